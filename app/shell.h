@@ -1,0 +1,34 @@
+#pragma once
+// The process entry and the mode loop.
+//
+// One loop on the main thread: each pass runs one frame of the current mode
+// and then takes at most one window message without waiting. There is no
+// frame limiter; presentation waits for the retrace.
+#include <cstdint>
+
+namespace QUILO {
+
+enum AppMode : int32_t { kModeMenu = 0, kModeMatch = 1, kModeQuit = 2 };
+
+// What the shell calls, in the order it calls them. The game wires the real
+// subsystems (DefaultShellHooks); tests and the headless runner their own.
+struct ShellHooks {
+  void (*startUp)() = nullptr;          // the match manager's one-time StartUp
+  void (*menuInit)() = nullptr;         // input, menu description, first screen
+  int32_t (*menuFrame)() = nullptr;     // mode 0
+  int32_t (*matchFrame)() = nullptr;    // mode 1
+  void (*networkShutdown)() = nullptr;  // after the loop, the only shutdown
+  void (*afterPass)() = nullptr;        // drivers only: called after each pass
+};
+
+ShellHooks DefaultShellHooks();
+
+// Runs passes until the loop is finished; returns the quit message's code.
+// Counts the passes in `passes` when given.
+uint32_t RunModeLoop(const ShellHooks& hooks, uint64_t* passes = nullptr);
+
+// The whole entry: window, start-up, loop, network shutdown. 0 when the
+// window cannot be created (nothing else runs then).
+int GameMain(const ShellHooks& hooks);
+
+}  // namespace QUILO

@@ -1,0 +1,56 @@
+#include "platform/clock.h"
+
+#include <atomic>
+#include <thread>
+#include <time.h>
+
+namespace platform {
+namespace {
+
+// Nanosecond ticks for the real clock; microsecond ticks for the virtual one.
+constexpr int64_t kRealFrequency = 1000000000;
+constexpr int64_t kVirtualFrequency = 1000000;
+
+std::atomic<bool> g_virtual{false};
+std::atomic<int64_t> g_virtualMicros{0};
+
+}  // namespace
+
+int64_t PerformanceCounter() {
+  if (g_virtual.load(std::memory_order_relaxed)) {
+    return g_virtualMicros.load(std::memory_order_relaxed);
+  }
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * kRealFrequency + ts.tv_nsec;
+}
+
+int64_t PerformanceFrequency() {
+  return g_virtual.load(std::memory_order_relaxed) ? kVirtualFrequency : kRealFrequency;
+}
+
+void UseVirtualClock(int64_t startMs) {
+  g_virtualMicros.store(startMs * 1000);
+  g_virtual.store(true);
+}
+
+void UseRealClock() { g_virtual.store(false); }
+
+bool IsVirtualClock() { return g_virtual.load(); }
+
+void AdvanceVirtualClock(int64_t ms) { AdvanceVirtualClockMicros(ms * 1000); }
+
+void AdvanceVirtualClockMicros(int64_t us) {
+  if (g_virtual.load()) g_virtualMicros.fetch_add(us);
+}
+
+void SleepMs(int64_t ms) {
+  if (ms <= 0) return;
+  if (g_virtual.load()) {
+    AdvanceVirtualClock(ms);
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <deque>
+
+namespace platform {
+namespace {
+
+Backend g_backend = Backend::Real;
+SDL_Window* g_window = nullptr;
+std::deque<Message> g_posted;
+
+}  // namespace
+
+void SetBackend(Backend b) { g_backend = b; }
+Backend GetBackend() { return g_backend; }
+
+bool CreateMainWindow(const char* title, int width, int height) {
+  if (g_backend == Backend::Headless) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "quilo: cannot start the video system: %s\n", SDL_GetError());
+    return false;
+  }
+  g_window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                              height, SDL_WINDOW_SHOWN);
+  if (!g_window) {
+    std::fprintf(stderr, "quilo: cannot create the window: %s\n", SDL_GetError());
+    return false;
+  }
+  // The game draws its own pointer; the system's stays hidden over the window.
+  SDL_ShowCursor(SDL_DISABLE);
+  return true;
+}
+
+bool HasWindow() { return g_window != nullptr; }
+
+void DestroyMainWindow() {
+  if (g_window) {
+    SDL_DestroyWindow(g_window);
+    g_window = nullptr;
+  }
+}
+
+void* NativeWindow() { return g_window; }
+
+void PostMessage(const Message& m) { g_posted.push_back(m); }
+
+void PostQuitMessage(uint32_t code) { PostMessage({MessageKind::Quit, code}); }
+
+bool PeekMessage(Message& out) {
+  if (!g_posted.empty()) {
+    out = g_posted.front();
+    g_posted.pop_front();
+    return true;
+  }
+  if (g_backend == Backend::Headless || !g_window) return false;
+
+  SDL_PumpEvents();
+  SDL_Event e;
+  // Only the application and window range: keys and mouse belong to input.
+  if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_SYSWMEVENT) <= 0) return false;
+  if (e.type == SDL_QUIT) {
+    out = {MessageKind::Quit, 0};
+  } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
+    // The close button: the window goes, and the quit follows as its own
+    // message on a later pass, as a destroyed window posts it.
+    out = {MessageKind::Close, 0};
+    DestroyMainWindow();
+    PostQuitMessage(0);
+    // SDL also queues its own quit for the last window; one is enough.
+    SDL_FlushEvent(SDL_QUIT);
+  } else {
+    out = {MessageKind::Other, 0};
+  }
+  return true;
+}
+
+}  // namespace platform

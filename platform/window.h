@@ -1,0 +1,42 @@
+#pragma once
+// The one application window and its message pump.
+//
+// Real backend: an SDL2 window. Headless backend: no window at all; messages
+// come only from PostMessage/PostQuitMessage, so tests and the headless runner
+// can drive the loop exactly.
+#include <cstdint>
+
+namespace platform {
+
+enum class Backend { Real, Headless };
+
+// Chosen once, before the window is created.
+void SetBackend(Backend b);
+Backend GetBackend();
+inline bool IsHeadless() { return GetBackend() == Backend::Headless; }
+
+enum class MessageKind : uint8_t { Quit, Close, Other };
+
+struct Message {
+  MessageKind kind = MessageKind::Other;
+  uint32_t wParam = 0;  // the exit code for Quit
+};
+
+// Creates the window (client area w x h, cursor hidden over it). On failure
+// prints one line on standard error and returns false. Headless: always true.
+bool CreateMainWindow(const char* title, int width, int height);
+bool HasWindow();
+void DestroyMainWindow();
+
+// Takes at most one message without waiting. Keyboard and mouse events are
+// not messages: they stay queued for the input devices.
+bool PeekMessage(Message& out);
+
+// Queue a message for the pump (in either backend).
+void PostMessage(const Message& m);
+void PostQuitMessage(uint32_t code);
+
+// The SDL window handle for the render and input devices (null headless).
+void* NativeWindow();
+
+}  // namespace platform
