@@ -23,6 +23,7 @@ function(quilo_library name)
   if(Q_LINKS)
     target_link_libraries(${name} PUBLIC ${Q_LINKS})
   endif()
+  set_property(GLOBAL APPEND PROPERTY QUILO_LIBRARIES ${name})
 endfunction()
 
 # quilo_test(name SOURCES ... LINKS ...): one GoogleTest program, its cases registered with CTest.

@@ -1,0 +1,10 @@
+#include "sim/outward.h"
+
+namespace QUILO {
+
+SimOutward& Outward() {
+  static SimOutward table;
+  return table;
+}
+
+}  // namespace QUILO

@@ -1,0 +1,67 @@
+#pragma once
+// The simulation's calls out of itself: event sounds, particle bursts,
+// awards and penalties, the end of a match, the view angle.
+//
+// Their owners (sound, graphics, network) sit above the simulation, so the
+// simulation reaches them through this table, which each owner fills in when
+// it starts. An empty entry does nothing (or answers 0), so the simulation
+// runs alone in tests and tools, and tests can put observers in.
+#include <cstdint>
+
+#include "core/types.h"
+
+namespace QUILO {
+
+// The ten fields of a particle burst, in the order the particle system takes them.
+struct EffectDesc {
+  float x = 0.0f;
+  float y = 0.0f;
+  float durationMs = 0.0f;
+  float size1 = 0.0f;
+  float size2 = 0.0f;
+  float spread = 0.0f;
+  int32_t particleCount = 0;
+  int32_t speed = 0;
+  int32_t tag = 0;
+  int32_t kind = 0;
+};
+
+struct SimOutward {
+  void (*playEventSound)(int32_t code, Vec2 position) = nullptr;
+  void (*playBumperChime)(int32_t code, int32_t level, Vec2 position) = nullptr;
+  void (*addEffect)(EffectDesc desc) = nullptr;
+  void (*reportAward)(uint8_t player, Vec2 place, int32_t points, uint8_t force) = nullptr;
+  void (*reportPenalty)(uint8_t player, Vec2 place, int32_t points) = nullptr;
+  void (*endMatchAll)(uint8_t code) = nullptr;
+  float (*getViewAngle)() = nullptr;
+};
+
+// The one table; owners write their entries at start-up.
+SimOutward& Outward();
+
+namespace sim_out {
+inline void PlayEventSound(int32_t code, Vec2 p) {
+  if (auto f = Outward().playEventSound) f(code, p);
+}
+inline void PlayBumperChime(int32_t code, int32_t level, Vec2 p) {
+  if (auto f = Outward().playBumperChime) f(code, level, p);
+}
+inline void AddEffect(EffectDesc d) {
+  if (auto f = Outward().addEffect) f(d);
+}
+inline void ReportAward(uint8_t player, Vec2 place, int32_t points, uint8_t force) {
+  if (auto f = Outward().reportAward) f(player, place, points, force);
+}
+inline void ReportPenalty(uint8_t player, Vec2 place, int32_t points) {
+  if (auto f = Outward().reportPenalty) f(player, place, points);
+}
+inline void EndMatchAll(uint8_t code) {
+  if (auto f = Outward().endMatchAll) f(code);
+}
+inline float GetViewAngle() {
+  auto f = Outward().getViewAngle;
+  return f ? f() : 0.0f;
+}
+}  // namespace sim_out
+
+}  // namespace QUILO
