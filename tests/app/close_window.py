@@ -1,0 +1,32 @@
+import sys, time
+from Xlib import display, X, protocol
+d = display.Display()
+root = d.screen().root
+def find(w):
+    try:
+        name = w.get_wm_name()
+    except Exception:
+        name = None
+    if name == "QUILO":
+        return w
+    for c in w.query_tree().children:
+        r = find(c)
+        if r: return r
+    return None
+w = None
+for i in range(100):
+    w = find(root)
+    if w: break
+    time.sleep(0.1)
+if not w:
+    print("no window"); sys.exit(1)
+g = w.get_geometry()
+print("found", hex(w.id), g.width, g.height)
+if (g.width, g.height) != (800, 600):
+    print("client area is not 800 x 600"); sys.exit(1)
+WM_PROTOCOLS = d.intern_atom("WM_PROTOCOLS")
+WM_DELETE = d.intern_atom("WM_DELETE_WINDOW")
+ev = protocol.event.ClientMessage(window=w, client_type=WM_PROTOCOLS, data=(32, [WM_DELETE, X.CurrentTime, 0, 0, 0]))
+w.send_event(ev, event_mask=X.NoEventMask)
+d.flush()
+print("sent", time.time())
