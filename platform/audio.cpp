@@ -209,7 +209,8 @@ bool PlayVoice(int voice) {
   const int64_t now = TimelineFrames(a);
   if (v.start >= 0 && now < v.start + v.frames) return false;
   v.start = now;
-  if (a.recorded.size() < kRecordLimit) a.recorded.push_back({v.tag, NowMicros() / 1000});
+  if (IsHeadless() && a.recorded.size() < kRecordLimit)
+    a.recorded.push_back({v.tag, NowMicros() / 1000});
   return true;
 }
 

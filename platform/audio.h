@@ -10,7 +10,8 @@
 // Real backend: an SDL2 audio device. Headless backend: no device unless
 // SDL_AUDIODRIVER names an SDL driver (for example "disk" with
 // SDL_DISKAUDIOFILE, to capture the mixed output); either way every start is
-// recorded with its time, so tests can see what played when.
+// recorded with its time, so tests can see what played when (the real
+// backend records nothing).
 //
 // On the virtual clock the mixer keeps to virtual time: a voice started at
 // virtual millisecond t sounds from output sample t * 44.1 on, and the mixer
@@ -55,6 +56,7 @@ int64_t VoiceFrames(int voice);
 // is still playing or does not exist.
 bool PlayVoice(int voice);
 
+// Headless only: every start, oldest first.
 struct RecordedPlay {
   int32_t tag = 0;
   int64_t ms = 0;  // the clock's milliseconds when it started
