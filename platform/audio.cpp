@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -18,6 +19,10 @@ namespace {
 
 // About 12 ms a buffer: short enough that a flipper's thwack follows the key.
 constexpr int kBufferFrames = 512;
+// The limiter's ceiling (-1 dBFS) and its release: the gain it took back
+// returns over about 80 ms.
+constexpr float kLimiterCeiling = 29204.0f;
+const float kLimiterRelease = std::exp(-1.0f / (0.08f * kMixRate));
 // Recording stops growing here; a long headless run has no use for more.
 constexpr size_t kRecordLimit = 1 << 20;
 
@@ -38,6 +43,7 @@ struct Audio {
   std::vector<RecordedPlay> recorded;
   std::atomic<int64_t> mixed{0};
   std::atomic<bool> closing{false};
+  float limiterPeak = 0.0f;  // the device's thread only
 };
 
 // Never destroyed: the device's thread may still be in the mixer while the
@@ -85,8 +91,15 @@ void Mix(void*, Uint8* stream, int len) {
       }
     }
   }
-  for (int64_t i = 0; i < count; ++i) {
-    out[i] = static_cast<int16_t>(std::clamp<int32_t>(acc[i], -32768, 32767));
+  // Busy moments stack many sounds at once; a peak limiter (instant attack,
+  // slow release, both channels alike) keeps the sum under the ceiling
+  // instead of letting it clip. A lone sound never reaches it.
+  for (int64_t i = 0; i + 1 < count; i += 2) {
+    const float l = static_cast<float>(acc[i]), r = static_cast<float>(acc[i + 1]);
+    a.limiterPeak = std::max({std::fabs(l), std::fabs(r), a.limiterPeak * kLimiterRelease});
+    const float gain = a.limiterPeak > kLimiterCeiling ? kLimiterCeiling / a.limiterPeak : 1.0f;
+    out[i] = static_cast<int16_t>(std::clamp(std::lround(l * gain), -32768L, 32767L));
+    out[i + 1] = static_cast<int16_t>(std::clamp(std::lround(r * gain), -32768L, 32767L));
   }
   a.mixed.store(pos + n);
 }
@@ -244,6 +257,7 @@ void CloseAudioDevice() {
   a.open = false;
   a.closing = false;
   a.mixed = 0;
+  a.limiterPeak = 0.0f;
 }
 
 }  // namespace platform

@@ -220,7 +220,9 @@ bool WriteWav(const std::string& path, const Sound& s, const Format& f, const st
     for (int c = 0; c < ch; ++c) {
       double v = c == 0 ? s.l[i] : (s.Stereo() ? s.r[i] : s.l[i]);
       if (f.bits == 8) {
-        const long q = std::lround(v * 127.0 + tpdf());
+        // Dither only under sound: at 8 bits it would hiss in the silences.
+        const double d = tpdf();
+        const long q = std::lround(v * 127.0 + (std::fabs(v * 127.0) >= 1.0 ? d : 0.0));
         data += char(static_cast<uint8_t>(std::clamp(q, -127L, 127L) + 128));
       } else {
         const long q = std::lround(v * 32767.0 + tpdf());

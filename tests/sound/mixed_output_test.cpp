@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -49,52 +50,66 @@ int64_t FirstSound(const std::vector<int16_t>& s, int64_t from, int64_t to) {
   return -1;
 }
 
-TEST(MixedOutput, EventSoundsSoundFromTheFrameThatStartsThem) {
-  const std::string capture = (std::filesystem::temp_directory_path() /
-                               ("quilo-capture-" + std::to_string(::getpid()) + ".raw"))
-                                  .string();
+struct Capture {
+  std::vector<int16_t> samples;
+  std::vector<int64_t> starts;  // mixer frame of each request, in order
+};
+
+// Runs `frames` frames of 16 ms, calling play(frame) at the start of each,
+// and returns what the file-writing driver captured.
+template <typename Play>
+Capture CaptureRun(int frames, Play play) {
+  Capture c;
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("quilo-capture-" + std::to_string(::getpid()) + ".raw"))
+                               .string();
   ::setenv("SDL_AUDIODRIVER", "disk", 1);
-  ::setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+  ::setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
   ::setenv("SDL_DISKAUDIODELAY", "0", 1);  // the mixer keeps to the virtual clock itself
   platform::SetBackend(platform::Backend::Headless);
   platform::UseVirtualClock(1000);
   const auto oldDir = std::filesystem::current_path();
   std::filesystem::current_path(QUILO_GAME_DIR);
   Sounds().Reset();
-  ASSERT_TRUE(InitSound());
+  platform::CloseAudioDevice();
+  const bool started = InitSound();
+  EXPECT_TRUE(started);
   const int64_t openedMs = platform::AudioOpenedAtMs();
-
-  // Frame -> event code: a drain, a flipper, a train wall.
-  const std::pair<int, int32_t> events[] = {{10, 6}, {60, 10}, {90, 12}};
-  const int kFrames = 110;
-  std::vector<int64_t> startMs;
-  for (int frame = 0; frame < kFrames; ++frame) {
-    for (auto [at, code] : events)
-      if (at == frame) {
-        startMs.push_back(platform::PerformanceCounter() / 1000);
-        sim_out::PlayEventSound(code, Vec2{});
-      }
+  for (int frame = 0; frame < frames && started; ++frame) {
+    const int64_t ms = platform::PerformanceCounter() / 1000;
+    if (play(frame)) c.starts.push_back((ms - openedMs) * platform::kMixRate / 1000);
     platform::AdvanceVirtualClock(kFrameMs);
   }
-  const int64_t endFrame = (kFrames * kFrameMs) * platform::kMixRate / 1000 - 1024;
+  const int64_t endFrame = (frames * kFrameMs) * platform::kMixRate / 1000 - 1024;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (platform::MixedFrames() < endFrame && std::chrono::steady_clock::now() < deadline)
+  while (started && platform::MixedFrames() < endFrame &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   platform::CloseAudioDevice();
   Sounds().Reset();
   Outward() = SimOutward{};
   std::filesystem::current_path(oldDir);
+  c.samples = ReadCapture(path);
+  std::filesystem::remove(path);
+  EXPECT_GE(static_cast<int64_t>(c.samples.size()) / 2, endFrame);
+  return c;
+}
 
-  const std::vector<int16_t> s = ReadCapture(capture);
-  std::filesystem::remove(capture);
-  ASSERT_GE(static_cast<int64_t>(s.size()) / 2, endFrame);
-  ASSERT_EQ(startMs.size(), 3u);
-  auto mixerFrame = [&](int64_t ms) { return (ms - openedMs) * platform::kMixRate / 1000; };
+TEST(MixedOutput, EventSoundsSoundFromTheFrameThatStartsThem) {
+  // Frame -> event code: a drain, a flipper, a train wall.
+  const std::pair<int, int32_t> events[] = {{10, 6}, {60, 10}, {90, 12}};
+  const Capture c = CaptureRun(110, [&](int frame) {
+    for (auto [at, code] : events)
+      if (at == frame) {
+        sim_out::PlayEventSound(code, Vec2{});
+        return true;
+      }
+    return false;
+  });
+  ASSERT_EQ(c.starts.size(), 3u);
+  const std::vector<int16_t>& s = c.samples;
   const int64_t perFrame = kFrameMs * platform::kMixRate / 1000;
-
-  const int64_t drain = mixerFrame(startMs[0]);
-  const int64_t flip = mixerFrame(startMs[1]);
-  const int64_t click = mixerFrame(startMs[2]);
+  const int64_t drain = c.starts[0], flip = c.starts[1], click = c.starts[2];
   // Silence before the first sound; each sound begins within a millisecond
   // of its frame (its own attack may start a few samples soft).
   EXPECT_EQ(FirstSound(s, 0, drain), -1);
@@ -108,6 +123,18 @@ TEST(MixedOutput, EventSoundsSoundFromTheFrameThatStartsThem) {
   // before the click.
   EXPECT_EQ(FirstSound(s, drain + platform::kMixRate * 75 / 100, flip), -1);
   EXPECT_EQ(FirstSound(s, flip + platform::kMixRate * 15 / 100, click), -1);
+}
+
+TEST(MixedOutput, EverySoundAtOnceStaysUnderTheCeiling) {
+  const Capture c = CaptureRun(40, [](int frame) {
+    if (frame != 5) return false;
+    for (int n = 0; n < kSoundChannels; ++n) PlaySound(n, Vec2{});
+    return true;
+  });
+  int peak = 0;
+  for (int16_t v : c.samples) peak = std::max(peak, std::abs(int(v)));
+  EXPECT_LE(peak, 29205);  // -1 dBFS
+  EXPECT_GE(peak, 26000);  // held down, not muted
 }
 
 }  // namespace
