@@ -243,7 +243,7 @@ int64_t MixedFrames() { return A().mixed.load(); }
 
 int64_t AudioOpenedAtMs() { return A().openedMicros / 1000; }
 
-void CloseAudioDevice() {
+int64_t CloseAudioDevice() {
   Audio& a = A();
   if (a.device) {
     a.closing = true;
@@ -256,8 +256,9 @@ void CloseAudioDevice() {
   a.recorded.clear();
   a.open = false;
   a.closing = false;
-  a.mixed = 0;
+  const int64_t produced = a.mixed.exchange(0);
   a.limiterPeak = 0.0f;
+  return produced;
 }
 
 }  // namespace platform

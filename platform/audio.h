@@ -70,7 +70,10 @@ int64_t MixedFrames();
 int64_t AudioOpenedAtMs();
 
 // Closes the device and drops every voice and recording (tests, and the
-// end of a capture, so the driver finishes its file).
-void CloseAudioDevice();
+// end of a capture, so the driver finishes its file). Returns the frames the
+// mixer produced. SDL writes silence of its own while a device is still
+// paused after opening, so a capture file holds that many frames less than
+// it has: the difference is lead-in to skip.
+int64_t CloseAudioDevice();
 
 }  // namespace platform

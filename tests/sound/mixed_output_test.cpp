@@ -85,13 +85,18 @@ Capture CaptureRun(int frames, Play play) {
   while (started && platform::MixedFrames() < endFrame &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  platform::CloseAudioDevice();
+  const int64_t produced = platform::CloseAudioDevice();
   Sounds().Reset();
   Outward() = SimOutward{};
   std::filesystem::current_path(oldDir);
   c.samples = ReadCapture(path);
   std::filesystem::remove(path);
-  EXPECT_GE(static_cast<int64_t>(c.samples.size()) / 2, endFrame);
+  // Skip the driver's own lead-in, written before the mixer first ran.
+  const int64_t lead = static_cast<int64_t>(c.samples.size()) / 2 - produced;
+  EXPECT_GE(lead, 0);
+  EXPECT_EQ(FirstSound(c.samples, 0, lead), -1);
+  c.samples.erase(c.samples.begin(), c.samples.begin() + std::max<int64_t>(lead, 0) * 2);
+  EXPECT_GE(produced, endFrame);
   return c;
 }
 

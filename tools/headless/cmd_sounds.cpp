@@ -1,7 +1,8 @@
 // sounds: starts the game's sound system in the working directory, raises
 // event sounds at given frames (16 ms of virtual time each) and prints what
 // started when. With --capture, the mixed output goes to that file as raw
-// 16-bit stereo at 44100 Hz through SDL's file-writing audio driver.
+// 16-bit stereo at 44100 Hz through SDL's file-writing audio driver; frame F
+// of the run starts at sample frame leadFrames + F * 705.6 of the file.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -71,8 +72,19 @@ int Sounds(const headless::Args& args) {
     std::printf("%s{\"sound\": %d, \"file\": %s, \"frame\": %lld}", i ? ", " : "", plays[i].tag,
                 headless::JsonString(QUILO::SoundFileName(plays[i].tag)).c_str(),
                 static_cast<long long>((plays[i].ms - startMs) / kFrameMs));
-  std::printf("], \"mixedFrames\": %lld}\n", static_cast<long long>(platform::MixedFrames()));
-  platform::CloseAudioDevice();
+  const int64_t produced = platform::CloseAudioDevice();
+  // The capture file may open with the driver's own silence: "leadFrames"
+  // of it come before the mixer's first frame.
+  long long lead = 0;
+  if (!capture.empty()) {
+    if (std::FILE* f = std::fopen(capture.c_str(), "rb")) {
+      std::fseek(f, 0, SEEK_END);
+      lead = std::ftell(f) / 4 - produced;
+      std::fclose(f);
+    }
+  }
+  std::printf("], \"mixedFrames\": %lld, \"leadFrames\": %lld}\n",
+              static_cast<long long>(produced), lead);
   return 0;
 }
 
