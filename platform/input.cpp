@@ -109,6 +109,9 @@ void DrainSdlEvents() {
       }
     }
   }
+  // Joysticks, controllers and touch screens the game does not read: left
+  // queued they would fill SDL's queue until it drops the keys too.
+  SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_MULTIGESTURE);
 }
 
 void Update() {
