@@ -62,7 +62,10 @@ GameConfig& GetGameConfig() {
 
 void ReadSettingsFile(const std::string& path, Settings& settings) {
   std::string text;
-  if (!ReadTextFile(path, text)) return;
+  if (ReadTextFile(path, text)) ParseSettingsText(std::move(text), settings);
+}
+
+void ParseSettingsText(std::string text, Settings& settings) {
   TextCursor in(std::move(text));
   in.SkipLine();  // title
   for (const Slot& slot : SlotsOf(settings)) {

@@ -52,6 +52,8 @@ GameConfig& GetGameConfig();
 // theirs, reading stops at the first value that does not parse, and a
 // missing file changes nothing.
 void ReadSettingsFile(const std::string& path, Settings& settings);
+// The same for the file's text.
+void ParseSettingsText(std::string text, Settings& settings);
 
 // "Bin/quilo.cfg" into GameConfig's settings.
 void LoadSettings();

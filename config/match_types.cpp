@@ -60,7 +60,10 @@ MatchType* FindType(uint8_t index) {
 
 void ReadMatchTypesFile(const std::string& path, std::vector<MatchType>& types) {
   std::string text;
-  if (!ReadTextFile(path, text)) return;
+  if (ReadTextFile(path, text)) ParseMatchTypesText(std::move(text), types);
+}
+
+void ParseMatchTypesText(std::string text, std::vector<MatchType>& types) {
   TextCursor in(std::move(text));
   std::string line;
   if (!in.SkipLine()) return;  // title

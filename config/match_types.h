@@ -36,6 +36,8 @@ struct MatchType {
 // whose values are cut short (end of file, a word where a number belongs) is
 // dropped and ends the reading; the ones before it stay.
 void ReadMatchTypesFile(const std::string& path, std::vector<MatchType>& types);
+// The same for the file's text.
+void ParseMatchTypesText(std::string text, std::vector<MatchType>& types);
 
 // The record handed out for (type, arena): type 0 for an unknown type, the
 // 8-player record for an arena that is neither 4 nor 6. With no match types
