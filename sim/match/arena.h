@@ -8,19 +8,21 @@
 
 namespace QUILO {
 
-// The flipper group of the settings file.
-struct ArenaFlipperSettings {
+// The values of the settings file the construction passes to the entities.
+struct ArenaTuning {
   float halfSwing = 0.6f;
   float speed = 12.0f;
   // Angle between the middle of a side and each of its flipper pivots, seen
   // from the centre.
   float pivotAngle = 0.183259f;
+  // Fuse time of every bomb gremlin.
+  float gremlinFuse = 2.0f;
 };
 
 // Seeds the game's generator with settings.seed and appends every entity to
 // the (empty) entity registry. An arena size other than 4, 6 or 8 builds
 // nothing and returns false.
-bool BuildArena(const MatchSettings& settings, const ArenaFlipperSettings& flippers);
+bool BuildArena(const MatchSettings& settings, const ArenaTuning& tuning);
 
 // How many of `settings.pinballs` start in play.
 int32_t StartingPinballs(const MatchSettings& settings);
