@@ -68,7 +68,7 @@ class Generator : public oGame, public oPhysics, public oGraphics, public oNetwo
   float cooldown = 0.0f;
 
  private:
-  void PayAndFlash(int32_t o);
+  void FlashFor(int32_t o);
 };
 
 }  // namespace QUILO
