@@ -14,7 +14,7 @@ void AddScore(uint8_t player, int32_t points) {
   if (player < kMaxPlayers) g_scores[player] += points;
 }
 
-void ResetScores() {
+void ResetMatchScores() {
   for (int32_t& s : g_scores) s = 0;
 }
 

@@ -10,7 +10,7 @@ namespace QUILO {
 // Player indices 8 and above have no entry: reads give 0, writes are dropped.
 int32_t GetScore(uint8_t player);
 void AddScore(uint8_t player, int32_t points);
-void ResetScores();
+void ResetMatchScores();
 
 // The opponent of `player` with the highest score among the match's players
 // (the arena size of the current match); ties keep the lower index.
