@@ -53,26 +53,42 @@ Vec2 ArenaDirector::SidePoint(int32_t player) {
   const int players = CurrentMatch().arena;
   if (players == 6) {
     switch (player) {
-      case 0: return {0.0f, -A};
-      case 1: return {0.0f, A};
-      case 2: return {c, -s};
-      case 3: return {-c, -s};
-      case 4: return {c, s};
-      case 5: return {-c, s};
-      default: return {};
+      case 0:
+        return {0.0f, -A};
+      case 1:
+        return {0.0f, A};
+      case 2:
+        return {c, -s};
+      case 3:
+        return {-c, -s};
+      case 4:
+        return {c, s};
+      case 5:
+        return {-c, s};
+      default:
+        return {};
     }
   }
   if (players == 4 || players == 8) {
     switch (player) {
-      case 0: return {0.0f, -A};
-      case 1: return {0.0f, A};
-      case 2: return {-A, 0.0f};
-      case 3: return {A, 0.0f};
-      case 4: return {-a, -a};
-      case 5: return {a, a};
-      case 6: return {-a, a};
-      case 7: return {a, -a};
-      default: return {};
+      case 0:
+        return {0.0f, -A};
+      case 1:
+        return {0.0f, A};
+      case 2:
+        return {-A, 0.0f};
+      case 3:
+        return {A, 0.0f};
+      case 4:
+        return {-a, -a};
+      case 5:
+        return {a, a};
+      case 6:
+        return {-a, a};
+      case 7:
+        return {a, -a};
+      default:
+        return {};
     }
   }
   return {};
@@ -249,7 +265,9 @@ void ArenaDirector::SteerTrainWalls(EntityRegistry& reg) {
         if (j == i) continue;
         CWall& cand = walls[j];
         // A wall's own follower has i as its leader, so the two never swap.
-        if (cand.GetFollower() != -1 || cand.GetLeader() == static_cast<int32_t>(i) || cand.IsCoolingDown()) continue;
+        if (cand.GetFollower() != -1 || cand.GetLeader() == static_cast<int32_t>(i) ||
+            cand.IsCoolingDown())
+          continue;
         const Vec2 d = cand.GetPosition() - p;
         const float d2 = LengthSquared(d);
         if (d2 >= link2 || d2 <= kTinySquared) continue;

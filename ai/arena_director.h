@@ -18,8 +18,8 @@ class EntityRegistry;
 constexpr int kDirectorTuningCount = 16;
 using DirectorTuning = std::array<float, kDirectorTuningCount>;
 // The settings file's defaults, in file order.
-constexpr DirectorTuning kDefaultDirectorTuning = {200, 80, 17, 15, 20, 30, 7, 10,
-                                                   60, 100, 100, 1, 200, 3, 0, 0};
+constexpr DirectorTuning kDefaultDirectorTuning = {200, 80,  17,  15, 20,  30, 7, 10,
+                                                   60,  100, 100, 1,  200, 3,  0, 0};
 
 class ArenaDirector {
  public:

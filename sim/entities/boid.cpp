@@ -15,7 +15,8 @@ constexpr float kSpinTime = 1.0f;
 constexpr float kSpinRate = 12.56636f;
 }  // namespace
 
-Boid::Boid(float x, float y, float dirX, float dirY, int32_t mode) : boidMode(mode), position(x, y) {
+Boid::Boid(float x, float y, float dirX, float dirY, int32_t mode)
+    : boidMode(mode), position(x, y) {
   const Vec2 d(dirX, dirY);
   const float len = Length(d);
   if (len >= kMinSpeed) {

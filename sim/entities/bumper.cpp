@@ -74,11 +74,15 @@ void Bumper::ApplyForces(float dt) { velocity += dt * (force + steering); }
 int32_t Bumper::GetPointValue() {
   const int32_t base = big ? 2000 : 1000;
   switch (mode) {
-    case 1: return big ? 5000 : 1000;
-    case 2: return (charge * base) / 10;
+    case 1:
+      return big ? 5000 : 1000;
+    case 2:
+      return (charge * base) / 10;
     case 3:
-    case 4: return charge * base;
-    default: return base;
+    case 4:
+      return charge * base;
+    default:
+      return base;
   }
 }
 
@@ -172,7 +176,8 @@ void Bumper::OnCollision(oPhysics* other) {
         cooldown = kReleaseCooldown;
         const MatchSettings& m = CurrentMatch();
         // This game mode caps the multiball six short of the match's count.
-        if (m.gameModeRule == 6 && reg.CountAlivePinballs() >= static_cast<int32_t>(m.pinballs) - 6) return;
+        if (m.gameModeRule == 6 && reg.CountAlivePinballs() >= static_cast<int32_t>(m.pinballs) - 6)
+          return;
       }
       reg.SpawnPinballs(position, radius + 12.0f, 1, o);
     } else if (mode == 6) {

@@ -182,7 +182,8 @@ void Explosion::Detonate(float x, float y) {
 bool Explosion::PushOn(oPhysics* e, Vec2& push) {
   if (e == nullptr) return false;
   const int32_t type = e->GetType();
-  if (type == kFlipper || type == kWall || type == kDrain || type == kCWall || type == kGremlin) return false;
+  if (type == kFlipper || type == kWall || type == kDrain || type == kCWall || type == kGremlin)
+    return false;
   const Vec2 d = e->GetCircle().Centre() - centre;
   if (LengthSquared(d) > kReach * kReach) return false;
   const float len = Length(d);
