@@ -1,0 +1,1 @@
+#include "sim/physics/collision.h"
