@@ -1,8 +1,5 @@
 #include "sim/match/arena.h"
 
-#if __has_include("sim/entities/pinball.h") && __has_include("sim/entities/flipper.h") && \
-    __has_include("sim/entities/walls.h")
-
 #include <cmath>
 
 #include "core/random.h"
@@ -220,11 +217,12 @@ void BuildBoids(EntityRegistry& registry, const MatchSettings& m) {
   }
 }
 
-void BuildTrainWalls(EntityRegistry& registry, const MatchSettings& m) {
+void BuildTrainWalls(EntityRegistry& registry, const MatchSettings& m, const ArenaTuning& tuning) {
   for (int32_t i = 0; i < m.trainWalls; ++i) {
     for (int32_t attempt = 0; attempt < kMaxPlacementAttempts; ++attempt) {
       const Scatter at = DrawScatter();
-      if (registry.AddCWall(CWall(at.spot.x, at.spot.y, at.inward.x, at.inward.y))) break;
+      if (registry.AddCWall(
+              CWall(at.spot.x, at.spot.y, at.inward.x, at.inward.y, tuning.trainWallCooldown))) break;
     }
   }
 }
@@ -288,18 +286,9 @@ bool BuildArena(const MatchSettings& settings, const ArenaTuning& tuning) {
   BuildBumperRing(registry, settings, n);
   BuildPinballs(registry, settings, n);
   BuildBoids(registry, settings);
-  BuildTrainWalls(registry, settings);
+  BuildTrainWalls(registry, settings, tuning);
   BuildGremlins(registry, settings, n, tuning);
   return true;
 }
 
 }  // namespace QUILO
-
-#else
-
-namespace QUILO {
-bool BuildArena(const MatchSettings&, const ArenaTuning&) { return false; }
-int32_t StartingPinballs(const MatchSettings& settings) { return settings.pinballs; }
-}  // namespace QUILO
-
-#endif

@@ -17,6 +17,8 @@ struct ArenaTuning {
   float pivotAngle = 0.183259f;
   // Fuse time of every bomb gremlin.
   float gremlinFuse = 2.0f;
+  // Time a train wall needs after a hit before it reacts again.
+  float trainWallCooldown = 3.0f;
 };
 
 // Seeds the game's generator with settings.seed and appends every entity to

@@ -1,11 +1,5 @@
 #include "sim/registry/registry.h"
 
-// Stand-in until every entity class has its header.
-#if __has_include("sim/entities/pinball.h") && __has_include("sim/entities/flipper.h") && \
-    __has_include("sim/entities/walls.h") && __has_include("sim/entities/bumper.h") &&   \
-    __has_include("sim/entities/generator.h") && __has_include("sim/entities/boid.h") &&  \
-    __has_include("sim/entities/gremlin.h")
-
 #include <cmath>
 
 #include "core/random.h"
@@ -343,5 +337,3 @@ void EntityRegistry::SpawnBumper(Vec2 centre, float radius, int32_t mode, int32_
 }
 
 }  // namespace QUILO
-
-#endif

@@ -5,11 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/headless/command.h"
-
-#if __has_include("sim/entities/pinball.h") && __has_include("sim/entities/flipper.h") && \
-    __has_include("sim/entities/walls.h")
-
 #include "config/match_settings.h"
 #include "sim/entities/entities.h"
 #include "sim/match/arena.h"
@@ -247,5 +242,3 @@ QUILO_HEADLESS_COMMAND("arena",
                        "--stage-rule R --point-limit P --time-limit S --pinballs N --bumpers N "
                        "--boids N --train-walls N --bombs N]: the arena of a seed as JSON",
                        Arena);
-
-#endif
