@@ -16,25 +16,41 @@ namespace {
 
 using namespace QUILO;
 
-// Rule values of a match type until the match types are read from their
-// file: every type gives the same plain match (a big scoring bumper in the
-// centre, a ring of scoring bumpers, one pinball per player).
+// The rule values of the game's match types, until they are read from the
+// match-type file: centre piece, ring, ownership, scoring, drain cost,
+// drain, boid rule, point limit, then pinballs, ring bumpers, boids, train
+// walls and bombs. An index past the list gives the first, as the menu does.
+struct MatchTypeRow {
+  int32_t centre, ring, ownership, scoring, drainCost, drain, boid, pointLimit;
+  uint8_t pinballs, bumpers, boids, trainWalls, bombs;
+};
+constexpr MatchTypeRow kMatchTypes[] = {
+    {1, 1, 0, 0, 2, 1, 0, 0, 8, 8, 0, 0, 0},       {2, 2, 1, 0, 3, 1, 0, 100000, 10, 6, 0, 4, 0},
+    {3, 3, 0, 0, 0, 1, 1, 0, 8, 8, 120, 0, 0},     {4, 8, 0, 0, 4, 1, 2, 0, 10, 8, 60, 0, 12},
+    {5, 0, 0, 0, 1, 0, 0, 0, 25, 0, 0, 0, 3},      {6, 5, 2, 0, 2, 1, 0, 0, 16, 6, 0, 0, 0},
+    {9, 1, 0, 1, 2, 0, 0, 0, 20, 4, 40, 0, 6},     {0, 1, 0, 0, 5, 1, 0, 50000, 8, 10, 0, 8, 0},
+};
+
 MatchSettings MatchTypeSettings(uint8_t type, uint8_t players) {
+  const size_t count = sizeof kMatchTypes / sizeof kMatchTypes[0];
+  const MatchTypeRow& r = kMatchTypes[type < count ? type : 0];
   MatchSettings m;
   m.arena = players;
-  m.matchType = type;
-  m.gameModeRule = 1;
-  m.ringBumperRule = 1;
-  m.ownershipRule = 0;
-  m.scoringRule = 0;
-  m.drainPenaltyRule = 2;
-  m.drainRule = 1;
-  m.boidRule = 0;
-  m.stageRule = 0;
+  m.matchType = type < count ? type : 0;
+  m.gameModeRule = r.centre;
+  m.ringBumperRule = r.ring;
+  m.ownershipRule = r.ownership;
+  m.scoringRule = r.scoring;
+  m.drainPenaltyRule = r.drainCost;
+  m.drainRule = r.drain;
+  m.boidRule = r.boid;
+  m.pointLimit = r.pointLimit;
   m.timeLimit = 300;
-  m.pointLimit = 0;
-  m.pinballs = players;
-  m.bumpers = 6;
+  m.pinballs = r.pinballs;
+  m.bumpers = r.bumpers;
+  m.boids = r.boids;
+  m.trainWalls = r.trainWalls;
+  m.bombs = r.bombs;
   return m;
 }
 
@@ -225,8 +241,8 @@ int Arena(const headless::Args& args) {
       m.drainRule, m.boidRule, m.stageRule);
   std::printf(
       "  \"counts\": {\"pinballs\": %u, \"bumpers\": %u, \"boids\": %u, \"trainWalls\": %u, "
-      "\"bombs\": %u},\n",
-      m.pinballs, m.bumpers, m.boids, m.trainWalls, m.bombs);
+      "\"bombs\": %u},\n  \"pointLimit\": %d, \"timeLimit\": %u,\n",
+      m.pinballs, m.bumpers, m.boids, m.trainWalls, m.bombs, m.pointLimit, m.timeLimit);
   std::printf("  \"startingPinballs\": %d,\n  \"entities\": [", StartingPinballs(m));
   PrintEntities(reg);
   std::printf("\n  ]\n}\n");
