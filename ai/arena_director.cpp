@@ -3,6 +3,7 @@
 #if __has_include("sim/entities/pinball.h") && __has_include("sim/entities/walls.h")
 #include "ai/arena_director.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -14,9 +15,16 @@
 namespace QUILO {
 
 namespace {
-// Below this squared length a repulsion or speed term would divide by
-// (almost) zero; such a term is left out so that every steering stays finite.
+// Below this squared length a repulsion or speed term has no direction;
+// such a term is left out so that every steering stays finite.
 constexpr float kTinySquared = 1e-10f;
+// The repulsion and speed terms grow without bound as a distance or the
+// speed goes to zero, and a boid can sit right on a wall's line (the zone
+// reaches one length beyond the wall's start) or nearly stop. Closer than one
+// unit, or slower than one unit per second, the terms are taken as at one:
+// a boid can then gain at most some hundred units per second in a frame
+// instead of tens of thousands, which would fling it out of the arena.
+constexpr float kFloorSquared = 1.0f;
 constexpr float kBoidRadiusSquared = 64.0f;  // 8²
 
 // Steering sum of one boid that takes at most kMaxContributions terms.
@@ -131,7 +139,7 @@ void ArenaDirector::SteerBoids(EntityRegistry& reg) {
           const float d2 = LengthSquared(d);
           const float reach = c.radius + avoidDistance_;
           if (d2 < reach * reach && d2 > kTinySquared) {
-            S.Add(d * ((avoid2 - (d2 - c.radius * c.radius)) / d2));
+            S.Add(d * ((avoid2 - (d2 - c.radius * c.radius)) / std::max(d2, kFloorSquared)));
             if (S.Full()) return;
           }
         } else if (kind == 1) {
@@ -148,7 +156,7 @@ void ArenaDirector::SteerBoids(EntityRegistry& reg) {
           // The sign of t is not tested: a wall repels from one length
           // before its start to its end.
           if (LengthSquared(d * t) <= len2 && n2 < avoid2 && n2 > kTinySquared) {
-            S.Add(n * ((avoid2 - n2) / n2));
+            S.Add(n * ((avoid2 - n2) / std::max(n2, kFloorSquared)));
             if (S.Full()) return;
           }
         }
@@ -170,7 +178,7 @@ void ArenaDirector::SteerBoids(EntityRegistry& reg) {
         velocitySum += other.GetVelocity();
         ++neighbours;
         if (d2 <= separation2 && d2 > kTinySquared) {
-          S.Add(d * ((avoid2 - (d2 - kBoidRadiusSquared)) / d2));
+          S.Add(d * ((avoid2 - (d2 - kBoidRadiusSquared)) / std::max(d2, kFloorSquared)));
           if (S.Full()) return;
         }
       }
@@ -189,7 +197,7 @@ void ArenaDirector::SteerBoids(EntityRegistry& reg) {
       // Speed: the slower the boid, the harder the push along its heading.
       const float v2 = LengthSquared(v);
       if (v2 > kTinySquared) {
-        S.Add(v * (cruise2 / v2));
+        S.Add(v * (cruise2 / std::max(v2, kFloorSquared)));
       } else {
         // At rest the push would be unbounded; start it along its heading
         // at cruise speed instead.
