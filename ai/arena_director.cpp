@@ -38,6 +38,20 @@ struct CappedSum {
   }
 };
 
+// A train wall's leader and follower are one byte each, on the wall and on
+// the wire, and a match may have up to 150 train walls: the byte is read as
+// an unsigned index with 255 (the byte of -1) for none, so walls 128 to 149
+// link like the others and every index below 128 keeps its old byte.
+constexpr int32_t kNoLink = -1;
+constexpr size_t kMaxLinkIndex = 255;
+int32_t LinkIndex(int8_t raw) {
+  const uint8_t b = static_cast<uint8_t>(raw);
+  return b == 255 ? kNoLink : static_cast<int32_t>(b);
+}
+int8_t LinkByte(int32_t index) {
+  return static_cast<int8_t>(index == kNoLink ? 255 : static_cast<uint8_t>(index));
+}
+
 bool Between(int32_t index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
 }  // namespace
 
@@ -253,10 +267,10 @@ void ArenaDirector::SteerTrainWalls(EntityRegistry& reg) {
 
   // A wall that was hit lets go of its follower.
   for (CWall& w : walls) {
-    const int32_t f = w.GetFollower();
-    if (!w.IsCoolingDown() || f == -1) continue;
-    if (Between(f, n)) walls[f].SetLeader(-1);
-    w.SetFollower(-1);
+    const int32_t f = LinkIndex(w.GetFollower());
+    if (!w.IsCoolingDown() || f == kNoLink) continue;
+    if (Between(f, n)) walls[f].SetLeader(LinkByte(kNoLink));
+    w.SetFollower(LinkByte(kNoLink));
   }
 
   const float link2 = linkDistance_ * linkDistance_;
@@ -266,30 +280,30 @@ void ArenaDirector::SteerTrainWalls(EntityRegistry& reg) {
     const Vec2 v = w.GetVelocity();
     Vec2 S;
 
-    if (!Between(w.GetLeader(), n)) {
-      w.SetLeader(-1);
+    if (!Between(LinkIndex(w.GetLeader()), n)) {
+      w.SetLeader(LinkByte(kNoLink));
       const float speed = Length(v);
-      for (size_t j = 0; j < n && speed > 0.0f; ++j) {
+      for (size_t j = 0; j < n && j < kMaxLinkIndex && speed > 0.0f; ++j) {
         if (j == i) continue;
         CWall& cand = walls[j];
         // A wall's own follower has i as its leader, so the two never swap.
-        if (cand.GetFollower() != -1 || cand.GetLeader() == static_cast<int32_t>(i) ||
-            cand.IsCoolingDown())
+        if (LinkIndex(cand.GetFollower()) != kNoLink ||
+            LinkIndex(cand.GetLeader()) == static_cast<int32_t>(i) || cand.IsCoolingDown())
           continue;
         const Vec2 d = cand.GetPosition() - p;
         const float d2 = LengthSquared(d);
         if (d2 >= link2 || d2 <= kTinySquared) continue;
         // Within 60° ahead.
         if (Dot(v, d) / (speed * std::sqrt(d2)) > 0.5f) {
-          w.SetLeader(static_cast<int8_t>(j));
-          cand.SetFollower(static_cast<int8_t>(i));
+          w.SetLeader(LinkByte(static_cast<int32_t>(j)));
+          cand.SetFollower(LinkByte(static_cast<int32_t>(i)));
           break;
         }
       }
     }
 
-    const int32_t leader = w.GetLeader();
-    if (leader == -1) {
+    const int32_t leader = LinkIndex(w.GetLeader());
+    if (!Between(leader, n)) {
       const float p2 = LengthSquared(p);
       Vec2 target = 2.0f * v;
       if (p2 > 40000.0f) {
@@ -302,7 +316,7 @@ void ArenaDirector::SteerTrainWalls(EntityRegistry& reg) {
       CWall& L = walls[leader];
       S += ((L.GetPosition() + 0.5f * L.GetVelocity()) - p - v) * 0.75f;
     }
-    const int32_t follower = w.GetFollower();
+    const int32_t follower = LinkIndex(w.GetFollower());
     if (Between(follower, n)) {
       CWall& F = walls[follower];
       S += (p - (F.GetPosition() + 0.5f * F.GetVelocity()) - v) * 0.25f;

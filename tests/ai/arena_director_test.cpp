@@ -208,6 +208,23 @@ TEST_F(ArenaDirectorTest, TrainWallNeverLeadsItsOwnLeaderAndBreaksWhenHit) {
   EXPECT_EQ(w[0].GetLeader(), -1) << "a wall cooling down is no leader";
 }
 
+TEST_F(ArenaDirectorTest, TrainWallsPastIndex127LinkLikeTheOthers) {
+  // The largest match has 150 train walls; their one-byte links must still
+  // name them.
+  for (int i = 0; i < 148; ++i) {
+    ASSERT_TRUE(Reg().AddCWall(CWall(1000.0f + 30.0f * (i % 12), 30.0f * (i / 12), 0, 0)));
+  }
+  ASSERT_TRUE(Reg().AddCWall(CWall(0, 0, 10, 0)));
+  ASSERT_TRUE(Reg().AddCWall(CWall(100, 0, 0, 0)));
+  director.SteerTrainWalls(Reg());
+  director.SteerTrainWalls(Reg());
+  std::vector<CWall>& w = Reg().CWalls();
+  EXPECT_EQ(static_cast<uint8_t>(w[148].GetLeader()), 149);
+  EXPECT_EQ(static_cast<uint8_t>(w[149].GetFollower()), 148);
+  EXPECT_EQ(w[149].GetLeader(), -1);
+  ExpectNear(w[148].steering, (Vec2(100, 0) - Vec2(10, 0)) * 0.75f, "chasing its leader");
+}
+
 TEST_F(ArenaDirectorTest, BumpersSpringHomeAndGeneratorsDriftToTheCentre) {
   ASSERT_TRUE(Reg().AddBumper(Bumper(100, 0, false, 1, false)));
   Bumper& b = Reg().Bumpers()[0];
