@@ -288,6 +288,7 @@ int32_t Bumper::ReadState(const uint8_t* in) {
 }
 
 int32_t Bumper::RecordLength(const uint8_t* in, size_t available) {
+  if (in == nullptr) return -1;
   if (available < 1) return -1;
   if (in[0] == 0) return kShortLength;
   if (available < static_cast<size_t>(kUnownedLength)) return -1;

@@ -104,6 +104,7 @@ TEST_F(RecordsTest, EveryFormHasItsLengthAndSurvivesARoundTrip) {
     EXPECT_EQ(c.recordLength(first, static_cast<size_t>(c.length)), c.length);
     EXPECT_EQ(c.recordLength(first, static_cast<size_t>(c.length - 1)), -1);
     EXPECT_EQ(c.recordLength(first, 0), -1);
+    EXPECT_EQ(c.recordLength(nullptr, sizeof first), -1);
     ASSERT_EQ(c.read(first), c.length);
     ASSERT_EQ(c.rewrite(second), c.length);
     EXPECT_EQ(std::memcmp(first, second, static_cast<size_t>(c.length)), 0);
