@@ -2,7 +2,6 @@
 // steering, then the physics step with every contact's game rules. Nothing
 // is drawn or sent. Two matches: a typical 4-player one, and the largest the
 // match settings allow with every boid, gremlin and pinball in play.
-#if __has_include("sim/entities/walls.h") && __has_include("sim/entities/flipper.h")
 #include <benchmark/benchmark.h>
 
 #include "ai/arena_director.h"
@@ -117,6 +116,3 @@ BENCHMARK_CAPTURE(MatchFrame, largest_director_only, LargestMatch(), true, Part:
 }  // namespace QUILO
 
 BENCHMARK_MAIN();
-#else
-int main() { return 0; }
-#endif

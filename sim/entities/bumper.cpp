@@ -1,5 +1,3 @@
-// Needs the pinball class; until it is in the tree this unit compiles to nothing.
-#if __has_include("sim/entities/pinball.h")
 #include "sim/entities/bumper.h"
 
 #include <algorithm>
@@ -297,4 +295,3 @@ int32_t Bumper::RecordLength(const uint8_t* in, size_t available) {
 }
 
 }  // namespace QUILO
-#endif

@@ -1,5 +1,3 @@
-#if __has_include("sim/entities/pinball.h") && \
-                  __has_include("sim/entities/walls.h") && __has_include("sim/entities/flipper.h")
 // The replication records of bumpers, generators, boids, gremlins and
 // explosions: exact lengths in every form, byte-exact round trips, and the
 // length a receiver can tell from a partial buffer.
@@ -149,4 +147,3 @@ TEST_F(RecordsTest, OwnerByteThatNamesNoPlayerReadsAsNobody) {
 
 }  // namespace
 }  // namespace QUILO::testing
-#endif
