@@ -16,6 +16,8 @@
 // walls and drains, ElasticCollision against another mover); the rest of its
 // step is dropped. A contact found at once (below timeEpsilon) is noted in a
 // partner table so that the other mover does not resolve it a second time.
+// A mover that begins a step already sunk into a segment meets it at once
+// (SweepFromInside) instead of being swept, which could let it pass through.
 // Everything here is 32-bit float and the order of every loop is the order
 // of the registry, so every machine of a match computes the same arena.
 #include "sim/physics/physics_world.h"
@@ -55,6 +57,25 @@ struct Found {
   Vec2 point;
 };
 
+// A mover that starts the step already sunk into a segment (pushed there by
+// a flipper or another body) is in contact at once. The swept test measures
+// its way to the side lines without regard to direction and would let it
+// slide through, so the contact is taken at the start, at the nearest point
+// of the segment, when the motion goes deeper; moving out, it is let go.
+SegmentSweep SweepFromInside(Circle c, Vec2 motion, Segment seg) {
+  const Vec2 p1 = seg.Start();
+  const Vec2 d = seg.End() - p1;
+  const float dd = LengthSquared(d);
+  float along = dd > 0.0f ? Dot(c.Centre() - p1, d) / dd : 0.0f;
+  if (along < 0.0f) along = 0.0f;
+  if (along > 1.0f) along = 1.0f;
+  const Vec2 nearest = p1 + d * along;
+  SegmentSweep r;
+  r.point = nearest;
+  r.fraction = Dot(motion, c.Centre() - nearest) < 0.0f ? 0.0f : -1.0f;
+  return r;
+}
+
 // The earliest contact of `mover` (index i of `list`) within dt. Static
 // entities are tested by their segment, moving ones by their circle.
 // `skipStatics` says whether the skip of i and of the partner applies to
@@ -82,7 +103,9 @@ Found EarliestContact(const std::vector<oPhysics*>& list, const std::vector<int3
     const Segment seg = c->GetSegmentAt(0.0f);
     const Contact contact = CircleSegmentContact(atEnd, seg, tolerance);
     if (contact.result == Overlapping) {
-      const SegmentSweep s = SweepCircleSegment(now, velocity * dt, seg);
+      const SegmentSweep s = CircleSegmentContact(now, seg, tolerance).result == Overlapping
+                                 ? SweepFromInside(now, velocity * dt, seg)
+                                 : SweepCircleSegment(now, velocity * dt, seg);
       if (s.fraction >= 0.0f && s.fraction * dt < best.time) best = {s.fraction * dt, index, s.point};
     } else if (contact.result == Touching) {
       // A resting contact: remembered, never answered with a bounce.
