@@ -58,6 +58,9 @@ bool PeekMessage(Message& out) {
   if (g_backend == Backend::Headless || !g_window) return false;
 
   SDL_PumpEvents();
+  // Nothing of the game reads clipboard, drop, audio-device or render
+  // events; left queued they would slowly fill SDL's queue.
+  SDL_FlushEvents(SDL_CLIPBOARDUPDATE, SDL_LASTEVENT);
   SDL_Event e;
   // Only the application and window range: keys and mouse belong to input.
   if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_SYSWMEVENT) <= 0) return false;

@@ -14,7 +14,9 @@ TEST(GameRandomTest, Seed12345DrawsTheKnownSequence) {
     const int32_t expected = static_cast<int32_t>((state >> 16) & 0x7FFF);
     const int32_t got = GameRandom();
     ASSERT_EQ(got, expected) << "draw " << i;
-    if (i == 0) EXPECT_EQ(got, 7584);
+    if (i == 0) {
+      EXPECT_EQ(got, 7584);
+    }
     ASSERT_GE(got, 0);
     ASSERT_LE(got, 32767);
   }

@@ -1,0 +1,103 @@
+#pragma once
+// The process-wide configuration: the tunable numbers of "Bin/quilo.cfg",
+// the match types, the texture table and the settings of the coming match.
+// Subsystems read groups of values through the free functions below rather
+// than holding on to GameConfig.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/match_settings.h"
+#include "config/match_types.h"
+
+namespace QUILO {
+
+struct TextureTable;  // defined and filled by the graphics code
+
+// In file order: the file holds one value per line after its title line.
+struct Settings {
+  int32_t port = 2006;
+  int32_t keepAliveMs = 3000;
+  int32_t ackTimeoutMs = 1000;
+  int32_t snapshotIntervalMs = 0;
+  int32_t startDelayMs = 0;
+  uint8_t fullScreen = 0;  // only 0 or 1 is accepted
+  std::array<float, 16> directorTuning = {200, 80, 17, 15, 20, 30, 7, 10,
+                                          60,  100, 100, 1, 200, 3, 0, 0};
+  float gremlinFuse = 2;
+  int32_t controllerKind = 0;
+  int32_t spareInt25 = 0;  // read and kept, nothing consults it
+  float flipperHalfSwing = 0.6f;
+  float flipperSpeed = 12;
+  int32_t spareInt28 = 8;  // read and kept, nothing consults it
+  float flipperPivotAngle = 0.183259f;
+  float gravity = 100;
+  float drag = 0.1f;
+};
+
+constexpr int kSettingCount = 31;
+
+struct GameConfig {
+  TextureTable* textureTable = nullptr;
+  std::vector<MatchType> matchTypes;
+  Settings settings;
+  MatchSettings currentMatchSettings;
+};
+
+// Created on first use, never destroyed.
+GameConfig& GetGameConfig();
+
+// Reads the file at `path` over `settings`: the values it holds replace
+// theirs, reading stops at the first value that does not parse, and a
+// missing file changes nothing.
+void ReadSettingsFile(const std::string& path, Settings& settings);
+// The same for the file's text.
+void ParseSettingsText(std::string text, Settings& settings);
+
+// "Bin/quilo.cfg" into GameConfig's settings.
+void LoadSettings();
+
+struct NetworkSettings {
+  int32_t port;
+  int32_t keepAliveMs;
+  int32_t ackTimeoutMs;
+  int32_t snapshotIntervalMs;
+  int32_t startDelayMs;
+};
+
+struct FloatPair {
+  float first;
+  float second;
+};
+
+struct IntPair {
+  int32_t first;
+  int32_t second;
+};
+
+struct DirectorSettings {
+  std::array<float, 12> values;
+  FloatPair pairA;  // values 13 and 14 of the tuning list
+  FloatPair pairB;  // values 15 and 16
+};
+
+struct FlipperSettings {
+  float halfSwing;
+  float speed;
+  int32_t spare;
+  float pivotAngle;
+};
+
+NetworkSettings GetNetworkSettings();
+bool GetFullScreen();
+DirectorSettings GetDirectorSettings();
+// The train walls keep `second` as their cooldown time.
+FloatPair GetTrainWallSettings();
+float GetGremlinFuse();
+// `first` is the controller kind of slots that no person holds.
+IntPair GetControllerSettings();
+FlipperSettings GetFlipperSettings();
+FloatPair GetGravityAndDrag();
+
+}  // namespace QUILO

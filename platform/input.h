@@ -1,0 +1,103 @@
+#pragma once
+// The keyboard and mouse devices the game's input reads.
+//
+// Keys are numbered by the classic PC keyboard scan code (Escape 1, Return 28,
+// Space 57, Left Ctrl 29, the arrows 200/203/205/208, extended keys with 128
+// added), so the game's key tests read the same on every backend. The
+// keyboard answers with an immediate state of all 256 keys (top bit set while
+// held); the mouse with a buffer of relative events that the reader drains a
+// few at a time, leaving the rest for its next read.
+//
+// Real backend: SDL2 keyboard and mouse events, taken from SDL's queue here
+// (the window's message pump leaves them queued). SDL hands key events only
+// to the focused window and releases every held key when focus goes, so
+// unlike a background device, keys are not seen while another window is in
+// front.
+//
+// Headless backend: only what is injected, by a test directly or by a script
+// of timed events played against the virtual clock. Script format, one event
+// a line, '#' starts a comment, times in milliseconds of virtual time since
+// the script was loaded, lines in any order (events of the same time keep
+// their order):
+//
+//   <ms> key down <scan code>
+//   <ms> key up <scan code>
+//   <ms> mouse move <dx> <dy>        (dy > 0: the mouse moved towards the user)
+//   <ms> mouse wheel <dz>
+//   <ms> mouse button <0|1|2> down   (0 left, 1 right, 2 middle)
+//   <ms> mouse button <0|1|2> up
+//
+// An event is delivered by the first device read at or after its time.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Scan codes the game names.
+namespace key {
+constexpr uint8_t kEscape = 1;
+constexpr uint8_t kReturn = 28;
+constexpr uint8_t kLeftCtrl = 29;
+constexpr uint8_t kLeftShift = 42;
+constexpr uint8_t kRightShift = 54;
+constexpr uint8_t kSpace = 57;
+constexpr uint8_t kRightCtrl = 157;
+constexpr uint8_t kUp = 200;
+constexpr uint8_t kLeft = 203;
+constexpr uint8_t kRight = 205;
+constexpr uint8_t kDown = 208;
+}  // namespace key
+
+// Where an event lands in the mouse's data record: the three axes as 32-bit
+// values, then one byte per button.
+enum MouseOffset : uint32_t {
+  kMouseX = 0,
+  kMouseY = 4,
+  kMouseZ = 8,
+  kMouseButton0 = 12,
+  kMouseButton1 = 13,
+  kMouseButton2 = 14,
+};
+
+struct MouseEvent {
+  uint32_t offset = kMouseX;
+  // Relative motion for an axis; for a button 0x80 when pressed, 0 when released.
+  int32_t value = 0;
+};
+
+// Creates both devices. Real backend: needs the window; relative mouse mode
+// is switched on. On failure prints one line on standard error and returns
+// false; nothing is created then.
+bool CreateInputDevices();
+bool InputDevicesCreated();
+
+// The immediate state of all 256 keys. False (and `keys` untouched) when the
+// devices were not created.
+bool ReadKeyboardState(uint8_t keys[256]);
+
+// Up to `max` buffered mouse events, oldest first; the rest stay buffered.
+// Returns how many were written, or -1 when the devices were not created.
+int ReadMouseEvents(MouseEvent* out, int max);
+
+// The scan code of an SDL scancode, 0 for a key the game's keyboard lacks.
+uint8_t ScanCodeFromSdl(int sdlScancode);
+
+// Injection (both backends): what a device would report next.
+void InjectKey(uint8_t code, bool down);
+void InjectMouseMove(int32_t dx, int32_t dy);
+void InjectMouseWheel(int32_t dz);
+void InjectMouseButton(int button, bool down);
+
+// Replaces any script; false with a message in `error` (line number and
+// text) when a line cannot be read, and then nothing is loaded.
+bool LoadInputScript(const std::string& text, std::string* error = nullptr);
+bool LoadInputScriptFile(const std::string& path, std::string* error = nullptr);
+// Script events not yet delivered.
+size_t PendingScriptEvents();
+
+// Tests: forget devices, keys, buffered events and the script; with
+// `failCreation` the next CreateInputDevices fails as if no device existed.
+void ResetInputDevices(bool failCreation = false);
+
+}  // namespace platform

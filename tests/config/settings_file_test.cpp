@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "config/game_config.h"
+#include "tests/config/temp_folder.h"
+
+namespace {
+
+using QUILO::ReadSettingsFile;
+using QUILO::Settings;
+
+uint32_t Bits(float f) {
+  uint32_t u = 0;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+// A title line and the 31 values, each with a comment after it.
+std::string FullFile() {
+  std::string text = "my settings\n";
+  const char* values[31] = {"5000", "2500",  "900",  "20", "1500", "1",   "1",  "2",
+                            "3",    "4",     "5",    "6",  "7",    "8",   "9",  "10",
+                            "11",   "12",    "13",   "14", "15",   "16",  "-1.5e1",
+                            "3",    "-7",    "+0.5", "9",  "4",    "0.2", "50", "0.25"};
+  for (const char* v : values) text += std::string(v) + "\tcomment words 123\n";
+  return text;
+}
+
+TEST(SettingsFileTest, DefaultsMatchTheShippedTable) {
+  const Settings s;
+  EXPECT_EQ(s.port, 2006);
+  EXPECT_EQ(s.keepAliveMs, 3000);
+  EXPECT_EQ(s.ackTimeoutMs, 1000);
+  EXPECT_EQ(s.fullScreen, 0);
+  EXPECT_FLOAT_EQ(s.directorTuning[13], 3.0f);
+  EXPECT_EQ(s.spareInt28, 8);
+  EXPECT_EQ(Bits(s.flipperPivotAngle), 0x3E3BA83Fu);
+  EXPECT_FLOAT_EQ(s.gravity, 100.0f);
+  EXPECT_FLOAT_EQ(s.drag, 0.1f);
+}
+
+TEST(SettingsFileTest, ReadsEveryValueAndIgnoresComments) {
+  quilo_test::TempFolder dir;
+  Settings s;
+  ReadSettingsFile(dir.Write("Bin/quilo.cfg", FullFile()), s);
+  EXPECT_EQ(s.port, 5000);
+  EXPECT_EQ(s.keepAliveMs, 2500);
+  EXPECT_EQ(s.ackTimeoutMs, 900);
+  EXPECT_EQ(s.snapshotIntervalMs, 20);
+  EXPECT_EQ(s.startDelayMs, 1500);
+  EXPECT_EQ(s.fullScreen, 1);
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(s.directorTuning[i], float(i + 1)) << i;
+  EXPECT_FLOAT_EQ(s.gremlinFuse, -15.0f);
+  EXPECT_EQ(s.controllerKind, 3);
+  EXPECT_EQ(s.spareInt25, -7);
+  EXPECT_FLOAT_EQ(s.flipperHalfSwing, 0.5f);
+  EXPECT_FLOAT_EQ(s.flipperSpeed, 9.0f);
+  EXPECT_EQ(s.spareInt28, 4);
+  EXPECT_FLOAT_EQ(s.flipperPivotAngle, 0.2f);
+  EXPECT_FLOAT_EQ(s.gravity, 50.0f);
+  EXPECT_FLOAT_EQ(s.drag, 0.25f);
+}
+
+// Each file stops being read somewhere; what comes before is taken, the rest
+// keeps its default.
+TEST(SettingsFileTest, StopsAtTheFirstUnreadableValue) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int32_t port, keepAlive, startDelay;
+    uint8_t fullScreen;
+    float firstTuning;
+  };
+  const Case cases[] = {
+      {"word after value", "t\n5000 port\n", 5000, 3000, 0, 0, 200},
+      {"value glued to word", "t\n5000abc\n4000\n", 5000, 4000, 0, 0, 200},
+      {"short file, no final break", "t\n1\n2\n3\n4\n5\n1\n7", 1, 2, 5, 1, 7},
+      {"empty lines and blanks skipped", "t\n\n   1\n\n\t2\n", 1, 2, 0, 0, 200},
+      {"CR LF line ends", "t\r\n1 a\r\n2 b\r\n", 1, 2, 0, 0, 200},
+      {"flag of 2", "t\n1\n2\n3\n4\n5\n2\n7\n", 1, 2, 5, 0, 200},
+      {"flag of -1", "t\n1\n2\n3\n4\n5\n-1\n7\n", 1, 2, 5, 0, 200},
+      {"comment line between values", "t\n1\n# note\n3\n", 1, 3000, 0, 0, 200},
+      {"number too big for an int", "t\n99999999999\n2\n", 2006, 3000, 0, 0, 200},
+      {"float where an int belongs", "t\n1\n2.5\n3\n", 1, 2, 0, 0, 200},
+      {"title only", "t\n", 2006, 3000, 0, 0, 200},
+      {"value on the title line is not read", "1234\n", 2006, 3000, 0, 0, 200},
+      {"empty file", "", 2006, 3000, 0, 0, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    quilo_test::TempFolder dir;
+    Settings s;
+    ReadSettingsFile(dir.Write("quilo.cfg", c.text), s);
+    EXPECT_EQ(s.port, c.port);
+    EXPECT_EQ(s.keepAliveMs, c.keepAlive);
+    EXPECT_EQ(s.startDelayMs, c.startDelay);
+    EXPECT_EQ(s.fullScreen, c.fullScreen);
+    EXPECT_FLOAT_EQ(s.directorTuning[0], c.firstTuning);
+    EXPECT_FLOAT_EQ(s.gravity, 100.0f);
+  }
+}
+
+TEST(SettingsFileTest, LaterLoadKeepsWhatItDoesNotRead) {
+  quilo_test::TempFolder dir;
+  Settings s;
+  ReadSettingsFile(dir.Write("a.cfg", FullFile()), s);
+  ReadSettingsFile(dir.Write("b.cfg", "t\n7000\n"), s);
+  ReadSettingsFile(dir.Path() + "/missing.cfg", s);
+  EXPECT_EQ(s.port, 7000);
+  EXPECT_EQ(s.keepAliveMs, 2500);
+  EXPECT_FLOAT_EQ(s.drag, 0.25f);
+}
+
+TEST(SettingsFileTest, FindsTheFileWhateverTheCaseOfItsPath) {
+  quilo_test::TempFolder dir;
+  dir.Write("BIN/Quilo.CFG", "t\n4321\n");
+  Settings s;
+  ReadSettingsFile(dir.Path() + "/Bin/quilo.cfg", s);
+  EXPECT_EQ(s.port, 4321);
+}
+
+TEST(SettingsFileTest, GroupsHandOutTheRightLines) {
+  quilo_test::TempFolder dir;
+  QUILO::GameConfig& config = QUILO::GetGameConfig();
+  const Settings saved = config.settings;
+  ReadSettingsFile(dir.Write("quilo.cfg", FullFile()), config.settings);
+
+  const QUILO::NetworkSettings n = QUILO::GetNetworkSettings();
+  EXPECT_EQ(n.port, 5000);
+  EXPECT_EQ(n.startDelayMs, 1500);
+  EXPECT_TRUE(QUILO::GetFullScreen());
+  const QUILO::DirectorSettings d = QUILO::GetDirectorSettings();
+  EXPECT_FLOAT_EQ(d.values[11], 12.0f);
+  EXPECT_FLOAT_EQ(d.pairA.first, 13.0f);
+  EXPECT_FLOAT_EQ(d.pairB.second, 16.0f);
+  EXPECT_FLOAT_EQ(QUILO::GetTrainWallSettings().second, 14.0f);
+  EXPECT_FLOAT_EQ(QUILO::GetGremlinFuse(), -15.0f);
+  EXPECT_EQ(QUILO::GetControllerSettings().first, 3);
+  const QUILO::FlipperSettings f = QUILO::GetFlipperSettings();
+  EXPECT_FLOAT_EQ(f.halfSwing, 0.5f);
+  EXPECT_EQ(f.spare, 4);
+  EXPECT_FLOAT_EQ(f.pivotAngle, 0.2f);
+  EXPECT_FLOAT_EQ(QUILO::GetGravityAndDrag().second, 0.25f);
+  config.settings = saved;
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+#include "input/input_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/window.h"
+
+namespace QUILO {
+namespace {
+
+using Sent = std::vector<std::pair<uint8_t, uint8_t>>;
+Sent g_sent;
+
+void RecordFlipper(uint8_t bits, uint8_t player) { g_sent.push_back({bits, player}); }
+
+class InputTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Start(false); }
+  void TearDown() override {
+    SetFlipperInputSink(nullptr);
+    ResetInputManagerForTest();
+    platform::ResetInputDevices();
+  }
+  void Start(bool failDevices) {
+    platform::SetBackend(platform::Backend::Headless);
+    platform::UseVirtualClock(1000);
+    platform::ResetInputDevices(failDevices);
+    ResetInputManagerForTest();
+    g_sent.clear();
+    SetFlipperInputSink(RecordFlipper);
+    initOk_ = InitInput();
+  }
+  bool initOk_ = false;
+};
+
+TEST_F(InputTest, KeyPressedOnlyOnTheFirstPollAfterGoingDown) {
+  auto& in = InputManager::Get();
+  platform::InjectKey(platform::key::kReturn, true);
+  in.PollKeyboard();
+  EXPECT_TRUE(in.KeyPressed(platform::key::kReturn));
+  EXPECT_TRUE(in.KeyDown(platform::key::kReturn));
+  in.PollKeyboard();
+  EXPECT_FALSE(in.KeyPressed(platform::key::kReturn));
+  EXPECT_TRUE(in.KeyDown(platform::key::kReturn));
+  platform::InjectKey(platform::key::kReturn, false);
+  in.PollKeyboard();
+  EXPECT_FALSE(in.KeyPressed(platform::key::kReturn));
+  EXPECT_TRUE(in.KeyUp(platform::key::kReturn));
+}
+
+TEST_F(InputTest, KeyHeldAtStartUpIsNoPress) {
+  platform::ResetInputDevices();
+  ResetInputManagerForTest();
+  platform::InjectKey(platform::key::kSpace, true);
+  ASSERT_TRUE(InitInput());
+  EXPECT_FALSE(GetMenuKeys().select);
+}
+
+TEST_F(InputTest, MenuKeysTable) {
+  struct Case {
+    uint8_t code;
+    bool MenuKeys::*field;
+  } cases[] = {
+      {platform::key::kLeft, &MenuKeys::left},     {platform::key::kRight, &MenuKeys::right},
+      {platform::key::kUp, &MenuKeys::up},         {platform::key::kDown, &MenuKeys::down},
+      {platform::key::kReturn, &MenuKeys::select}, {platform::key::kSpace, &MenuKeys::select},
+  };
+  for (const Case& c : cases) {
+    platform::InjectKey(c.code, true);
+    MenuKeys k = GetMenuKeys();
+    EXPECT_TRUE(k.*(c.field)) << int(c.code);
+    int pressed = k.left + k.right + k.up + k.down + k.select;
+    EXPECT_EQ(pressed, 1) << int(c.code);
+    EXPECT_FALSE(GetMenuKeys().*(c.field)) << "held key pressed twice: " << int(c.code);
+    platform::InjectKey(c.code, false);
+    GetMenuKeys();
+  }
+}
+
+TEST_F(InputTest, FlipperCommandsFollowAnyOfTheirKeysOrButtons) {
+  // Right Ctrl and the right button together; letting go of only one keeps
+  // the flipper up and sends nothing.
+  platform::InjectKey(platform::key::kRightCtrl, true);
+  platform::InjectMouseButton(1, true);
+  EXPECT_EQ(GetPlayerControls().controlState, 0);
+  EXPECT_EQ(g_sent, (Sent{{kFlipperRightUp, kLocalPlayer}}));
+  platform::InjectKey(platform::key::kRightCtrl, false);
+  GetPlayerControls();
+  EXPECT_EQ(g_sent.size(), 1u);
+  platform::InjectMouseButton(1, false);
+  GetPlayerControls();
+  EXPECT_EQ(g_sent.back(), std::make_pair(kFlipperRightDown, kLocalPlayer));
+
+  // Each key of each side, pressed and released alone.
+  struct Case {
+    uint8_t code;
+    uint8_t up, down;
+  } cases[] = {
+      {platform::key::kLeft, kFlipperLeftUp, kFlipperLeftDown},
+      {platform::key::kLeftCtrl, kFlipperLeftUp, kFlipperLeftDown},
+      {platform::key::kLeftShift, kFlipperLeftUp, kFlipperLeftDown},
+      {platform::key::kRight, kFlipperRightUp, kFlipperRightDown},
+      {platform::key::kRightShift, kFlipperRightUp, kFlipperRightDown},
+  };
+  for (const Case& c : cases) {
+    g_sent.clear();
+    platform::InjectKey(c.code, true);
+    GetPlayerControls();
+    GetPlayerControls();
+    platform::InjectKey(c.code, false);
+    GetPlayerControls();
+    EXPECT_EQ(g_sent, (Sent{{c.up, kLocalPlayer}, {c.down, kLocalPlayer}})) << int(c.code);
+  }
+  g_sent.clear();
+  platform::InjectMouseButton(0, true);
+  GetPlayerControls();
+  EXPECT_EQ(g_sent, (Sent{{kFlipperLeftUp, kLocalPlayer}}));
+}
+
+TEST_F(InputTest, EscapeStopsTheFlippersUntilReset) {
+  platform::InjectKey(platform::key::kEscape, true);
+  EXPECT_EQ(GetPlayerControls().controlState, kControlLeaveRequested);
+  platform::InjectKey(platform::key::kEscape, false);
+  platform::InjectKey(platform::key::kLeft, true);
+  platform::InjectMouseButton(1, true);
+  EXPECT_EQ(GetPlayerControls().controlState, kControlLeaveRequested);
+  EXPECT_TRUE(g_sent.empty());
+
+  ResetInputState();
+  EXPECT_EQ(GetPlayerControls().controlState, 0);
+  EXPECT_EQ(g_sent, (Sent{{kFlipperRightUp, kLocalPlayer}, {kFlipperLeftUp, kLocalPlayer}}));
+}
+
+TEST_F(InputTest, CursorDropsAMoveThatWouldLeaveTheScreen) {
+  struct Step {
+    int32_t dx, dy;
+    int32_t x, y;
+  } steps[] = {
+      {600, 0, 0, 0},       // beyond 511: dropped whole, not clamped
+      {500, 0, 500, 0},     //
+      {11, 0, 511, 0},      // the last column is reachable
+      {1, 0, 511, 0},       //
+      {0, 383, 511, -383},  // the mouse moving down moves the cursor down
+      {0, 1, 511, -383},    //
+      {-1022, 766, -511, -383},  // x fits, y does not: each axis on its own
+  };
+  for (const Step& s : steps) {
+    platform::InjectMouseMove(s.dx, s.dy);
+    MouseState m = GetMouseState();
+    EXPECT_EQ(m.cursorX, s.x) << s.dx << "," << s.dy;
+    EXPECT_EQ(m.cursorY, s.y) << s.dx << "," << s.dy;
+  }
+}
+
+TEST_F(InputTest, ButtonEdgesAndBurstsSpillIntoTheNextPoll) {
+  platform::InjectMouseButton(0, true);
+  MouseState m = GetMouseState();
+  EXPECT_TRUE(m.leftDown);
+  EXPECT_FALSE(m.leftReleased);
+  platform::InjectMouseButton(0, false);
+  platform::InjectMouseButton(1, true);
+  m = GetMouseState();
+  EXPECT_FALSE(m.leftDown);
+  EXPECT_TRUE(m.leftReleased);
+  EXPECT_TRUE(m.rightDown);
+  platform::InjectMouseButton(1, false);
+  m = GetMouseState();
+  EXPECT_TRUE(m.rightReleased);
+  EXPECT_FALSE(GetMouseState().rightReleased);
+
+  // 20 moves of one unit: 16 now, 4 next time.
+  for (int i = 0; i < 20; ++i) platform::InjectMouseMove(1, 0);
+  EXPECT_EQ(GetMouseState().cursorX, 16);
+  EXPECT_EQ(GetMouseState().cursorX, 20);
+  EXPECT_EQ(GetMouseState().cursorX, 20);
+}
+
+TEST_F(InputTest, DisabledInputReadsNothingAndSendsNothing) {
+  Start(/*failDevices=*/true);
+  EXPECT_FALSE(initOk_);
+  auto& in = InputManager::Get();
+  EXPECT_TRUE(in.Disabled());
+  platform::InjectKey(platform::key::kRight, true);
+  platform::InjectKey(platform::key::kEscape, true);
+  platform::InjectKey(platform::key::kReturn, true);
+  platform::InjectMouseButton(0, true);
+  platform::InjectMouseMove(100, 100);
+  EXPECT_EQ(GetPlayerControls().controlState, 0);
+  EXPECT_TRUE(g_sent.empty());
+  EXPECT_FALSE(GetMenuKeys().select);
+  MouseState m = GetMouseState();
+  EXPECT_FALSE(m.leftDown);
+  EXPECT_EQ(m.cursorX, 0);
+  EXPECT_EQ(m.cursorY, 0);
+  EXPECT_FALSE(in.KeyDown(platform::key::kRight));
+  EXPECT_FALSE(in.KeyUp(platform::key::kRight));
+}
+
+TEST_F(InputTest, ScriptPlaysAgainstTheVirtualClock) {
+  std::string error;
+  ASSERT_TRUE(platform::LoadInputScript(
+      "# open the menu entry, then flip\n"
+      "100 key down 28\n"
+      "  0 mouse move 10 -5   # first, despite its line\n"
+      "100 mouse button 1 down\n"
+      "150 key up 28\n"
+      "150 mouse button 1 up\n",
+      &error))
+      << error;
+  EXPECT_EQ(GetMouseState().cursorX, 10);
+  EXPECT_FALSE(GetMenuKeys().select);
+  platform::AdvanceVirtualClock(99);
+  EXPECT_FALSE(GetMenuKeys().select);
+  platform::AdvanceVirtualClock(1);
+  EXPECT_TRUE(GetMenuKeys().select);
+  GetPlayerControls();
+  EXPECT_EQ(g_sent, (Sent{{kFlipperRightUp, kLocalPlayer}}));
+  platform::AdvanceVirtualClock(50);
+  GetPlayerControls();
+  EXPECT_EQ(g_sent.back(), std::make_pair(kFlipperRightDown, kLocalPlayer));
+  EXPECT_EQ(GetMouseState().cursorY, 5);
+  EXPECT_EQ(platform::PendingScriptEvents(), 0u);
+}
+
+TEST(InputScript, RejectsMalformedLinesAndKeepsNothing) {
+  const char* bad[] = {"10 key down", "10 key press 28", "x key down 1", "10 key down 300",
+                       "10 mouse button 3 down", "10 mouse move 1", "10 pad up",
+                       "-5 key down 1", "10 key down 1 extra"};
+  for (const char* line : bad) {
+    std::string error;
+    std::string text = std::string("0 key down 1\n") + line + "\n";
+    EXPECT_FALSE(platform::LoadInputScript(text, &error)) << line;
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+  }
+}
+
+TEST(InputScanCodes, GameKeysMapFromSdl) {
+  // SDL scancodes by USB usage: Escape 41, Return 40, Space 44, arrows 79-82,
+  // Ctrl/Shift 224/225/228/229, A 4, Z 29, 1 30, F1 58.
+  const std::pair<int, int> table[] = {{41, 1},   {40, 28},  {44, 57},  {82, 200}, {80, 203},
+                                       {79, 205}, {81, 208}, {224, 29}, {228, 157},
+                                       {225, 42}, {229, 54}, {4, 30},   {29, 44},  {30, 2},
+                                       {58, 59},  {0, 0}};
+  for (auto [sdl, code] : table) EXPECT_EQ(platform::ScanCodeFromSdl(sdl), code) << sdl;
+}
+
+}  // namespace
+}  // namespace QUILO
