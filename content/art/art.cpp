@@ -465,8 +465,21 @@ StateLook Look(int state) {
   }
 }
 
+int LabelWidth(float x0, float x1, float y0, float y1) {
+  const float hh = (y1 - y0) / 2;
+  return static_cast<int>((x1 - x0) - 2 * std::min(hh, 22.0f) * 0.6f - 10);
+}
+
+// The largest lettering size up to `size` at which every label fits `maxW`,
+// so that all buttons of one family letter alike.
+int FamilySize(const std::vector<std::string>& labels, int size, int maxW) {
+  for (const std::string& l : labels)
+    while (size > 6 && InkOf(g_cond->Render(l, size)).W() > maxW) --size;
+  return size;
+}
+
 // One button face in the band (x0, y0)-(x1, y1) of a sheet.
-void ButtonFace(Canvas& c, float x0, float y0, float x1, float y1, int state, const std::string& label) {
+void ButtonFace(Canvas& c, float x0, float y0, float x1, float y1, int state, const std::string& label, int size) {
   const StateLook L = Look(state);
   const float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, hw = (x1 - x0) / 2, hh = (y1 - y0) / 2;
   const float radius = std::min(hh, 22.0f);
@@ -495,20 +508,19 @@ void ButtonFace(Canvas& c, float x0, float y0, float x1, float y1, int state, co
   st.fill = L.label;
   st.outlineWidth = 2;
   st.shadowOffset = 2;
-  const int size = static_cast<int>(std::min(hh * 0.95f, 34.0f));
-  Text(c, *g_cond, label, size, cx, cy + L.press, static_cast<int>(hw * 2 - 2 * radius * 0.6f - 10), st);
+  Text(c, *g_cond, label, size, cx, cy + L.press, LabelWidth(x0, x1, y0, y1), st);
 }
 
 // Four states stacked in bands of sheetH / rows texels.
 void ButtonSheet(const char* file, int w, int h, int cellH, const std::string& label, float faceRight,
-                 bool tail) {
+                 bool tail, int size) {
   Canvas c(w, h);
   const int rows = h / cellH;
   const float band = static_cast<float>(h) / rows;
   for (int s = 0; s < 4; ++s) {
     const float top = s * band;
     const float margin = band * 0.14f;
-    ButtonFace(c, 6, top + margin, faceRight - 4, top + band - margin, s, label);
+    ButtonFace(c, 6, top + margin, faceRight - 4, top + band - margin, s, label, size);
     if (tail) {
       // Speed lines trailing off to the right, outside the clickable part.
       const StateLook L = Look(s);
@@ -560,11 +572,14 @@ void ArrowButton(const char* file, bool right) {
 void Buttons() {
   // 312 x 512 in five bands of 102.4; the clickable part ends 135 short of
   // the right edge, so the face and label stay left of it.
-  ButtonSheet("buttonCreateGame.png", 312, 512, 90, "CREATE GAME", 177, true);
-  ButtonSheet("buttonJoinGame.png", 312, 512, 90, "JOIN GAME", 177, true);
-  ButtonSheet("buttonCredits.png", 312, 512, 90, "CREDITS", 177, true);
-  ButtonSheet("buttonQuitGame.png", 312, 512, 90, "QUIT GAME", 177, true);
-  ButtonSheet("buttonReturnToMenu.png", 177, 384, 96, "RETURN TO MENU", 177, false);
+  const float band = 512.0f / 5, margin = band * 0.14f;
+  const int mainSize = FamilySize({"CREATE GAME", "JOIN GAME", "CREDITS", "QUIT GAME"}, 34,
+                                  LabelWidth(6, 173, margin, band - margin));
+  ButtonSheet("buttonCreateGame.png", 312, 512, 90, "CREATE GAME", 177, true, mainSize);
+  ButtonSheet("buttonJoinGame.png", 312, 512, 90, "JOIN GAME", 177, true, mainSize);
+  ButtonSheet("buttonCredits.png", 312, 512, 90, "CREDITS", 177, true, mainSize);
+  ButtonSheet("buttonQuitGame.png", 312, 512, 90, "QUIT GAME", 177, true, mainSize);
+  ButtonSheet("buttonReturnToMenu.png", 177, 384, 96, "RETURN TO MENU", 177, false, 30);
   const struct {
     const char* file;
     const char* label;
@@ -572,7 +587,10 @@ void Buttons() {
               {"buttonReturnToCreate.png", "RETURN TO CREATE"}, {"buttonAdvancedSettings.png", "ADVANCED SETTINGS"},
               {"buttonPreviousGame.png", "PREVIOUS GAME"}, {"buttonNextGame.png", "NEXT GAME"},
               {"buttonLeaveGame.png", "LEAVE GAME"}};
-  for (const auto& b : wide) ButtonSheet(b.file, 207, 512, 128, b.label, 207, false);
+  std::vector<std::string> labels;
+  for (const auto& b : wide) labels.push_back(b.label);
+  const int wideSize = FamilySize(labels, 34, LabelWidth(6, 203, 18, 110));
+  for (const auto& b : wide) ButtonSheet(b.file, 207, 512, 128, b.label, 207, false, wideSize);
   ArrowButton("buttonArrowLeft.png", false);
   ArrowButton("buttonArrowRight.png", true);
 }
@@ -700,8 +718,8 @@ void HudRight() {
   // and 15..165 down, the player count to its lower right.
   Canvas c(220, 250);
   Panel(c, 3, 3, 217, 247, 18, 0.78f);
-  c.Fill([](float x, float y) { return std::fabs(SdCircle(x, y, 80, 90, 66)) - 2.0f; }, Rgb(150, 175, 230, 0.5f));
-  c.Fill([](float x, float y) { return SdCircle(x, y, 80, 90, 62); }, Rgb(255, 255, 255, 0.06f));
+  c.Fill([](float x, float y) { return std::fabs(SdCircle(x, y, 80, 90, 70)) - 2.0f; }, Rgb(150, 175, 230, 0.5f));
+  c.Fill([](float x, float y) { return SdCircle(x, y, 80, 90, 66); }, Rgb(255, 255, 255, 0.06f));
   TextStyle st;
   st.fill = Rgb(150, 190, 255);
   Text(c, *g_bold, "PLACE", 24, 110, 218, 180, st);
@@ -714,7 +732,7 @@ void Placing() {
   for (int cell = 0; cell <= 8; ++cell) {
     const int ox = (cell % 4) * 128, oy = (cell / 4) * 128;
     const std::string s = cell == 0 ? "/" : std::string(1, static_cast<char>('0' + cell));
-    Mask m = g_bold->RenderFit(s, 104, 112);
+    Mask m = g_bold->RenderFit(s, 84, 92);
     const Ink ink = InkOf(m);
     Mask g = Grow(m, 6);
     const int x = ox + 64 - (ink.x0 + ink.W() / 2) - 6, y = oy + 64 - (ink.y0 + ink.H() / 2) - 6;
@@ -735,15 +753,15 @@ void FontSheet() {
   chars += ' ';
   for (char ch = '0'; ch <= '9'; ++ch) chars += ch;
   chars += "+-,:.'!";
-  const int size = 31;
+  const int size = 33;
   for (size_t i = 0; i < chars.size(); ++i) {
     if (chars[i] == ' ') continue;
     int ascent = 0;
-    Mask m = g_cond->Render(std::string(1, chars[i]), size, &ascent);
+    Mask m = g_bold->Render(std::string(1, chars[i]), size, &ascent);
     Ink ink = InkOf(m);
     if (ink.x1 < 0) continue;
     // Squeeze a glyph that is wider than its cell allows.
-    const int maxW = 27;
+    const int maxW = 28;
     Mask glyph;
     glyph.w = std::min(ink.W(), maxW);
     glyph.h = m.h;
@@ -757,7 +775,7 @@ void FontSheet() {
         glyph.a[y * glyph.w + x] = m.At(s0, y) * (1 - f) + m.At(s0 + 1, y) * f;
       }
     const int col = static_cast<int>(i) % 16, row = static_cast<int>(i) / 16;
-    const int baseline = 27;
+    const int baseline = 28;
     const int gx = col * 32 + (32 - glyph.w) / 2;
     const int gy = row * 32 + baseline - ascent;
     Mask g = Grow(glyph, 2);

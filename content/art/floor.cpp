@@ -88,7 +88,6 @@ Canvas ArenaFloor(int players, int w, int h, float rectW, float rectH, float ang
   const Shapes s = MakeShapes(a);
   Canvas c(w, h);
   const float ca = std::cos(angle), sa = std::sin(angle);
-  const float unitsPerTexel = rectW / static_cast<float>(w);
   const float halfSwing = 0.6f;
   c.PaintAll([&](float px, float py) -> Colour {
     // Texel centre to the quad's own units (image top along +y), then turned
@@ -107,8 +106,10 @@ Canvas ArenaFloor(int players, int w, int h, float rectW, float rectH, float ang
 
     // Outside: a thin glow that outlines the arena against the backdrop.
     if (d > 0) {
-      const float glow = std::exp(-d / 5.0f) * 0.55f;
-      return Colour{0.85f, 0.88f, 0.95f, glow * Clamp01(1.5f - d / (unitsPerTexel * 12))};
+      // Faded out before the image's border, so no straight edge shows.
+      const float border = std::min(std::min(px, w - px), std::min(py, h - py));
+      const float glow = std::exp(-d / 5.0f) * 0.55f * Clamp01(border / 10.0f);
+      return Colour{0.85f, 0.88f, 0.95f, glow};
     }
 
     // The playfield: dark, a touch lighter toward the centre.

@@ -11,6 +11,7 @@
 #include <jpeglib.h>
 
 #include "platform/image.h"
+#include "platform/render.h"
 
 namespace platform {
 namespace {
@@ -165,6 +166,39 @@ TEST(MipChain, BoxAverageInPremultipliedColour) {
   const std::vector<Image> c2 = BuildMipChain(odd);
   ASSERT_EQ(c2.size(), 2u);
   EXPECT_EQ(c2[1].At(0, 0), 0xFF555555u);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(MipChain, LevelFollowsTheMoreReducedSide) {
+  Texture t;
+  t.width = 512;
+  t.height = 512;
+  t.images.resize(10);  // 512 .. 1
+  auto quad = [](float w, float h, float uSpan, float vSpan) {
+    static RenderVertex q[4];
+    q[0] = {0, 0, 0, 0, 0};
+    q[1] = {w, 0, 0, uSpan, 0};
+    q[2] = {w, h, 0, uSpan, vSpan};
+    q[3] = {0, h, 0, 0, vSpan};
+    return q;
+  };
+  const struct {
+    float w, h, uSpan, vSpan;
+    int32_t level;
+  } cases[] = {
+      {512, 512, 1, 1, 0},      {300, 300, 1, 1, 0},     {256, 256, 1, 1, 1},
+      {24, 24, 0.5f, 0.5f, 3},  // a pinball cell of 256 texels drawn 24 wide
+      {5, 400, 1, 1, 6},        // a wall strip: the narrow side decides
+      {1, 1, 1, 1, 9},          {0.25f, 0.25f, 1, 1, 9},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ChooseMipLevel(t, quad(c.w, c.h, c.uSpan, c.vSpan)), c.level) << c.w;
+  t.images.resize(1);
+  EXPECT_EQ(ChooseMipLevel(t, quad(8, 8, 1, 1)), 0);
 }
 
 }  // namespace
