@@ -197,6 +197,14 @@ void PresentBackBuffer() {
   SDL_SetRenderDrawBlendMode(g_device.renderer, SDL_BLENDMODE_BLEND);
 }
 
+void SyncBackBuffer() {
+  if (!g_device.renderer) return;
+  // Reading one pixel cannot finish before the draws that cover it.
+  uint32_t px = 0;
+  SDL_Rect one{0, 0, 1, 1};
+  SDL_RenderReadPixels(g_device.renderer, &one, SDL_PIXELFORMAT_ARGB8888, &px, 4);
+}
+
 bool ReadBackBuffer(Image& out) {
   out = Image{};
   if (!g_device.renderer) return false;

@@ -57,6 +57,8 @@ void ClearBackBuffer(uint32_t argb);
 void DrawQuad(Texture* texture, const RenderVertex quad[4]);
 // Window: copies the back buffer into the window and waits for the retrace.
 void PresentBackBuffer();
+// Waits until every draw so far has reached the back buffer (benchmarks).
+void SyncBackBuffer();
 // The back buffer as it stands (after the last draws). False on the None device.
 bool ReadBackBuffer(Image& out);
 

@@ -75,6 +75,42 @@ void QueueMatchClock(uint32_t ms) {
   QueueText(-448, -339, text, 0, 0xFFFFFFFF, 26);
 }
 
+// Every entity sheet in every player's colour, unturned, for looking at the art.
+void QueueSprites() {
+  struct Kind {
+    int32_t texture, sheetW, sheetH, cellW, cellH, frame;
+    float size;
+  } kinds[] = {{0, 512, 512, 256, 256, 0, 24},  {1, 100, 100, 100, 100, 0, 100}, {3, 64, 128, 64, 64, 0, 48},
+               {4, 128, 128, 64, 64, 0, 48},    {4, 128, 128, 64, 64, 1, 48},    {8, 64, 128, 64, 64, 0, 48},
+               {12, 64, 128, 64, 64, 0, 48},    {23, 64, 128, 64, 64, 0, 64},    {25, 512, 128, 64, 64, 5, 48},
+               {6, 128, 128, 64, 64, 0, 20},    {6, 128, 128, 64, 64, 1, 20},    {7, 128, 64, 64, 64, 0, 16},
+               {7, 128, 64, 64, 64, 1, 16},     {9, 128, 128, 64, 64, 0, 16},    {9, 128, 128, 64, 64, 1, 16}};
+  const int n = static_cast<int>(sizeof kinds / sizeof kinds[0]);
+  for (int k = 0; k < n; ++k)
+    for (int p = 0; p < 8; ++p) {
+      const Kind& d = kinds[k];
+      RenderInfo r = Widget(d.texture, -460 + p * 60.0f, 360 - k * 50.0f, d.size, d.size, d.sheetW, d.sheetH,
+                            d.cellW, d.cellH, d.frame);
+      if (d.texture == 1) {
+        r.x = -460 + p * 120.0f;
+        if (p > 3) continue;
+      }
+      const bool neutral = d.texture == 6;
+      r.colourFrom = r.colourTo = neutral ? -1 : p;
+      QueueSprite(r);
+      // The white detail the renderer lays over entity bodies.
+      int32_t overlay = -1;
+      if (d.texture == 0 || d.texture == 3 || d.texture == 8 || d.texture == 12 || d.texture == 23) overlay = 1;
+      if (d.texture == 4) overlay = d.frame + 2;
+      if (d.texture == 25) overlay = d.frame + 8;
+      if (overlay >= 0) {
+        r.colourFrom = r.colourTo = 8;
+        r.frame = overlay;
+        QueueSprite(r);
+      }
+    }
+}
+
 int Frame(const headless::Args& args) {
   headless::EnterHeadless();
   const std::string out = args.Get("--out", "frame.png");
@@ -85,6 +121,10 @@ int Frame(const headless::Args& args) {
   args.GetInt("--seed", 1);
   if (!headless::StartFrameOutput()) return 1;
 
+  if (scene != "arena" && scene != "menu" && scene != "sprites") {
+    std::fprintf(stderr, "quilo-headless: --scene takes arena, menu or sprites\n");
+    return 2;
+  }
   if (scene == "arena") {
     if (players != 4 && players != 6 && players != 8) {
       std::fprintf(stderr, "quilo-headless: --players takes 4, 6 or 8\n");
@@ -103,6 +143,8 @@ int Frame(const headless::Args& args) {
   for (int f = 0; f < frames; ++f) {
     if (scene == "menu") {
       QueueMenu(f);
+    } else if (scene == "sprites") {
+      QueueSprites();
     } else {
       QueueMatchClock(180000 - static_cast<uint32_t>(f) * 16);
       if (f == 0) {
