@@ -101,11 +101,17 @@ bool DecodeJpeg(const std::vector<uint8_t>& bytes, Image& out) {
   info.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = JpegFail;
   err.mgr.emit_message = JpegSilent;
-  // Everything the jump may skip over lives outside this frame's registers.
-  Image* result = new Image;
+  // The jump back skips destructors: whatever owns memory is made before
+  // the jump point and freed on both paths.
+  struct Work {
+    Image image;
+    std::vector<uint8_t> row;
+  };
+  Work* work = new Work;
+  Image* result = &work->image;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&info);
-    delete result;
+    delete work;
     return false;
   }
   jpeg_create_decompress(&info);
@@ -116,13 +122,14 @@ bool DecodeJpeg(const std::vector<uint8_t>& bytes, Image& out) {
   if (info.output_width == 0 || info.output_height == 0 || info.output_width > 16384 ||
       info.output_height > 16384 || info.output_components != 3) {
     jpeg_destroy_decompress(&info);
-    delete result;
+    delete work;
     return false;
   }
   result->width = static_cast<int32_t>(info.output_width);
   result->height = static_cast<int32_t>(info.output_height);
   result->pixels.resize(static_cast<size_t>(result->width) * result->height);
-  std::vector<uint8_t> row(static_cast<size_t>(result->width) * 3);
+  std::vector<uint8_t>& row = work->row;
+  row.resize(static_cast<size_t>(result->width) * 3);
   while (info.output_scanline < info.output_height) {
     const uint32_t y = info.output_scanline;
     JSAMPROW rows[1] = {row.data()};
@@ -134,7 +141,7 @@ bool DecodeJpeg(const std::vector<uint8_t>& bytes, Image& out) {
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
   out = std::move(*result);
-  delete result;
+  delete work;
   return true;
 }
 
