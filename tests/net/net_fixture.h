@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -114,6 +115,9 @@ class Lan : public ::testing::Test {
     m.net->ApplySettings();
     m.net->GetTransport().SetTap([this, self](uint32_t to, const uint8_t* d, size_t n) {
       if (self->silent) return;
+      SplitDatagram(d, n, self->address, [&](const NetMessage& msg) {
+        wire.push_back({self->address, to, msg});
+      });
       for (auto& other : machines) {
         // A broadcast reaches everybody, the sender too.
         if (to == kBroadcastAddress || other->address == to)
@@ -153,6 +157,29 @@ class Lan : public ::testing::Test {
     }
   }
 
+  // First sendings of reliable messages of `type` from `from` (resends left out).
+  int Sent(uint8_t type, uint32_t from) const {
+    std::set<std::pair<uint32_t, uint32_t>> seen;
+    int n = 0;
+    for (const WireMessage& w : wire)
+      if (w.from == from && w.m.type == type && (!IsReliable(type) || seen.insert({w.to, w.m.sequence}).second)) ++n;
+    return n;
+  }
+  // Injects one message from `from` straight into machine `to`'s receive queue.
+  void Forge(Machine& to, uint32_t from, NetMessage m) {
+    if (IsReliable(m.type)) m.sequence = ++forgedSequence[{from, to.address}];
+    Datagram d;
+    ASSERT_TRUE(AppendMessage(d, m));
+    to.net->GetTransport().InjectDatagram(from, d.data, d.length);
+  }
+
+  struct WireMessage {
+    uint32_t from;
+    uint32_t to;
+    NetMessage m;
+  };
+  std::vector<WireMessage> wire;
+  std::map<std::pair<uint32_t, uint32_t>, uint32_t> forgedSequence;
   std::vector<std::unique_ptr<Machine>> machines;
 };
 
