@@ -157,6 +157,10 @@ TEST_F(MatchTest, FlipperPressReachesEveryMachineAndForcesASnapshot) {
   fifth.net->SendFlipperInput(0x30, 255);  // own slot 5: the byte 0x35
   Frames(3);
   for (auto& m : machines) EXPECT_TRUE(m->calls.Has("flipper 11 down")) << m->address;
+  bool byte35 = false;
+  for (const WireMessage& w : wire)
+    byte35 |= w.from == fifth.address && w.m.type == msg::FlipperInput && w.m.payload[0] == 0x35;
+  EXPECT_TRUE(byte35);
   // The host speaks for the computer's slots too.
   machines[0]->net->SendFlipperInput(0x20, 6);
   Frames(3);
