@@ -94,13 +94,7 @@ void Transport::ReceiveLoop(std::shared_ptr<ReceiveState> state) {
     const int32_t n = platform::UdpReceive(state->socket, buffer, kBuffer, &from);
     // The wake byte and anything else from our own loopback is never a
     // message of another machine; neither is anything claiming to be everybody.
-    if (n > 0 && static_cast<size_t>(n) <= kMaxDatagram && from.host != kLoopbackAddress &&
-        from.host != kBroadcastAddress && from.host != 0) {
-      SplitDatagram(buffer, static_cast<size_t>(n), from.host, [&](const NetMessage& m) {
-        std::lock_guard<std::mutex> g(state->lock);
-        state->incoming.push_back(m);
-      });
-    }
+    if (n > 0) QueueDatagram(*state, from.host, buffer, static_cast<size_t>(n));
     if (state->stopRequested != 0) {
       std::lock_guard<std::mutex> g(state->exitLock);
       state->stopRequested = 0;
@@ -115,12 +109,19 @@ std::unique_lock<std::mutex> Transport::HoldIncoming() {
   return std::unique_lock<std::mutex>(receive_->lock);
 }
 
-void Transport::InjectDatagram(uint32_t sender, const uint8_t* data, size_t length) {
+void Transport::QueueDatagram(ReceiveState& state, uint32_t sender, const uint8_t* data, size_t length) {
   if (length > kMaxDatagram) return;
+  // The wake byte and anything else from our own loopback is never another
+  // machine's message, and nobody sends as everybody or as no one.
+  if (sender == kLoopbackAddress || sender == kBroadcastAddress || sender == 0) return;
   SplitDatagram(data, length, sender, [&](const NetMessage& m) {
-    std::lock_guard<std::mutex> g(receive_->lock);
-    receive_->incoming.push_back(m);
+    std::lock_guard<std::mutex> g(state.lock);
+    state.incoming.push_back(m);
   });
+}
+
+void Transport::InjectDatagram(uint32_t sender, const uint8_t* data, size_t length) {
+  QueueDatagram(*receive_, sender, data, length);
 }
 
 void Transport::DeliverLocally(NetMessage m) {

@@ -61,7 +61,8 @@ class Transport {
   void SetTap(Tap tap) { tap_ = std::move(tap); }
 
   // What the receive thread does with one datagram of `length` bytes from
-  // `sender`; anything over 1024 bytes is dropped whole.
+  // `sender`: anything over 1024 bytes, or from 127.0.0.1, 255.255.255.255
+  // or 0.0.0.0, is dropped whole; the rest is split into the queue.
   void InjectDatagram(uint32_t sender, const uint8_t* data, size_t length);
 
   void QueueMessage(const NetMessage& m) { outgoing_.push_back(m); }
@@ -105,6 +106,7 @@ class Transport {
   void AppendOrSend(Peer& p, const NetMessage& m);
   void SendDatagram(uint32_t to, const uint8_t* data, size_t length);
   static void ReceiveLoop(std::shared_ptr<ReceiveState> state);
+  static void QueueDatagram(ReceiveState& state, uint32_t sender, const uint8_t* data, size_t length);
 
   bool open_ = false;
   uint16_t port_ = 0;

@@ -238,6 +238,12 @@ TEST_F(TransportTest, OversizedOrCutDatagramsYieldOnlyWholeMessages) {
   const uint8_t wake = msg::Wake;
   t->InjectDatagram(kA, &wake, 1);
   EXPECT_FALSE(t->TakeIncoming(m));
+
+  // Only local delivery speaks as this machine; no datagram does.
+  for (uint32_t from : {kLoopbackAddress, kBroadcastAddress, 0u}) {
+    t->InjectDatagram(from, d.data, d.length);
+    EXPECT_FALSE(t->TakeIncoming(m)) << from;
+  }
 }
 
 }  // namespace
