@@ -58,15 +58,16 @@ lan_up() {
   done
 }
 
-# Random loss of N percent on everything the bridge forwards (nftables;
-# this kernel has no netem).
+# Random loss of N percent of the UDP the bridge forwards (nftables; this
+# kernel has no netem). Address resolution is spared: a lost ARP exchange
+# stalls a machine for seconds, which is a different test.
 lan_loss() {
   local pct=$1
   ip netns exec "$LAN_BRIDGE_NS" nft -f - <<NFT
 table bridge lanloss {
   chain forward {
     type filter hook forward priority 0; policy accept;
-    numgen random mod 100 < $pct drop
+    ether type ip ip protocol udp numgen random mod 100 < $pct drop
   }
 }
 NFT
