@@ -28,8 +28,9 @@ int ApplySnapshot(const NetMessage& m, const ReplicatedList& list) {
     const uint8_t* record = m.payload + offset;
     const ReplicatedEntity& r = list[k];
     if (!r.entity) break;
+    int32_t need = 0;
     if (r.recordLength) {
-      const int32_t need = r.recordLength(record, available);
+      need = r.recordLength(record, available);
       if (need <= 0 || static_cast<size_t>(need) > available) break;
     }
     // ReadState takes no length: give it a zero-padded copy, so even a
@@ -37,7 +38,9 @@ int ApplySnapshot(const NetMessage& m, const ReplicatedList& list) {
     uint8_t scratch[kMaxPayload + 64] = {};
     std::memcpy(scratch, record, available);
     const int32_t used = r.entity->ReadState(scratch);
-    if (used <= 0 || static_cast<size_t>(used) > available) break;
+    // A reader that disagrees with its own length rule has lost its place:
+    // nothing after it can be trusted.
+    if (used <= 0 || static_cast<size_t>(used) > available || (need > 0 && used != need)) break;
     offset += static_cast<size_t>(used);
     ++k;
     ++applied;
