@@ -81,6 +81,7 @@ class NetFuzzWorld {
   void Feed(const uint8_t* data, size_t size) {
     if (size < 1) return;
     Arm();
+    if (host_->State() == HostPlaying && client_->State() == ClientPlaying) ++playingFeeds_;
     static constexpr uint32_t kSenders[8] = {kHost, kClient, kOther, platform::MakeHost(10, 0, 0, 99),
                                              kLoopbackAddress, kBroadcastAddress, 0, kHost};
     const uint32_t sender = kSenders[(data[0] >> 2) & 7];
@@ -100,6 +101,8 @@ class NetFuzzWorld {
   NetworkManager& Host() { return *host_; }
   NetworkManager& Client() { return *client_; }
   int Faults() const { return faults_; }
+  // Inputs that met both machines in a running match.
+  int PlayingFeeds() const { return playingFeeds_; }
 
  private:
   bool Touch(bool inBounds) {
@@ -135,6 +138,7 @@ class NetFuzzWorld {
   std::vector<std::unique_ptr<FuzzEntity>> entities_;
   ReplicatedList list_;
   int faults_ = 0;
+  int playingFeeds_ = 0;
 };
 
 }  // namespace QUILO::fuzz

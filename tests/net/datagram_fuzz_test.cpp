@@ -45,6 +45,7 @@ TEST(DatagramFuzzTest, RandomAndBentDatagramsAreSurvived) {
     world.Feed(in.data(), in.size());
   }
   EXPECT_EQ(world.Faults(), 0);
+  EXPECT_GT(world.PlayingFeeds(), 15000);  // the noise met a running match, not a closed door
 
   // Still a working pair: a flipper press from the client reaches the host.
   int pressed = 0;
