@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim/entities/flipper.h"
+#include "sim/entities/pinball.h"
+#include "sim/registry/registry.h"
+
 namespace QUILO {
 
 namespace {
@@ -108,6 +112,29 @@ float FlipperLift(float currentAngle, float restAngle, float raisedAngle) {
   return std::abs((currentAngle - restAngle) / (raisedAngle - restAngle));
 }
 
+bool BotHome(uint8_t player, int32_t arenaPlayers, Vec2& home) {
+  // From the angles as written, rounded once to single precision.
+  const float h = static_cast<float>(360.0 * std::sin(0.7853975));
+  const float c = static_cast<float>(360.0 * std::cos(0.5235984));
+  const float s = static_cast<float>(360.0 * std::sin(0.5235984));
+  if (arenaPlayers == 4 || arenaPlayers == 8) {
+    static_assert(kMaxPlayers == 8);
+    const Vec2 homes[8] = {{0, -360}, {0, 360}, {-360, 0}, {360, 0},
+                           {-h, -h},  {h, h},   {-h, h},   {h, -h}};
+    // A 4-player arena's table still has rows for players 4 to 7.
+    if (player >= 8) return false;
+    home = homes[player];
+    return true;
+  }
+  if (arenaPlayers == 6) {
+    const Vec2 homes[6] = {{0, -360}, {0, 360}, {c, -s}, {-c, -s}, {c, s}, {-c, s}};
+    if (player >= 6) return false;
+    home = homes[player];
+    return true;
+  }
+  return false;
+}
+
 void BotController::Setup(float homeX, float homeY, uint8_t playerIndex, int32_t controllerKind) {
   home = Vec2(homeX, homeY);
   toCentre = -home;
@@ -125,6 +152,36 @@ void BotController::Setup(float homeX, float homeY, uint8_t playerIndex, int32_t
   player = playerIndex;
   state = 1;
   thinkCounter = 0;
+}
+
+namespace {
+
+std::vector<BallView> ReadBalls(std::vector<Pinball>& pinballs) {
+  std::vector<BallView> balls;
+  balls.reserve(pinballs.size());
+  for (Pinball& p : pinballs) balls.push_back({p.GetPosition(), p.GetVelocity(), p.IsAlive()});
+  return balls;
+}
+
+// A flipper the arena does not have reads as resting.
+float LiftOf(const std::vector<Flipper>& flippers, size_t index) {
+  if (index >= flippers.size()) return 0.0f;
+  const Flipper& f = flippers[index];
+  return FlipperLift(f.currentAngle, f.restAngle, f.raisedAngle);
+}
+
+}  // namespace
+
+void BotController::Update() {
+  if (state == 0) return;
+  EntityRegistry& registry = EntityRegistry::Instance();
+  const std::vector<BallView> balls = ReadBalls(registry.Pinballs());
+  if (kind == 0) {
+    UpdateRules(balls);
+    return;
+  }
+  const size_t left = 2u * player;
+  UpdateNetwork(balls, LiftOf(registry.Flippers(), left), LiftOf(registry.Flippers(), left + 1));
 }
 
 void BotController::Finish() {

@@ -50,6 +50,11 @@ std::array<float, 6> ComputeSensors(const std::vector<BallView>& balls, Vec2 hom
 // was trained to count from.
 float FlipperLift(float currentAngle, float restAngle, float raisedAngle);
 
+// The home point the match gives a computer player: 360 units out from the
+// centre towards the player's side. False for an arena size other than 4,
+// 6 or 8 and for a player beyond its table (8 rows for 4 and 8, 6 for 6).
+bool BotHome(uint8_t player, int32_t arenaPlayers, Vec2& home);
+
 class BotController {
  public:
   void Setup(float homeX, float homeY, uint8_t player, int32_t kind);

@@ -8,6 +8,9 @@
 #include <sstream>
 
 #include "core/random.h"
+#include "sim/entities/flipper.h"
+#include "sim/entities/pinball.h"
+#include "sim/registry/registry.h"
 
 namespace QUILO {
 namespace {
@@ -184,6 +187,77 @@ TEST_F(BotControllerTest, NetworkDecidesOnEveryFifthUpdateAndNeverRepeatsAnEvent
     EXPECT_GT(g_sent.size(), 4u) << "seed " << seed << " never acted";
     ExpectEveryFifthUpdateAndAlternating(g_sent);
   }
+}
+
+TEST(BotHomeTest, HomesLie360OutTowardsEachSide) {
+  const struct {
+    uint8_t player;
+    int32_t arena;
+    bool found;
+    Vec2 home;
+  } cases[] = {
+      {0, 4, true, {0, -360}},          {3, 4, true, {360, 0}},
+      {5, 4, true, {254.5584f, 254.5584f}},  // 4-player arenas share the 8-player rows
+      {7, 8, true, {254.5584f, -254.5584f}}, {2, 6, true, {311.7692f, -180.0f}},
+      {5, 6, true, {-311.7692f, 180.0f}},    {6, 6, false, {}},
+      {8, 8, false, {}},                     {0, 5, false, {}},
+  };
+  for (const auto& c : cases) {
+    Vec2 home(-1, -1);
+    ASSERT_EQ(BotHome(c.player, c.arena, home), c.found) << int(c.player) << "/" << c.arena;
+    if (!c.found) continue;
+    EXPECT_NEAR(home.x, c.home.x, 1e-3) << int(c.player) << "/" << c.arena;
+    EXPECT_NEAR(home.y, c.home.y, 1e-3) << int(c.player) << "/" << c.arena;
+    EXPECT_NEAR(Length(home), 360.0f, 1e-3);
+  }
+}
+
+// Update() reads the arena itself: the pinballs for the rule set, and the
+// player's own two flippers (2p left, 2p + 1 right) for the network.
+class ArenaBotTest : public BotControllerTest {
+ protected:
+  void SetUp() override {
+    BotControllerTest::SetUp();
+    EntityRegistry::Instance().Clear();
+  }
+  void TearDown() override {
+    EntityRegistry::Instance().Clear();
+    BotControllerTest::TearDown();
+  }
+};
+
+TEST_F(ArenaBotTest, RuleSetWatchesTheRegistrysPinballs) {
+  EntityRegistry& reg = EntityRegistry::Instance();
+  ASSERT_TRUE(reg.AddPinball(Pinball(0.0f, -240.0f, true)));
+  BotController bot;
+  bot.Setup(kHome.x, kHome.y, 0, 0);
+  for (g_update = 0; g_update < 3; ++g_update) bot.Update();
+  EXPECT_EQ(g_sent, (std::vector<Sent>{{1, kPressRight, 0}}));
+}
+
+TEST_F(ArenaBotTest, NetworkSeesItsOwnFlippersLift) {
+  EntityRegistry& reg = EntityRegistry::Instance();
+  for (int p = 0; p < 2; ++p)
+    for (int side = 0; side < 2; ++side)
+      reg.AddFlipper(Flipper(p, 100.0f * side, 0.0f, 0.0f, 0.6f, 12.0f, side));
+  BotController bot;
+  bot.Setup(0.0f, 360.0f, 1, 1);
+  // Output 0 follows the left lift (input 6), output 1 the right (input 7).
+  std::vector<float> w(79, 0.0f);
+  w[0 * 9 + 6] = 10.0f, w[0 * 9 + 8] = 5.0f;
+  w[1 * 9 + 7] = 10.0f, w[1 * 9 + 8] = 5.0f;
+  w[63 + 0] = 10.0f, w[63 + 7] = 5.0f;
+  w[71 + 1] = 10.0f, w[71 + 7] = 5.0f;
+  bot.net->SetAllWeights(w);
+
+  std::vector<Flipper>& f = reg.Flippers();
+  f[2].currentAngle = f[2].raisedAngle;  // player 1's left raised
+  f[0].currentAngle = f[0].raisedAngle;  // player 0's: not ours
+  for (g_update = 0; g_update < 5; ++g_update) bot.Update();
+  f[2].currentAngle = f[2].restAngle;
+  f[3].currentAngle = f[3].raisedAngle;
+  for (; g_update < 10; ++g_update) bot.Update();
+  EXPECT_EQ(g_sent, (std::vector<Sent>{{4, kPressLeft, 1}, {9, kReleaseLeft, 1}, {9, kPressRight, 1}}));
 }
 
 class WeightFileDirTest : public BotControllerTest {
