@@ -29,6 +29,10 @@ using Objective = double (*)(const std::vector<float>& weights, uint32_t matchSe
 // Null when no objective has that name.
 Objective FindObjective(const std::string& name);
 
+// A seeded bots-only match: the candidate plays the even slots, the rule
+// set the odd ones; the candidates' mean score minus the others'.
+double MatchObjective(const std::vector<float>& weights, uint32_t matchSeed, const Options& options);
+
 // Checks the search and the worker pool without a match: the negated
 // distance to a fixed point, noisy per seed like a match would be.
 double SphereObjective(const std::vector<float>& weights, uint32_t matchSeed, const Options&);

@@ -9,6 +9,7 @@ Objective FindObjective(const std::string& name) {
     const char* name;
     Objective fn;
   } table[] = {
+      {"match", MatchObjective},
       {"sphere", SphereObjective},
   };
   for (const auto& e : table)
