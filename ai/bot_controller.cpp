@@ -24,7 +24,7 @@ void DistanceAndDirection(Vec2 from, Vec2 to, float& dist, Vec2& dir) {
   if (dist < 0.00001f) {
     dist = 0.0f;
   } else {
-    dir = dir * (1.0f / dist);
+    dir = Vec2(dir.x / dist, dir.y / dist);
   }
 }
 
@@ -59,7 +59,7 @@ std::array<float, 6> ComputeSensors(const std::vector<BallView>& balls, Vec2 hom
   Vec2 v = balls[chosen].velocity;
   float s = Length(v);
   if (s >= 0.00001f) {
-    v = v * (1.0f / s);
+    v = Vec2(v.x / s, v.y / s);
   } else {
     s = 0.0f;
   }
@@ -141,7 +141,7 @@ void BotController::Setup(float homeX, float homeY, uint8_t playerIndex, int32_t
   centreDistance = 0.0f;
   const float len = Length(home);
   if (len >= 0.00001f) {
-    toCentre = toCentre * (1.0f / len);
+    toCentre = Vec2(toCentre.x / len, toCentre.y / len);
     centreDistance = len;
   }
   kind = controllerKind;
