@@ -2,6 +2,7 @@
 // matches and keeping what wins. See README.md beside this file.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,7 @@ const char kUsage[] =
     "usage: quilo-train [--objective match|sphere] [--seed N] [--generations N]\n"
     "       [--population N] [--elite N] [--matches N] [--workers N] [--sigma X]\n"
     "       [--min-sigma X] [--players 4|6|8] [--match-seconds N] [--start FILE]\n"
-    "       [--out FILE]\n";
+    "       [--out FILE] [--evaluate FILE]\n";
 
 bool ParseOptions(int argc, char** argv, train::Options& o) {
   for (int i = 1; i < argc; ++i) {
@@ -40,6 +41,7 @@ bool ParseOptions(int argc, char** argv, train::Options& o) {
     else if (key == "--match-seconds") o.matchSeconds = std::atoi(v);
     else if (key == "--start") o.start = v;
     else if (key == "--out") o.out = v;
+    else if (key == "--evaluate") o.evaluate = v;
     else return false;
   }
   return o.generations > 0 && o.population > 1 && o.elite > 0 && o.matches > 0 &&
@@ -57,6 +59,33 @@ uint32_t MatchSeed(uint64_t runSeed, int generation, int match) {
   return static_cast<uint32_t>(x);
 }
 
+// Seeds no training generation uses, so that a score here is not one the
+// search has already tuned itself to.
+constexpr int kHeldOutGeneration = 1 << 30;
+
+// One number for a weight file: its mean fitness over --matches held-out
+// seeds, played in parallel, one match per worker task.
+int Evaluate(const train::Options& o, train::Objective objective) {
+  if (!platform::FileExists(o.evaluate)) {
+    std::fprintf(stderr, "quilo-train: cannot read %s\n", o.evaluate.c_str());
+    return 1;
+  }
+  QUILO::SeedGameRandom(static_cast<uint32_t>(o.seed));
+  QUILO::NeuralNet net(8, 2, 7);
+  net.LoadWeights(o.evaluate);
+  const std::vector<float> w = net.GetAllWeights();
+  const std::vector<double> f = train::EvaluateInWorkers(o.matches, o.workers, [&](int m) {
+    return objective(w, MatchSeed(o.seed, kHeldOutGeneration, m), o);
+  });
+  double sum = 0.0, sq = 0.0;
+  for (double x : f) sum += x;
+  const double mean = sum / static_cast<double>(f.size());
+  for (double x : f) sq += (x - mean) * (x - mean);
+  std::printf("{\"matches\": %zu, \"mean_fitness\": %.4f, \"stddev\": %.4f}\n", f.size(), mean,
+              std::sqrt(sq / static_cast<double>(f.size())));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,6 +100,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (o.workers <= 0) o.workers = static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
+
+  if (!o.evaluate.empty()) return Evaluate(o, objective);
 
   // The starting mean: a net exactly as a bot would build it from this
   // seed, then the start file if one is given and readable.

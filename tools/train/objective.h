@@ -20,6 +20,7 @@ struct Options {
   int players = 4;        // arena size of the training matches
   int matchSeconds = 60;  // match length on the virtual clock
   std::string start;      // weight file to start from; empty: the seed's random net
+  std::string evaluate;   // weight file to score on held-out seeds instead of training
   std::string out = "trained.nnw";
 };
 
