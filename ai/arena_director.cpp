@@ -3,6 +3,7 @@
 #if __has_include("sim/entities/pinball.h") && __has_include("sim/entities/walls.h")
 #include "ai/arena_director.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -14,9 +15,16 @@
 namespace QUILO {
 
 namespace {
-// Below this squared length a repulsion or speed term would divide by
-// (almost) zero; such a term is left out so that every steering stays finite.
+// Below this squared length a repulsion or speed term has no direction;
+// such a term is left out so that every steering stays finite.
 constexpr float kTinySquared = 1e-10f;
+// The repulsion and speed terms grow without bound as a distance or the
+// speed goes to zero, and a boid can sit right on a wall's line (the zone
+// reaches one length beyond the wall's start) or nearly stop. Closer than one
+// unit, or slower than one unit per second, the terms are taken as at one:
+// a boid can then gain at most some hundred units per second in a frame
+// instead of tens of thousands, which would fling it out of the arena.
+constexpr float kFloorSquared = 1.0f;
 constexpr float kBoidRadiusSquared = 64.0f;  // 8²
 
 // Steering sum of one boid that takes at most kMaxContributions terms.
@@ -29,6 +37,20 @@ struct CappedSum {
     ++count;
   }
 };
+
+// A train wall's leader and follower are one byte each, on the wall and on
+// the wire, and a match may have up to 150 train walls: the byte is read as
+// an unsigned index with 255 (the byte of -1) for none, so walls 128 to 149
+// link like the others and every index below 128 keeps its old byte.
+constexpr int32_t kNoLink = -1;
+constexpr size_t kMaxLinkIndex = 255;
+int32_t LinkIndex(int8_t raw) {
+  const uint8_t b = static_cast<uint8_t>(raw);
+  return b == 255 ? kNoLink : static_cast<int32_t>(b);
+}
+int8_t LinkByte(int32_t index) {
+  return static_cast<int8_t>(index == kNoLink ? 255 : static_cast<uint8_t>(index));
+}
 
 bool Between(int32_t index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
 }  // namespace
@@ -131,7 +153,7 @@ void ArenaDirector::SteerBoids(EntityRegistry& reg) {
           const float d2 = LengthSquared(d);
           const float reach = c.radius + avoidDistance_;
           if (d2 < reach * reach && d2 > kTinySquared) {
-            S.Add(d * ((avoid2 - (d2 - c.radius * c.radius)) / d2));
+            S.Add(d * ((avoid2 - (d2 - c.radius * c.radius)) / std::max(d2, kFloorSquared)));
             if (S.Full()) return;
           }
         } else if (kind == 1) {
@@ -148,7 +170,7 @@ void ArenaDirector::SteerBoids(EntityRegistry& reg) {
           // The sign of t is not tested: a wall repels from one length
           // before its start to its end.
           if (LengthSquared(d * t) <= len2 && n2 < avoid2 && n2 > kTinySquared) {
-            S.Add(n * ((avoid2 - n2) / n2));
+            S.Add(n * ((avoid2 - n2) / std::max(n2, kFloorSquared)));
             if (S.Full()) return;
           }
         }
@@ -170,7 +192,7 @@ void ArenaDirector::SteerBoids(EntityRegistry& reg) {
         velocitySum += other.GetVelocity();
         ++neighbours;
         if (d2 <= separation2 && d2 > kTinySquared) {
-          S.Add(d * ((avoid2 - (d2 - kBoidRadiusSquared)) / d2));
+          S.Add(d * ((avoid2 - (d2 - kBoidRadiusSquared)) / std::max(d2, kFloorSquared)));
           if (S.Full()) return;
         }
       }
@@ -189,7 +211,7 @@ void ArenaDirector::SteerBoids(EntityRegistry& reg) {
       // Speed: the slower the boid, the harder the push along its heading.
       const float v2 = LengthSquared(v);
       if (v2 > kTinySquared) {
-        S.Add(v * (cruise2 / v2));
+        S.Add(v * (cruise2 / std::max(v2, kFloorSquared)));
       } else {
         // At rest the push would be unbounded; start it along its heading
         // at cruise speed instead.
@@ -245,10 +267,10 @@ void ArenaDirector::SteerTrainWalls(EntityRegistry& reg) {
 
   // A wall that was hit lets go of its follower.
   for (CWall& w : walls) {
-    const int32_t f = w.GetFollower();
-    if (!w.IsCoolingDown() || f == -1) continue;
-    if (Between(f, n)) walls[f].SetLeader(-1);
-    w.SetFollower(-1);
+    const int32_t f = LinkIndex(w.GetFollower());
+    if (!w.IsCoolingDown() || f == kNoLink) continue;
+    if (Between(f, n)) walls[f].SetLeader(LinkByte(kNoLink));
+    w.SetFollower(LinkByte(kNoLink));
   }
 
   const float link2 = linkDistance_ * linkDistance_;
@@ -258,30 +280,30 @@ void ArenaDirector::SteerTrainWalls(EntityRegistry& reg) {
     const Vec2 v = w.GetVelocity();
     Vec2 S;
 
-    if (!Between(w.GetLeader(), n)) {
-      w.SetLeader(-1);
+    if (!Between(LinkIndex(w.GetLeader()), n)) {
+      w.SetLeader(LinkByte(kNoLink));
       const float speed = Length(v);
-      for (size_t j = 0; j < n && speed > 0.0f; ++j) {
+      for (size_t j = 0; j < n && j < kMaxLinkIndex && speed > 0.0f; ++j) {
         if (j == i) continue;
         CWall& cand = walls[j];
         // A wall's own follower has i as its leader, so the two never swap.
-        if (cand.GetFollower() != -1 || cand.GetLeader() == static_cast<int32_t>(i) ||
-            cand.IsCoolingDown())
+        if (LinkIndex(cand.GetFollower()) != kNoLink ||
+            LinkIndex(cand.GetLeader()) == static_cast<int32_t>(i) || cand.IsCoolingDown())
           continue;
         const Vec2 d = cand.GetPosition() - p;
         const float d2 = LengthSquared(d);
         if (d2 >= link2 || d2 <= kTinySquared) continue;
         // Within 60° ahead.
         if (Dot(v, d) / (speed * std::sqrt(d2)) > 0.5f) {
-          w.SetLeader(static_cast<int8_t>(j));
-          cand.SetFollower(static_cast<int8_t>(i));
+          w.SetLeader(LinkByte(static_cast<int32_t>(j)));
+          cand.SetFollower(LinkByte(static_cast<int32_t>(i)));
           break;
         }
       }
     }
 
-    const int32_t leader = w.GetLeader();
-    if (leader == -1) {
+    const int32_t leader = LinkIndex(w.GetLeader());
+    if (!Between(leader, n)) {
       const float p2 = LengthSquared(p);
       Vec2 target = 2.0f * v;
       if (p2 > 40000.0f) {
@@ -294,7 +316,7 @@ void ArenaDirector::SteerTrainWalls(EntityRegistry& reg) {
       CWall& L = walls[leader];
       S += ((L.GetPosition() + 0.5f * L.GetVelocity()) - p - v) * 0.75f;
     }
-    const int32_t follower = w.GetFollower();
+    const int32_t follower = LinkIndex(w.GetFollower());
     if (Between(follower, n)) {
       CWall& F = walls[follower];
       S += (p - (F.GetPosition() + 0.5f * F.GetVelocity()) - v) * 0.25f;

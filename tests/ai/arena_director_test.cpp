@@ -94,21 +94,34 @@ TEST_F(ArenaDirectorTest, FlockTermsCountTowardsTheCutOff) {
   ExpectNear(b.steering, want, "capped at four");
 }
 
-TEST_F(ArenaDirectorTest, SteeringStaysFiniteWhereATermWouldDivideByZero) {
-  AddBumperAt({100, 100});
-  ASSERT_TRUE(Reg().AddBoid(Boid(-100, -100, 0, 0, 1)));
-  Reg().Boids().back().Launch(0, 0);  // at rest
-  AddBoid({0, 0}, {20, 0}, 1);
-  AddBoid({150, 150}, {20, 0}, 1);
-  Reg().Boids().back().SetPosition({0, 0});  // on top of its flock-mate
-  AddBoid({-200, 200}, {0, 20}, 1);
-  Reg().Boids().back().SetPosition({100, 100});  // on a bumper's centre
-  Reg().AddWall(Wall(-300, 50, 300, 50));
-  AddBoid({-200, 140}, {20, 0}, 3);
-  Reg().Boids().back().SetPosition({10, 50});  // on the wall's line
-  director.SteerBoids(Reg());
-  for (Boid& b : Reg().Boids()) {
-    EXPECT_TRUE(Finite(b.steering)) << b.GetPosition().x << "," << b.GetPosition().y;
+TEST_F(ArenaDirectorTest, SteeringStaysBoundedWhereATermWouldDivideByZero) {
+  // Each boid sits where one term divides by (almost) zero: four terms of at
+  // most avoidDistance² each, and the boid's own velocity, bound the rest.
+  struct Case {
+    const char* name;
+    Vec2 at;
+    Vec2 velocity;
+  } cases[] = {
+      {"at rest", {-100, -100}, {0, 0}},
+      {"nearly at rest", {-100, -100}, {0.001f, 0}},
+      {"on a bumper's centre", {100, 100}, {20, 0}},
+      {"on its flock-mate", {0, 0}, {20, 0}},
+      {"on a wall's line", {10, 50}, {20, 0}},
+      {"a hair off a wall's line beyond its start", {-350, 50.001f}, {20, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reg().Clear();
+    AddBumperAt({100, 100});
+    Reg().AddWall(Wall(-300, 50, 300, 50));
+    AddBoid({0, 0}, {20, 0}, 1);
+    AddBoid({150, -150}, {0, 0}, 1);
+    Boid& b = Reg().Boids()[1];
+    b.SetPosition(c.at);
+    b.SetVelocity(c.velocity);
+    director.SteerBoids(Reg());
+    EXPECT_TRUE(Finite(b.steering));
+    EXPECT_LT(Length(b.steering), 4.0f * 6400.0f + 100.0f);
     b.ApplyForces(0.016f);
     EXPECT_TRUE(Finite(b.GetVelocity()));
   }
@@ -193,6 +206,23 @@ TEST_F(ArenaDirectorTest, TrainWallNeverLeadsItsOwnLeaderAndBreaksWhenHit) {
   director.SteerTrainWalls(Reg());
   EXPECT_EQ(w[1].GetFollower(), -1);
   EXPECT_EQ(w[0].GetLeader(), -1) << "a wall cooling down is no leader";
+}
+
+TEST_F(ArenaDirectorTest, TrainWallsPastIndex127LinkLikeTheOthers) {
+  // The largest match has 150 train walls; their one-byte links must still
+  // name them.
+  for (int i = 0; i < 148; ++i) {
+    ASSERT_TRUE(Reg().AddCWall(CWall(1000.0f + 30.0f * (i % 12), 30.0f * (i / 12), 0, 0)));
+  }
+  ASSERT_TRUE(Reg().AddCWall(CWall(0, 0, 10, 0)));
+  ASSERT_TRUE(Reg().AddCWall(CWall(100, 0, 0, 0)));
+  director.SteerTrainWalls(Reg());
+  director.SteerTrainWalls(Reg());
+  std::vector<CWall>& w = Reg().CWalls();
+  EXPECT_EQ(static_cast<uint8_t>(w[148].GetLeader()), 149);
+  EXPECT_EQ(static_cast<uint8_t>(w[149].GetFollower()), 148);
+  EXPECT_EQ(w[149].GetLeader(), -1);
+  ExpectNear(w[148].steering, (Vec2(100, 0) - Vec2(10, 0)) * 0.75f, "chasing its leader");
 }
 
 TEST_F(ArenaDirectorTest, BumpersSpringHomeAndGeneratorsDriftToTheCentre) {
