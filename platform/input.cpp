@@ -44,7 +44,7 @@ Devices& D() {
   return d;
 }
 
-int64_t NowMs() { return PerformanceCounter() * 1000 / PerformanceFrequency(); }
+int64_t NowMs() { return PerformanceCounter() / (PerformanceFrequency() / 1000); }
 
 void PushMouse(uint32_t offset, int32_t value) {
   auto& q = D().mouse;

@@ -76,7 +76,7 @@ Capture CaptureRun(int frames, Play play) {
   EXPECT_TRUE(started);
   const int64_t openedMs = platform::AudioOpenedAtMs();
   for (int frame = 0; frame < frames && started; ++frame) {
-    const int64_t ms = platform::PerformanceCounter() / 1000;
+    const int64_t ms = platform::PerformanceCounter() / (platform::PerformanceFrequency() / 1000);
     if (play(frame)) c.starts.push_back((ms - openedMs) * platform::kMixRate / 1000);
     platform::AdvanceVirtualClock(kFrameMs);
   }

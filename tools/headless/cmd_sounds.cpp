@@ -54,7 +54,7 @@ int Sounds(const headless::Args& args) {
     ::setenv("SDL_DISKAUDIODELAY", "0", 1);
   }
   const bool enabled = QUILO::InitSound();
-  const int64_t startMs = platform::PerformanceCounter() / 1000;
+  const int64_t startMs = platform::PerformanceCounter() / (platform::PerformanceFrequency() / 1000);
   for (int64_t frame = 0; frame < frames; ++frame) {
     for (auto [at, code] : events)
       if (at == frame) QUILO::sim_out::PlayEventSound(code, QUILO::Vec2{});
