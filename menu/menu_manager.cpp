@@ -275,7 +275,9 @@ void MenuManager::ScreenCreate() {
     lastActivated = UpdateWidgets(widgets, lastMouse, lastKeys, lastAction);
     DrawRisingButton(widgets);
     if (lastActivated == kArrowLeft || lastActivated == kArrowRight) {
-      AdjustMatchSetting(settings, lastAction, lastActivated == kArrowRight, matchTypeCount);
+      AdjustMatchSetting(settings, lastAction,
+                         lastActivated == kArrowRight ? AdjustDirection::Up : AdjustDirection::Down,
+                         matchTypeCount);
     }
     QueueCreateTexts(settings, true);
   }
@@ -325,7 +327,9 @@ void MenuManager::ScreenAdvanced() {
     lastActivated = UpdateWidgets(widgets, lastMouse, lastKeys, lastAction);
     DrawRisingButton(widgets);
     if (lastActivated == kArrowLeft || lastActivated == kArrowRight) {
-      AdjustMatchSetting(settings, lastAction, lastActivated == kArrowRight, matchTypeCount);
+      AdjustMatchSetting(settings, lastAction,
+                         lastActivated == kArrowRight ? AdjustDirection::Up : AdjustDirection::Down,
+                         matchTypeCount);
     }
   }
   if (!fadingOut) {

@@ -31,7 +31,14 @@ UdpAddress FromSockaddr(const sockaddr_in& sa) {
 
 }  // namespace
 
+namespace {
+bool g_udpDisabled = false;
+}
+
+void UdpSetDisabled(bool disabled) { g_udpDisabled = disabled; }
+
 UdpSocket UdpOpen(bool broadcast) {
+  if (g_udpDisabled) return UdpSocket{};
   UdpSocket s;
   s.fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (s.fd < 0) return UdpSocket{};

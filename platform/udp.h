@@ -46,4 +46,8 @@ void UdpWake(UdpSocket s);
 
 void UdpClose(UdpSocket& s);
 
+// While disabled no socket opens, as on a machine without a network: the
+// headless runner's offline runs use it so that nothing leaves the machine.
+void UdpSetDisabled(bool disabled);
+
 }  // namespace platform

@@ -53,6 +53,13 @@ bool HomePoint(int32_t n, int32_t player, Vec2& out) {
   return false;
 }
 
+namespace {
+void InitialisePhysics() {
+  const FloatPair gd = GetGravityAndDrag();
+  GetPhysicsWorld().Initialise(gd.first, gd.second);
+}
+}  // namespace
+
 uint8_t MatchManager::PlayerCount() const { return GetCurrentMatchSettings().arena; }
 
 void MatchManager::StartUp() {
@@ -60,10 +67,13 @@ void MatchManager::StartUp() {
   started = true;
   nextMode = 1;
   LoadSettings();
-  InitGraphics();
+  GraphicsOptions options;
+  options.fullScreen = GetFullScreen();
+  options.device = graphicsDevice;
+  InitGraphics(options);
   NetworkInit();
   InitSound();
-  PhysicsWorld::Get().Initialise();
+  InitialisePhysics();
 }
 
 void MatchManager::SetUpMatch() {
@@ -92,7 +102,7 @@ void MatchManager::SetUpMatch() {
 
 void MatchManager::BeginMatch() {
   waiting = 0;
-  PhysicsWorld::Get().Initialise();
+  InitialisePhysics();
   physicsStarted = 0;
 }
 
@@ -153,8 +163,8 @@ int32_t MatchManager::Frame() {
     return nextMode;
   }
 
-  ArenaDirector::Get().Step();
-  PhysicsWorld::Get().Tick();
+  GetArenaDirector().Step();
+  GetPhysicsWorld().Tick();
   for (BotController& c : controllers) c.Update();
   const PlayerControls controls = GetPlayerControls();
   NetworkUpdate();
@@ -169,7 +179,7 @@ int32_t MatchManager::Frame() {
 }
 
 void MatchManager::EndOfMatch() {
-  EntityRegistry::Get().Clear();
+  EntityRegistry::Instance().Clear();
   ResetInputState();
   for (BotController& c : controllers) c.Finish();
   controllers.clear();

@@ -12,6 +12,7 @@
 
 #include "ai/bot_controller.h"
 #include "core/types.h"
+#include "platform/render.h"
 
 namespace QUILO {
 
@@ -48,6 +49,11 @@ class MatchManager {
   int32_t nextMode = 0;
   uint8_t waiting = 1;
   uint8_t countdown = 5;
+
+  // Which render device StartUp creates: the game's window, or for runs
+  // that show nothing (bots, benchmarks, LAN tests) a device that draws
+  // nothing, or an offscreen one for headless frames.
+  platform::RenderDeviceKind graphicsDevice = platform::RenderDeviceKind::Window;
 
  private:
   MatchManager() = default;
