@@ -1,22 +1,22 @@
 // Wires the shell to the game's subsystems.
 #include "app/shell.h"
-#include "platform/clock.h"
+#include "app/wiring.h"
+#include "menu/menu_manager.h"
+#include "net/network.h"
+#include "sim/match/match_manager.h"
 
 namespace QUILO {
-namespace {
-
-// Until the menu and the match land, the menu mode only waits out a frame,
-// standing in for a presentation that waits for the retrace.
-int32_t PlaceholderMenuFrame() {
-  platform::SleepMs(16);
-  return kModeMenu;
-}
-
-}  // namespace
 
 ShellHooks DefaultShellHooks() {
   ShellHooks h;
-  h.menuFrame = PlaceholderMenuFrame;
+  h.startUp = [] {
+    WireSubsystems();
+    MatchManager::Get().StartUp();
+  };
+  h.menuInit = [] { MenuInit(); };
+  h.menuFrame = [] { return MenuFrame(); };
+  h.matchFrame = [] { return MatchManager::Get().Frame(); };
+  h.networkShutdown = [] { NetworkShutdown(); };
   return h;
 }
 

@@ -1,29 +1,85 @@
-// run: the game's own mode loop for a number of frames, 16 ms of virtual
-// time each, then a quit message as the window's close would send. With
-// --input, a script of timed key and mouse events (platform/input.h) plays
-// at the controls.
+// run: the real program (splash, menus, matches) on the headless backends,
+// 16 ms of virtual time a frame, for a number of frames; then a quit
+// message as the window's close would send. With --input, a script of timed
+// key and mouse events (platform/input.h) plays at the controls; with
+// --png-dir, chosen frames are written as PNG pictures.
+//
+// Offline by default: no socket opens, so nothing is broadcast. --network
+// opens the real sockets, and is refused outside a test network namespace.
 #include <cstdio>
+#include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "app/shell.h"
+#include "menu/menu_manager.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/udp.h"
 #include "platform/window.h"
+#include "sim/match/match_manager.h"
+#include "sim/match/scores.h"
 #include "tools/headless/command.h"
+#include "tools/headless/frames.h"
 
 namespace {
 
-uint64_t g_framesLeft = 0;
+using namespace QUILO;
+
+struct RunState {
+  uint64_t frame = 0;
+  uint64_t frames = 0;
+  std::string pngDir;
+  uint64_t pngEvery = 0;
+  std::set<uint64_t> pngAt;
+  int32_t lastScreen = -1;
+  bool pngOnScreenChange = false;
+  bool realTime = false;
+  // What the run saw, for the report.
+  std::vector<int32_t> screens;
+  int32_t matchesStarted = 0;
+  int32_t lastEndCode = -1;
+  int32_t scores[8] = {};
+  bool wasInMatch = false;
+};
+
+RunState g_run;
+
+void SaveFrame(const char* why) {
+  char name[64];
+  std::snprintf(name, sizeof name, "/frame%06llu-%s.png", static_cast<unsigned long long>(g_run.frame), why);
+  headless::WriteFramePng(g_run.pngDir + name);
+}
 
 void AfterPass() {
-  platform::AdvanceVirtualClock(16);
-  if (g_framesLeft > 0 && --g_framesLeft == 0) platform::PostQuitMessage(0);
+  ++g_run.frame;
+  MatchManager& mm = MatchManager::Get();
+  const int32_t screen = MenuManager::Get().widgets.screen;
+  const bool inMatch = mm.nextMode == 1 && !mm.Waiting();
+  if (inMatch && !g_run.wasInMatch) ++g_run.matchesStarted;
+  if (inMatch) {
+    for (int k = 0; k < 8; ++k) g_run.scores[k] = GetScore(static_cast<uint8_t>(k));
+  }
+  if (g_run.wasInMatch && !inMatch && mm.EndCode() != 255) g_run.lastEndCode = mm.EndCode();
+  g_run.wasInMatch = inMatch;
+  if (g_run.screens.empty() || g_run.screens.back() != screen) g_run.screens.push_back(screen);
+
+  if (!g_run.pngDir.empty()) {
+    if (g_run.pngAt.count(g_run.frame)) SaveFrame("at");
+    else if (g_run.pngEvery && g_run.frame % g_run.pngEvery == 0) SaveFrame("every");
+    else if (g_run.pngOnScreenChange && screen != g_run.lastScreen) SaveFrame("screen");
+  }
+  g_run.lastScreen = screen;
+
+  if (g_run.realTime) platform::SleepMs(16);
+  else platform::AdvanceVirtualClock(16);
+  if (g_run.frame == g_run.frames) platform::PostQuitMessage(0);
 }
 
 int Run(const headless::Args& args) {
   headless::EnterHeadless();
-  const int64_t frames = args.GetInt("--frames", 60);
-  g_framesLeft = frames > 0 ? static_cast<uint64_t>(frames) : 1;
+  g_run.frames = static_cast<uint64_t>(std::max<int64_t>(1, args.GetInt("--frames", 60)));
   if (args.Has("--input")) {
     std::string error;
     if (!platform::LoadInputScriptFile(args.Get("--input"), &error)) {
@@ -31,18 +87,51 @@ int Run(const headless::Args& args) {
       return 2;
     }
   }
-  QUILO::ShellHooks hooks = QUILO::DefaultShellHooks();
+  const bool network = args.Has("--network");
+  if (network && !headless::InsideTestNamespace()) {
+    std::fprintf(stderr, "run: refusing to open the network outside a test network namespace\n");
+    return 2;
+  }
+  platform::UdpSetDisabled(!network);
+  // Over a real network the other machines keep real time.
+  g_run.realTime = network;
+  if (g_run.realTime) platform::UseRealClock();
+
+  g_run.pngDir = args.Get("--png-dir");
+  if (!g_run.pngDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(g_run.pngDir, ec);
+  }
+  g_run.pngEvery = static_cast<uint64_t>(args.GetInt("--png-every", 0));
+  g_run.pngOnScreenChange = args.Has("--png-on-screen");
+  std::stringstream at(args.Get("--png-at"));
+  for (std::string item; std::getline(at, item, ',');)
+    if (!item.empty()) g_run.pngAt.insert(std::stoull(item));
+  MatchManager::Get().graphicsDevice =
+      g_run.pngDir.empty() ? platform::RenderDeviceKind::None : platform::RenderDeviceKind::Offscreen;
+
+  ShellHooks hooks = DefaultShellHooks();
   hooks.afterPass = AfterPass;
   if (!platform::CreateMainWindow("QUILO", 800, 600)) return 1;
   if (hooks.startUp) hooks.startUp();
   if (hooks.menuInit) hooks.menuInit();
   uint64_t passes = 0;
-  const uint32_t code = QUILO::RunModeLoop(hooks, &passes);
+  const uint32_t code = RunModeLoop(hooks, &passes);
   if (hooks.networkShutdown) hooks.networkShutdown();
-  std::printf("{\"passes\": %llu, \"exit\": %u}\n", static_cast<unsigned long long>(passes), code);
+
+  std::printf("{\"passes\": %llu, \"exit\": %u, \"screen\": %d, \"screens\": [",
+              static_cast<unsigned long long>(passes), code, MenuManager::Get().widgets.screen);
+  for (size_t i = 0; i < g_run.screens.size(); ++i) std::printf("%s%d", i ? ", " : "", g_run.screens[i]);
+  std::printf("], \"matchesStarted\": %d, \"lastEndCode\": %d, \"scores\": [", g_run.matchesStarted,
+              g_run.lastEndCode);
+  for (int k = 0; k < 8; ++k) std::printf("%s%d", k ? ", " : "", g_run.scores[k]);
+  std::printf("]}\n");
   return 0;
 }
 
 }  // namespace
 
-QUILO_HEADLESS_COMMAND("run", "--frames N [--input script]: the game's mode loop for N frames", Run);
+QUILO_HEADLESS_COMMAND("run",
+                       "--frames N [--input script] [--png-dir D [--png-every K] [--png-at a,b,..] "
+                       "[--png-on-screen]] [--network]: the whole game for N frames",
+                       Run);

@@ -44,6 +44,10 @@ struct Registrar {
 // Puts the platform into its headless backends on the virtual clock.
 void EnterHeadless();
 
+// True inside a network namespace made by `ip netns add` (the test
+// networks). Commands that broadcast refuse to run anywhere else.
+bool InsideTestNamespace();
+
 // Minimal JSON output helpers.
 std::string JsonString(const std::string& s);
 

@@ -1,8 +1,11 @@
 // quilo-headless: the game's libraries driven from the command line, with the
 // headless backends and the virtual clock.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -56,6 +59,18 @@ std::vector<Command>& Commands() {
 void EnterHeadless() {
   platform::SetBackend(platform::Backend::Headless);
   platform::UseVirtualClock(1000);
+}
+
+bool InsideTestNamespace() {
+  struct stat self {};
+  if (::stat("/proc/self/ns/net", &self) != 0) return false;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/run/netns", ec)) {
+    struct stat ns {};
+    if (::stat(entry.path().c_str(), &ns) == 0 && ns.st_ino == self.st_ino && ns.st_dev == self.st_dev)
+      return true;
+  }
+  return false;
 }
 
 std::string JsonString(const std::string& s) {

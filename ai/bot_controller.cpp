@@ -1,0 +1,293 @@
+#include "ai/bot_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sim/entities/flipper.h"
+#include "sim/entities/pinball.h"
+#include "sim/registry/registry.h"
+
+namespace QUILO {
+
+namespace {
+
+BotFlipperSink g_sink = nullptr;
+
+// The network's "nothing is coming" answer.
+constexpr std::array<float, 6> kFarSensors = {-1.0f, -1.0f, 0.0f, -1.0f, -1.0f, 0.0f};
+
+// Distance and direction from `from` to `to`; a direction too short to
+// scale stays as it is and its distance counts as 0.
+void DistanceAndDirection(Vec2 from, Vec2 to, float& dist, Vec2& dir) {
+  dir = to - from;
+  dist = Length(dir);
+  if (dist < 0.00001f) {
+    dist = 0.0f;
+  } else {
+    dir = Vec2(dir.x / dist, dir.y / dist);
+  }
+}
+
+}  // namespace
+
+void SetBotFlipperSink(BotFlipperSink sink) { g_sink = sink; }
+BotFlipperSink GetBotFlipperSink() { return g_sink; }
+
+std::array<float, 6> ComputeSensors(const std::vector<BallView>& balls, Vec2 home, Vec2 toCentre,
+                                    float centreDistance) {
+  if (balls.empty()) return kFarSensors;
+
+  // Pinball 0 is the choice to beat even when it is out of play; out of
+  // play it only counts as far away.
+  size_t chosen = 0;
+  float d;
+  Vec2 u;
+  DistanceAndDirection(home, balls[0].position, d, u);
+  if (!balls[0].alive) d = 1000.0f;
+  for (size_t i = 1; i < balls.size(); ++i) {
+    if (!balls[i].alive) continue;
+    float di;
+    Vec2 ui;
+    DistanceAndDirection(home, balls[i].position, di, ui);
+    if (di < d) {
+      chosen = i;
+      d = di;
+      u = ui;
+    }
+  }
+
+  Vec2 v = balls[chosen].velocity;
+  float s = Length(v);
+  if (s >= 0.00001f) {
+    v = Vec2(v.x / s, v.y / s);
+  } else {
+    s = 0.0f;
+  }
+
+  const float R = 0.5f * centreDistance;
+  if (R < d) return kFarSensors;
+
+  const Vec2 c = toCentre;
+  // A home at the centre has no radius to measure against: a ball there is
+  // as close as it gets.
+  const float closeness = R > 0.0f ? (R - d) / R : 1.0f;
+
+  const float cross = u.y * c.x - u.x * c.y;
+  const float along = u.x * c.x + u.y * c.y;
+  float A = 1.0f, B = 1.0f;
+  if (cross > 0.001f) {
+    A = -1.0f;
+    B = along;
+  } else if (cross < -0.001f) {
+    A = along;
+    B = -1.0f;
+  }
+
+  const float f = s <= 100.0f ? s * 0.01f : 1.0f;
+  float P = -1.0f, Q = -1.0f;
+  if (!(s <= 100.0f && f <= 0.001f)) {
+    const float vcross = v.y * u.x - v.x * u.y;
+    // 1 when the ball flies straight at home, 0 when straight away.
+    const float approach = (1.0f - (v.x * u.x + v.y * u.y)) * 0.5f;
+    if (vcross > 0.001f) {
+      P = approach;
+    } else if (vcross < -0.001f) {
+      Q = approach;
+    } else {
+      P = Q = approach;
+    }
+  }
+  return {B, A, closeness, P, Q, f};
+}
+
+float FlipperLift(float currentAngle, float restAngle, float raisedAngle) {
+  if (std::abs(currentAngle - raisedAngle) < 0.001f) return 1.0f;
+  if (std::abs(currentAngle - restAngle) < 0.001f) return 0.0f;
+  // A blade without a swing has no in-between.
+  if (restAngle == raisedAngle) return 0.0f;
+  // Flippers of the two sides count from opposite ends; the trained weights
+  // expect exactly this encoding, so it stays even though it is lopsided.
+  if (std::abs(restAngle) >= std::abs(raisedAngle))
+    return std::abs((currentAngle - raisedAngle) / (restAngle - raisedAngle));
+  return std::abs((currentAngle - restAngle) / (raisedAngle - restAngle));
+}
+
+bool BotHome(uint8_t player, int32_t arenaPlayers, Vec2& home) {
+  // From the angles as written, rounded once to single precision.
+  const float h = static_cast<float>(360.0 * std::sin(0.7853975));
+  const float c = static_cast<float>(360.0 * std::cos(0.5235984));
+  const float s = static_cast<float>(360.0 * std::sin(0.5235984));
+  if (arenaPlayers == 4 || arenaPlayers == 8) {
+    static_assert(kMaxPlayers == 8);
+    const Vec2 homes[8] = {{0, -360}, {0, 360}, {-360, 0}, {360, 0},
+                           {-h, -h},  {h, h},   {-h, h},   {h, -h}};
+    // A 4-player arena's table still has rows for players 4 to 7.
+    if (player >= 8) return false;
+    home = homes[player];
+    return true;
+  }
+  if (arenaPlayers == 6) {
+    const Vec2 homes[6] = {{0, -360}, {0, 360}, {c, -s}, {-c, -s}, {c, s}, {-c, s}};
+    if (player >= 6) return false;
+    home = homes[player];
+    return true;
+  }
+  return false;
+}
+
+void BotController::Setup(float homeX, float homeY, uint8_t playerIndex, int32_t controllerKind) {
+  home = Vec2(homeX, homeY);
+  toCentre = -home;
+  centreDistance = 0.0f;
+  const float len = Length(home);
+  if (len >= 0.00001f) {
+    toCentre = Vec2(toCentre.x / len, toCentre.y / len);
+    centreDistance = len;
+  }
+  kind = controllerKind;
+  if (kind != 0) {
+    net.emplace(8, 2, 7);
+    net->LoadWeights(kWeightFile);
+  }
+  player = playerIndex;
+  state = 1;
+  thinkCounter = 0;
+}
+
+namespace {
+
+std::vector<BallView> ReadBalls(std::vector<Pinball>& pinballs) {
+  std::vector<BallView> balls;
+  balls.reserve(pinballs.size());
+  for (Pinball& p : pinballs) balls.push_back({p.GetPosition(), p.GetVelocity(), p.IsAlive()});
+  return balls;
+}
+
+// A flipper the arena does not have reads as resting.
+float LiftOf(const std::vector<Flipper>& flippers, size_t index) {
+  if (index >= flippers.size()) return 0.0f;
+  const Flipper& f = flippers[index];
+  return FlipperLift(f.currentAngle, f.restAngle, f.raisedAngle);
+}
+
+}  // namespace
+
+void BotController::Update() {
+  if (state == 0) return;
+  EntityRegistry& registry = EntityRegistry::Instance();
+  const std::vector<BallView> balls = ReadBalls(registry.Pinballs());
+  if (kind == 0) {
+    UpdateRules(balls);
+    return;
+  }
+  const size_t left = 2u * player;
+  UpdateNetwork(balls, LiftOf(registry.Flippers(), left), LiftOf(registry.Flippers(), left + 1));
+}
+
+void BotController::Finish() {
+  if (net && kind == 3) net->SaveWeights(kWeightFile);
+  net.reset();
+}
+
+void BotController::Send(uint8_t code) const {
+  if (g_sink) g_sink(code, player);
+}
+
+void BotController::UpdateNetwork(const std::vector<BallView>& balls, float leftLift,
+                                  float rightLift) {
+  if (state == 0 || !net) return;
+  // Deciding every fifth frame keeps the bot from twitching faster than a
+  // person could press.
+  if (thinkCounter < 4) {
+    ++thinkCounter;
+    return;
+  }
+  thinkCounter = 0;
+
+  const std::array<float, 6> sensors = ComputeSensors(balls, home, toCentre, centreDistance);
+  std::vector<float> inputs(sensors.begin(), sensors.end());
+  inputs.push_back(leftLift);
+  inputs.push_back(rightLift);
+  const std::vector<float> o = net->Forward(inputs);
+
+  // The gap between 0.5 and 0.65 keeps a wavering output from toggling.
+  if (o[0] > 0.65f && leftReleased) {
+    Send(kPressLeft);
+    leftReleased = 0;
+  } else if (o[0] < 0.5f && !leftReleased) {
+    Send(kReleaseLeft);
+    leftReleased = 1;
+  }
+  if (o[1] > 0.65f && rightReleased) {
+    Send(kPressRight);
+    rightReleased = 0;
+  } else if (o[1] < 0.5f && !rightReleased) {
+    Send(kReleaseRight);
+    rightReleased = 1;
+  }
+}
+
+void BotController::RuleFlipper(float nearest, uint8_t& released, int32_t& hold, uint8_t press,
+                                uint8_t release) {
+  if (hold != 0) return;
+  bool toPress;
+  if (nearest >= 180.0f) {
+    if (released) return;
+    toPress = false;
+  } else if (nearest >= 75.0f) {
+    if (!released) return;
+    toPress = true;
+  } else {
+    // Close in: flap, so that a ball resting on the blade is knocked off.
+    toPress = released != 0;
+  }
+  Send(toPress ? press : release);
+  released = toPress ? 0 : 1;
+  hold = 9;
+}
+
+void BotController::UpdateRules(const std::vector<BallView>& balls) {
+  if (state == 0) return;
+  if (state == 1) {
+    snapshot = balls;
+    state = 2;
+    return;
+  }
+
+  if (rightHold > 0) --rightHold;
+  if (leftHold > 0) --leftHold;
+
+  const Vec2 c = toCentre;
+  float nearA = 100000000.0f;
+  float nearB = 100000000.0f;
+  for (size_t i = 0; i < balls.size(); ++i) {
+    // Out-of-play pinballs count too: wherever they lie, they are watched.
+    float dist;
+    Vec2 u;
+    DistanceAndDirection(home, balls[i].position, dist, u);
+    // A pinball the snapshot does not know has not moved since.
+    const Vec2 m = i < snapshot.size() ? balls[i].position - snapshot[i].position : Vec2();
+
+    int sideNow;
+    if (u.x * c.x + u.y * c.y > 0.6f) {
+      sideNow = 0;
+    } else {
+      sideNow = u.y * c.x - c.y * u.x <= 0.0f ? 1 : -1;
+    }
+    const float moveAlong = m.x * c.x + m.y * c.y;
+    int sideMove;
+    if (moveAlong < -0.6f || moveAlong > 0.6f) {
+      sideMove = 0;
+    } else {
+      sideMove = m.y * c.x - c.y * m.x <= 0.0f ? 1 : -1;
+    }
+    const int sum = sideNow + sideMove;
+    if (sum >= 0) nearA = std::min(nearA, dist);
+    if (sum <= 0) nearB = std::min(nearB, dist);
+  }
+
+  RuleFlipper(nearA, rightReleased, rightHold, kPressRight, kReleaseRight);
+  RuleFlipper(nearB, leftReleased, leftHold, kPressLeft, kReleaseLeft);
+}
+
+}  // namespace QUILO

@@ -1,0 +1,90 @@
+#pragma once
+// A computer player: plays one player's two flippers by sending the same
+// flipper input codes a person's keyboard would, so a bot's presses reach
+// every machine of the match the way a remote player's do.
+//
+// Two decision makers. Kind 0 is a fixed rule set that watches how close the
+// pinballs come to the player's side and holds, raises or flaps each flipper.
+// Every other kind asks the small neural network, on every fifth frame, with
+// eight numbers: six that describe the most threatening pinball and the lift
+// of each flipper. Kind 3 also writes the network's weights back to the
+// weight file when the match ends.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "ai/neural_net.h"
+#include "core/types.h"
+
+namespace QUILO {
+
+// Flipper input codes: bit 4 press, bit 5 the right (second) flipper.
+constexpr uint8_t kReleaseLeft = 0x00;
+constexpr uint8_t kPressLeft = 0x10;
+constexpr uint8_t kReleaseRight = 0x20;
+constexpr uint8_t kPressRight = 0x30;
+
+// Where bots' flipper codes go: the network layer's SendFlipperInput once
+// the game has started up. Null drops them (nothing is connected yet).
+using BotFlipperSink = void (*)(uint8_t bits, uint8_t player);
+void SetBotFlipperSink(BotFlipperSink sink);
+BotFlipperSink GetBotFlipperSink();
+
+inline constexpr const char* kWeightFile = "bin/simpleBP7.nnw";
+
+// What the controller reads of one pinball.
+struct BallView {
+  Vec2 position;
+  Vec2 velocity;
+  bool alive = false;
+};
+
+// The six network sensors (B, A, closeness, P, Q, speed factor) for the
+// pinball that threatens `home` most; all "far" values when none is within
+// half the distance to the centre.
+std::array<float, 6> ComputeSensors(const std::vector<BallView>& balls, Vec2 home, Vec2 toCentre,
+                                    float centreDistance);
+
+// 0 at rest, 1 fully raised, in between counted from the end the network
+// was trained to count from.
+float FlipperLift(float currentAngle, float restAngle, float raisedAngle);
+
+// The home point the match gives a computer player: 360 units out from the
+// centre towards the player's side. False for an arena size other than 4,
+// 6 or 8 and for a player beyond its table (8 rows for 4 and 8, 6 for 6).
+bool BotHome(uint8_t player, int32_t arenaPlayers, Vec2& home);
+
+class BotController {
+ public:
+  void Setup(float homeX, float homeY, uint8_t player, int32_t kind);
+  void Update();
+  void Finish();
+
+  // The decision steps on plain data, so that they can be driven without a
+  // whole arena; Update() feeds them from the entity registry.
+  void UpdateRules(const std::vector<BallView>& balls);
+  void UpdateNetwork(const std::vector<BallView>& balls, float leftLift, float rightLift);
+
+  std::vector<BallView> snapshot;
+  uint8_t state = 0;  // 0 not set up, 1 set up (snapshot pending), 2 running
+  uint8_t player = 0;
+  Vec2 home;
+  Vec2 toCentre;
+  float centreDistance = 0.0f;
+  uint8_t rightReleased = 1;
+  uint8_t leftReleased = 1;
+  int32_t rightHold = 0;
+  int32_t leftHold = 0;
+  std::optional<NeuralNet> net;
+  int32_t thinkCounter = 0;
+  int32_t kind = 0;
+
+ private:
+  void Send(uint8_t code) const;
+  // One flipper of the rule set; `nearest` is the distance that drives it.
+  void RuleFlipper(float nearest, uint8_t& released, int32_t& hold, uint8_t press,
+                   uint8_t release);
+};
+
+}  // namespace QUILO

@@ -1,0 +1,123 @@
+#include "ai/neural_net.h"
+
+#include <cmath>
+#include <cstdio>
+#include <locale>
+#include <sstream>
+
+#include "core/random.h"
+#include "platform/files.h"
+
+namespace QUILO {
+
+namespace {
+
+// Spread over -1 .. 1 in steps of 0.0001.
+float RandomWeight() {
+  const int32_t r = GameRandom();
+  return static_cast<float>((r % 20001 - 10000) * 0.0001);
+}
+
+}  // namespace
+
+Neuron::Neuron(uint32_t count) : inputCount(count) {
+  weights.reserve(count + 1);
+  for (uint32_t i = 0; i <= count; ++i) weights.push_back(RandomWeight());
+}
+
+float Neuron::Activate(const std::vector<float>& inputs) const {
+  if (inputs.size() < inputCount) return -1000.0f;
+  float sum = 0.0f;
+  for (uint32_t i = 0; i < inputCount; ++i) sum += weights[i] * inputs[i];
+  return 1.0f / (1.0f + std::exp(-(sum - weights[inputCount])));
+}
+
+Layer::Layer(uint32_t count, uint32_t inputs) : neuronCount(count), inputCount(inputs) {
+  neurons.reserve(count);
+  // One at a time, in order: each neuron's draws follow the previous one's.
+  for (uint32_t i = 0; i < count; ++i) neurons.emplace_back(inputs);
+}
+
+std::vector<float> Layer::Forward(const std::vector<float>& inputs) const {
+  std::vector<float> out;
+  out.reserve(neurons.size());
+  for (const Neuron& n : neurons) out.push_back(n.Activate(inputs));
+  return out;
+}
+
+NeuralNet::NeuralNet(uint32_t inputs, uint32_t outputs, uint32_t hiddenUnits)
+    : inputCount(inputs),
+      hiddenCount(hiddenUnits),
+      outputCount(outputs),
+      hidden(hiddenUnits, inputs),
+      output(outputs, hiddenUnits) {}
+
+std::vector<float> NeuralNet::Forward(const std::vector<float>& inputs) const {
+  return output.Forward(hidden.Forward(inputs));
+}
+
+size_t NeuralNet::WeightCount() const {
+  return static_cast<size_t>(hiddenCount) * (inputCount + 1) +
+         static_cast<size_t>(outputCount) * (hiddenCount + 1);
+}
+
+std::vector<float> NeuralNet::GetAllWeights() const {
+  std::vector<float> flat;
+  flat.reserve(WeightCount());
+  for (const Layer* layer : {&hidden, &output})
+    for (const Neuron& n : layer->neurons) flat.insert(flat.end(), n.weights.begin(), n.weights.end());
+  return flat;
+}
+
+void NeuralNet::SetAllWeights(const std::vector<float>& flat) {
+  if (flat.size() < WeightCount()) return;
+  size_t k = 0;
+  for (Layer* layer : {&hidden, &output})
+    for (Neuron& n : layer->neurons)
+      for (float& w : n.weights) w = flat[k++];
+}
+
+std::string FormatWeights(const std::vector<float>& weights) {
+  // The classic locale keeps the decimal point a point whatever the
+  // process's locale says; default float formatting gives six significant
+  // digits, switching to exponents for very small or large values.
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  for (float w : weights) out << w << ' ';
+  return out.str();
+}
+
+std::vector<float> ParseWeights(const std::string& text) {
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  std::vector<float> values;
+  float v;
+  while (in >> v) values.push_back(v);
+  return values;
+}
+
+void NeuralNet::LoadWeights(const std::string& path) {
+  std::string text;
+  if (!platform::ReadWholeFile(path, text)) return;
+  SetAllWeights(ParseWeights(text));
+}
+
+bool NeuralNet::SaveWeights(const std::string& path) const {
+  const std::string text = FormatWeights(GetAllWeights());
+  // Written beside the target and renamed over it, so a full disk or a
+  // crash mid-write never leaves a truncated file that would silently turn
+  // the next match's bots back to random weights.
+  const std::string target = platform::ResolvePath(path);
+  const std::string temp = target + ".tmp";
+  std::FILE* f = platform::OpenFile(temp, "w");
+  if (!f) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed || std::rename(temp.c_str(), target.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace QUILO

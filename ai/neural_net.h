@@ -1,0 +1,71 @@
+#pragma once
+// The computer players' small feed-forward network: sigmoid units in one
+// hidden layer and one output layer, with its weights kept in a plain text
+// file so that a trained set can be shipped and a training run can write
+// back what it learnt.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace QUILO {
+
+class Neuron {
+ public:
+  // Draws inputCount + 1 weights from the game's generator, threshold last.
+  explicit Neuron(uint32_t inputCount);
+
+  // -1000 when fewer than inputCount inputs are given: a value no sigmoid
+  // can produce, so a caller's mistake shows instead of crashing.
+  float Activate(const std::vector<float>& inputs) const;
+
+  uint32_t inputCount;
+  std::vector<float> weights;  // inputCount + 1; the last is the threshold
+};
+
+class Layer {
+ public:
+  Layer(uint32_t neuronCount, uint32_t inputCount);
+
+  std::vector<float> Forward(const std::vector<float>& inputs) const;
+
+  uint32_t neuronCount;
+  uint32_t inputCount;
+  std::vector<Neuron> neurons;
+};
+
+class NeuralNet {
+ public:
+  // Note the argument order: outputs before hidden units. The game builds
+  // NeuralNet(8, 2, 7), which draws 79 numbers from the generator.
+  NeuralNet(uint32_t inputCount, uint32_t outputCount, uint32_t hiddenCount);
+
+  std::vector<float> Forward(const std::vector<float>& inputs) const;
+
+  // Hidden neurons first, then output neurons; each threshold last.
+  std::vector<float> GetAllWeights() const;
+  size_t WeightCount() const;
+  // Too few values change nothing; extra values are ignored.
+  void SetAllWeights(const std::vector<float>& flat);
+
+  // Reads whitespace-separated numbers up to the end or the first unreadable
+  // token and hands them to SetAllWeights: a missing or short file keeps the
+  // current weights.
+  void LoadWeights(const std::string& path);
+  // Every weight with six significant digits and one space after it, no line
+  // breaks. False when the file could not be written; the old file is then
+  // left as it was.
+  bool SaveWeights(const std::string& path) const;
+
+  uint32_t inputCount;
+  uint32_t hiddenCount;
+  uint32_t outputCount;
+  Layer hidden;
+  Layer output;
+};
+
+// The text of a weight file for these weights (also what the training tool
+// writes), and its reverse: every number up to the first unreadable token.
+std::string FormatWeights(const std::vector<float>& weights);
+std::vector<float> ParseWeights(const std::string& text);
+
+}  // namespace QUILO

@@ -1,0 +1,112 @@
+// The network's share of a frame: writing a snapshot of N replicated
+// entities, applying it on a client, and one host update of a full
+// eight-player match (snapshot, packing per peer, resends), with the bytes
+// that leave the host per frame as a counter.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "net/network_manager.h"
+#include "net/replication.h"
+#include "platform/clock.h"
+
+namespace {
+
+using namespace QUILO;
+
+class Record : public oNetwork {
+ public:
+  explicit Record(uint8_t len) : length(len) {}
+  int32_t WriteState(uint8_t* out) override {
+    out[0] = length;
+    std::memset(out + 1, 7, length - 1u);
+    return length;
+  }
+  int32_t ReadState(const uint8_t* in) override { return in[0]; }
+  static int32_t RecordLength(const uint8_t* d, size_t available) {
+    return available >= 1 && d[0] >= 1 && d[0] <= available ? d[0] : -1;
+  }
+  uint8_t length;
+};
+
+struct Arena {
+  explicit Arena(int n) {
+    for (int i = 0; i < n; ++i) records.push_back(std::make_unique<Record>(static_cast<uint8_t>(5 + i % 20)));
+    for (auto& r : records) list.push_back({r.get(), &Record::RecordLength});
+  }
+  std::vector<std::unique_ptr<Record>> records;
+  ReplicatedList list;
+};
+
+void BM_WriteSnapshot(benchmark::State& state) {
+  Arena a(static_cast<int>(state.range(0)));
+  size_t messages = 0;
+  for (auto _ : state) {
+    WriteSnapshot(1, a.list, [&](const NetMessage& m) {
+      benchmark::DoNotOptimize(m.length);
+      ++messages;
+    });
+  }
+  state.counters["messages"] = benchmark::Counter(static_cast<double>(messages), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_WriteSnapshot)->Arg(60)->Arg(250);
+
+void BM_ApplySnapshot(benchmark::State& state) {
+  Arena a(static_cast<int>(state.range(0)));
+  std::vector<NetMessage> parts;
+  WriteSnapshot(1, a.list, [&](const NetMessage& m) { parts.push_back(m); });
+  for (auto _ : state)
+    for (const NetMessage& m : parts) benchmark::DoNotOptimize(ApplySnapshot(m, a.list));
+}
+BENCHMARK(BM_ApplySnapshot)->Arg(60)->Arg(250);
+
+// The host of an eight-player match with seven remote machines that
+// acknowledge everything, one update per iteration.
+void BM_HostUpdate(benchmark::State& state) {
+  platform::UseVirtualClock(1000);
+  Arena a(static_cast<int>(state.range(0)));
+  NetworkManager host;
+  host.Hooks().replicatedEntities = [&] { return a.list; };
+  host.ApplySettings();
+  size_t bytes = 0;
+  host.GetTransport().SetTap([&](uint32_t, const uint8_t*, size_t n) { bytes += n; });
+  MatchSettings s;
+  s.arena = 8;
+  s.timeLimit = 100000;
+  host.AnnounceLobby(s);
+  for (uint8_t i = 2; i <= 8; ++i) {
+    const uint8_t join[5] = {msg::JoinRequest, 1, 0, 0, 0};
+    host.GetTransport().InjectDatagram(platform::MakeHost(10, 0, 0, i), join, sizeof join);
+  }
+  host.Receive();
+  host.SendStart(s);
+  for (int i = 0; i < 3; ++i) {
+    host.Update();
+    host.Receive();
+    host.OnMatchSetUp();
+    platform::AdvanceVirtualClock(16);
+  }
+  bytes = 0;
+  for (auto _ : state) {
+    host.Update();
+    for (const Peer& p : host.GetTransport().Peers()) {
+      // Every peer acknowledges what it got, so nothing piles up.
+      if (p.pending.empty()) continue;
+      uint8_t ack[5] = {static_cast<uint8_t>(p.pending.back().type | AckFlag), 0, 0, 0, 0};
+      std::memcpy(ack + 1, &p.pending.back().sequence, 4);
+      host.GetTransport().InjectDatagram(p.address, ack, sizeof ack);
+    }
+    host.Receive();
+    platform::AdvanceVirtualClock(16);
+  }
+  state.counters["bytes_per_frame"] =
+      benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+  platform::UseRealClock();
+}
+BENCHMARK(BM_HostUpdate)->Arg(60)->Arg(250);
+
+}  // namespace
+
+BENCHMARK_MAIN();

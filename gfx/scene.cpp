@@ -1,0 +1,244 @@
+#include "gfx/scene.h"
+
+#include <vector>
+
+#include "gfx/text.h"
+#include "gfx/textures.h"
+#include "sim/entities/interfaces.h"
+
+namespace QUILO {
+namespace {
+
+constexpr ARGB kWhite[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+
+void Fill(ARGB out[4], ARGB c) {
+  for (int i = 0; i < 4; ++i) out[i] = c;
+}
+
+void LoadIfMissing(TextureHandle& t, const char* path) {
+  if (!t) t = LoadTexture(path, true);
+}
+
+// The drawable entities of the running match, in the registry's drawing order.
+std::vector<oGraphics*> DrawingList() { return {}; }
+
+void DrawRecord(GraphicsManager& gm, const RenderInfo& info, bool rotateWithView) {
+  ARGB corners[4];
+  Fill(corners, LerpPaletteColour(info.colourFrom, info.colourTo, info.blend));
+  gm.DrawSprite(GetTexture(info.texture), RenderInfoRect(info), corners, info.angle, info.cellWidth,
+                info.cellHeight, info.frame, info.sheetWidth, info.sheetHeight, rotateWithView);
+}
+
+// The white detail drawn over an entity's tinted body, by its sheet.
+void DrawOverlay(GraphicsManager& gm, const RenderInfo& info) {
+  int32_t cell = 0;
+  float angle = info.angle;
+  switch (info.texture) {
+    case 0:
+      // The highlight keeps its place on the screen whatever the view.
+      cell = 1;
+      angle = -gm.viewAngle;
+      break;
+    case 3: case 8: case 11: case 12: case 23:
+      cell = 1;
+      break;
+    case 4:
+      cell = info.frame + 2;
+      break;
+    case 25:
+      cell = info.frame + 8;
+      break;
+    default:
+      return;
+  }
+  gm.DrawSprite(GetTexture(info.texture), RenderInfoRect(info), kWhite, angle, info.cellWidth,
+                info.cellHeight, cell, info.sheetWidth, info.sheetHeight, true);
+}
+
+}  // namespace
+
+SpriteRect RenderInfoRect(const RenderInfo& i) {
+  return SpriteRect{static_cast<int32_t>(i.x - i.width / 2), static_cast<int32_t>(i.y - i.height / 2),
+                    static_cast<int32_t>(i.x + i.width / 2), static_cast<int32_t>(i.y + i.height / 2)};
+}
+
+uint32_t FadeAlpha(uint32_t elapsedMs, uint32_t durationMs, bool toColour) {
+  float t = durationMs ? static_cast<float>(elapsedMs) / static_cast<float>(durationMs) : 0.99f;
+  if (t < 0.01f) t = 0.01f;
+  if (t > 0.99f) t = 0.99f;
+  return static_cast<uint32_t>(toColour ? 255.0f * t : 255.0f * (1.0f - t));
+}
+
+void RenderFrame() {
+  GraphicsManager& gm = GetGraphicsManager();
+
+  // 1. Direct textures still missing are looked for again every frame.
+  LoadIfMissing(gm.backdropTexture, "Bin/Media/Textures/backdrop.bmp");
+  LoadIfMissing(gm.spiralTexture, "Bin/Media/Textures/GUIbackgroundLargeSpiralCentred0.png");
+  LoadIfMissing(gm.splash2Texture, "Bin/Media/Textures/Splash2_HLX.png");
+  LoadIfMissing(gm.splash3Texture, "Bin/Media/Textures/Splash3_Quilo.png");
+
+  // 2.
+  gm.BeginFrame();
+
+  // 3. At most one full-screen background, for this frame only.
+  if (gm.splashRequested != 0) {
+    TextureHandle t = gm.splashRequested == 1   ? GetTexture(26)
+                      : gm.splashRequested == 2 ? gm.splash2Texture
+                                                : gm.splash3Texture;
+    gm.DrawSprite(t, SpriteRect{-256, -246, 256, 266}, kWhite, 0.0f, 0, 0, 0, 0, 0, true);
+    gm.splashRequested = 0;
+  } else if (gm.spiralRequested) {
+    gm.spiralAngle += 0.03f;
+    gm.DrawSprite(gm.spiralTexture, SpriteRect{-650, -650, 650, 650}, kWhite, gm.spiralAngle, 0, 0, 0, 0,
+                  0, true);
+    gm.spiralRequested = false;
+  }
+
+  // 4. The arena floor. It does not turn with the view: each floor image
+  // looks the same after a turn by one side.
+  int32_t floorIndex = -1;
+  SpriteRect floorRect;
+  float floorAngle = 0.0f;
+  switch (gm.matchPlayers) {
+    case 8: floorIndex = 34; floorRect = {-340, -340, 340, 340}; floorAngle = 0.392f; break;
+    case 6: floorIndex = 35; floorRect = {-340, -380, 340, 380}; floorAngle = 0.0f; break;
+    case 4: floorIndex = 36; floorRect = {-285, -285, 285, 285}; floorAngle = 0.784f; break;
+    default: break;
+  }
+  if (floorIndex >= 0) {
+    gm.scoreboardVisible = true;
+    ARGB c[4];
+    Fill(c, gm.backgroundFrom);
+    gm.DrawSprite(gm.backdropTexture, SpriteRect{-512, -384, 512, 384}, c, 0.0f, 0, 0, 0, 0, 0, false);
+    Fill(c, LerpColour(0xFFD0D0D0, gm.backgroundFrom, 0.45f));
+    gm.DrawSprite(GetTexture(floorIndex), floorRect, c, floorAngle, 0, 0, 0, 0, 0, false);
+  }
+
+  // 5. Queued sprites (menu widgets), in screen coordinates.
+  for (int32_t i = 0; i < gm.queuedSprites && i < static_cast<int32_t>(gm.spriteQueue.size()); ++i)
+    DrawRecord(gm, gm.spriteQueue[static_cast<size_t>(i)], false);
+  std::vector<RenderInfo>().swap(gm.spriteQueue);
+  gm.queuedSprites = 0;
+
+  // 6. The arena's entities, turned with the view, each with its overlay.
+  for (oGraphics* e : DrawingList()) {
+    const RenderInfo info = e->GetRenderInfo();
+    DrawRecord(gm, info, true);
+    DrawOverlay(gm, info);
+  }
+
+  // 7. HUD panels.
+  if (gm.matchPlayers != 0) {
+    gm.DrawSprite(GetTexture(49), SpriteRect{-500, -360, -264, -224}, kWhite, 0.0f, 0, 0, 0, 0, 0, false);
+    gm.DrawSprite(GetTexture(50), SpriteRect{280, -380, 500, -130}, kWhite, 0.0f, 0, 0, 0, 0, 0, false);
+  }
+
+  // 8. Queued texts, shown for this one frame.
+  for (int32_t i = 0; i < gm.queuedTexts && i < static_cast<int32_t>(gm.textQueue.size()); ++i) {
+    const TextRecord& t = gm.textQueue[static_cast<size_t>(i)];
+    gm.DrawText(t.x, t.y, t.text.c_str(), 0, t.colour, t.size);
+  }
+  std::vector<TextRecord>().swap(gm.textQueue);
+  gm.queuedTexts = 0;
+
+  // 9.
+  gm.particles.UpdateParticles();
+  gm.particles.DrawParticles(gm);
+
+  // 10. Score popups; a finished one leaves the list at once.
+  for (size_t i = 0; i < gm.popupList.size();) {
+    if (gm.DrawPopup(gm.popupList[i])) {
+      gm.popupList.erase(gm.popupList.begin() + static_cast<std::ptrdiff_t>(i));
+      --gm.livePopups;
+    } else {
+      ++i;
+    }
+  }
+
+  // 11. Scoreboard: the entries are sorted in place, so points are always
+  // credited by player, never by row.
+  if (gm.scoreboardVisible) {
+    gm.DrawSprite(GetTexture(32), SpriteRect{-500, 115, -244, 371}, kWhite, 0.0f, 0, 0, 0, 0, 0, false);
+    const int32_t rows = gm.scoreboardRows > 8 ? 8 : gm.scoreboardRows;
+    SortScoreboard(gm.scores, rows);
+    for (int32_t k = 0; k < rows; ++k) {
+      const std::string text = FormatPoints(gm.scores[k].points, false);
+      gm.DrawText(-300 - 16 * (static_cast<int32_t>(text.size()) - 1), 20 * (k - rows) + 292, text.c_str(), 0,
+                  PlayerColour(gm.scores[k].player), 16);
+    }
+  }
+
+  // 12. The local player's placing over the player count, on the right panel.
+  if (gm.matchPlayers != 0) {
+    TextureHandle digits = GetTexture(48);
+    ARGB c[4];
+    if (gm.placingClock.Elapsed() > 0) {
+      Fill(c, LerpColour(0x00000008, gm.backgroundFrom, 0.5f));
+      gm.DrawSprite(digits, SpriteRect{285, -295, 435, -145}, c, 0.0f, 128, 128, gm.placingDigit, 512, 512, false);
+    } else {
+      Fill(c, LerpColour(0x00000008, gm.backgroundFrom, 0.75f));
+      gm.DrawSprite(digits, SpriteRect{275, -295, 450, -120}, c, 0.0f, 128, 128, gm.placingDigit, 512, 512, false);
+    }
+    Fill(c, LerpColour(0x00000008, gm.backgroundFrom, 0.5f));
+    gm.DrawSprite(digits, SpriteRect{380, -290, 460, -220}, c, 0.0f, 128, 128, 0, 512, 512, false);
+    gm.DrawSprite(digits, SpriteRect{420, -300, 490, -230}, c, 0.0f, 128, 128, gm.matchPlayers, 512, 512, false);
+  }
+
+  // 13. The screen fade keeps its final alpha until the next fade replaces it.
+  if (gm.fadeActive) {
+    const uint32_t alpha = FadeAlpha(gm.fadeClock.Elapsed(), gm.fadeDurationMs, gm.fadeToColour);
+    if (!gm.fadeTextureTried) {
+      gm.fadeTextureTried = true;
+      gm.fadeTexture = LoadTexture("Bin/Media/Textures/SOLID2.png", true);
+    }
+    ARGB c[4];
+    Fill(c, gm.fadeColour + (alpha << 24));
+    gm.DrawSprite(gm.fadeTexture, SpriteRect{-1000, -1000, 1000, 1000}, c, 0.0f, 0, 0, 0, 0, 0, true);
+  }
+
+  // 14.
+  gm.EndFrame();
+}
+
+void SetMatchPlayers(uint8_t n) {
+  GraphicsManager& gm = GetGraphicsManager();
+  gm.matchPlayers = n;
+  if (n != 0) gm.scoreboardRows = n;
+}
+
+void QueueSprite(RenderInfo info) {
+  GraphicsManager& gm = GetGraphicsManager();
+  gm.spriteQueue.push_back(info);
+  ++gm.queuedSprites;
+}
+
+void ShowSplash(int32_t n) { GetGraphicsManager().splashRequested = n; }
+
+void ShowSpiralBackground() {
+  GraphicsManager& gm = GetGraphicsManager();
+  gm.splashRequested = 0;
+  gm.spiralRequested = true;
+}
+
+void ToggleScoreboard() {
+  GraphicsManager& gm = GetGraphicsManager();
+  gm.scoreboardVisible = !gm.scoreboardVisible;
+}
+
+void SetPlacing(uint8_t placing) {
+  GraphicsManager& gm = GetGraphicsManager();
+  gm.placingDigit = placing;
+  gm.placingClock.Restart(1000);
+}
+
+void StartScreenFade(uint32_t durationMs, bool toColour, ARGB colour) {
+  GraphicsManager& gm = GetGraphicsManager();
+  gm.fadeActive = true;
+  gm.fadeClock.Restart();
+  gm.fadeToColour = toColour;
+  gm.fadeDurationMs = durationMs;
+  gm.fadeColour = colour;
+}
+
+}  // namespace QUILO

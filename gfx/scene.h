@@ -1,0 +1,31 @@
+#pragma once
+// One complete frame, whatever the mode: backgrounds, the arena floor, queued
+// menu sprites, the arena's entities with their overlays, the HUD, texts,
+// particles, score popups, the scoreboard, the placing and the screen fade,
+// in that order (later items cover earlier ones). What is drawn depends on
+// state the match and the menu set beforehand through the calls below;
+// queued sprites, texts and background requests last one frame.
+#include <cstdint>
+
+#include "core/types.h"
+#include "gfx/graphics.h"
+
+namespace QUILO {
+
+void RenderFrame();
+// n players (4, 6, 8) while a match runs, 0 after it.
+void SetMatchPlayers(uint8_t n);
+void QueueSprite(RenderInfo info);
+void ShowSplash(int32_t n);
+void ShowSpiralBackground();
+void ToggleScoreboard();
+// 1 = leading; shown enlarged for a second after every change.
+void SetPlacing(uint8_t placing);
+void StartScreenFade(uint32_t durationMs, bool toColour, ARGB colour);
+
+// The sprite rectangle of a record: each bound truncated on its own.
+SpriteRect RenderInfoRect(const RenderInfo& info);
+// Alpha of the fade overlay after `elapsedMs` of a fade of `durationMs`.
+uint32_t FadeAlpha(uint32_t elapsedMs, uint32_t durationMs, bool toColour);
+
+}  // namespace QUILO

@@ -1,0 +1,43 @@
+#pragma once
+// The bitmap font and everything written with it: the per-frame text queue,
+// the floating score popups and the eight scoreboard entries they credit.
+//
+// The font is one 512 x 512 sheet of 32 x 32 cells: A-Z in 0-25 (lower case
+// shares them), space 26, digits 27-36, then + - , : . ' ! in 37-43.
+#include <cstdint>
+#include <string>
+
+#include "core/types.h"
+#include "gfx/graphics.h"
+
+namespace QUILO {
+
+// The font cell of a character; characters outside the font still map
+// somewhere by the same arithmetic.
+int32_t GlyphCell(char c);
+
+void DrawText(int32_t x, int32_t y, const char* text, int32_t ignored, ARGB colour, int32_t size);
+void QueueText(int32_t x, int32_t y, const char* text, int32_t ignored, ARGB colour, int32_t size);
+// Centred on (x, y).
+void QueueCentredText(int32_t x, int32_t y, const char* text, int32_t size, ARGB colour, int32_t ignored);
+
+void ShowScorePopup(int32_t points, Vec2 worldPosition, int32_t player);
+void ResetScores();
+
+// "1,234,567", "-1,234"; with signAlways "+" above 0 and "-" otherwise
+// (so 0 gives "-0").
+std::string FormatPoints(int32_t value, bool signAlways);
+
+// Where a popup stands and how opaque it is after `elapsedMs`.
+struct PopupPose {
+  int32_t y = 0;
+  int32_t alpha = 0;
+  bool finished = false;
+};
+PopupPose PopupPoseAt(int32_t y, uint32_t elapsedMs, uint32_t durationMs);
+
+// The scoreboard order: ascending by points, neighbours exchanged only when
+// the first has strictly more, so equal scores keep their order.
+void SortScoreboard(ScorePopup* entries, int32_t rows);
+
+}  // namespace QUILO

@@ -1,0 +1,70 @@
+#include "gfx/textures.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/image.h"
+
+namespace QUILO {
+namespace {
+
+std::vector<TextureHandle> g_table;
+void (*g_configLoader)() = nullptr;
+
+constexpr int32_t kMaxEntries = 65536;
+constexpr int32_t kNoMip[] = {19, 20, 21, 22, 29, 31, 39, 40, 42, 43, 44, 45, 46, 47};
+
+}  // namespace
+
+bool IsNoMipIndex(int32_t index) {
+  for (int32_t i : kNoMip)
+    if (i == index) return true;
+  return false;
+}
+
+TextureHandle LoadTexture(const char* path, bool mipmapped) {
+  if (!path) return nullptr;
+  platform::Image img;
+  if (!platform::LoadImageFile(path, img)) return nullptr;
+  std::vector<platform::Image> levels;
+  if (mipmapped) {
+    levels = platform::BuildMipChain(img);
+  } else {
+    levels.push_back(std::move(img));
+  }
+  return platform::CreateTexture(std::move(levels));
+}
+
+void SetTextureTableConfigLoader(void (*loader)()) { g_configLoader = loader; }
+
+void LoadTextureTableFrom(const char* path) {
+  // A stream that fails to open reads nothing: N stays 0, the table is empty.
+  std::ifstream in(platform::ResolvePath(path));
+  int32_t n = 0;
+  if (!(in >> n)) n = 0;
+  if (n < 0) n = 0;
+  // A damaged count must not reserve gigabytes; far beyond any real list.
+  if (n > kMaxEntries) n = kMaxEntries;
+  g_table.assign(static_cast<size_t>(n), nullptr);
+  for (int32_t i = 0; i < n; ++i) {
+    std::string file;
+    if (!(in >> file)) file.clear();
+    g_table[static_cast<size_t>(i)] = LoadTexture(file.c_str(), !IsNoMipIndex(i));
+  }
+}
+
+void LoadTextureTable() {
+  if (g_configLoader) g_configLoader();
+  LoadTextureTableFrom("Bin/Media/tex.tld");
+}
+
+TextureHandle GetTexture(int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= g_table.size()) return nullptr;
+  return g_table[static_cast<size_t>(index)];
+}
+
+int32_t TextureCount() { return static_cast<int32_t>(g_table.size()); }
+
+}  // namespace QUILO

@@ -1,0 +1,23 @@
+#pragma once
+// What the menu uses of the rest of the game.
+#include "config/game_config.h"
+#include "config/match_types.h"
+#include "gfx/graphics.h"
+#include "gfx/particles.h"
+#include "gfx/scene.h"
+#include "gfx/text.h"
+#include "input/input_manager.h"
+#include "net/network.h"
+#include "sim/match/match_manager.h"
+
+namespace QUILO {
+
+inline uint32_t MenuStartDelayMs() {
+  const int32_t d = GetNetworkSettings().startDelayMs;
+  return d > 0 ? static_cast<uint32_t>(d) : 0u;
+}
+inline uint32_t GameHost(const GameListEntry& g) { return g.hostAddress; }
+inline const MatchSettings& GameSettings(const GameListEntry& g) { return g.settings; }
+inline void SetUpMatch() { MatchManager::Get().SetUpMatch(); }
+
+}  // namespace QUILO

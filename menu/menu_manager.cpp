@@ -1,0 +1,544 @@
+#include "menu/menu_manager.h"
+
+#include <ctime>
+#include <string>
+
+#include "core/random.h"
+#include "menu/menu_calls.h"
+
+namespace QUILO {
+namespace {
+
+// Widget ids the screens react to.
+enum : int32_t {
+  kCreateGame = 19,
+  kJoinGame = 20,
+  kCredits = 21,
+  kQuitGame = 22,
+  kNoButton = 38,
+  kReturnToMenu = 39,
+  kStartGame = 40,
+  kJoinGame2 = 41,
+  kArrowLeft = 42,
+  kArrowRight = 43,
+  kReturnToCreate = 46,
+  kAdvancedSettings = 47,
+  kPreviousGame = 51,
+  kNextGame = 52,
+  kLeaveGame = 53,
+};
+
+constexpr ARGB kGrey = 0xFF7D7D7D;
+constexpr ARGB kWhite = 0xFFFFFFFF;
+constexpr ARGB kBlackText = 0xFF000000;
+// Screen fade colours carry alpha 0: the fade supplies it.
+constexpr ARGB kFadeBlack = 0x00000000;
+constexpr ARGB kFadeWhite = 0x00FFFFFF;
+
+std::string Number(int32_t v) { return FormatPoints(v, false); }
+
+}  // namespace
+
+std::string TimeLimitText(uint32_t seconds) {
+  const uint32_t m = seconds / 60, s = seconds % 60;
+  // Seconds always in two digits: 180 reads 3:00, 210 reads 3:30.
+  std::string text = Number(static_cast<int32_t>(m)) + ":";
+  if (s < 10) text += "0";
+  text += Number(static_cast<int32_t>(s));
+  return text + " time limit";
+}
+
+MenuManager& MenuManager::Get() {
+  static MenuManager* m = new MenuManager();
+  return *m;
+}
+
+void MenuManager::Init() {
+  matchTypeCount = static_cast<uint8_t>(GetMatchTypeCount());
+  widgets.screen = kScreenSplash;
+  InitInput();
+  SeedGameRandom(static_cast<uint32_t>(std::time(nullptr)));
+  LoadMenuDescription(widgets);
+  settings = GetMatchSettings(0, 6, 180, 0);
+}
+
+int32_t MenuManager::Frame() {
+  NetworkReceive();
+  lastMouse = GetMouseState();
+  lastKeys = GetMenuKeys();
+  int32_t result = 0;
+  startDelayMs = MenuStartDelayMs();
+  const uint32_t d = startDelayMs;
+
+  if (startingRequested) {
+    startingRequested = 0;
+    fadingOut = 1;
+    StartScreenFade(3 * d / 4, true, kFadeBlack);
+    startClock.Restart(3 * d / 4);
+  }
+  if (fadingOut && startClock.Elapsed() > 0) {
+    fadingOut = 0;
+    SetUpMatch();
+    StartScreenFade(d / 4, false, kFadeBlack);
+    result = 1;
+  } else {
+    result = RunScreen();
+  }
+
+  NetworkUpdate();
+  RenderFrame();
+  return result;
+}
+
+int32_t MenuManager::RunScreen() {
+  const int32_t screen = widgets.screen;
+  if (screen == kScreenSplash) {
+    ScreenSplash();
+    return 0;
+  }
+  if (screen == kScreenQuit) return 0;
+
+  ShowSpiralBackground();
+  int32_t result = 0;
+  switch (screen) {
+    case kScreenMain: ScreenMain(result); break;
+    case kScreenCreate: ScreenCreate(); break;
+    case kScreenAdvanced: ScreenAdvanced(); break;
+    case kScreenWinner: ScreenWinner(); break;
+    case kScreenCredits: ScreenCredits(); break;
+    default: ScreenJoin(); break;
+  }
+  if (widgets.screen != kScreenQuit) DrawCursor(lastMouse);
+  return result;
+}
+
+bool MenuManager::Transition(int32_t from, int32_t to, bool* first) {
+  if (!transitionActive) {
+    if (first) *first = true;
+    transitionActive = true;
+    DrawTransition(widgets, from, to);
+    return false;
+  }
+  if (first) *first = false;
+  DrawRisingButton(widgets);
+  if (!DrawTransition(widgets, from, to)) return false;
+  transitionActive = false;
+  widgets.screen = to;
+  return true;
+}
+
+// --- splash ---------------------------------------------------------------
+
+bool MenuManager::RunSplash() {
+  if (!splashClock) splashClock = new Stopwatch(3500u);
+  ShowSplash(splashImage);
+  if (splashClock->Elapsed() == 0) return false;
+
+  struct Step {
+    int32_t image, phase;
+    int32_t fadeMs;  // -1: no fade
+    bool toColour;
+    ARGB colour;
+    int32_t nextImage, nextPhase;
+    uint32_t nextPeriod;
+  };
+  static constexpr Step kSteps[] = {
+      {1, 2, 750, true, kFadeBlack, 1, 0, 1500},
+      {1, 0, 750, false, kFadeBlack, 2, 1, 750},
+      {2, 1, -1, false, 0, 2, 2, 3500},
+      {2, 2, 750, true, kFadeBlack, 2, 0, 1500},
+      {2, 0, 1500, false, kFadeBlack, 3, 1, 1500},
+      {3, 1, -1, false, 0, 3, 2, 3500},
+      {3, 2, 75, true, kFadeWhite, 3, 0, 75},
+  };
+  if (splashImage == 3 && splashPhase == 0) {
+    StartScreenFade(750, false, kFadeWhite);
+    return true;
+  }
+  for (const Step& s : kSteps) {
+    if (s.image != splashImage || s.phase != splashPhase) continue;
+    if (s.fadeMs >= 0) StartScreenFade(static_cast<uint32_t>(s.fadeMs), s.toColour, s.colour);
+    splashImage = s.nextImage;
+    splashPhase = s.nextPhase;
+    splashClock->Restart(s.nextPeriod);
+    return false;
+  }
+  return true;  // an unknown state ends the sequence rather than hanging on it
+}
+
+void MenuManager::ScreenSplash() {
+  if (!lastKeys.select && !lastMouse.leftReleased) {
+    if (RunSplash()) {
+      FadeBackgroundTo(kGrey);
+      widgets.screen = kScreenMain;
+    }
+    return;
+  }
+  FadeBackgroundTo(kGrey);
+  StartScreenFade(0, false, kFadeBlack);
+  widgets.screen = kScreenMain;
+}
+
+// --- main -----------------------------------------------------------------
+
+void MenuManager::ScreenMain(int32_t& result) {
+  auto games = GetGameList();
+  for (MenuButton& b : widgets.buttons) {
+    if (b.screen != kScreenMain) continue;
+    b.state = (b.id == kJoinGame && games.empty()) ? Disabled : Normal;
+  }
+  if (!transitionActive) lastActivated = UpdateWidgets(widgets, lastMouse, lastKeys, lastAction);
+
+  bool first = false;
+  switch (lastActivated) {
+    case kCreateGame:
+      if (!transitionActive) {
+        settings.seed = static_cast<uint32_t>(GameRandom());
+        otherPlayers = 0;
+        FadeBackgroundToPlayer(0);
+      }
+      Transition(kScreenMain, kScreenCreate, &first);
+      break;
+    case kJoinGame:
+      if (Transition(kScreenMain, kScreenJoin, &first)) {
+        games = GetGameList();
+        if (games.size() == 1) {
+          RequestJoin(GameHost(games[0]));
+          selectedHost = GameHost(games[0]);
+          SetJoinButtons(true);
+        } else {
+          selectedHost = 0;
+          SetJoinButtons(false);
+        }
+        joinedSlot = 255;
+      }
+      break;
+    case kCredits:
+      Transition(kScreenMain, kScreenCredits, &first);
+      break;
+    case kQuitGame:
+      widgets.screen = kScreenQuit;
+      result = 2;
+      break;
+    default:
+      break;
+  }
+}
+
+void MenuManager::SetJoinButtons(bool joined) {
+  // While joined only Leave works; otherwise browsing and joining do.
+  for (MenuButton& b : widgets.buttons) {
+    if (b.screen != kScreenJoin) continue;
+    if (b.id == kPreviousGame || b.id == kNextGame || b.id == kJoinGame2) {
+      b.state = joined ? Disabled : Normal;
+    } else if (b.id == kLeaveGame) {
+      b.state = joined ? Normal : Disabled;
+    }
+  }
+}
+
+// --- create and advanced --------------------------------------------------
+
+void MenuManager::QueueCreateTexts(const MatchSettings& s, bool withLobbyTexts) {
+  const char* arenaText = s.arena == 8   ? "Octagon 8-player Arena"
+                          : s.arena == 6 ? "Hexagon 6-player Arena"
+                                         : "Square 4-player Arena";
+  QueueCentredText(0, -190, arenaText, 18, kWhite, 0);
+  QueueCentredText(0, -241, TimeLimitText(s.timeLimit).c_str(), 15, kWhite, 0);
+  QueueCentredText(0, 60, GetMatchTypeName(s.matchType).c_str(), 24, kWhite, 0);
+  const auto lines = GetMatchTypeDescription(s.matchType);
+  for (size_t k = 0; k < lines.size(); ++k) {
+    QueueText(-315, 5 - 25 * static_cast<int32_t>(k), lines[k].c_str(), 0, kWhite, 14);
+  }
+  if (!withLobbyTexts) return;
+  std::string joined;
+  if (otherPlayers == 0) joined = "No other players have joined.";
+  else if (otherPlayers == 1) joined = "1 other player has joined.";
+  else joined = Number(otherPlayers) + " other players have joined.";
+  QueueText(-330, 150, joined.c_str(), 0, kWhite, 16);
+  QueueText(-330, 110, "Wait for players to join, then press START GAME.", 0, kBlackText, 10);
+  QueueText(-330, 95, "Adjust settings below.", 0, kBlackText, 10);
+}
+
+void MenuManager::QueueAdvancedTexts() {
+  QueueText(40, 10, (Number(settings.pointLimit) + " Points").c_str(), 0, kWhite, 12);
+  QueueText(30, -70, (Number(settings.pinballs) + " Pinballs").c_str(), 0, kWhite, 12);
+  QueueText(30, -110, (Number(settings.bumpers) + " Bumpers").c_str(), 0, kWhite, 12);
+  QueueText(30, -240, (Number(settings.bombs) + " Bomb Gremlins").c_str(), 0, kWhite, 12);
+  QueueText(30, -285, (Number(settings.boids) + " Boids").c_str(), 0, kWhite, 12);
+  QueueText(30, -330, (Number(settings.trainWalls) + " Train Walls").c_str(), 0, kWhite, 12);
+}
+
+void MenuManager::ScreenCreate() {
+  if (settings.matchType == CustomMatchType) settings.matchType = 2;
+  if (!transitionActive) {
+    lastActivated = UpdateWidgets(widgets, lastMouse, lastKeys, lastAction);
+    DrawRisingButton(widgets);
+    if (lastActivated == kArrowLeft || lastActivated == kArrowRight) {
+      AdjustMatchSetting(settings, lastAction,
+                         lastActivated == kArrowRight ? AdjustDirection::Up : AdjustDirection::Down,
+                         matchTypeCount);
+    }
+    QueueCreateTexts(settings, true);
+  }
+  if (!fadingOut) {
+    if (!createAnnounce) createAnnounce = new Stopwatch(100u);
+    if (createAnnounce->Elapsed() > 0) {
+      createAnnounce->Restart();
+      otherPlayers = AnnounceLobby(settings);
+    }
+  } else {
+    lastActivated = kNoButton;
+  }
+
+  bool first = false;
+  switch (lastActivated) {
+    case kStartGame:
+      startingRequested = 1;
+      if (!advancedVisited) {
+        settings = GetMatchSettings(settings.matchType, settings.arena, settings.timeLimit, settings.seed);
+        SetPlacing(1);
+      }
+      SendStart(settings);
+      advancedVisited = false;
+      break;
+    case kReturnToMenu:
+      if (!transitionActive) {
+        LeaveLobby();
+        FadeBackgroundTo(kGrey);
+      }
+      if (Transition(kScreenCreate, kScreenMain, &first)) FadeBackgroundTo(kGrey);
+      break;
+    case kAdvancedSettings:
+      advancedVisited = true;
+      if (!transitionActive) {
+        settings = GetMatchSettings(settings.matchType, settings.arena, settings.timeLimit, settings.seed);
+      }
+      Transition(kScreenCreate, kScreenAdvanced, &first);
+      break;
+    default:
+      break;
+  }
+}
+
+void MenuManager::ScreenAdvanced() {
+  settings.matchType = CustomMatchType;
+  if (!transitionActive) {
+    lastActivated = UpdateWidgets(widgets, lastMouse, lastKeys, lastAction);
+    DrawRisingButton(widgets);
+    if (lastActivated == kArrowLeft || lastActivated == kArrowRight) {
+      AdjustMatchSetting(settings, lastAction,
+                         lastActivated == kArrowRight ? AdjustDirection::Up : AdjustDirection::Down,
+                         matchTypeCount);
+    }
+  }
+  if (!fadingOut) {
+    if (!advancedAnnounce) advancedAnnounce = new Stopwatch(100u);
+    if (advancedAnnounce->Elapsed() > 0) {
+      advancedAnnounce->Restart();
+      otherPlayers = AnnounceLobby(settings);
+    }
+  }
+
+  bool first = false;
+  bool backToCreateEnded = false;
+  switch (lastActivated) {
+    case kReturnToCreate:
+      backToCreateEnded = Transition(kScreenAdvanced, kScreenCreate, &first);
+      break;
+    case kReturnToMenu:
+      if (!transitionActive) {
+        LeaveLobby();
+        FadeBackgroundTo(kGrey);
+      }
+      if (Transition(kScreenAdvanced, kScreenMain, &first)) FadeBackgroundTo(kGrey);
+      break;
+    case kStartGame:
+      startingRequested = 1;
+      SendStart(settings);
+      SetPlacing(1);
+      break;
+    default:
+      break;
+  }
+  if (!transitionActive || backToCreateEnded) QueueAdvancedTexts();
+}
+
+// --- join -----------------------------------------------------------------
+
+void MenuManager::ScreenJoin() {
+  auto games = GetGameList();
+  if (selectedHost == 0 && !games.empty()) selectedHost = GameHost(games[0]);
+  if (!transitionActive) {
+    DrawRisingButton(widgets);
+    lastActivated = UpdateWidgets(widgets, lastMouse, lastKeys, lastAction);
+  }
+
+  if (lastActivated == kStartGame) {
+    widgets.screen = kScreenMain;
+    FadeBackgroundTo(kGrey);
+  }
+  if (joinedSlot == 255) {
+    size_t index = 0;
+    bool found = false;
+    for (size_t i = 0; i < games.size(); ++i) {
+      if (GameHost(games[i]) == selectedHost) {
+        index = i;
+        found = true;
+        break;
+      }
+    }
+    if (found && games.size() > 1) {
+      if (lastActivated == kPreviousGame) {
+        selectedHost = GameHost(games[index == 0 ? games.size() - 1 : index - 1]);
+      } else if (lastActivated == kNextGame) {
+        selectedHost = GameHost(games[(index + 1) % games.size()]);
+      }
+    }
+    if (lastActivated == kJoinGame2) RequestJoin(selectedHost);
+  } else if (lastActivated == kLeaveGame) {
+    LeaveLobby();
+    joinedSlot = 255;
+    OnJoinResult(255);
+  }
+  SetJoinButtons(joinedSlot != 255);
+
+  games = GetGameList();
+  const MatchSettings* found = nullptr;
+  for (const auto& g : games) {
+    if (GameHost(g) == selectedHost) {
+      found = &GameSettings(g);
+      break;
+    }
+  }
+  if (!fadingOut && !found) {
+    selectedHost = 0;
+    joinedSlot = 255;
+  } else {
+    const MatchSettings shown = fadingOut ? GetCurrentMatchSettings() : *found;
+    if (shown.matchType == CustomMatchType) {
+      QueueCentredText(0, 60, "Game with Advanced Setup", 24, kWhite, 0);
+    } else if (!transitionActive) {
+      QueueCreateTexts(shown, false);
+      QueueText(-330, 150,
+                joinedSlot == 255 ? "To join this game, press Join Game." : " You have joined this game.",
+                0, kWhite, 14);
+    }
+  }
+
+  bool first = false;
+  if (lastActivated == kReturnToMenu) {
+    if (!transitionActive) LeaveLobby();
+    if (Transition(kScreenJoin, kScreenMain, &first)) FadeBackgroundTo(kGrey);
+  }
+}
+
+// --- winner and credits ---------------------------------------------------
+
+void MenuManager::ScreenWinner() {
+  lastActivated = UpdateWidgets(widgets, lastMouse, lastKeys, lastAction);
+  if (winners.empty()) {
+    const char* reason = shownEndCode == 100   ? "Lost contact with server"
+                         : shownEndCode == 102 ? "Server ended game early"
+                                               : "An unknown error occured";
+    QueueText(-400, 50, reason, 0, 0x99000000, 32);
+    QueueText(-403, 53, reason, 0, 0xCCFFFFFF, 32);
+  } else {
+    const char* heading = winners.size() == 1 ? "We have a winner" : "We have winners";
+    QueueText(-172, 272, heading, 0, 0x99000000, 32);
+    QueueText(-175, 275, heading, 0, 0xCCFFFFFF, 32);
+    const std::string rank = "Your rank was " + Number(placing);
+    QueueText(-172, 172, rank.c_str(), 0, 0x99000000, 32);
+    QueueText(-175, 175, rank.c_str(), 0, 0xCCFFFFFF, 32);
+    if (!fireworks) fireworks = new Stopwatch(1000u);
+    if (fireworks->Elapsed() > 0) {
+      fireworks->Restart();
+      EffectDesc e;
+      e.x = static_cast<float>(GameRandom() % 1000 - 500);
+      e.y = static_cast<float>(GameRandom() % 1000 - 500);
+      e.durationMs = 5000.0f;
+      e.size1 = 5.0f;
+      e.size2 = 5.0f;
+      e.spread = 6.28318f;
+      e.particleCount = 200;
+      e.speed = 2;
+      e.tag = 0;
+      e.kind = 2;
+      AddEffect(e);
+    }
+  }
+  if (lastActivated == kReturnToMenu) {
+    ToggleScoreboard();
+    widgets.screen = kScreenMain;
+    FadeBackgroundTo(kGrey);
+  }
+}
+
+void MenuManager::ScreenCredits() {
+  if (!transitionActive) {
+    lastActivated = UpdateWidgets(widgets, lastMouse, lastKeys, lastAction);
+    DrawRisingButton(widgets);
+  }
+  if (lastActivated == kReturnToMenu) {
+    if (!transitionActive) FadeBackgroundTo(kGrey);
+    bool first = false;
+    Transition(kScreenCredits, kScreenMain, &first);
+  }
+}
+
+// --- events from the lobby and the match ----------------------------------
+
+void MenuManager::OnJoinResult(uint8_t slot) {
+  if (slot < 255) {
+    if (selectedHost == 0) return;
+    joinedSlot = slot;
+    FadeBackgroundToPlayer(slot <= 7 ? slot : -1);
+    return;
+  }
+  joinedSlot = 255;
+  selectedHost = 0;
+  FadeBackgroundToPlayer(-1);
+}
+
+void MenuManager::OnMatchStarting() {
+  startingRequested = 1;
+  settings = GetCurrentMatchSettings();
+  SetPlacing(1);
+}
+
+void MenuManager::ShowWinner(uint8_t player, uint8_t p) {
+  widgets.screen = kScreenWinner;
+  winners.assign(1, player);
+  placing = p;
+}
+
+void MenuManager::ShowWinners(const std::vector<uint8_t>& list, uint8_t p) {
+  widgets.screen = kScreenWinner;
+  winners = list;
+  placing = p;
+  shownEndCode = 103;
+}
+
+void MenuManager::ShowMatchAborted(uint8_t code) {
+  winners.clear();
+  if (code == 101) {
+    ToggleScoreboard();
+    widgets.screen = kScreenMain;
+    FadeBackgroundTo(kGrey);
+    return;
+  }
+  widgets.screen = kScreenWinner;
+  shownEndCode = code;
+}
+
+void MenuInit() { MenuManager::Get().Init(); }
+int32_t MenuFrame() { return MenuManager::Get().Frame(); }
+void OnJoinResult(uint8_t slot) { MenuManager::Get().OnJoinResult(slot); }
+void OnMatchStarting() { MenuManager::Get().OnMatchStarting(); }
+void ShowWinner(uint8_t player, uint8_t placing) { MenuManager::Get().ShowWinner(player, placing); }
+void ShowWinners(const std::vector<uint8_t>& list, uint8_t placing) {
+  MenuManager::Get().ShowWinners(list, placing);
+}
+void ShowMatchAborted(uint8_t code) { MenuManager::Get().ShowMatchAborted(code); }
+
+}  // namespace QUILO

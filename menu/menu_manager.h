@@ -1,0 +1,96 @@
+#pragma once
+// The menu: mode 0 of the main loop. Splash sequence, main, create,
+// advanced create, join, winner, credits and quit screens, with the network
+// lobby running underneath: the create screens host, the join screen joins,
+// and a match starts on every machine when the host's Start is handled.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/match_settings.h"
+#include "core/stopwatch.h"
+#include "menu/menu_widgets.h"
+
+namespace QUILO {
+
+class MenuManager {
+ public:
+  static MenuManager& Get();
+
+  void Init();
+  int32_t Frame();
+
+  void OnJoinResult(uint8_t slot);
+  void OnMatchStarting();
+  void ShowWinner(uint8_t player, uint8_t placing);
+  void ShowWinners(const std::vector<uint8_t>& list, uint8_t placing);
+  void ShowMatchAborted(uint8_t code);
+
+  MenuWidgets widgets;
+
+  // The fields the screens use, in their design order (screen lives in widgets).
+  uint8_t matchTypeCount = 0;
+  uint8_t startingRequested = 0;
+  uint8_t fadingOut = 0;
+  Stopwatch startClock;
+  uint8_t otherPlayers = 0;
+  std::vector<uint8_t> winners;
+  uint8_t placing = 1;
+  uint8_t shownEndCode = 0;
+  MatchSettings settings;
+  uint32_t selectedHost = 0;
+  uint8_t joinedSlot = 255;
+
+  // This frame's input, read once at the start of the frame.
+  MouseState lastMouse{};
+  MenuKeys lastKeys{};
+  std::string lastAction = "none";
+
+  int32_t lastActivated = -1;
+  bool transitionActive = false;
+  bool advancedVisited = false;
+
+  // Splash state: image 1, phase 2 at first; its stopwatch starts on first use.
+  int32_t splashImage = 1;
+  int32_t splashPhase = 2;
+
+ private:
+  MenuManager() = default;
+
+  int32_t RunScreen();
+  void ScreenSplash();
+  void ScreenMain(int32_t& result);
+  void ScreenCreate();
+  void ScreenAdvanced();
+  void ScreenJoin();
+  void ScreenWinner();
+  void ScreenCredits();
+
+  bool RunSplash();
+  // One frame of the slide a -> b; `first` says whether this is the frame
+  // the button was activated. Returns true on the frame the slide ends.
+  bool Transition(int32_t from, int32_t to, bool* first);
+  void QueueCreateTexts(const MatchSettings& s, bool withLobbyTexts);
+  void QueueAdvancedTexts();
+  void SetJoinButtons(bool joined);
+
+  Stopwatch* createAnnounce = nullptr;
+  Stopwatch* advancedAnnounce = nullptr;
+  Stopwatch* fireworks = nullptr;
+  Stopwatch* splashClock = nullptr;
+  uint32_t startDelayMs = 0;
+};
+
+// The free functions the rest of the game calls.
+void MenuInit();
+int32_t MenuFrame();
+void OnJoinResult(uint8_t slot);
+void OnMatchStarting();
+void ShowWinner(uint8_t player, uint8_t placing);
+void ShowWinners(const std::vector<uint8_t>& list, uint8_t placing);
+void ShowMatchAborted(uint8_t code);
+
+// "m:ss time limit" for a limit in seconds.
+std::string TimeLimitText(uint32_t seconds);
+
+}  // namespace QUILO

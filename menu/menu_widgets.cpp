@@ -1,0 +1,325 @@
+#include "menu/menu_widgets.h"
+
+#include <locale>
+#include <sstream>
+
+#include "menu/menu_calls.h"
+#include "platform/files.h"
+
+namespace QUILO {
+
+int32_t selectedWidget = 0;
+
+namespace {
+
+constexpr int32_t kStartGameId = 40;
+constexpr uint32_t kSlideMs = 1500;
+
+struct KindEntry {
+  const char* name;
+  WidgetKind kind;
+};
+
+// Widget names fix the image (its texture-table index is the id) and the
+// sheet layout of that image.
+constexpr KindEntry kKinds[] = {
+    {"bannerQUILO", {29, 582, 222, 582, 222}},
+    {"buttonCreateGame", {19, 312, 512, 312, 90}},
+    {"buttonQuitGame", {22, 312, 512, 312, 90}},
+    {"buttonJoinGame", {20, 312, 512, 312, 90}},
+    {"buttonCredits", {21, 312, 512, 312, 90}},
+    {"buttonReturnToMenu", {39, 177, 384, 177, 96}},
+    {"bannerCredits", {31, 1024, 512, 1024, 512}},
+    {"buttonStartGame", {40, 207, 512, 207, 128}},
+    {"buttonArrowLeft", {42, 128, 128, 64, 64}},
+    {"buttonArrowRight", {43, 128, 128, 64, 64}},
+    {"bannerAdvancedSettings", {45, 0, 0, 0, 0}},
+    {"bannerSettings", {44, 0, 0, 0, 0}},
+    {"buttonAdvancedSettings", {47, 207, 512, 207, 128}},
+    {"buttonReturnToCreate", {46, 207, 512, 207, 128}},
+    {"buttonNextGame", {52, 207, 512, 207, 128}},
+    {"buttonPreviousGame", {51, 207, 512, 207, 128}},
+    {"buttonJoinGame2", {41, 207, 512, 207, 128}},
+    {"buttonLeaveGame", {53, 207, 512, 207, 128}},
+};
+
+struct Rect {
+  int32_t left, top, right, bottom;
+};
+
+template <typename W>
+void QueueWidget(const W& w, int32_t id, float cx, float cy, int32_t frame) {
+  RenderInfo info;
+  info.texture = id;
+  info.x = cx;
+  info.y = cy;
+  info.angle = 0.0f;
+  info.width = static_cast<float>(w.right - w.left);
+  info.height = static_cast<float>(w.bottom - w.top);
+  info.colourFrom = 8;
+  info.colourTo = 8;
+  info.blend = 0.0f;
+  info.sheetWidth = w.sheetWidth;
+  info.sheetHeight = w.sheetHeight;
+  info.cellWidth = w.cellWidth;
+  info.cellHeight = w.cellHeight;
+  info.frame = frame;
+  QueueSprite(info);
+}
+
+template <typename W>
+float CentreXOf(const W& w) {
+  return static_cast<float>((w.left + w.right) / 2);
+}
+template <typename W>
+float CentreYOf(const W& w) {
+  return static_cast<float>((w.top + w.bottom) / 2);
+}
+
+void DrawButton(const MenuButton& b) { QueueWidget(b, b.id, CentreXOf(b), CentreYOf(b), b.state); }
+void DrawBanner(const MenuBanner& b) { QueueWidget(b, b.id, CentreXOf(b), CentreYOf(b), b.state); }
+
+bool MouseDiffers(const MouseState& a, const MouseState& b) {
+  return a.leftDown != b.leftDown || a.leftReleased != b.leftReleased || a.rightDown != b.rightDown ||
+         a.rightReleased != b.rightReleased || a.cursorX != b.cursorX || a.cursorY != b.cursorY;
+}
+
+enum class Direction { Up, Down, Left, Right };
+
+bool IsOnScreen(const MenuWidgets& w, int32_t index, int32_t screen) {
+  return index >= 0 && index < static_cast<int32_t>(w.buttons.size()) &&
+         w.buttons[index].screen == screen;
+}
+
+// Nearest button of the screen strictly in the key's direction; ties keep
+// the first in list order. Disabled buttons count, so that reaching one
+// clears the selection rather than jumping over it.
+int32_t Navigate(const MenuWidgets& w, Direction d) {
+  int64_t ox = -600, oy = 600;
+  if (IsOnScreen(w, selectedWidget, w.screen)) {
+    ox = w.buttons[selectedWidget].CentreX();
+    oy = w.buttons[selectedWidget].CentreY();
+  }
+  int32_t best = -1;
+  int64_t bestDist = 0;
+  for (int32_t i = 0; i < static_cast<int32_t>(w.buttons.size()); ++i) {
+    const MenuButton& b = w.buttons[i];
+    if (b.screen != w.screen) continue;
+    const int64_t cx = b.CentreX(), cy = b.CentreY();
+    bool ahead = false;
+    switch (d) {
+      case Direction::Up: ahead = cy > oy; break;
+      case Direction::Down: ahead = cy < oy; break;
+      case Direction::Left: ahead = cx < ox; break;
+      case Direction::Right: ahead = cx > ox; break;
+    }
+    if (!ahead) continue;
+    const int64_t dist = (cx - ox) * (cx - ox) + (cy - oy) * (cy - oy);
+    if (best < 0 || dist < bestDist) {
+      best = i;
+      bestDist = dist;
+    }
+  }
+  return best < 0 ? selectedWidget : best;
+}
+
+float SlideFraction(const MenuWidgets& w) {
+  float t = static_cast<float>(w.risingClock.Elapsed()) / static_cast<float>(kSlideMs);
+  return t > 1.0f ? 1.0f : t;
+}
+
+float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+
+}  // namespace
+
+bool MenuButton::HitTest(int32_t x, int32_t y) const {
+  // The clickable part leaves out what the artwork keeps free of the label.
+  const int32_t rightTrim = sheetWidth > 300 ? 135 : (sheetWidth == 128 ? 15 : 45);
+  const int32_t upperTrim = cellHeight == 90 ? 7 : (cellHeight == 64 ? 15 : 0);
+  return left <= x && x <= right - rightTrim && top <= y && y <= bottom - upperTrim;
+}
+
+int32_t ScreenFromName(const std::string& n) {
+  if (n == "mosplash" || n == "hlxsplash") return kScreenSplash;
+  if (n == "main") return kScreenMain;
+  if (n == "create") return kScreenCreate;
+  if (n == "advcreate") return kScreenAdvanced;
+  if (n == "winner") return kScreenWinner;
+  if (n == "credit") return kScreenCredits;
+  if (n == "quit") return kScreenQuit;
+  return kScreenJoin;
+}
+
+WidgetKind WidgetKindFromName(const std::string& name) {
+  for (const auto& k : kKinds)
+    if (name == k.name) return k.kind;
+  return {17, 0, 0, 0, 0};
+}
+
+void ParseMenuDescription(MenuWidgets& w, const std::string& text) {
+  w.banners.assign(1, MenuBanner{});
+  w.buttons.assign(1, MenuButton{});
+  w.firstBanner = true;
+  w.firstButton = true;
+
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  std::string word;
+  while (in >> word) {
+    if (word == "button" || word == "banner") {
+      int32_t x, y, width, height, entryX, entryY, exitX, exitY;
+      if (!(in >> x >> y >> width >> height >> entryX >> entryY >> exitX >> exitY)) return;
+      const int32_t hw = width / 2, hh = height / 2;
+      const Rect r{x - hw, y - hh, x + hw, y + hh};
+      if (word == "button") {
+        std::string action, screenName, widgetName;
+        if (!(in >> action >> screenName >> widgetName)) return;
+        const WidgetKind k = WidgetKindFromName(widgetName);
+        MenuButton b;
+        b.left = r.left; b.top = r.top; b.right = r.right; b.bottom = r.bottom;
+        b.entryX = entryX; b.entryY = entryY; b.exitX = exitX; b.exitY = exitY;
+        b.action = action;
+        b.cellWidth = k.cellWidth; b.cellHeight = k.cellHeight;
+        b.sheetWidth = k.sheetWidth; b.sheetHeight = k.sheetHeight;
+        b.state = Normal;
+        b.screen = ScreenFromName(screenName);
+        b.id = k.id;
+        if (w.firstButton) {
+          w.buttons[0] = b;
+          w.firstButton = false;
+        } else {
+          w.buttons.push_back(b);
+        }
+      } else {
+        std::string screenName, widgetName;
+        if (!(in >> screenName >> widgetName)) return;
+        const WidgetKind k = WidgetKindFromName(widgetName);
+        MenuBanner b;
+        b.left = r.left; b.top = r.top; b.right = r.right; b.bottom = r.bottom;
+        b.id = k.id;
+        b.entryX = entryX; b.entryY = entryY; b.exitX = exitX; b.exitY = exitY;
+        b.cellWidth = k.cellWidth; b.cellHeight = k.cellHeight;
+        b.sheetWidth = k.sheetWidth; b.sheetHeight = k.sheetHeight;
+        b.state = Normal;
+        b.screen = ScreenFromName(screenName);
+        if (w.firstBanner) {
+          w.banners[0] = b;
+          w.firstBanner = false;
+        } else {
+          w.banners.push_back(b);
+        }
+      }
+    }
+    char separator;
+    if (!(in >> separator) || separator == 'd') return;
+  }
+}
+
+void LoadMenuDescription(MenuWidgets& w) {
+  std::string text;
+  if (!platform::ReadWholeFile("Bin/menu.cfg", text)) text.clear();
+  ParseMenuDescription(w, text);
+}
+
+int32_t UpdateWidgets(MenuWidgets& w, const MouseState& mouse, const MenuKeys& keys,
+                      std::string& action) {
+  const bool mouseUsed = w.havePreviousMouse && MouseDiffers(mouse, w.previousMouse);
+  w.previousMouse = mouse;
+  w.havePreviousMouse = true;
+
+  action = "none";
+  int32_t result = NoWidget;
+
+  if (keys.up) selectedWidget = Navigate(w, Direction::Up);
+  else if (keys.down) selectedWidget = Navigate(w, Direction::Down);
+  else if (keys.left) selectedWidget = Navigate(w, Direction::Left);
+  else if (keys.right) selectedWidget = Navigate(w, Direction::Right);
+
+  if (selectedWidget >= 0 && selectedWidget < static_cast<int32_t>(w.buttons.size()) &&
+      w.buttons[selectedWidget].state == Disabled) {
+    selectedWidget = -1;
+  }
+
+  for (const MenuBanner& b : w.banners)
+    if (b.screen == w.screen) DrawBanner(b);
+
+  bool activated = false;
+  for (int32_t i = 0; i < static_cast<int32_t>(w.buttons.size()); ++i) {
+    MenuButton& b = w.buttons[i];
+    if (b.screen != w.screen) continue;
+    const bool inside = b.HitTest(mouse.cursorX, mouse.cursorY);
+    const bool selects = (mouseUsed && inside && b.state != Disabled) ||
+                         (i == selectedWidget && !activated);
+    if (!selects) {
+      if (b.state != Disabled) b.state = Normal;
+      DrawButton(b);
+      continue;
+    }
+    selectedWidget = i;
+    b.state = Highlighted;
+    if (mouse.leftDown && inside) b.state = Pressed;
+    if ((mouse.leftReleased && inside) || keys.select) {
+      if (b.action == "none" && b.id != kStartGameId) {
+        w.risingButton = i;
+        w.risingClock.Restart(0u);
+      }
+      action = b.action;
+      result = b.id;
+      activated = true;
+    }
+    DrawButton(b);
+  }
+  return result;
+}
+
+bool DrawTransition(MenuWidgets& w, int32_t leaving, int32_t entering) {
+  const float t = SlideFraction(w);
+  for (const MenuBanner& b : w.banners) {
+    if (b.screen == leaving) {
+      QueueWidget(b, b.id, Lerp(CentreXOf(b), b.exitX, t), Lerp(CentreYOf(b), b.exitY, t), b.state);
+    }
+    if (b.screen == entering) {
+      QueueWidget(b, b.id, Lerp(b.entryX, CentreXOf(b), t), Lerp(b.entryY, CentreYOf(b), t), b.state);
+    }
+  }
+  for (int32_t i = 0; i < static_cast<int32_t>(w.buttons.size()); ++i) {
+    if (i == w.risingButton) continue;
+    const MenuButton& b = w.buttons[i];
+    if (b.screen == leaving) {
+      QueueWidget(b, b.id, Lerp(CentreXOf(b), b.exitX, t), Lerp(CentreYOf(b), b.exitY, t), b.state);
+    }
+    if (b.screen == entering) {
+      QueueWidget(b, b.id, Lerp(b.entryX, CentreXOf(b), t), Lerp(b.entryY, CentreYOf(b), t), b.state);
+    }
+  }
+  return t >= 1.0f;
+}
+
+void DrawRisingButton(MenuWidgets& w) {
+  if (w.risingButton < 0 || w.risingButton >= static_cast<int32_t>(w.buttons.size())) return;
+  const float t = SlideFraction(w);
+  const MenuButton& b = w.buttons[w.risingButton];
+  QueueWidget(b, b.id, CentreXOf(b), (1.0f - t) * CentreYOf(b) + t * 300.0f, Pressed);
+}
+
+void DrawCursor(const MouseState& mouse) {
+  RenderInfo info;
+  info.texture = 37;
+  info.x = static_cast<float>(mouse.cursorX);
+  info.y = static_cast<float>(mouse.cursorY);
+  info.width = 64.0f;
+  info.height = 64.0f;
+  info.colourFrom = 8;
+  info.colourTo = 8;
+  info.sheetWidth = info.sheetHeight = info.cellWidth = info.cellHeight = 64;
+  info.frame = 0;
+  QueueSprite(info);
+}
+
+MenuButton* FindButton(MenuWidgets& w, int32_t screen, int32_t id) {
+  for (MenuButton& b : w.buttons)
+    if (b.screen == screen && b.id == id) return &b;
+  return nullptr;
+}
+
+}  // namespace QUILO

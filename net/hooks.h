@@ -1,0 +1,50 @@
+#pragma once
+// The network layer's calls into the rest of the game: the configuration,
+// the menu, the match manager and the entity registry all sit above or
+// beside it, so it reaches them through this table, which they fill at
+// start-up. An empty entry does nothing (or answers a default), so the
+// lobby and the transport run alone in tests and tools.
+#include <cstdint>
+#include <functional>
+
+#include "config/match_settings.h"
+#include "core/types.h"
+#include "net/replication.h"
+
+namespace QUILO {
+
+// The network group of the settings file.
+struct NetTimings {
+  uint16_t port = 2006;
+  uint32_t keepAliveMs = 3000;
+  uint32_t ackTimeoutMs = 1000;
+  uint32_t snapshotIntervalMs = 0;
+  uint32_t startDelayMs = 0;
+};
+
+struct NetworkHooks {
+  // Configuration.
+  std::function<NetTimings()> getNetworkSettings;
+  std::function<MatchSettings(uint8_t type, uint8_t arena, uint32_t timeLimit, uint32_t seed)>
+      getMatchSettings;
+  std::function<void(const MatchSettings&)> setCurrentMatchSettings;
+
+  // Menu.
+  std::function<void(uint8_t slot)> onJoinResult;  // 255: refused or lost
+  std::function<void()> onMatchStarting;
+
+  // Match manager. The match manager must call OnMatchSetUp() (net/network.h)
+  // at the end of SetUpMatch: a Begin or an End that arrives before the
+  // match is built is held until then, so no match is left waiting.
+  std::function<void()> beginMatch;
+  std::function<void(uint8_t slot)> addController;
+  std::function<void(uint8_t code)> endMatch;
+  std::function<bool(uint8_t player, Vec2 place, int32_t points)> awardPoints;
+
+  // Entity registry.
+  std::function<void(uint8_t player, uint8_t side, bool pressed)> flipperCommand;
+  std::function<size_t()> flipperCount;  // unset: two per player
+  std::function<ReplicatedList()> replicatedEntities;
+};
+
+}  // namespace QUILO

@@ -1,0 +1,122 @@
+// The messages of a running match: snapshots, scores, ends and flipper
+// presses. The host decides; clients follow.
+//
+// Payloads (little-endian):
+//   Snapshot      see net/replication.h
+//   Score         0 player (u8), 1-4 points (i32, negative: a penalty),
+//                 5-8 x of the place (f32), 9-12 y (f32)
+//   End           0 end code: 0-7 that player won, 100 lost the host,
+//                 101 left, 102 host ended early, 103 time up, 104 no pinball
+//   FlipperInput  0 bits 0-2 player, bit 4 pressed, bit 5 second flipper
+#include "core/bytes.h"
+#include "net/network_manager.h"
+
+namespace QUILO {
+namespace {
+
+constexpr uint8_t kPressedBit = 0x10;
+constexpr uint8_t kSecondFlipperBit = 0x20;
+
+}  // namespace
+
+void NetworkManager::ReportAward(uint8_t player, Vec2 place, int32_t points, uint8_t force) {
+  if (state_ != HostPlaying) return;
+  // Under a scoring rule only penalties count unless the caller insists.
+  if (points >= 0 && settings_.scoringRule != 0 && force == 0) return;
+  if (player >= playerCount_ || player >= kSlots) return;
+  const bool reached = hooks_.awardPoints ? hooks_.awardPoints(player, place, points) : false;
+  uint8_t p[13];
+  p[0] = player;
+  PutI32(p + 1, points);
+  PutF32(p + 5, place.x);
+  PutF32(p + 9, place.y);
+  Queue(msg::Score, kBroadcastAddress, p, sizeof p);
+  if (reached) {
+    Queue(msg::End, kBroadcastAddress, &player, 1);
+    CallEndMatch(player);
+    state_ = Idle;
+  }
+}
+
+void NetworkManager::ReportPenalty(uint8_t player, Vec2 place, int32_t points) {
+  ReportAward(player, place, -points, 0);
+}
+
+void NetworkManager::SendFlipperInput(uint8_t bits, uint8_t player) {
+  if (state_ != HostPlaying && state_ != ClientPlaying) return;
+  if (player == 255) player = localSlot_;
+  if (player >= kSlots) return;
+  const uint8_t b = static_cast<uint8_t>((bits & (kPressedBit | kSecondFlipperBit)) | player);
+  Queue(msg::FlipperInput, kBroadcastAddress, &b, 1);
+}
+
+void NetworkManager::EndMatchAll(uint8_t code) {
+  if (state_ != HostPlaying) return;
+  Queue(msg::End, kBroadcastAddress, &code, 1);
+  CallEndMatch(code);
+  state_ = Idle;
+}
+
+void NetworkManager::UpdateMatch() {
+  const uint32_t now = transport_.Now();
+  if (now >= matchEndMs_) {
+    const uint8_t code = 103;
+    Queue(msg::End, kBroadcastAddress, &code, 1);
+    CallEndMatch(code);
+    state_ = Idle;
+    return;
+  }
+  if (noRemotePlayers_) return;
+  if (snapshotWatch_.Elapsed() > 0 || forceSnapshot_) {
+    snapshotWatch_.Restart();
+    ++snapshotNumber_;
+    forceSnapshot_ = 0;
+    SendSnapshot();
+  }
+}
+
+void NetworkManager::SendSnapshot() {
+  const ReplicatedList list = hooks_.replicatedEntities ? hooks_.replicatedEntities() : ReplicatedList{};
+  WriteSnapshot(snapshotNumber_, list, [this](const NetMessage& m) { transport_.QueueMessage(m); });
+}
+
+void NetworkManager::OnSnapshot(const NetMessage& m) {
+  if (state_ != ClientPlaying || !FromHost(m) || m.length < kSnapshotHeader) return;
+  const uint32_t number = GetU32(m.payload);
+  if (number < snapshotNumber_) return;  // overtaken by a newer one
+  snapshotNumber_ = number;
+  if (hooks_.replicatedEntities) ApplySnapshot(m, hooks_.replicatedEntities());
+}
+
+void NetworkManager::OnScore(const NetMessage& m) {
+  if (state_ != ClientPlaying || !FromHost(m)) return;
+  const uint8_t player = m.payload[0];
+  if (player >= playerCount_ || player >= kSlots) return;
+  const Vec2 place{GetF32(m.payload + 5), GetF32(m.payload + 9)};
+  if (hooks_.awardPoints) hooks_.awardPoints(player, place, GetI32(m.payload + 1));
+}
+
+void NetworkManager::OnEnd(const NetMessage& m) {
+  if (state_ != HostPlaying && state_ != ClientPlaying) return;
+  if (!FromHost(m)) return;
+  const uint8_t code = m.payload[0];
+  if (code < kSlots && code >= playerCount_) return;  // a winner who is not playing
+  CallEndMatch(code);
+  state_ = Idle;
+}
+
+void NetworkManager::OnFlipperInput(const NetMessage& m) {
+  if (state_ != HostPlaying && state_ != ClientPlaying) return;
+  const uint8_t b = m.payload[0];
+  const uint8_t player = b & 0x07;
+  if (player >= playerCount_) return;
+  // A machine speaks for its own slot; the host also for the computer's.
+  if (!m.local && m.address != slotAddress_[player] && !FromHost(m)) return;
+  const uint8_t side = (b & kSecondFlipperBit) ? 1 : 0;
+  const size_t flippers = hooks_.flipperCount ? hooks_.flipperCount() : 2u * playerCount_;
+  if (2u * player + side >= flippers) return;
+  if (hooks_.flipperCommand) hooks_.flipperCommand(player, side, (b & kPressedBit) != 0);
+  forceSnapshot_ = 1;
+}
+
+}  // namespace QUILO

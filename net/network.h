@@ -1,0 +1,42 @@
+#pragma once
+// What the rest of the game calls of the network layer. All of it runs on
+// the main thread.
+#include <cstdint>
+#include <vector>
+
+#include "config/match_settings.h"
+#include "core/types.h"
+#include "net/network_manager.h"
+
+namespace QUILO {
+
+// Start-up and shutdown; Init also fills the simulation's award, penalty and
+// end-of-match entries of sim/outward.h.
+bool NetworkInit();
+void NetworkShutdown();
+
+// Once per frame: received messages first, then time-outs and the flush.
+void NetworkReceive();
+void NetworkUpdate();
+
+// The match manager calls this at the end of SetUpMatch.
+void OnMatchSetUp();
+
+// Lobby.
+uint8_t AnnounceLobby(MatchSettings s);
+std::vector<GameListEntry> GetGameList();
+void RequestJoin(uint32_t hostAddress);
+void SendStart(MatchSettings s);
+void LeaveLobby();
+uint8_t GetLocalSlot();
+uint32_t GetTimeLeft();
+uint8_t RemotePlayerCount();
+
+// Match.
+void ReportAward(uint8_t player, Vec2 place, int32_t points, uint8_t force);
+void ReportPenalty(uint8_t player, Vec2 place, int32_t points);
+// bits: 0x10 pressed, 0x20 the second flipper; player 255 is this machine's.
+void SendFlipperInput(uint8_t bits, uint8_t player);
+void EndMatchAll(uint8_t code);
+
+}  // namespace QUILO

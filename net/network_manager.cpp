@@ -1,0 +1,155 @@
+// The frame-level work of the network object: start-up, shutdown, the
+// per-frame receive and update, and the dispatch of received messages to
+// the lobby (lobby.cpp) and the match (match_messages.cpp).
+#include "net/network_manager.h"
+
+#include "net/network.h"
+#include "sim/outward.h"
+
+namespace QUILO {
+
+NetworkManager& Network() {
+  static NetworkManager manager;
+  return manager;
+}
+
+NetworkManager::NetworkManager() = default;
+
+NetworkManager::~NetworkManager() { Shutdown(); }
+
+void NetworkManager::ApplySettings() {
+  if (hooks_.getNetworkSettings) timings_ = hooks_.getNetworkSettings();
+  snapshotWatch_.Restart(timings_.snapshotIntervalMs);
+  startWatch_.Restart(timings_.startDelayMs);
+}
+
+bool NetworkManager::Init() {
+  if (initialised_) return true;
+  ApplySettings();
+  if (this == &Network()) {
+    SimOutward& out = Outward();
+    out.reportAward = QUILO::ReportAward;
+    out.reportPenalty = QUILO::ReportPenalty;
+    out.endMatchAll = QUILO::EndMatchAll;
+  }
+  if (!transport_.Open(timings_.port)) return false;
+  transport_.RestartClock();
+  state_ = Idle;
+  initialised_ = true;
+  return true;
+}
+
+void NetworkManager::Shutdown() {
+  if (!initialised_) return;
+  transport_.Close();
+  initialised_ = false;
+}
+
+void NetworkManager::Receive() {
+  NetMessage m;
+  while (transport_.TakeIncoming(m)) {
+    if (transport_.Accept(m)) Dispatch(m);
+  }
+}
+
+void NetworkManager::Update() {
+  transport_.CheckPeers(timings_.keepAliveMs, timings_.ackTimeoutMs,
+                        [this](uint32_t a) { PeerLost(a); });
+  if (state_ == HostStarting && startWatch_.Elapsed() > 0) Queue(msg::Begin, kBroadcastAddress, nullptr, 0);
+  if (state_ == HostPlaying) UpdateMatch();
+  transport_.Flush(slotAddress_, SlotCount());
+}
+
+void NetworkManager::Queue(uint8_t type, uint32_t to, const uint8_t* payload, uint8_t length) {
+  NetMessage m;
+  m.type = type;
+  m.address = to;
+  m.length = length;
+  for (uint8_t i = 0; i < length; ++i) m.payload[i] = payload[i];
+  transport_.QueueMessage(m);
+}
+
+bool NetworkManager::FromHost(const NetMessage& m) const {
+  if (m.local) return true;
+  const uint32_t host = slotAddress_[hostSlot_ < kSlots ? hostSlot_ : 0];
+  return host != 0 && host != kLoopbackAddress && m.address == host;
+}
+
+void NetworkManager::Dispatch(const NetMessage& m) {
+  switch (m.type) {
+    case msg::Announce: OnAnnounce(m); break;
+    case msg::JoinRequest: OnJoinRequest(m); break;
+    case msg::JoinReply: OnJoinReply(m); break;
+    case msg::Start: OnStart(m); break;
+    case msg::Begin: OnBegin(m); break;
+    case msg::Leave: OnLeave(m); break;
+    case msg::Snapshot: OnSnapshot(m); break;
+    case msg::Score: OnScore(m); break;
+    case msg::End: OnEnd(m); break;
+    case msg::FlipperInput: OnFlipperInput(m); break;
+    default: break;  // keep-alives, the wake byte and unknown types only needed their ack
+  }
+}
+
+void NetworkManager::OnMatchSetUp() {
+  if (!awaitingSetUp_) return;
+  awaitingSetUp_ = false;
+  const bool begin = deferredBegin_;
+  const uint8_t end = deferredEnd_;
+  deferredBegin_ = false;
+  deferredEnd_ = 255;
+  if (begin && hooks_.beginMatch) hooks_.beginMatch();
+  if (end != 255 && hooks_.endMatch) hooks_.endMatch(end);
+}
+
+void NetworkManager::CallBeginMatch() {
+  if (awaitingSetUp_) {
+    deferredBegin_ = true;
+    return;
+  }
+  if (hooks_.beginMatch) hooks_.beginMatch();
+}
+
+void NetworkManager::CallEndMatch(uint8_t code) {
+  if (awaitingSetUp_) {
+    // The match is not built yet: begin it once it is, so its next frame
+    // can end it; a match that never began would wait for ever.
+    deferredBegin_ = true;
+    deferredEnd_ = code;
+    return;
+  }
+  if (hooks_.endMatch) hooks_.endMatch(code);
+}
+
+void NetworkManager::CallAddController(uint8_t slot) {
+  if (hooks_.addController) hooks_.addController(slot);
+}
+
+void NetworkManager::RefreshNoRemotePlayers() {
+  if (state_ != Idle && RemotePlayerCount() == 0) noRemotePlayers_ = 1;
+}
+
+// The free functions the rest of the game calls.
+bool NetworkInit() { return Network().Init(); }
+void NetworkShutdown() { Network().Shutdown(); }
+void NetworkReceive() { Network().Receive(); }
+void NetworkUpdate() { Network().Update(); }
+void OnMatchSetUp() { Network().OnMatchSetUp(); }
+uint8_t AnnounceLobby(MatchSettings s) { return Network().AnnounceLobby(s); }
+std::vector<GameListEntry> GetGameList() { return Network().GetGameList(); }
+void RequestJoin(uint32_t hostAddress) { Network().RequestJoin(hostAddress); }
+void SendStart(MatchSettings s) { Network().SendStart(s); }
+void LeaveLobby() { Network().LeaveLobby(); }
+uint8_t GetLocalSlot() { return Network().GetLocalSlot(); }
+uint32_t GetTimeLeft() { return Network().GetTimeLeft(); }
+uint8_t RemotePlayerCount() { return Network().RemotePlayerCount(); }
+void ReportAward(uint8_t player, Vec2 place, int32_t points, uint8_t force) {
+  Network().ReportAward(player, place, points, force);
+}
+void ReportPenalty(uint8_t player, Vec2 place, int32_t points) {
+  Network().ReportPenalty(player, place, points);
+}
+void SendFlipperInput(uint8_t bits, uint8_t player) { Network().SendFlipperInput(bits, player); }
+void EndMatchAll(uint8_t code) { Network().EndMatchAll(code); }
+
+}  // namespace QUILO

@@ -1,0 +1,151 @@
+#pragma once
+// The network object: the transport underneath, the lobby state machine and
+// the in-match messages on top. One static instance serves the game
+// (Network(), and the free functions of net/network.h); tests and tools may
+// run several in one process, wired together through their transports' taps.
+#include <cstdint>
+#include <vector>
+
+#include "config/match_settings.h"
+#include "core/stopwatch.h"
+#include "net/hooks.h"
+#include "net/transport.h"
+
+namespace QUILO {
+
+enum LobbyState : int32_t {
+  Idle = 0,
+  Hosting = 1,
+  HostStarting = 2,
+  HostPlaying = 3,
+  Joined = 4,
+  ClientStarting = 5,
+  ClientPlaying = 6,
+};
+
+struct GameListEntry {
+  MatchSettings settings;  // seed 0
+  uint32_t hostAddress = 0;
+  uint8_t joined = 0;  // other machines already in the lobby
+};
+
+constexpr int kSlots = 8;
+
+class NetworkManager {
+ public:
+  NetworkManager();
+  ~NetworkManager();
+  NetworkManager(const NetworkManager&) = delete;
+  NetworkManager& operator=(const NetworkManager&) = delete;
+
+  NetworkHooks& Hooks() { return hooks_; }
+  Transport& GetTransport() { return transport_; }
+
+  // Reads the settings and opens the sockets. The lobby logic and local
+  // delivery work whether or not this succeeded.
+  bool Init();
+  void Shutdown();
+  bool IsInitialised() const { return initialised_; }
+  // The settings group again, without touching sockets.
+  void ApplySettings();
+
+  void Receive();
+  void Update();
+  void OnMatchSetUp();
+
+  // Lobby.
+  uint8_t AnnounceLobby(const MatchSettings& s);
+  std::vector<GameListEntry> GetGameList();
+  void RequestJoin(uint32_t hostAddress);
+  void SendStart(const MatchSettings& s);
+  void LeaveLobby();
+  uint8_t GetLocalSlot() const { return localSlot_; }
+  uint32_t GetTimeLeft() const;
+  uint8_t RemotePlayerCount() const;
+
+  // Match.
+  void ReportAward(uint8_t player, Vec2 place, int32_t points, uint8_t force);
+  void ReportPenalty(uint8_t player, Vec2 place, int32_t points);
+  void SendFlipperInput(uint8_t bits, uint8_t player);
+  void EndMatchAll(uint8_t code);
+
+  // A peer fell silent.
+  void PeerLost(uint32_t address);
+
+  // Read-only views for the menu, tools and tests.
+  LobbyState State() const { return state_; }
+  uint8_t HostSlot() const { return hostSlot_; }
+  uint8_t PlayerCount() const { return playerCount_; }
+  uint32_t SlotAddress(int i) const { return i >= 0 && i < kSlots ? slotAddress_[i] : 0; }
+  bool NoRemotePlayers() const { return noRemotePlayers_ != 0; }
+  uint32_t SnapshotNumber() const { return snapshotNumber_; }
+  const MatchSettings& CurrentSettings() const { return settings_; }
+  const NetTimings& Timings() const { return timings_; }
+
+ private:
+  struct DiscoveredGame {
+    GameListEntry entry;
+    Stopwatch expiry{500u};
+  };
+
+  void Dispatch(const NetMessage& m);
+  bool FromHost(const NetMessage& m) const;
+  int SlotCount() const { return playerCount_ < kSlots ? playerCount_ : kSlots; }
+  void BecomeHost();
+  void Queue(uint8_t type, uint32_t to, const uint8_t* payload, uint8_t length);
+
+  void OnAnnounce(const NetMessage& m);
+  void OnJoinRequest(const NetMessage& m);
+  void OnJoinReply(const NetMessage& m);
+  void OnStart(const NetMessage& m);
+  void OnBegin(const NetMessage& m);
+  void OnLeave(const NetMessage& m);
+  void OnSnapshot(const NetMessage& m);
+  void OnScore(const NetMessage& m);
+  void OnEnd(const NetMessage& m);
+  void OnFlipperInput(const NetMessage& m);
+
+  void UpdateMatch();
+  void SendSnapshot();
+  void TakeOver();
+
+  // The match manager's calls, held back while the match is not built yet.
+  void CallBeginMatch();
+  void CallEndMatch(uint8_t code);
+  void CallAddController(uint8_t slot);
+  void RefreshNoRemotePlayers();
+
+  NetworkHooks hooks_;
+  Transport transport_;
+  NetTimings timings_;
+  bool initialised_ = false;
+
+  LobbyState state_ = Idle;
+  uint8_t localSlot_ = 0;
+  uint8_t hostSlot_ = 0;
+  uint8_t playerCount_ = 0;
+  uint32_t slotAddress_[kSlots] = {};
+  uint8_t noRemotePlayers_ = 1;
+  uint32_t matchDurationMs_ = 0;
+  uint32_t matchEndMs_ = 0;
+  Stopwatch startWatch_{0u};
+  std::vector<DiscoveredGame> discovered_;
+  std::vector<GameListEntry> gameList_;
+  uint32_t joinAskedAddress_ = 0;  // the only machine whose JoinReply counts
+  MatchSettings settings_;
+
+  uint32_t snapshotNumber_ = 0;
+  uint8_t forceSnapshot_ = 0;
+  Stopwatch snapshotWatch_{0u};
+
+  // Between a Start and the end of SetUpMatch the match manager would lose a
+  // BeginMatch or EndMatch (SetUpMatch resets both), so they wait here.
+  bool awaitingSetUp_ = false;
+  bool deferredBegin_ = false;
+  uint8_t deferredEnd_ = 255;
+};
+
+// The game's one network object.
+NetworkManager& Network();
+
+}  // namespace QUILO

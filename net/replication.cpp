@@ -1,0 +1,51 @@
+#include "net/replication.h"
+
+#include <cstring>
+
+#include "core/bytes.h"
+
+namespace QUILO {
+
+int32_t WriteRecord(oNetwork* e, uint8_t* out, size_t room) {
+  if (!e) return -1;
+  // Written aside first, so that a record breaking its 31-byte promise
+  // cannot run over the message.
+  uint8_t scratch[256] = {};
+  const int32_t n = e->WriteState(scratch);
+  if (n <= 0 || n > kMaxRecord || static_cast<size_t>(n) > room) return -1;
+  std::memcpy(out, scratch, static_cast<size_t>(n));
+  return n;
+}
+
+int ApplySnapshot(const NetMessage& m, const ReplicatedList& list) {
+  if (m.length < kSnapshotHeader) return 0;
+  size_t k = m.payload[4];
+  if (k >= list.size()) return 0;
+  size_t offset = kSnapshotHeader;
+  int applied = 0;
+  while (offset < m.length && k < list.size()) {
+    const size_t available = m.length - offset;
+    const uint8_t* record = m.payload + offset;
+    const ReplicatedEntity& r = list[k];
+    if (!r.entity) break;
+    int32_t need = 0;
+    if (r.recordLength) {
+      need = r.recordLength(record, available);
+      if (need <= 0 || static_cast<size_t>(need) > available) break;
+    }
+    // ReadState takes no length: give it a zero-padded copy, so even a
+    // class without a length check cannot read beyond the message.
+    uint8_t scratch[kMaxPayload + 64] = {};
+    std::memcpy(scratch, record, available);
+    const int32_t used = r.entity->ReadState(scratch);
+    // A reader that disagrees with its own length rule has lost its place:
+    // nothing after it can be trusted.
+    if (used <= 0 || static_cast<size_t>(used) > available || (need > 0 && used != need)) break;
+    offset += static_cast<size_t>(used);
+    ++k;
+    ++applied;
+  }
+  return applied;
+}
+
+}  // namespace QUILO

@@ -1,0 +1,74 @@
+#pragma once
+// Entity records inside snapshots: which entity a record belongs to is its
+// place in the replicated-entity list, which every machine of a match
+// builds identically from the shared seed.
+//
+// Snapshot payload:
+//   0-3  snapshot number (u32 LE)
+//   4    list index of the first record (u8)
+//   5..  records back to back, each as the entity's WriteState wrote it
+// At most 255 bytes; a new message is started whenever fewer than 31 bytes
+// (the largest record) would be left, so no record is ever split.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "net/wire.h"
+#include "sim/entities/interfaces.h"
+
+namespace QUILO {
+
+// Bytes of the record at `data`, or -1 when `available` bytes do not hold
+// a whole one. Every replicated class provides one as a static member.
+using RecordLengthFn = int32_t (*)(const uint8_t* data, size_t available);
+
+struct ReplicatedEntity {
+  oNetwork* entity = nullptr;
+  RecordLengthFn recordLength = nullptr;
+};
+using ReplicatedList = std::vector<ReplicatedEntity>;
+
+constexpr int32_t kMaxRecord = 31;
+constexpr size_t kSnapshotHeader = 5;
+
+// Splits one snapshot of `list` into messages to the broadcast address and
+// hands each to `queue`. Entities whose first index would not fit the
+// index byte are left out rather than sent under a wrong index.
+template <typename Queue>
+void WriteSnapshot(uint32_t number, const ReplicatedList& list, Queue&& queue);
+
+// Applies one snapshot message's records to `list`. Stops at the first
+// record that is cut short, unknown or longer than what is left; never
+// reads outside the payload. Returns the number of records applied.
+int ApplySnapshot(const NetMessage& m, const ReplicatedList& list);
+
+// Writes one entity's record at `out` (room for 255 - length bytes);
+// returns its length, or -1 when it is empty, over 31 bytes or does not fit.
+int32_t WriteRecord(oNetwork* e, uint8_t* out, size_t room);
+
+template <typename Queue>
+void WriteSnapshot(uint32_t number, const ReplicatedList& list, Queue&& queue) {
+  NetMessage m;
+  auto begin = [&](size_t first) {
+    m = NetMessage{};
+    m.type = msg::Snapshot;
+    m.address = kBroadcastAddress;
+    for (int i = 0; i < 4; ++i) m.payload[i] = static_cast<uint8_t>(number >> (8 * i));
+    m.payload[4] = static_cast<uint8_t>(first);
+    m.length = kSnapshotHeader;
+  };
+  begin(0);
+  for (size_t k = 0; k < list.size(); ++k) {
+    if (m.length + kMaxRecord > static_cast<int>(kMaxPayload)) {
+      queue(m);
+      if (k > 255) return;  // the index byte cannot name entity k
+      begin(k);
+    }
+    const int32_t n = WriteRecord(list[k].entity, m.payload + m.length, kMaxPayload - m.length);
+    if (n < 0) break;  // a broken record: send what came before it
+    m.length = static_cast<uint8_t>(m.length + n);
+  }
+  queue(m);
+}
+
+}  // namespace QUILO

@@ -1,0 +1,274 @@
+#include "net/transport.h"
+
+#include <chrono>
+#include <utility>
+
+namespace QUILO {
+
+// Everything the receive thread uses lives here, shared with it, so that a
+// thread abandoned at shutdown never touches a transport that has moved on.
+struct Transport::ReceiveState {
+  std::mutex lock;  // guards `incoming` and nothing else
+  std::deque<NetMessage> incoming;
+  std::atomic<uint8_t> stopRequested{0};
+  platform::UdpSocket socket;
+  // Who closes the socket: the main thread after a join, or the thread
+  // itself when it was abandoned (so the descriptor is never reused under it).
+  std::mutex exitLock;
+  bool abandoned = false;
+  bool exited = false;
+};
+
+Transport::Transport() : receive_(std::make_shared<ReceiveState>()) {}
+
+Transport::~Transport() { Close(); }
+
+bool Transport::Open(uint16_t port) {
+  if (open_) return true;
+  auto state = std::make_shared<ReceiveState>();
+  state->socket = platform::UdpOpen(false);
+  if (!platform::UdpBind(state->socket, port)) {
+    platform::UdpClose(state->socket);
+    return false;
+  }
+  sendSocket_ = platform::UdpOpen(true);
+  if (!sendSocket_.IsOpen()) {
+    platform::UdpClose(state->socket);
+    return false;
+  }
+  {
+    // Messages delivered locally before the start stay queued.
+    std::lock_guard<std::mutex> old(receive_->lock);
+    state->incoming = std::move(receive_->incoming);
+  }
+  receive_ = state;
+  port_ = port;
+  thread_ = std::thread(ReceiveLoop, state);
+  open_ = true;
+  return true;
+}
+
+bool Transport::Close() {
+  if (!open_) return true;
+  auto state = receive_;
+  state->stopRequested = 1;
+  // The datagram to ourselves is how every build wakes its thread; shutting
+  // the socket down covers a loopback that is down or lossy.
+  const uint8_t wake = msg::Wake;
+  platform::UdpSendTo(sendSocket_, &wake, 1, {kLoopbackAddress, port_});
+  platform::UdpWake(state->socket);
+
+  // A real wait for a real thread: the game's (possibly virtual) clock
+  // has nothing to say here.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+  while (state->stopRequested != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  bool stopped = false;
+  {
+    std::lock_guard<std::mutex> g(state->exitLock);
+    stopped = state->exited || state->stopRequested == 0;
+    if (!stopped) state->abandoned = true;
+  }
+  if (stopped) {
+    thread_.join();
+    platform::UdpClose(state->socket);
+  } else {
+    thread_.detach();
+  }
+  platform::UdpClose(sendSocket_);
+
+  // A fresh queue for whatever comes next; the abandoned thread keeps its own.
+  auto fresh = std::make_shared<ReceiveState>();
+  if (stopped) fresh->incoming = std::move(state->incoming);
+  receive_ = fresh;
+  open_ = false;
+  return stopped;
+}
+
+void Transport::ReceiveLoop(std::shared_ptr<ReceiveState> state) {
+  // Larger than any datagram we accept, so an oversized one is seen as such.
+  static constexpr size_t kBuffer = 2048;
+  uint8_t buffer[kBuffer];
+  for (;;) {
+    platform::UdpAddress from;
+    const int32_t n = platform::UdpReceive(state->socket, buffer, kBuffer, &from);
+    // The wake byte and anything else from our own loopback is never a
+    // message of another machine; neither is anything claiming to be everybody.
+    if (n > 0) QueueDatagram(*state, from.host, buffer, static_cast<size_t>(n));
+    if (state->stopRequested != 0) {
+      std::lock_guard<std::mutex> g(state->exitLock);
+      state->stopRequested = 0;
+      state->exited = true;
+      if (state->abandoned) platform::UdpClose(state->socket);
+      return;
+    }
+  }
+}
+
+std::unique_lock<std::mutex> Transport::HoldIncoming() {
+  return std::unique_lock<std::mutex>(receive_->lock);
+}
+
+void Transport::QueueDatagram(ReceiveState& state, uint32_t sender, const uint8_t* data, size_t length) {
+  if (length > kMaxDatagram) return;
+  // The wake byte and anything else from our own loopback is never another
+  // machine's message, and nobody sends as everybody or as no one.
+  if (sender == kLoopbackAddress || sender == kBroadcastAddress || sender == 0) return;
+  SplitDatagram(data, length, sender, [&](const NetMessage& m) {
+    std::lock_guard<std::mutex> g(state.lock);
+    state.incoming.push_back(m);
+  });
+}
+
+void Transport::InjectDatagram(uint32_t sender, const uint8_t* data, size_t length) {
+  QueueDatagram(*receive_, sender, data, length);
+}
+
+void Transport::DeliverLocally(NetMessage m) {
+  m.address = kLoopbackAddress;
+  m.local = true;
+  std::lock_guard<std::mutex> g(receive_->lock);
+  receive_->incoming.push_back(m);
+}
+
+bool Transport::TakeIncoming(NetMessage& out) {
+  std::lock_guard<std::mutex> g(receive_->lock);
+  if (receive_->incoming.empty()) return false;
+  out = receive_->incoming.front();
+  receive_->incoming.pop_front();
+  return true;
+}
+
+Peer* Transport::FindPeer(uint32_t address) {
+  for (Peer& p : peers_)
+    if (p.address == address) return &p;
+  return nullptr;
+}
+
+Peer& Transport::FindOrAddPeer(uint32_t address) {
+  if (Peer* p = FindPeer(address)) return *p;
+  peers_.emplace_back();
+  Peer& p = peers_.back();
+  p.address = address;
+  p.datagram.address = address;
+  return p;
+}
+
+void Transport::RemovePeer(uint32_t address) {
+  peers_.remove_if([&](const Peer& p) { return p.address == address; });
+}
+
+bool Transport::Accept(const NetMessage& m) {
+  if (m.local) return true;
+  if (IsAck(m.type)) {
+    // An ack covers every message up to its number. Acks never create a peer.
+    if (Peer* p = FindPeer(m.address)) {
+      while (!p->pending.empty() && p->pending.front().sequence <= m.sequence)
+        p->pending.pop_front();
+    }
+    return false;
+  }
+  if (!IsReliable(m.type) || m.address == kLoopbackAddress || m.address == kBroadcastAddress)
+    return true;
+  Peer& p = FindOrAddPeer(m.address);
+  NetMessage ack;
+  ack.type = static_cast<uint8_t>(m.type | AckFlag);
+  ack.address = m.address;
+  ack.sequence = m.sequence;
+  if (m.sequence <= p.lastReceived) {
+    // A repeat: our ack was lost, so say it again, but handle nothing twice.
+    QueueMessage(ack);
+    return false;
+  }
+  if (m.sequence == p.lastReceived + 1) {
+    p.lastReceived = m.sequence;
+    QueueMessage(ack);
+    return true;
+  }
+  return false;  // a gap: the sender resends the missing ones first
+}
+
+void Transport::CheckPeers(uint32_t keepAliveMs, uint32_t ackTimeoutMs,
+                           const std::function<void(uint32_t)>& lost) {
+  const uint32_t now = Now();
+  std::vector<uint32_t> silent;
+  for (Peer& p : peers_) {
+    if (!p.pending.empty()) {
+      if (now - p.pending.front().queuedAt > ackTimeoutMs) silent.push_back(p.address);
+    } else if (p.sinceSend.Elapsed() > keepAliveMs) {
+      NetMessage k;
+      k.type = msg::KeepAlive;
+      k.address = p.address;
+      QueueMessage(k);
+    }
+  }
+  for (uint32_t a : silent) {
+    lost(a);
+    RemovePeer(a);  // in case the reaction left it
+  }
+}
+
+void Transport::SendDatagram(uint32_t to, const uint8_t* data, size_t length) {
+  if (tap_) {
+    tap_(to, data, length);
+    return;
+  }
+  if (!open_) return;
+  platform::UdpSendTo(sendSocket_, data, length, {to, port_});  // send errors are ignored
+}
+
+void Transport::AppendOrSend(Peer& p, const NetMessage& m) {
+  if (AppendMessage(p.datagram, m)) return;
+  SendDatagram(p.address, p.datagram.data, p.datagram.length);
+  p.datagram.length = 0;
+  AppendMessage(p.datagram, m);
+}
+
+void Transport::GiveToPeer(Peer& p, NetMessage m) {
+  if (IsReliable(m.type) && !IsAck(m.type)) {
+    m.sequence = ++p.lastSent;
+    m.queuedAt = Now();
+    p.pending.push_back(m);
+  }
+  AppendOrSend(p, m);
+}
+
+void Transport::Flush(const uint32_t* slots, int slotCount) {
+  for (Peer& p : peers_) {
+    p.datagram.address = p.address;
+    p.datagram.length = 0;
+    for (const NetMessage& m : p.pending) AppendOrSend(p, m);
+  }
+  while (!outgoing_.empty()) {
+    NetMessage m = outgoing_.front();
+    outgoing_.pop_front();
+    if (m.address == kBroadcastAddress) {
+      if (m.type == msg::Announce) {
+        Datagram d;
+        AppendMessage(d, m);
+        SendDatagram(kBroadcastAddress, d.data, d.length);
+        continue;
+      }
+      for (int i = 0; i < slotCount; ++i) {
+        const uint32_t a = slots[i];
+        if (a == 0) continue;
+        if (a == kLoopbackAddress) {
+          if (m.type != msg::Snapshot) DeliverLocally(m);
+        } else {
+          GiveToPeer(FindOrAddPeer(a), m);
+        }
+      }
+    } else if (m.address == kLoopbackAddress) {
+      DeliverLocally(m);
+    } else {
+      GiveToPeer(FindOrAddPeer(m.address), m);
+    }
+  }
+  for (Peer& p : peers_) {
+    if (p.datagram.length == 0) continue;
+    SendDatagram(p.address, p.datagram.data, p.datagram.length);
+    if (!p.pending.empty()) p.sinceSend.Restart();
+  }
+}
+
+}  // namespace QUILO

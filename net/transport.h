@@ -1,0 +1,122 @@
+#pragma once
+// Datagrams and reliability: how messages reach the other machines.
+//
+// The transport knows machines by address and messages by their type byte
+// and nothing of lobbies or matches. Each frame the main thread
+//   1. takes what the receive thread queued (TakeIncoming) and passes each
+//      message through Accept, which settles acks, repeats and gaps;
+//   2. runs CheckPeers (loss and keep-alives);
+//   3. Flushes: every peer's unacknowledged reliable messages go out again,
+//      then everything queued this frame, packed into one datagram per peer
+//      (a further one only when the first is full).
+// Reliable messages carry a per-peer sequence number and are handled
+// strictly in order: a gap is dropped unacknowledged, since the sender
+// resends it on every flush until it is acknowledged.
+//
+// The receive thread touches only its socket, its buffer, its stop flag and
+// the incoming queue, which is the one thing guarded by a lock.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/stopwatch.h"
+#include "net/wire.h"
+#include "platform/udp.h"
+
+namespace QUILO {
+
+struct Peer {
+  uint32_t address = 0;
+  uint32_t lastReceived = 0;  // last reliable sequence accepted from it
+  uint32_t lastSent = 0;      // last sequence given to a reliable message for it
+  std::deque<NetMessage> pending;  // sent, not yet acknowledged, oldest first
+  Datagram datagram;
+  Stopwatch sinceSend{0u};  // restarted by every send that carried pending messages
+};
+
+class Transport {
+ public:
+  using Tap = std::function<void(uint32_t to, const uint8_t* data, size_t length)>;
+
+  Transport();
+  ~Transport();
+  Transport(const Transport&) = delete;
+  Transport& operator=(const Transport&) = delete;
+
+  // Opens both sockets on `port` and starts the receive thread.
+  bool Open(uint16_t port);
+  // Stops the thread (waiting at most about a second, then abandoning it)
+  // and closes the sockets. Returns false when the thread was abandoned.
+  bool Close();
+  bool IsOpen() const { return open_; }
+
+  // Sends go to `tap` instead of the socket: tests and tools wire machines
+  // together in one process with it.
+  void SetTap(Tap tap) { tap_ = std::move(tap); }
+
+  // What the receive thread does with one datagram of `length` bytes from
+  // `sender`: anything over 1024 bytes, or from 127.0.0.1, 255.255.255.255
+  // or 0.0.0.0, is dropped whole; the rest is split into the queue.
+  void InjectDatagram(uint32_t sender, const uint8_t* data, size_t length);
+
+  void QueueMessage(const NetMessage& m) { outgoing_.push_back(m); }
+  void DeliverLocally(NetMessage m);
+  bool TakeIncoming(NetMessage& out);
+
+  // Settles one received message: an ack clears its peer's pending list, a
+  // reliable message is acknowledged and checked against the sequence.
+  // Returns true when the message is new and is to be handled.
+  bool Accept(const NetMessage& m);
+
+  Peer* FindPeer(uint32_t address);
+  Peer& FindOrAddPeer(uint32_t address);
+  void RemovePeer(uint32_t address);
+  const std::list<Peer>& Peers() const { return peers_; }
+
+  // Loss and keep-alives. `lost` is called once for each peer whose oldest
+  // pending message is older than `ackTimeoutMs`; it is expected to remove it.
+  void CheckPeers(uint32_t keepAliveMs, uint32_t ackTimeoutMs,
+                  const std::function<void(uint32_t)>& lost);
+
+  // Sends everything. Messages to the broadcast address (other than
+  // announcements) go to each of `slots`: 0 is empty, the loopback address
+  // is this machine.
+  void Flush(const uint32_t* slots, int slotCount);
+
+  // networkClock: milliseconds since the transport was (re)started.
+  uint32_t Now() const { return clock_.Elapsed(); }
+  void RestartClock() { clock_.Restart(0); }
+
+  uint16_t Port() const { return port_; }
+
+  // Holds the incoming queue's lock: the receive thread then stalls at its
+  // next message. Lets a test stand in for a thread that does not stop.
+  std::unique_lock<std::mutex> HoldIncoming();
+
+ private:
+  struct ReceiveState;
+
+  void GiveToPeer(Peer& p, NetMessage m);
+  void AppendOrSend(Peer& p, const NetMessage& m);
+  void SendDatagram(uint32_t to, const uint8_t* data, size_t length);
+  static void ReceiveLoop(std::shared_ptr<ReceiveState> state);
+  static void QueueDatagram(ReceiveState& state, uint32_t sender, const uint8_t* data, size_t length);
+
+  bool open_ = false;
+  uint16_t port_ = 0;
+  platform::UdpSocket sendSocket_;
+  std::shared_ptr<ReceiveState> receive_;
+  std::thread thread_;
+  std::deque<NetMessage> outgoing_;
+  std::list<Peer> peers_;
+  Stopwatch clock_{0u};
+  Tap tap_;
+};
+
+}  // namespace QUILO

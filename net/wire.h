@@ -1,0 +1,111 @@
+#pragma once
+// The datagram format shared by every build of the game. Changing anything
+// here breaks play with other machines.
+//
+// A datagram (at most 1024 bytes) is messages back to back, nothing before,
+// between or after them. One message:
+//
+//   +------+--------------------+--------+----------------------+
+//   | type | sequence (u32 LE)  | length | payload              |
+//   +------+--------------------+--------+----------------------+
+//     1      4, only if type      1, only   `length` bytes if the
+//            has ReliableFlag     if type   type has LengthFlag, else
+//                                 has       FixedPayloadLength(type);
+//                                 LengthFlag  nothing at all for an ack
+//
+// Flags live in the type byte: 0x80 AckFlag, 0x40 ReliableFlag, 0x20
+// LengthFlag. An ack is the acknowledged type plus AckFlag followed by the
+// acknowledged sequence number; it keeps ReliableFlag, so the number is
+// always there, and it never carries a length or payload.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/udp.h"
+
+namespace QUILO {
+
+constexpr uint8_t AckFlag = 0x80;
+constexpr uint8_t ReliableFlag = 0x40;
+constexpr uint8_t LengthFlag = 0x20;
+
+namespace msg {
+constexpr uint8_t Snapshot = 0x20;      // ' '
+constexpr uint8_t Announce = 0x21;      // '!'
+constexpr uint8_t JoinReply = 0x41;     // 'A'
+constexpr uint8_t Begin = 0x42;         // 'B'
+constexpr uint8_t Score = 0x43;         // 'C'
+constexpr uint8_t End = 0x45;           // 'E'
+constexpr uint8_t FlipperInput = 0x46;  // 'F'
+constexpr uint8_t KeepAlive = 0x47;     // 'G'
+constexpr uint8_t Wake = 0x4F;          // 'O': a lone byte, parsed as nothing
+constexpr uint8_t JoinRequest = 0x50;   // 'P'
+constexpr uint8_t Leave = 0x51;         // 'Q'
+constexpr uint8_t Start = 0x60;         // '`'
+}  // namespace msg
+
+constexpr size_t kMaxDatagram = 1024;
+constexpr size_t kMaxPayload = 255;
+
+// Where an address is stored, these two stand for everybody and for this
+// machine itself.
+constexpr uint32_t kBroadcastAddress = 0xFFFFFFFFu;
+constexpr uint32_t kLoopbackAddress = platform::MakeHost(127, 0, 0, 1);
+
+struct NetMessage {
+  uint8_t type = 0;
+  // Outgoing: the destination; incoming: the sender.
+  uint32_t address = 0;
+  uint32_t sequence = 0;
+  uint8_t length = 0;
+  uint8_t payload[kMaxPayload] = {};
+  // networkClock when a reliable message was given its sequence number.
+  uint32_t queuedAt = 0;
+  // Never on the wire: set by local delivery, so that a datagram claiming
+  // to come from 127.0.0.1 is never mistaken for this machine's own message.
+  bool local = false;
+};
+
+struct Datagram {
+  uint32_t address = 0;
+  uint32_t length = 0;
+  uint8_t data[kMaxDatagram] = {};
+};
+
+constexpr bool IsAck(uint8_t type) { return (type & AckFlag) != 0; }
+constexpr bool IsReliable(uint8_t type) { return (type & ReliableFlag) != 0; }
+constexpr bool HasLengthByte(uint8_t type) { return (type & LengthFlag) != 0; }
+
+// Payload length of a type without a length byte (0 for most types).
+uint8_t FixedPayloadLength(uint8_t type);
+
+// Bytes the message takes in a datagram.
+size_t EncodedSize(const NetMessage& m);
+
+// Appends `m` to `d`; refuses (leaving `d` as it was) when it does not fit.
+bool AppendMessage(Datagram& d, const NetMessage& m);
+
+// Splits raw datagram bytes into messages from `sender`, calling `sink` for
+// each in order. A message that would reach past the end stops the
+// splitting; the rest is dropped. Returns the number of messages found.
+template <typename Sink>
+int SplitDatagram(const uint8_t* data, size_t size, uint32_t sender, Sink&& sink);
+
+// One message at `data`; returns its encoded size, or 0 when it is cut short.
+size_t ParseMessage(const uint8_t* data, size_t size, uint32_t sender, NetMessage& out);
+
+template <typename Sink>
+int SplitDatagram(const uint8_t* data, size_t size, uint32_t sender, Sink&& sink) {
+  int count = 0;
+  size_t at = 0;
+  while (at < size) {
+    NetMessage m;
+    const size_t used = ParseMessage(data + at, size - at, sender, m);
+    if (used == 0) break;
+    at += used;
+    ++count;
+    sink(m);
+  }
+  return count;
+}
+
+}  // namespace QUILO

@@ -1,0 +1,222 @@
+#include "platform/render.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/window.h"
+
+namespace platform {
+namespace {
+
+struct Device {
+  RenderDeviceKind kind = RenderDeviceKind::None;
+  bool created = false;
+  bool ok = false;
+  int32_t width = 1024;
+  int32_t height = 768;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* target = nullptr;
+  bool ownsWindow = false;
+};
+
+Device g_device;
+
+void Fail(const char* what) {
+  std::fprintf(stderr, "quilo: cannot start the render device (%s): %s\n", what, SDL_GetError());
+  if (g_device.target) SDL_DestroyTexture(g_device.target);
+  if (g_device.renderer) SDL_DestroyRenderer(g_device.renderer);
+  if (g_device.ownsWindow && g_device.window) SDL_DestroyWindow(g_device.window);
+  g_device.target = nullptr;
+  g_device.renderer = nullptr;
+  g_device.window = nullptr;
+  g_device.kind = RenderDeviceKind::None;
+}
+
+SDL_Color ToSdl(uint32_t argb) {
+  return SDL_Color{static_cast<Uint8>(argb >> 16), static_cast<Uint8>(argb >> 8),
+                   static_cast<Uint8>(argb), static_cast<Uint8>(argb >> 24)};
+}
+
+}  // namespace
+
+bool CreateRenderDevice(RenderDeviceKind kind, int32_t width, int32_t height, bool fullScreen) {
+  if (g_device.created) return g_device.ok;
+  g_device.created = true;
+  g_device.width = width;
+  g_device.height = height;
+  g_device.kind = kind;
+  if (kind == RenderDeviceKind::None) {
+    g_device.ok = true;
+    return true;
+  }
+
+  // Only the OpenGL renderer draws rotated, filtered quads faithfully; naming
+  // the driver turns SDL's batching off unless it is asked for explicitly.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+  SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+  Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+  if (kind == RenderDeviceKind::Offscreen) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      Fail("video");
+      return false;
+    }
+    g_device.window = SDL_CreateWindow("QUILO", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+    g_device.ownsWindow = true;
+    if (!g_device.window) {
+      Fail("window");
+      return false;
+    }
+  } else {
+    g_device.window = static_cast<SDL_Window*>(NativeWindow());
+    if (!g_device.window) {
+      Fail("no window");
+      return false;
+    }
+    flags |= SDL_RENDERER_PRESENTVSYNC;
+    if (fullScreen) SDL_SetWindowFullscreen(g_device.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+  g_device.renderer = SDL_CreateRenderer(g_device.window, -1, flags);
+  if (!g_device.renderer) {
+    Fail("renderer");
+    return false;
+  }
+  g_device.target = SDL_CreateTexture(g_device.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_TARGET, width, height);
+  if (!g_device.target) {
+    Fail("back buffer");
+    return false;
+  }
+  // The back buffer is copied as it is: no blending with the window's old contents.
+  SDL_SetTextureBlendMode(g_device.target, SDL_BLENDMODE_NONE);
+  SDL_SetRenderTarget(g_device.renderer, g_device.target);
+  // Untextured quads (missing textures) blend like textured ones.
+  SDL_SetRenderDrawBlendMode(g_device.renderer, SDL_BLENDMODE_BLEND);
+  g_device.ok = true;
+  return true;
+}
+
+RenderDeviceKind GetRenderDeviceKind() { return g_device.kind; }
+int32_t BackBufferWidth() { return g_device.width; }
+int32_t BackBufferHeight() { return g_device.height; }
+
+Texture* CreateTexture(std::vector<Image> levels) {
+  if (levels.empty() || levels[0].Empty()) return nullptr;
+  Texture* t = new Texture;
+  t->width = levels[0].width;
+  t->height = levels[0].height;
+  if (!g_device.renderer) {
+    t->images = std::move(levels);
+    return t;
+  }
+  for (const Image& img : levels) {
+    SDL_Texture* tex = SDL_CreateTexture(g_device.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STATIC, img.width, img.height);
+    if (!tex) break;  // the smaller levels are missed; the larger ones still draw
+    SDL_UpdateTexture(tex, nullptr, img.pixels.data(), img.width * 4);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    t->levels.push_back(tex);
+  }
+  if (t->levels.empty()) {
+    delete t;
+    return nullptr;
+  }
+  return t;
+}
+
+void ClearBackBuffer(uint32_t argb) {
+  if (!g_device.renderer) return;
+  const SDL_Color c = ToSdl(argb);
+  // Clearing writes the colour as it is, alpha included, like a device clear.
+  SDL_SetRenderDrawBlendMode(g_device.renderer, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(g_device.renderer, c.r, c.g, c.b, c.a);
+  SDL_RenderClear(g_device.renderer);
+  SDL_SetRenderDrawBlendMode(g_device.renderer, SDL_BLENDMODE_BLEND);
+}
+
+int32_t ChooseMipLevel(const Texture& texture, const RenderVertex q[4]) {
+  const int32_t count = texture.levels.empty() ? static_cast<int32_t>(texture.images.size())
+                                               : static_cast<int32_t>(texture.levels.size());
+  if (count <= 1) return 0;
+  // Texels per pixel along the quad's two edges from corner 0.
+  auto ratio = [&](const RenderVertex& a, const RenderVertex& b) {
+    const double px = std::hypot(b.x - a.x, b.y - a.y);
+    const double tx = std::hypot((b.u - a.u) * texture.width, (b.v - a.v) * texture.height);
+    return px > 0.0 ? tx / px : 0.0;
+  };
+  const double r = std::max(ratio(q[0], q[1]), ratio(q[0], q[3]));
+  if (r < 2.0) return 0;
+  const int32_t level = static_cast<int32_t>(std::floor(std::log2(r)));
+  return level < count ? level : count - 1;
+}
+
+void DrawQuad(Texture* texture, const RenderVertex q[4]) {
+  if (!g_device.renderer) return;
+  SDL_Vertex v[4];
+  for (int i = 0; i < 4; ++i) {
+    v[i].position = SDL_FPoint{q[i].x, q[i].y};
+    v[i].color = ToSdl(q[i].colour);
+    v[i].tex_coord = SDL_FPoint{q[i].u, q[i].v};
+  }
+  static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
+  SDL_Texture* tex = nullptr;
+  if (texture && !texture->levels.empty())
+    tex = static_cast<SDL_Texture*>(texture->levels[ChooseMipLevel(*texture, q)]);
+  SDL_RenderGeometry(g_device.renderer, tex, v, 4, kIndices, 6);
+}
+
+void PresentBackBuffer() {
+  if (!g_device.renderer) return;
+  if (g_device.kind != RenderDeviceKind::Window) {
+    SDL_RenderFlush(g_device.renderer);
+    return;
+  }
+  SDL_SetRenderTarget(g_device.renderer, nullptr);
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(g_device.renderer, &ow, &oh);
+  SDL_SetRenderDrawBlendMode(g_device.renderer, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(g_device.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(g_device.renderer);
+  // Keep the back buffer's shape on any screen; 800 x 600 fills the window exactly.
+  SDL_Rect dst{0, 0, ow, oh};
+  if (static_cast<int64_t>(ow) * g_device.height > static_cast<int64_t>(oh) * g_device.width) {
+    dst.w = static_cast<int>(static_cast<int64_t>(oh) * g_device.width / g_device.height);
+    dst.x = (ow - dst.w) / 2;
+  } else {
+    dst.h = static_cast<int>(static_cast<int64_t>(ow) * g_device.height / g_device.width);
+    dst.y = (oh - dst.h) / 2;
+  }
+  SDL_RenderCopy(g_device.renderer, g_device.target, nullptr, &dst);
+  SDL_RenderPresent(g_device.renderer);
+  SDL_SetRenderTarget(g_device.renderer, g_device.target);
+  SDL_SetRenderDrawBlendMode(g_device.renderer, SDL_BLENDMODE_BLEND);
+}
+
+void SyncBackBuffer() {
+  if (!g_device.renderer) return;
+  // Reading one pixel cannot finish before the draws that cover it.
+  uint32_t px = 0;
+  SDL_Rect one{0, 0, 1, 1};
+  SDL_RenderReadPixels(g_device.renderer, &one, SDL_PIXELFORMAT_ARGB8888, &px, 4);
+}
+
+bool ReadBackBuffer(Image& out) {
+  out = Image{};
+  if (!g_device.renderer) return false;
+  Image img;
+  img.width = g_device.width;
+  img.height = g_device.height;
+  img.pixels.resize(static_cast<size_t>(img.width) * img.height);
+  if (SDL_RenderReadPixels(g_device.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, img.pixels.data(),
+                           img.width * 4) != 0)
+    return false;
+  out = std::move(img);
+  return true;
+}
+
+}  // namespace platform

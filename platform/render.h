@@ -1,0 +1,68 @@
+#pragma once
+// The render device: our stand-in for the 3D device the game draws through.
+//
+// The game draws every sprite as two tinted, textured triangles into a back
+// buffer of fixed size (1024 x 768). Three kinds of device:
+//   Window    SDL2's OpenGL renderer with vsync; the back buffer is a target
+//             texture copied scaled into the 800 x 600 window (or the whole
+//             screen) at every present.
+//   Offscreen the same renderer under SDL's "offscreen" video driver (Mesa
+//             through EGL, no display needed), for headless frames that are
+//             saved as PNG. Presenting does not wait for anything.
+//   None      draws nothing: runs that show nothing need no OpenGL at all.
+// Vertex positions are back-buffer pixels: origin at the top-left, y down.
+#include <cstdint>
+#include <vector>
+
+#include "platform/image.h"
+
+namespace platform {
+
+enum class RenderDeviceKind { None, Window, Offscreen };
+
+struct RenderVertex {
+  float x = 0.0f;
+  float y = 0.0f;
+  uint32_t colour = 0xFFFFFFFF;  // 0xAARRGGBB, multiplies the texel
+  float u = 0.0f;
+  float v = 0.0f;
+};
+
+// A texture with its mip chain. Level 0 is the image as loaded.
+struct Texture {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<void*> levels;   // device textures (empty on the None device)
+  std::vector<Image> images;   // the texels, kept only on the None device
+};
+
+// Creates the one device of the process (a second call replaces nothing and
+// returns whether the first succeeded). Window draws into the window of
+// platform/window.h; Offscreen starts the video system itself under the
+// "offscreen" driver. On failure prints one line on standard error, returns
+// false and leaves the None device in place.
+bool CreateRenderDevice(RenderDeviceKind kind, int32_t width, int32_t height, bool fullScreen);
+RenderDeviceKind GetRenderDeviceKind();
+int32_t BackBufferWidth();
+int32_t BackBufferHeight();
+
+// Takes over the levels (level 0 first). Null when `levels` is empty.
+Texture* CreateTexture(std::vector<Image> levels);
+
+void ClearBackBuffer(uint32_t argb);
+// The mip level is chosen from the quad's size on the screen against the
+// texels it covers: floor(log2(texels / pixels)) on its more reduced side.
+// A null texture draws the quad in its vertex colours. Triangles 0-1-2 and
+// 0-2-3; both windings are drawn (culling is the caller's).
+void DrawQuad(Texture* texture, const RenderVertex quad[4]);
+// Window: copies the back buffer into the window and waits for the retrace.
+void PresentBackBuffer();
+// Waits until every draw so far has reached the back buffer (benchmarks).
+void SyncBackBuffer();
+// The back buffer as it stands (after the last draws). False on the None device.
+bool ReadBackBuffer(Image& out);
+
+// The level DrawQuad takes for a quad; exposed for tests.
+int32_t ChooseMipLevel(const Texture& texture, const RenderVertex quad[4]);
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+#pragma once
+// The match being played on this machine: its scores, the local player's
+// placing, the computer players, whether it waits, runs or is over, and the
+// order of work inside one match frame. Also where the game's subsystems are
+// brought up, once, at start-up.
+//
+// Points never go straight from an entity to the score: awards travel
+// through the network layer, which hands them to AwardPoints on every
+// machine, so every machine holds the same scores.
+#include <cstdint>
+#include <vector>
+
+#include "ai/bot_controller.h"
+#include "core/types.h"
+#include "platform/render.h"
+
+namespace QUILO {
+
+class MatchManager {
+ public:
+  static MatchManager& Get();
+
+  void StartUp();
+  void SetUpMatch();
+  void BeginMatch();
+  int32_t Frame();
+  void AddController(uint8_t player);
+  void EndMatch(uint8_t code);
+  bool AwardPoints(uint8_t player, Vec2 place, int32_t points);
+  int32_t GetScore(uint8_t player) const;
+  uint8_t BestOpponent(uint8_t player) const;
+  uint8_t LocalPlacing() const;
+  // The local flipper keys are of no use here: flippers move through the
+  // network layer.
+  void ObserveControls(bool, bool, bool) {}
+
+  bool Waiting() const { return waiting != 0; }
+  bool MatchOver() const { return matchOver != 0; }
+  uint8_t EndCode() const { return endCode; }
+  size_t ControllerCount() const { return controllers.size(); }
+
+  uint8_t lastPlacing = 1;
+  uint8_t physicsStarted = 0;
+  // The scores themselves live in the simulation's score table, which the
+  // entities read; this object is its only writer.
+  uint8_t matchOver = 0;
+  uint8_t endCode = 255;
+  std::vector<BotController> controllers;
+  int32_t nextMode = 0;
+  uint8_t waiting = 1;
+  uint8_t countdown = 5;
+
+  // Which render device StartUp creates: the game's window, or for runs
+  // that show nothing (bots, benchmarks, LAN tests) a device that draws
+  // nothing, or an offscreen one for headless frames.
+  platform::RenderDeviceKind graphicsDevice = platform::RenderDeviceKind::Window;
+
+ private:
+  MatchManager() = default;
+  void EndOfMatch();
+  uint8_t PlayerCount() const;
+
+  bool started = false;
+};
+
+// "m:ss" with a blank for a leading zero of the minutes, rounded up to the
+// whole second: the text of the match clock.
+void MatchClockText(uint32_t ms, char out[6]);
+
+// The view angle that turns player `player`'s side to the bottom of the
+// screen in an arena of n players; 0 outside the table.
+float LocalViewAngle(int32_t n, int32_t player);
+// Where a computer player's controller keeps its home: 360 units from the
+// centre towards its side. False outside the table.
+bool HomePoint(int32_t n, int32_t player, Vec2& out);
+
+}  // namespace QUILO

@@ -1,0 +1,118 @@
+// Whole frames on the offscreen OpenGL device, read back pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "gfx/scene.h"
+#include "platform/image.h"
+#include "tests/gfx/gfx_fixture.h"
+
+namespace QUILO {
+namespace {
+
+// Back-buffer pixel of the point (x, y) of the centred, y-up coordinates.
+uint32_t PixelAt(const platform::Image& f, int x, int y) { return f.At(512 + x, 383 - y); }
+
+// Filtering blends a texel or two of the neighbour at a sample: colours are
+// compared channel by channel within a small margin.
+::testing::AssertionResult Near(uint32_t got, uint32_t want, int margin = 16) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int g = static_cast<int>((got >> shift) & 0xFF), w = static_cast<int>((want >> shift) & 0xFF);
+    if (std::abs(g - w) > margin)
+      return ::testing::AssertionFailure() << std::hex << got << " is not near " << want;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TextureHandle Quadrants() {
+  platform::Image img;
+  img.width = img.height = 2;
+  // Top row red, green; bottom row blue, white.
+  img.pixels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  std::vector<platform::Image> levels{img};
+  return platform::CreateTexture(levels);
+}
+
+class Frame : public ::testing::Test {
+ protected:
+  void SetUp() override { gm = &testing::FreshGraphics(); }
+  platform::Image Draw(const std::function<void()>& draws) {
+    gm->BeginFrame();
+    draws();
+    gm->EndFrame();
+    platform::Image f;
+    EXPECT_TRUE(ReadFrame(f));
+    EXPECT_EQ(f.width, 1024);
+    EXPECT_EQ(f.height, 768);
+    return f;
+  }
+  GraphicsManager* gm = nullptr;
+};
+
+TEST_F(Frame, MissingTextureDrawsItsFlatColour) {
+  const ARGB red[4] = {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000};
+  const platform::Image f = Draw([&] { gm->DrawSprite(nullptr, {-10, -10, 10, 10}, red, 0.0f, 0, 0, 0, 0, 0, false); });
+  EXPECT_EQ(PixelAt(f, 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(PixelAt(f, -10, 0), 0xFFFF0000u);
+  EXPECT_EQ(PixelAt(f, 9, 9), 0xFFFF0000u);
+  EXPECT_EQ(PixelAt(f, 10, 0), 0xFF000000u);  // the clear colour beside it
+  EXPECT_EQ(PixelAt(f, 0, 12), 0xFF000000u);
+}
+
+TEST_F(Frame, SpriteLandsUprightWhereItsRectangleSays) {
+  TextureHandle t = Quadrants();
+  ASSERT_NE(t, nullptr);
+  const ARGB white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+  const platform::Image f = Draw([&] { gm->DrawSprite(t, {100, 50, 140, 90}, white, 0.0f, 0, 0, 0, 0, 0, false); });
+    EXPECT_TRUE(Near(PixelAt(f, 110, 80), 0xFFFF0000u));  // the image's top row is drawn along y2
+  EXPECT_TRUE(Near(PixelAt(f, 130, 80), 0xFF00FF00u));
+  EXPECT_TRUE(Near(PixelAt(f, 110, 60), 0xFF0000FFu));
+  EXPECT_TRUE(Near(PixelAt(f, 130, 60), 0xFFFFFFFFu));
+  EXPECT_EQ(PixelAt(f, 98, 70), 0xFF000000u);
+}
+
+TEST_F(Frame, ViewTurnCellAndTintMirrorCulled) {
+  TextureHandle t = Quadrants();
+  const ARGB green[4] = {0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00};
+  gm->viewAngle = kPi;
+  const platform::Image f = Draw([&] {
+    // Cell 3 of a 2 x 2 sheet is the white texel, tinted green, turned half round.
+    gm->DrawSprite(t, {90, -10, 110, 10}, green, 0.0f, 1, 1, 3, 2, 2, true);
+    // Mirrored: culled, never seen.
+    gm->DrawSprite(t, {10, 150, -10, 170}, green, 0.0f, 0, 0, 0, 0, 0, false);
+  });
+  EXPECT_TRUE(Near(PixelAt(f, -100, 0), 0xFF00FF00u));
+  EXPECT_EQ(PixelAt(f, 100, 0), 0xFF000000u);
+  EXPECT_EQ(PixelAt(f, 0, 160), 0xFF000000u);
+}
+
+TEST_F(Frame, ReducedSpritesDrawFromTheMipChain) {
+  // A 64-texel checkerboard of single texels averages to grey once drawn at 8.
+  platform::Image img;
+  img.width = img.height = 64;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) img.pixels.push_back(((x + y) & 1) ? 0xFFFFFFFF : 0xFF000000);
+  TextureHandle t = platform::CreateTexture(platform::BuildMipChain(img));
+  const ARGB white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+  const platform::Image f = Draw([&] { gm->DrawSprite(t, {0, 0, 8, 8}, white, 0.0f, 0, 0, 0, 0, 0, false); });
+  for (int y = 2; y < 6; ++y)
+    for (int x = 2; x < 6; ++x) {
+      const uint32_t g = PixelAt(f, x, y) & 0xFF;
+      EXPECT_NEAR(static_cast<int>(g), 128, 3) << x << "," << y;
+    }
+}
+
+TEST_F(Frame, BackgroundFadeStartsFromThePreviousTarget) {
+  FadeBackgroundTo(0xFFFF0000);
+  platform::AdvanceVirtualClock(500);
+  FadeBackgroundTo(0xFF0000FF);  // from red (the target), not from the half-way colour
+  platform::AdvanceVirtualClock(500);
+  const platform::Image f = Draw([] {});
+  EXPECT_EQ(PixelAt(f, 0, 0), LerpColour(0xFFFF0000, 0xFF0000FF, 0.5f));
+  platform::AdvanceVirtualClock(2000);
+  EXPECT_EQ(PixelAt(Draw([] {}), 300, -200), 0xFF0000FFu);
+}
+
+}  // namespace
+}  // namespace QUILO

@@ -1,0 +1,209 @@
+// The composition of a frame: what is drawn, in which order, and for how long.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "gfx/scene.h"
+#include "gfx/text.h"
+#include "gfx/textures.h"
+#include "tests/gfx/gfx_fixture.h"
+
+namespace QUILO {
+namespace {
+
+using testing::FreshGraphics;
+using testing::SpriteRecorder;
+
+bool Is(const SpriteCall& c, SpriteRect r) {
+  return c.rect.x1 == r.x1 && c.rect.y1 == r.y1 && c.rect.x2 == r.x2 && c.rect.y2 == r.y2;
+}
+
+TEST(ScreenFade, AlphaIsClampedAndHeld) {
+  const struct {
+    uint32_t elapsed;
+    bool toColour;
+    uint32_t alpha;
+  } cases[] = {{0, true, 2},     {375, true, 127},  {743, true, 252}, {5000, true, 252},
+               {0, false, 252},  {375, false, 127}, {5000, false, 2}};
+  for (const auto& c : cases) EXPECT_EQ(FadeAlpha(c.elapsed, 750, c.toColour), c.alpha) << c.elapsed;
+
+  GraphicsManager& gm = FreshGraphics();
+  StartScreenFade(750, true, 0x00FFFFFF);
+  platform::AdvanceVirtualClock(375);
+  SpriteRecorder rec(gm);
+  RenderFrame();
+  ASSERT_FALSE(rec.calls.empty());
+  const SpriteCall& last = rec.calls.back();
+  EXPECT_TRUE(Is(last, {-1000, -1000, 1000, 1000}));
+  EXPECT_EQ(last.corners[0], 0x7FFFFFFFu);
+  EXPECT_TRUE(last.rotateWithView);
+}
+
+TEST(Scene, SplashShowsForOneFrame) {
+  GraphicsManager& gm = FreshGraphics();
+  ShowSplash(1);
+  SpriteRecorder rec(gm);
+  RenderFrame();
+  ASSERT_EQ(rec.calls.size(), 1u);
+  EXPECT_TRUE(Is(rec.calls[0], {-256, -246, 256, 266}));
+  rec.calls.clear();
+  RenderFrame();
+  EXPECT_TRUE(rec.calls.empty());
+
+  ShowSpiralBackground();
+  RenderFrame();
+  ASSERT_EQ(rec.calls.size(), 1u);
+  EXPECT_TRUE(Is(rec.calls[0], {-650, -650, 650, 650}));
+  EXPECT_FLOAT_EQ(rec.calls[0].angle, gm.spiralAngle);
+}
+
+TEST(Scene, MatchFloorHudAndPlacing) {
+  GraphicsManager& gm = FreshGraphics();
+  gm.viewAngle = 1.0471967f;
+  gm.backgroundFrom = 0xFF00FF00;
+  SetMatchPlayers(6);
+  SetPlacing(2);
+  SpriteRecorder rec(gm);
+  RenderFrame();
+  EXPECT_TRUE(gm.scoreboardVisible);
+  EXPECT_EQ(gm.scoreboardRows, 6);
+  ASSERT_GE(rec.calls.size(), 2u);
+  // Backdrop tinted by the colour the background fade started from, then the
+  // floor, unturned whatever the view angle.
+  EXPECT_TRUE(Is(rec.calls[0], {-512, -384, 512, 384}));
+  EXPECT_EQ(rec.calls[0].corners[1], 0xFF00FF00u);
+  EXPECT_TRUE(Is(rec.calls[1], {-340, -380, 340, 380}));
+  EXPECT_FLOAT_EQ(rec.calls[1].angle, 0.0f);
+  EXPECT_FALSE(rec.calls[1].rotateWithView);
+  EXPECT_EQ(rec.calls[1].corners[0], LerpColour(0xFFD0D0D0, 0xFF00FF00, 0.45f));
+
+  auto find = [&](SpriteRect r) {
+    for (const auto& c : rec.calls)
+      if (Is(c, r)) return true;
+    return false;
+  };
+  EXPECT_TRUE(find({-500, -360, -264, -224}));
+  EXPECT_TRUE(find({280, -380, 500, -130}));
+  // The first second after a change the placing is drawn large.
+  EXPECT_TRUE(find({275, -295, 450, -120}));
+  EXPECT_TRUE(find({420, -300, 490, -230}));
+  rec.calls.clear();
+  platform::AdvanceVirtualClock(1001);
+  RenderFrame();
+  EXPECT_TRUE(find({285, -295, 435, -145}));
+  EXPECT_FALSE(find({275, -295, 450, -120}));
+
+  SetMatchPlayers(0);
+  EXPECT_EQ(gm.scoreboardRows, 6);
+}
+
+TEST(Scene, QueuedSpritesAreTintedAndLastOneFrame) {
+  GraphicsManager& gm = FreshGraphics();
+  gm.viewAngle = 2.0f;
+  RenderInfo info;
+  info.texture = 40;
+  info.x = 10.5f;
+  info.y = -3.0f;
+  info.width = 21.0f;
+  info.height = 9.0f;
+  info.colourFrom = 0;
+  info.colourTo = 8;
+  info.blend = 0.5f;
+  info.sheetWidth = 207;
+  info.sheetHeight = 512;
+  info.cellWidth = 207;
+  info.cellHeight = 128;
+  info.frame = 2;
+  QueueSprite(info);
+  SpriteRecorder rec(gm);
+  RenderFrame();
+  ASSERT_EQ(rec.calls.size(), 1u);
+  // Each bound truncated on its own: 0 .. 21 and -7 .. 1.
+  EXPECT_TRUE(Is(rec.calls[0], {0, -7, 21, 1}));
+  EXPECT_EQ(rec.calls[0].corners[3], LerpPaletteColour(0, 8, 0.5f));
+  EXPECT_EQ(rec.calls[0].cell, 2);
+  EXPECT_FALSE(rec.calls[0].rotateWithView);
+  EXPECT_EQ(gm.queuedSprites, 0);
+  rec.calls.clear();
+  RenderFrame();
+  EXPECT_TRUE(rec.calls.empty());
+}
+
+TEST(TextureTable, ListTokensAndCounts) {
+  ASSERT_TRUE(testing::EnsureOffscreenDevice());
+  // One real image, written here; the rest of the paths do not exist.
+  platform::Image img;
+  img.width = 8;
+  img.height = 4;
+  img.pixels.assign(32, 0xFF336699);
+  ASSERT_TRUE(platform::SavePng("table_image.png", img));
+  auto levels = [](TextureHandle t) {
+    return t ? static_cast<int>(t->levels.empty() ? t->images.size() : t->levels.size()) : -1;
+  };
+  const struct {
+    const char* list;
+    int32_t count;
+  } lists[] = {{"2 table_image.png missing.png", 2},
+               {"2\ntable_image.png\nmissing.png\n", 2},
+               {"-3 table_image.png", 0},
+               {"0", 0},
+               {"x", 0}};
+  for (const auto& l : lists) {
+    std::FILE* f = std::fopen("list.tld", "w");
+    std::fputs(l.list, f);
+    std::fclose(f);
+    LoadTextureTableFrom("list.tld");
+    EXPECT_EQ(TextureCount(), l.count) << l.list;
+    if (l.count == 2) {
+      EXPECT_EQ(levels(GetTexture(0)), 4);  // 8x4, 4x2, 2x1, 1x1
+      EXPECT_EQ(GetTexture(1), nullptr);
+    }
+    EXPECT_EQ(GetTexture(-1), nullptr);
+    EXPECT_EQ(GetTexture(l.count), nullptr);
+  }
+  // A count beyond the paths leaves null entries; index 19 loads one level
+  // even where the same file is mip-mapped at another index.
+  std::FILE* f = std::fopen("list.tld", "w");
+  for (int i = 0; i < 21; ++i) std::fputs(i == 0 ? "25 table_image.png\n" : "table_image.png\n", f);
+  std::fclose(f);
+  LoadTextureTableFrom("list.tld");
+  EXPECT_EQ(TextureCount(), 25);
+  EXPECT_EQ(levels(GetTexture(18)), 4);
+  EXPECT_EQ(levels(GetTexture(19)), 1);
+  EXPECT_EQ(levels(GetTexture(20)), 1);
+  EXPECT_EQ(levels(GetTexture(17)), 4);
+  EXPECT_EQ(GetTexture(21), nullptr);
+  LoadTextureTableFrom("no_such_list.tld");
+  EXPECT_EQ(TextureCount(), 0);
+  std::remove("list.tld");
+  std::remove("table_image.png");
+}
+
+TEST(DirectTextures, BackdropRetriedEveryFrameFontOnce) {
+  GraphicsManager& gm = FreshGraphics();
+  gm.backdropTexture = nullptr;
+  gm.fontTried = false;
+  gm.fontTexture = nullptr;
+  DrawText(0, 0, "A", 0, 0xFFFFFFFF, 16);
+  EXPECT_TRUE(gm.fontTried);
+  RenderFrame();
+  EXPECT_EQ(gm.backdropTexture, nullptr);
+  // Both files appear; only the backdrop is picked up.
+  platform::Image img;
+  img.width = img.height = 2;
+  img.pixels.assign(4, 0xFFFFFFFF);
+  std::filesystem::create_directories("Bin/Media/Textures");
+  ASSERT_TRUE(platform::SavePng("Bin/Media/Textures/Font1.png", img));
+  ASSERT_TRUE(platform::SavePng("Bin/Media/Textures/backdrop.png", img));
+  std::rename("Bin/Media/Textures/backdrop.png", "Bin/Media/Textures/backdrop.bmp");
+  RenderFrame();
+  DrawText(0, 0, "A", 0, 0xFFFFFFFF, 16);
+  EXPECT_NE(gm.backdropTexture, nullptr);  // the loader goes by content, not by name
+  EXPECT_EQ(gm.fontTexture, nullptr);
+  std::filesystem::remove_all("Bin");
+  gm.backdropTexture = nullptr;
+}
+
+}  // namespace
+}  // namespace QUILO

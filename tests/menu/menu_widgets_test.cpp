@@ -1,0 +1,158 @@
+#include "menu/menu_widgets.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+
+namespace QUILO {
+namespace {
+
+class MenuWidgetsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::UseVirtualClock(10000);
+    selectedWidget = 0;
+  }
+  void TearDown() override { platform::UseRealClock(); }
+
+  // A frame of the engine with the given input; returns the activated id.
+  int32_t Frame(const MouseState& m, const MenuKeys& k = {}) {
+    std::string action;
+    const int32_t id = UpdateWidgets(w, m, k, action);
+    lastAction = action;
+    return id;
+  }
+
+  MenuWidgets w;
+  std::string lastAction;
+};
+
+TEST_F(MenuWidgetsTest, ButtonEntryGivesRectangleScreenSheetAndClickablePart) {
+  ParseMenuDescription(w, "button 0 -100 312 90 -900 -100 900 -100 none main buttonCreateGame ;");
+  ASSERT_EQ(w.buttons.size(), 1u);
+  const MenuButton& b = w.buttons[0];
+  EXPECT_EQ(b.left, -156);
+  EXPECT_EQ(b.top, -145);
+  EXPECT_EQ(b.right, 156);
+  EXPECT_EQ(b.bottom, -55);
+  EXPECT_EQ(b.screen, kScreenMain);
+  EXPECT_EQ(b.id, 19);
+  EXPECT_EQ(b.sheetWidth, 312);
+  EXPECT_EQ(b.sheetHeight, 512);
+  EXPECT_EQ(b.cellWidth, 312);
+  EXPECT_EQ(b.cellHeight, 90);
+  EXPECT_EQ(b.entryX, -900);
+  EXPECT_EQ(b.exitX, 900);
+  // Clickable: x from -156 to 21, y from -145 to -62.
+  struct Case { int32_t x, y; bool inside; };
+  for (Case c : {Case{-156, -145, true}, Case{21, -62, true}, Case{22, -100, false},
+                 Case{0, -61, false}, Case{-157, -100, false}, Case{0, -146, false}}) {
+    EXPECT_EQ(b.HitTest(c.x, c.y), c.inside) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(MenuWidgetsTest, ParsingRules) {
+  // 'd' after the first entry ends the description.
+  ParseMenuDescription(w,
+                       "banner 0 200 100 50 0 0 0 0 main bannerQUILO d "
+                       "button 0 0 10 10 0 0 0 0 none main buttonQuitGame ;");
+  ASSERT_EQ(w.banners.size(), 1u);
+  EXPECT_EQ(w.banners[0].id, 29);
+  ASSERT_EQ(w.buttons.size(), 1u);  // the zero entry stays
+  EXPECT_EQ(w.buttons[0].id, 0);
+  EXPECT_TRUE(w.firstButton);
+
+  // Unknown words are entries without fields; unknown names fall back.
+  ParseMenuDescription(w,
+                       "slider ; button 1 2 4 4 0 0 0 0 none nowhere mystery ; "
+                       "button 0 0 10 10 0 0 0 0 none main buttonQuitGame ;");
+  ASSERT_EQ(w.buttons.size(), 2u);
+  EXPECT_EQ(w.buttons[0].screen, kScreenJoin);
+  EXPECT_EQ(w.buttons[0].id, 17);
+  EXPECT_EQ(w.buttons[0].sheetWidth, 0);
+  EXPECT_EQ(w.buttons[1].id, 22);
+
+  // A token that is not a number stops reading.
+  ParseMenuDescription(w, "button 0 0 x 10 0 0 0 0 none main buttonQuitGame ;");
+  EXPECT_EQ(w.buttons[0].id, 0);
+}
+
+// Three buttons in a column on the main screen.
+constexpr const char* kColumn =
+    "button 0 100 312 90 0 0 0 0 none main buttonCreateGame ; "
+    "button 0 0 312 90 0 0 0 0 none main buttonJoinGame ; "
+    "button 0 -100 312 90 0 0 0 0 none main buttonQuitGame ;";
+
+TEST_F(MenuWidgetsTest, ArrowNavigationByNearestCentre) {
+  ParseMenuDescription(w, kColumn);
+  w.screen = kScreenMain;
+  selectedWidget = 0;
+  MouseState still{};
+  Frame(still);
+  MenuKeys up;
+  up.up = true;
+  Frame(still, up);
+  EXPECT_EQ(selectedWidget, 0);  // nothing above the top button
+  MenuKeys down;
+  down.down = true;
+  Frame(still, down);
+  EXPECT_EQ(selectedWidget, 1);
+  EXPECT_EQ(w.buttons[1].state, Highlighted);
+  EXPECT_EQ(w.buttons[0].state, Normal);
+
+  // A disabled button reached by keys clears the selection.
+  w.buttons[2].state = Disabled;
+  Frame(still, down);
+  EXPECT_EQ(selectedWidget, -1);
+  EXPECT_EQ(w.buttons[2].state, Disabled);
+}
+
+TEST_F(MenuWidgetsTest, MouseSelectionPressAndReleaseOnAnotherButton) {
+  ParseMenuDescription(w, kColumn);
+  w.screen = kScreenMain;
+  MouseState m{};
+  Frame(m);  // the first call only stores the mouse
+  m.cursorX = 0;
+  m.cursorY = 100;
+  m.leftDown = true;
+  EXPECT_EQ(Frame(m), NoWidget);
+  EXPECT_EQ(w.buttons[0].state, Pressed);
+  // Dragged to the next button and released there: that one acts.
+  m.cursorY = 0;
+  m.leftDown = false;
+  m.leftReleased = true;
+  EXPECT_EQ(Frame(m), 20);
+  EXPECT_EQ(lastAction, "none");
+  EXPECT_EQ(w.risingButton, 1);
+
+  // The mouse never highlights a disabled button.
+  w.buttons[2].state = Disabled;
+  m.leftReleased = false;
+  m.cursorY = -100;
+  Frame(m);
+  EXPECT_EQ(w.buttons[2].state, Disabled);
+  EXPECT_NE(selectedWidget, 2);
+}
+
+TEST_F(MenuWidgetsTest, StartGameDoesNotRestartTheRisingClockAndSlideTakes1500Ms) {
+  ParseMenuDescription(w,
+                       "button 0 100 207 128 -900 100 900 100 none create buttonStartGame ; "
+                       "button 0 -100 207 128 -900 -100 900 -100 none create buttonAdvancedSettings ;");
+  w.screen = kScreenCreate;
+  MenuKeys select;
+  select.select = true;
+  selectedWidget = 1;
+  Frame({});
+  EXPECT_EQ(Frame({}, select), 47);
+  EXPECT_EQ(w.risingButton, 1);
+  platform::AdvanceVirtualClock(700);
+  selectedWidget = 0;
+  EXPECT_EQ(Frame({}, select), 40);
+  EXPECT_EQ(w.risingButton, 1);
+  EXPECT_FALSE(DrawTransition(w, kScreenCreate, kScreenAdvanced));
+  platform::AdvanceVirtualClock(801);
+  EXPECT_TRUE(DrawTransition(w, kScreenCreate, kScreenAdvanced));
+}
+
+}  // namespace
+}  // namespace QUILO

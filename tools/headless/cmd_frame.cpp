@@ -1,0 +1,169 @@
+// frame: draws one frame on the offscreen OpenGL device and writes it as PNG.
+//
+//   frame --out f.png [--players N] [--seed S] [--view P] [--frames F]
+//   frame --out f.png --scene menu
+//
+// The arena scene builds the arena of N players (4, 6, 8) from seed S, turns
+// the view to player P's side as the match start does, and draws frame F
+// (earlier frames advance the virtual clock by 16 ms and the particles).
+// The menu scene shows the turning background, the title, buttons in their
+// four states, the pointer and a firework.
+#include <cstdio>
+#include <string>
+
+#include "gfx/graphics.h"
+#include "gfx/particles.h"
+#include "gfx/scene.h"
+#include "gfx/text.h"
+#include "platform/clock.h"
+#include "tools/headless/command.h"
+#include "tools/headless/frames.h"
+
+namespace {
+
+using namespace QUILO;
+
+// The turn that puts player p's side at the bottom of the screen.
+float ViewAngleFor(int players, int p) {
+  static const float four[] = {0.0f, 3.14159f, 1.570795f, -1.570795f};
+  static const float six[] = {0.0f, 3.14159f, -1.0471967f, 1.0471967f, -2.0943935f, 2.0943935f};
+  static const float eight[] = {0.0f, 3.14159f, 1.570795f, -1.570795f, 0.7853975f, -2.3561926f, 2.3561926f, -0.7853975f};
+  if (p < 0 || p >= players) return 0.0f;
+  if (players == 4) return four[p];
+  if (players == 6) return six[p];
+  return eight[p];
+}
+
+RenderInfo Widget(int32_t texture, float x, float y, float w, float h, int32_t sheetW, int32_t sheetH,
+                  int32_t cellW, int32_t cellH, int32_t state) {
+  RenderInfo r;
+  r.texture = texture;
+  r.x = x;
+  r.y = y;
+  r.width = w;
+  r.height = h;
+  r.colourFrom = r.colourTo = 8;
+  r.sheetWidth = sheetW;
+  r.sheetHeight = sheetH;
+  r.cellWidth = cellW;
+  r.cellHeight = cellH;
+  r.frame = state;
+  return r;
+}
+
+void QueueMenu(int frame) {
+  ShowSpiralBackground();
+  QueueSprite(Widget(29, 0, 250, 582, 222, 582, 222, 582, 222, 0));
+  const int32_t ids[] = {19, 20, 21, 22};
+  for (int i = 0; i < 4; ++i)
+    QueueSprite(Widget(ids[i], -40, 60 - i * 95.0f, 312, 90, 312, 512, 312, 90, i));
+  QueueSprite(Widget(42, 260, 60, 48, 48, 128, 128, 64, 64, 0));
+  QueueSprite(Widget(43, 320, 60, 48, 48, 128, 128, 64, 64, 1));
+  QueueSprite(Widget(40, 330, -120, 207, 128, 207, 512, 207, 128, 1));
+  QueueCentredText(0, -330, "Press Return to play!", 24, 0xFFFFFFFF, 0);
+  if (frame == 0) {
+    EffectDesc fireworks{300.0f, 200.0f, 5000.0f, 5, 5, kTwoPi, 300, 3, 0, 2};
+    AddEffect(fireworks);
+  }
+  QueueSprite(Widget(37, 120, -40, 64, 64, 64, 64, 64, 64, 0));
+}
+
+void QueueMatchClock(uint32_t ms) {
+  const uint32_t s = (ms + 999) / 1000, m = s / 60, r = s % 60;
+  char text[6] = {static_cast<char>((m / 10) % 10 ? '0' + (m / 10) % 10 : ' '), static_cast<char>('0' + m % 10), ':',
+                  static_cast<char>('0' + r / 10), static_cast<char>('0' + r % 10), 0};
+  QueueText(-448, -339, text, 0, 0xFFFFFFFF, 26);
+}
+
+// Every entity sheet in every player's colour, unturned, for looking at the art.
+void QueueSprites() {
+  struct Kind {
+    int32_t texture, sheetW, sheetH, cellW, cellH, frame;
+    float size;
+  } kinds[] = {{0, 512, 512, 256, 256, 0, 24},  {1, 100, 100, 100, 100, 0, 100}, {3, 64, 128, 64, 64, 0, 48},
+               {4, 128, 128, 64, 64, 0, 48},    {4, 128, 128, 64, 64, 1, 48},    {8, 64, 128, 64, 64, 0, 48},
+               {12, 64, 128, 64, 64, 0, 48},    {23, 64, 128, 64, 64, 0, 64},    {25, 512, 128, 64, 64, 5, 48},
+               {6, 128, 128, 64, 64, 0, 20},    {6, 128, 128, 64, 64, 1, 20},    {7, 128, 64, 64, 64, 0, 16},
+               {7, 128, 64, 64, 64, 1, 16},     {9, 128, 128, 64, 64, 0, 16},    {9, 128, 128, 64, 64, 1, 16}};
+  const int n = static_cast<int>(sizeof kinds / sizeof kinds[0]);
+  for (int k = 0; k < n; ++k)
+    for (int p = 0; p < 8; ++p) {
+      const Kind& d = kinds[k];
+      RenderInfo r = Widget(d.texture, -460 + p * 60.0f, 360 - k * 50.0f, d.size, d.size, d.sheetW, d.sheetH,
+                            d.cellW, d.cellH, d.frame);
+      if (d.texture == 1) {
+        r.x = -460 + p * 120.0f;
+        if (p > 3) continue;
+      }
+      const bool neutral = d.texture == 6;
+      r.colourFrom = r.colourTo = neutral ? -1 : p;
+      QueueSprite(r);
+      // The white detail the renderer lays over entity bodies.
+      int32_t overlay = -1;
+      if (d.texture == 0 || d.texture == 3 || d.texture == 8 || d.texture == 12 || d.texture == 23) overlay = 1;
+      if (d.texture == 4) overlay = d.frame + 2;
+      if (d.texture == 25) overlay = d.frame + 8;
+      if (overlay >= 0) {
+        r.colourFrom = r.colourTo = 8;
+        r.frame = overlay;
+        QueueSprite(r);
+      }
+    }
+}
+
+int Frame(const headless::Args& args) {
+  headless::EnterHeadless();
+  const std::string out = args.Get("--out", "frame.png");
+  const std::string scene = args.Get("--scene", "arena");
+  const int players = static_cast<int>(args.GetInt("--players", 8));
+  const int view = static_cast<int>(args.GetInt("--view", 0));
+  const int frames = static_cast<int>(args.GetInt("--frames", 1));
+  args.GetInt("--seed", 1);
+  if (!headless::StartFrameOutput()) return 1;
+
+  if (scene != "arena" && scene != "menu" && scene != "sprites") {
+    std::fprintf(stderr, "quilo-headless: --scene takes arena, menu or sprites\n");
+    return 2;
+  }
+  if (scene == "arena") {
+    if (players != 4 && players != 6 && players != 8) {
+      std::fprintf(stderr, "quilo-headless: --players takes 4, 6 or 8\n");
+      return 2;
+    }
+    ResetScores();
+    SetViewAngle(ViewAngleFor(players, view));
+    // The backdrop shows the colour the running fade started from: fade
+    // twice and let the second finish, as a match a while in shows it.
+    FadeBackgroundToPlayer(view);
+    FadeBackgroundToPlayer(view);
+    platform::AdvanceVirtualClock(1000);
+    SetMatchPlayers(static_cast<uint8_t>(players));
+    SetPlacing(1);
+  }
+  for (int f = 0; f < frames; ++f) {
+    if (scene == "menu") {
+      QueueMenu(f);
+    } else if (scene == "sprites") {
+      QueueSprites();
+    } else {
+      QueueMatchClock(180000 - static_cast<uint32_t>(f) * 16);
+      if (f == 0) {
+        // A few awards, as the match shows them.
+        ShowScorePopup(1500, Vec2{0, -200}, view);
+        ShowScorePopup(-250, Vec2{150, 120}, (view + 1) % players);
+        EffectDesc burst{-120.0f, 60.0f, 1500.0f, 5, 5, kTwoPi, 100, 1, 0, 1};
+        AddEffect(burst);
+      }
+    }
+    RenderFrame();
+    if (f + 1 < frames) platform::AdvanceVirtualClock(16);
+  }
+  if (!headless::WriteFramePng(out)) return 1;
+  std::printf("{\"out\": %s, \"scene\": %s, \"frames\": %d}\n", headless::JsonString(out).c_str(),
+              headless::JsonString(scene).c_str(), frames);
+  return 0;
+}
+
+}  // namespace
+
+QUILO_HEADLESS_COMMAND("frame", "--out F.png [--players N --seed S --view P --frames F | --scene menu]: one frame as PNG", Frame);

@@ -1,0 +1,122 @@
+// lobby: one machine of a LAN lobby over real UDP, to the Begin of the
+// match: a host that waits for N machines and starts, or a machine that
+// joins the first game it hears of. Real clock, frames paced at 16 ms.
+// Prints what it saw as JSON. It broadcasts, so it refuses to run in the
+// machine's own network namespace: run it inside a test namespace.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <sys/stat.h>
+
+#include "net/network.h"
+#include "tools/headless/command.h"
+
+namespace {
+
+using namespace QUILO;
+
+// True inside a namespace made by `ip netns add` (the test networks): its
+// handle under /run/netns is the very namespace we are in.
+bool InTestNetworkNamespace() {
+  struct stat self {};
+  if (stat("/proc/self/ns/net", &self) != 0) return false;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/run/netns", ec)) {
+    struct stat ns {};
+    if (stat(entry.path().c_str(), &ns) == 0 && ns.st_ino == self.st_ino && ns.st_dev == self.st_dev)
+      return true;
+  }
+  return false;
+}
+
+std::string Dotted(uint32_t a) {
+  return std::to_string(a & 255) + "." + std::to_string((a >> 8) & 255) + "." +
+         std::to_string((a >> 16) & 255) + "." + std::to_string(a >> 24);
+}
+
+int Lobby(const headless::Args& args) {
+  if (!InTestNetworkNamespace()) {
+    std::fprintf(stderr, "lobby: refusing to broadcast from the machine's own network namespace\n");
+    return 2;
+  }
+  const bool host = args.Has("--host");
+  if (host == args.Has("--join")) {
+    std::fprintf(stderr, "lobby: give one of --host and --join\n");
+    return 2;
+  }
+  const int64_t wanted = args.GetInt("--players", 1);
+  const int64_t timeoutMs = args.GetInt("--timeout", 10000);
+  const uint8_t arena = static_cast<uint8_t>(args.GetInt("--arena", 4));
+
+  int begun = 0;
+  uint8_t joinResult = 255;
+  bool joinAnswered = false;
+  NetworkHooks& h = Network().Hooks();
+  h.beginMatch = [&] { ++begun; };
+  h.onJoinResult = [&](uint8_t s) {
+    joinResult = s;
+    joinAnswered = true;
+  };
+  if (!NetworkInit()) {
+    std::fprintf(stderr, "lobby: no network\n");
+    return 1;
+  }
+  MatchSettings s;
+  s.arena = arena;
+  s.timeLimit = 60;
+  s.seed = 77;
+  auto started = std::chrono::steady_clock::now();
+  auto lastAnnounce = started - std::chrono::seconds(1);
+  bool asked = false, sentStart = false;
+  uint32_t hostAddress = 0;
+  while (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(timeoutMs)) {
+    NetworkReceive();
+    OnMatchSetUp();  // this runner builds no arena: it is set up at once
+    const auto now = std::chrono::steady_clock::now();
+    if (host && !sentStart && now - lastAnnounce >= std::chrono::milliseconds(100)) {
+      lastAnnounce = now;
+      if (AnnounceLobby(s) >= wanted) {
+        SendStart(s);
+        sentStart = true;
+      }
+    }
+    if (!host && !asked) {
+      const auto games = GetGameList();
+      if (!games.empty()) {
+        hostAddress = games[0].hostAddress;
+        RequestJoin(hostAddress);
+        asked = true;
+      }
+    }
+    NetworkUpdate();
+    if (begun > 0) {
+      // A few more frames so the last acks go out before we leave.
+      for (int i = 0; i < 10; ++i) {
+        NetworkReceive();
+        NetworkUpdate();
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+      }
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  std::printf("{\"role\": \"%s\", \"begun\": %d, \"state\": %d, \"slot\": %d", host ? "host" : "client",
+              begun, static_cast<int>(Network().State()), static_cast<int>(GetLocalSlot()));
+  if (!host) std::printf(", \"joined\": %d, \"host\": \"%s\"", joinAnswered ? joinResult : -1, Dotted(hostAddress).c_str());
+  std::printf(", \"slots\": [");
+  for (int i = 0; i < Network().PlayerCount() && i < kSlots; ++i)
+    std::printf("%s\"%s\"", i ? ", " : "", Dotted(Network().SlotAddress(i)).c_str());
+  std::printf("]}\n");
+  NetworkShutdown();
+  return begun > 0 ? 0 : 1;
+}
+
+}  // namespace
+
+QUILO_HEADLESS_COMMAND("lobby",
+                       "--host --players N | --join, [--arena 4|6|8] [--timeout ms]: one machine of a UDP lobby, "
+                       "up to the Begin; only inside a network namespace",
+                       Lobby);

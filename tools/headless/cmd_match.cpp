@@ -1,0 +1,111 @@
+// match: hosts one match on this machine with every slot played by the
+// computer, offline, and plays it to its end on the virtual clock. Prints
+// the settings, the end code, every player's score and the frames simulated.
+#include <cstdio>
+
+#include "app/wiring.h"
+#include "config/game_config.h"
+#include "config/match_types.h"
+#include "net/network.h"
+#include "net/network_manager.h"
+#include "platform/clock.h"
+#include "platform/udp.h"
+#include "sim/match/match_manager.h"
+#include "sim/match/scores.h"
+#include "tools/headless/command.h"
+
+namespace {
+
+using namespace QUILO;
+
+void PrintSettings(const MatchSettings& s) {
+  std::printf(
+      "{\"arena\": %u, \"matchType\": %u, \"seed\": %u, \"gameModeRule\": %d, \"ringBumperRule\": %d, "
+      "\"ownershipRule\": %d, \"scoringRule\": %d, \"drainPenaltyRule\": %d, \"drainRule\": %d, "
+      "\"boidRule\": %d, \"stageRule\": %d, \"timeLimit\": %u, \"pointLimit\": %d, \"pinballs\": %u, "
+      "\"bumpers\": %u, \"boids\": %u, \"trainWalls\": %u, \"bombs\": %u}",
+      s.arena, s.matchType, s.seed, s.gameModeRule, s.ringBumperRule, s.ownershipRule, s.scoringRule,
+      s.drainPenaltyRule, s.drainRule, s.boidRule, s.stageRule, s.timeLimit, s.pointLimit, s.pinballs,
+      s.bumpers, s.boids, s.trainWalls, s.bombs);
+}
+
+int Match(const headless::Args& args) {
+  headless::EnterHeadless();
+  platform::UdpSetDisabled(true);
+  MatchManager& mm = MatchManager::Get();
+  mm.graphicsDevice = platform::RenderDeviceKind::None;
+  WireSubsystems();
+  mm.StartUp();
+
+  const uint8_t type = static_cast<uint8_t>(args.GetInt("--match-type", 0));
+  const uint8_t arena = static_cast<uint8_t>(args.GetInt("--players", 4));
+  const uint32_t timeLimit = static_cast<uint32_t>(args.GetInt("--time", 180));
+  const uint32_t seed = static_cast<uint32_t>(args.GetInt("--seed", 12345));
+  const bool idleLocal = args.Has("--idle-local");
+  const int64_t maxFrames = args.GetInt("--max-frames", 0);
+  MatchSettings s = GetMatchSettings(type, arena, timeLimit, seed);
+  // Advanced matches: any value may be given on its own.
+  struct Override { const char* key; int32_t* field; };
+  const Override ints[] = {{"--game-mode", &s.gameModeRule},       {"--ring-bumper", &s.ringBumperRule},
+                           {"--ownership", &s.ownershipRule},      {"--scoring", &s.scoringRule},
+                           {"--drain-penalty", &s.drainPenaltyRule}, {"--drain-rule", &s.drainRule},
+                           {"--boid-rule", &s.boidRule},           {"--point-limit", &s.pointLimit}};
+  bool custom = false;
+  for (const auto& o : ints)
+    if (args.Has(o.key)) {
+      *o.field = static_cast<int32_t>(args.GetInt(o.key, 0));
+      custom = true;
+    }
+  struct ByteOverride { const char* key; uint8_t* field; };
+  const ByteOverride bytes[] = {{"--pinballs", &s.pinballs}, {"--bumpers", &s.bumpers}, {"--boids", &s.boids},
+                                {"--train-walls", &s.trainWalls}, {"--bombs", &s.bombs}};
+  for (const auto& o : bytes)
+    if (args.Has(o.key)) {
+      *o.field = static_cast<uint8_t>(args.GetInt(o.key, 0));
+      custom = true;
+    }
+  if (custom) s.matchType = CustomMatchType;
+
+  bool starting = false;
+  Network().Hooks().onMatchStarting = [&starting] { starting = true; };
+  SendStart(s);
+
+  bool setUp = false;
+  int64_t frames = 0;
+  int32_t mode = 1;
+  // Far beyond any time limit: a match that cannot end is reported, not waited on.
+  const int64_t limit = maxFrames > 0 ? maxFrames : (static_cast<int64_t>(s.timeLimit) + 60) * 70;
+  while (frames < limit) {
+    if (!setUp) {
+      NetworkReceive();
+      if (starting) {
+        mm.SetUpMatch();
+        if (!idleLocal) mm.AddController(GetLocalSlot());
+        setUp = true;
+      }
+      NetworkUpdate();
+    } else {
+      mode = mm.Frame();
+      if (mode == 0) break;
+    }
+    platform::AdvanceVirtualClock(16);
+    ++frames;
+  }
+
+  std::printf("{\"settings\": ");
+  PrintSettings(GetCurrentMatchSettings());
+  std::printf(", \"endCode\": %d, \"finished\": %s, \"frames\": %lld, \"seconds\": %.3f, \"scores\": [",
+              mode == 0 ? mm.EndCode() : -1, mode == 0 ? "true" : "false", static_cast<long long>(frames),
+              frames * 0.016);
+  for (int k = 0; k < s.arena && k < 8; ++k) std::printf("%s%d", k ? ", " : "", GetScore(static_cast<uint8_t>(k)));
+  std::printf("]}\n");
+  NetworkShutdown();
+  return mode == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+QUILO_HEADLESS_COMMAND("match",
+                       "--match-type T --players N --time S --seed X [--idle-local] [rule and count "
+                       "options]: a computer-only match to its end",
+                       Match);
