@@ -11,7 +11,7 @@ namespace QUILO {
 
 namespace {
 
-FlipperInputSink g_sink = nullptr;
+BotFlipperSink g_sink = nullptr;
 
 // The network's "nothing is coming" answer.
 constexpr std::array<float, 6> kFarSensors = {-1.0f, -1.0f, 0.0f, -1.0f, -1.0f, 0.0f};
@@ -30,8 +30,8 @@ void DistanceAndDirection(Vec2 from, Vec2 to, float& dist, Vec2& dir) {
 
 }  // namespace
 
-void SetFlipperInputSink(FlipperInputSink sink) { g_sink = sink; }
-FlipperInputSink GetFlipperInputSink() { return g_sink; }
+void SetBotFlipperSink(BotFlipperSink sink) { g_sink = sink; }
+BotFlipperSink GetBotFlipperSink() { return g_sink; }
 
 std::array<float, 6> ComputeSensors(const std::vector<BallView>& balls, Vec2 home, Vec2 toCentre,
                                     float centreDistance) {

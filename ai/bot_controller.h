@@ -27,9 +27,9 @@ constexpr uint8_t kPressRight = 0x30;
 
 // Where bots' flipper codes go: the network layer's SendFlipperInput once
 // the game has started up. Null drops them (nothing is connected yet).
-using FlipperInputSink = void (*)(uint8_t bits, uint8_t player);
-void SetFlipperInputSink(FlipperInputSink sink);
-FlipperInputSink GetFlipperInputSink();
+using BotFlipperSink = void (*)(uint8_t bits, uint8_t player);
+void SetBotFlipperSink(BotFlipperSink sink);
+BotFlipperSink GetBotFlipperSink();
 
 inline constexpr const char* kWeightFile = "bin/simpleBP7.nnw";
 

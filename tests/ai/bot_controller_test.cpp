@@ -39,9 +39,9 @@ class BotControllerTest : public ::testing::Test {
   void SetUp() override {
     g_sent.clear();
     g_update = 0;
-    SetFlipperInputSink(Record);
+    SetBotFlipperSink(Record);
   }
-  void TearDown() override { SetFlipperInputSink(nullptr); }
+  void TearDown() override { SetBotFlipperSink(nullptr); }
 };
 
 const Vec2 kHome(0.0f, -360.0f);

@@ -66,7 +66,7 @@ double MatchObjective(const std::vector<float>& weights, uint32_t matchSeed, con
   out.reportAward = Award;
   out.reportPenalty = Penalty;
   out.endMatchAll = EndAll;
-  SetFlipperInputSink(FlipperToArena);
+  SetBotFlipperSink(FlipperToArena);
   g_ended = false;
 
   const MatchSettings settings = TrainingMatch(matchSeed, o);
