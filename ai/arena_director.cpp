@@ -1,6 +1,3 @@
-// Needs the pinball and train-wall classes; until they are in the tree this
-// unit compiles to nothing.
-#if __has_include("sim/entities/pinball.h") && __has_include("sim/entities/walls.h")
 #include "ai/arena_director.h"
 
 #include <algorithm>
@@ -333,4 +330,3 @@ void ArenaDirector::SteerGenerators(EntityRegistry& reg) {
 }
 
 }  // namespace QUILO
-#endif

@@ -2,7 +2,6 @@
 // steering, then the physics step with every contact's game rules. Nothing
 // is drawn or sent. Two matches: a typical 4-player one, and the largest the
 // match settings allow with every boid, gremlin and pinball in play.
-#if __has_include("sim/entities/walls.h") && __has_include("sim/entities/flipper.h")
 #include <benchmark/benchmark.h>
 
 #include "ai/arena_director.h"
@@ -69,7 +68,9 @@ void FillArena() {
   for (Gremlin& g : reg.Gremlins()) g.Activate();
 }
 
-void MatchFrame(benchmark::State& state, MatchSettings settings, bool fill) {
+enum class Part { WholeFrame, DirectorOnly };
+
+void MatchFrame(benchmark::State& state, MatchSettings settings, bool fill, Part part) {
   platform::UseVirtualClock(0);
   EntityRegistry& reg = EntityRegistry::Instance();
   reg.Clear();
@@ -85,7 +86,11 @@ void MatchFrame(benchmark::State& state, MatchSettings settings, bool fill) {
 
   int64_t frames = 0;
   for (auto _ : state) {
-    Frame();
+    if (part == Part::WholeFrame) {
+      Frame();
+    } else {
+      GetArenaDirector().Step();
+    }
     if (fill && (++frames & 255) == 0) {
       state.PauseTiming();
       FillArena();
@@ -99,15 +104,15 @@ void MatchFrame(benchmark::State& state, MatchSettings settings, bool fill) {
   reg.Clear();
 }
 
-BENCHMARK_CAPTURE(MatchFrame, typical_4_players, TypicalFourPlayers(), false)
+BENCHMARK_CAPTURE(MatchFrame, typical_4_players, TypicalFourPlayers(), false, Part::WholeFrame)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(MatchFrame, largest_8_players_all_in_play, LargestMatch(), true)
+BENCHMARK_CAPTURE(MatchFrame, largest_8_players_all_in_play, LargestMatch(), true, Part::WholeFrame)
+    ->Unit(benchmark::kMicrosecond);
+// The director's share of the largest frame (steering only; the arena stands still).
+BENCHMARK_CAPTURE(MatchFrame, largest_director_only, LargestMatch(), true, Part::DirectorOnly)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace QUILO
 
 BENCHMARK_MAIN();
-#else
-int main() { return 0; }
-#endif

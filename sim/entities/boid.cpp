@@ -149,6 +149,7 @@ int32_t Boid::ReadState(const uint8_t* in) {
 }
 
 int32_t Boid::RecordLength(const uint8_t* in, size_t available) {
+  if (in == nullptr) return -1;
   if (available < static_cast<size_t>(kIdleLength)) return -1;
   if (!InPlay(GetF32(in))) return kIdleLength;
   if (available < static_cast<size_t>(kUnownedLength)) return -1;

@@ -1,5 +1,3 @@
-// Needs the pinball class; until it is in the tree this unit compiles to nothing.
-#if __has_include("sim/entities/pinball.h")
 #include "sim/entities/bumper.h"
 
 #include <algorithm>
@@ -288,6 +286,7 @@ int32_t Bumper::ReadState(const uint8_t* in) {
 }
 
 int32_t Bumper::RecordLength(const uint8_t* in, size_t available) {
+  if (in == nullptr) return -1;
   if (available < 1) return -1;
   if (in[0] == 0) return kShortLength;
   if (available < static_cast<size_t>(kUnownedLength)) return -1;
@@ -296,4 +295,3 @@ int32_t Bumper::RecordLength(const uint8_t* in, size_t available) {
 }
 
 }  // namespace QUILO
-#endif

@@ -164,6 +164,7 @@ int32_t Generator::ReadState(const uint8_t* in) {
 }
 
 int32_t Generator::RecordLength(const uint8_t* in, size_t available) {
+  if (in == nullptr) return -1;
   if (available < static_cast<size_t>(kUnownedLength)) return -1;
   if (in[26] == 255) return kUnownedLength;
   return available < static_cast<size_t>(kOwnedLength) ? -1 : kOwnedLength;

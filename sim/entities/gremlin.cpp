@@ -1,5 +1,3 @@
-// Needs the pinball class; until it is in the tree this unit compiles to nothing.
-#if __has_include("sim/entities/pinball.h")
 #include "sim/entities/gremlin.h"
 
 #include <algorithm>
@@ -164,6 +162,7 @@ int32_t Gremlin::ReadState(const uint8_t* in) {
 }
 
 int32_t Gremlin::RecordLength(const uint8_t* in, size_t available) {
+  if (in == nullptr) return -1;
   if (available < 1) return -1;
   if (in[0] == 0) return kGremlinShort;
   return available < static_cast<size_t>(kGremlinLong) ? -1 : kGremlinLong;
@@ -239,10 +238,10 @@ int32_t Explosion::ReadState(const uint8_t* in) {
 }
 
 int32_t Explosion::RecordLength(const uint8_t* in, size_t available) {
+  if (in == nullptr) return -1;
   if (available < static_cast<size_t>(kExplosionShort)) return -1;
   if (!(GetF32(in) > 0.0f)) return kExplosionShort;
   return available < static_cast<size_t>(kExplosionLong) ? -1 : kExplosionLong;
 }
 
 }  // namespace QUILO
-#endif

@@ -16,6 +16,10 @@
 // walls and drains, ElasticCollision against another mover); the rest of its
 // step is dropped. A contact found at once (below timeEpsilon) is noted in a
 // partner table so that the other mover does not resolve it a second time.
+// A mover that begins a step already sunk into a segment meets it at once
+// (SweepFromInside) instead of being swept, which could let it pass through.
+// Pairs plainly apart at the end of the step are skipped before the contact
+// tests (FarApart, FarFromBox); the margin keeps every result bit for bit.
 // Everything here is 32-bit float and the order of every loop is the order
 // of the registry, so every machine of a match computes the same arena.
 #include "sim/physics/physics_world.h"
@@ -55,12 +59,70 @@ struct Found {
   Vec2 point;
 };
 
+// A mover that starts the step already sunk into a segment (pushed there by
+// a flipper or another body) is in contact at once. The swept test measures
+// its way to the side lines without regard to direction and would let it
+// slide through, so the contact is taken at the start, at the nearest point
+// of the segment, when the motion goes deeper; moving out, it is let go.
+SegmentSweep SweepFromInside(Circle c, Vec2 motion, Segment seg) {
+  const Vec2 p1 = seg.Start();
+  const Vec2 d = seg.End() - p1;
+  const float dd = LengthSquared(d);
+  float along = dd > 0.0f ? Dot(c.Centre() - p1, d) / dd : 0.0f;
+  if (along < 0.0f) along = 0.0f;
+  if (along > 1.0f) along = 1.0f;
+  const Vec2 nearest = p1 + d * along;
+  SegmentSweep r;
+  r.point = nearest;
+  r.fraction = Dot(motion, c.Centre() - nearest) < 0.0f ? 0.0f : -1.0f;
+  return r;
+}
+
+// What stays put through a pass: which entries are static, and their
+// segments with bounding boxes. Flippers have swung before the pass and do
+// not move during it, walls and drains never do.
+struct StaticShapes {
+  std::vector<uint8_t> isStatic;
+  std::vector<Segment> segment;
+  std::vector<float> box;  // min x, max x, min y, max y per entry
+
+  explicit StaticShapes(const std::vector<oPhysics*>& list)
+      : isStatic(list.size()), segment(list.size()), box(4 * list.size()) {
+    for (size_t j = 0; j < list.size(); ++j) {
+      isStatic[j] = list[j]->IsStatic() != 0 ? 1 : 0;
+      if (!isStatic[j]) continue;
+      const Segment s = list[j]->GetSegmentAt(0.0f);
+      segment[j] = s;
+      box[4 * j] = std::fmin(s.x1, s.x2);
+      box[4 * j + 1] = std::fmax(s.x1, s.x2);
+      box[4 * j + 2] = std::fmin(s.y1, s.y2);
+      box[4 * j + 3] = std::fmax(s.y1, s.y2);
+    }
+  }
+};
+
+// Pairs far apart at the end of the step are apart for the contact tests
+// too; the margin of one unit is far above the rounding of those tests, so
+// skipping them changes no result, it only saves the arithmetic.
+constexpr float kFarMargin = 1.0f;
+
+bool FarFromBox(Circle c, const float* box) {
+  const float reach = c.radius + kFarMargin;
+  return c.x < box[0] - reach || c.x > box[1] + reach || c.y < box[2] - reach || c.y > box[3] + reach;
+}
+
+bool FarApart(Circle a, Circle b) {
+  const float reach = a.radius + b.radius + kFarMargin;
+  return std::fabs(a.x - b.x) > reach || std::fabs(a.y - b.y) > reach;
+}
+
 // The earliest contact of `mover` (index i of `list`) within dt. Static
 // entities are tested by their segment, moving ones by their circle.
 // `skipStatics` says whether the skip of i and of the partner applies to
 // static entities too (main pass) or only to movers (train-wall sub-step).
-Found EarliestContact(const std::vector<oPhysics*>& list, const std::vector<int32_t>& partner,
-                      size_t i, float dt, float tolerance, bool skipStatics) {
+Found EarliestContact(const std::vector<oPhysics*>& list, const StaticShapes& shapes,
+                      const std::vector<int32_t>& partner, size_t i, float dt, float tolerance,
+                      bool skipStatics) {
   oPhysics* m = list[i];
   Found best{dt, -1, {}};
   const Circle now = m->GetCircleAt(0.0f);
@@ -68,21 +130,25 @@ Found EarliestContact(const std::vector<oPhysics*>& list, const std::vector<int3
   const Circle atEnd = m->GetCircleAt(dt);
   const int32_t self = static_cast<int32_t>(i);
   for (size_t j = 0; j < list.size(); ++j) {
-    oPhysics* c = list[j];
-    const bool isStatic = c->IsStatic() != 0;
+    const bool isStatic = shapes.isStatic[j] != 0;
     const int32_t index = static_cast<int32_t>(j);
     if (!isStatic || skipStatics) {
       if (index == self || index == partner[i]) continue;
     }
     if (!isStatic) {
-      const CircleSweep s = SweepCircleCircle(now, velocity, dt, c->GetCircleAt(0.0f), tolerance);
+      const Circle other = list[j]->GetCircleAt(0.0f);
+      if (FarApart(atEnd, other)) continue;
+      const CircleSweep s = SweepCircleCircle(now, velocity, dt, other, tolerance);
       if (s.hit && s.time < best.time) best = {s.time, index, s.point};
       continue;
     }
-    const Segment seg = c->GetSegmentAt(0.0f);
+    if (FarFromBox(atEnd, &shapes.box[4 * j])) continue;
+    const Segment seg = shapes.segment[j];
     const Contact contact = CircleSegmentContact(atEnd, seg, tolerance);
     if (contact.result == Overlapping) {
-      const SegmentSweep s = SweepCircleSegment(now, velocity * dt, seg);
+      const SegmentSweep s = CircleSegmentContact(now, seg, tolerance).result == Overlapping
+                                 ? SweepFromInside(now, velocity * dt, seg)
+                                 : SweepCircleSegment(now, velocity * dt, seg);
       if (s.fraction >= 0.0f && s.fraction * dt < best.time) best = {s.fraction * dt, index, s.point};
     } else if (contact.result == Touching) {
       // A resting contact: remembered, never answered with a bounce.
@@ -204,9 +270,10 @@ void PhysicsWorld::Step(float requested) {
   // unless a contact above brought an entity into play, which then moves too.
   const size_t moverCount =
       colliders.size() - registry.Flippers().size() - registry.Walls().size() - registry.Drains().size();
+  const StaticShapes shapes(colliders);
   for (size_t i = 0; i < moverCount; ++i) {
-    if (colliders[i]->IsStatic() != 0) continue;
-    const Found f = EarliestContact(colliders, partner, i, dt, contactTolerance, true);
+    if (shapes.isStatic[i] != 0) continue;
+    const Found f = EarliestContact(colliders, shapes, partner, i, dt, contactTolerance, true);
     Resolve(colliders, partner, i, f, dt, timeEpsilon);
   }
 }
@@ -220,9 +287,10 @@ void PhysicsWorld::StepCWalls(float dt) {
     e->ApplyForces(dt);
   }
   // Train walls come first; the walls behind them are only collided with.
+  const StaticShapes shapes(list);
   for (size_t i = 0; i < list.size(); ++i) {
-    if (list[i]->IsStatic() != 0) break;
-    const Found f = EarliestContact(list, partner, i, dt, contactTolerance, false);
+    if (shapes.isStatic[i] != 0) break;
+    const Found f = EarliestContact(list, shapes, partner, i, dt, contactTolerance, false);
     Resolve(list, partner, i, f, dt, timeEpsilon);
     list[i]->ClearForces();
   }

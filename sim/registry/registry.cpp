@@ -11,13 +11,14 @@
 // ring keeps turning and growing, a random pattern keeps drawing. The bound
 // has to be one constant, the same on every machine of a match, because a
 // random attempt draws from the shared generator and every machine must give
-// up after the same draw. 1000 is far beyond any layout the match settings
-// can ask for (a ring gains 12 to 24 units per turn and turns at least every
-// 21 attempts for the counts the settings allow, so it has left the arena
-// long before; a random spot within radius 280 is free at the first few
-// draws while the crowd covers less than half the disc), and small enough
-// that a hopeless request costs well under a frame: 1000 tests over a few
-// hundred entities.
+// up after the same draw. 1000 is far beyond what any layout the settings
+// allow needs: every ring completes a turn within about 30 attempts and then
+// grows by 8 to 24 units, so within 1000 attempts it has passed every
+// obstacle of the arena; a random spot within radius 280 is free at the
+// first few draws while the crowd covers less than half of the disc. And it
+// is small enough that a hopeless request costs well under a frame: 1000
+// free-space tests over a few hundred entities. A spawner that gives up
+// leaves the entity out of play; the arena leaves it out of the match.
 
 namespace QUILO {
 

@@ -1,5 +1,3 @@
-#if __has_include("sim/entities/pinball.h") && \
-                  __has_include("sim/entities/walls.h") && __has_include("sim/entities/flipper.h")
 #include "ai/arena_director.h"
 
 #include <cmath>
@@ -242,4 +240,3 @@ TEST_F(ArenaDirectorTest, BumpersSpringHomeAndGeneratorsDriftToTheCentre) {
 
 }  // namespace
 }  // namespace QUILO::testing
-#endif

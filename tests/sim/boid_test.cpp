@@ -1,5 +1,3 @@
-#if __has_include("sim/entities/pinball.h") && \
-                  __has_include("sim/entities/walls.h") && __has_include("sim/entities/flipper.h")
 #include "sim/entities/boid.h"
 
 #include <cmath>
@@ -133,4 +131,3 @@ TEST_F(BoidTest, SpriteHeadingFollowsTheDirection) {
 
 }  // namespace
 }  // namespace QUILO::testing
-#endif

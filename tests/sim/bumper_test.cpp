@@ -1,5 +1,3 @@
-#if __has_include("sim/entities/pinball.h") && \
-                  __has_include("sim/entities/walls.h") && __has_include("sim/entities/flipper.h")
 #include "sim/entities/bumper.h"
 
 #include <cmath>
@@ -252,4 +250,3 @@ TEST_F(BumperTest, PointValueByModeAndSize) {
 
 }  // namespace
 }  // namespace QUILO::testing
-#endif

@@ -1,5 +1,3 @@
-#if __has_include("sim/entities/pinball.h") && \
-                  __has_include("sim/entities/walls.h") && __has_include("sim/entities/flipper.h")
 #include "sim/entities/generator.h"
 
 #include "tests/sim/things_fixture.h"
@@ -137,4 +135,3 @@ TEST_F(GeneratorTest, CooldownIsHalfASecondWhileFeedingAndShortLater) {
 
 }  // namespace
 }  // namespace QUILO::testing
-#endif

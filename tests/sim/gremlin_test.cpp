@@ -1,5 +1,3 @@
-#if __has_include("sim/entities/pinball.h") && \
-                  __has_include("sim/entities/walls.h") && __has_include("sim/entities/flipper.h")
 #include "sim/entities/gremlin.h"
 
 #include <cmath>
@@ -178,4 +176,3 @@ TEST_F(GremlinTest, WaitsForReleaseInTheGeneratorMode) {
 
 }  // namespace
 }  // namespace QUILO::testing
-#endif

@@ -182,6 +182,24 @@ TEST_F(PhysicsTest, BounceOffAWallButNotOffATouchingOne) {
   EXPECT_EQ(resting.position.y, 12.0f);
 }
 
+TEST_F(PhysicsTest, APinballSunkIntoAWallDoesNotSlideThrough) {
+  // Sunk 3 units deep (a flipper or another body put it there) and moving
+  // on slowly: met at once and sent back; moving out: let go.
+  registry().AddWall(Wall(-100, 0, 100, 0));
+  AddBalls({{{-50, 9}, {0, -100}}, {{50, 9}, {0, 100}}});
+  World().Step(0.016f);
+  EXPECT_FLOAT_EQ(Ball(0).velocity.y, 80.0f);
+  EXPECT_EQ(Ball(0).position.y, 9.0f);
+  EXPECT_EQ(Ball(1).velocity, Vec2(0, 100));
+  EXPECT_FLOAT_EQ(Ball(1).position.y, 10.6f);
+  // Pressed back in step after step, it never gets to the far side.
+  for (int i = 0; i < 200; ++i) {
+    Ball(0).velocity.y -= 30.0f;
+    World().Step(0.016f);
+    ASSERT_GT(Ball(0).position.y, 0.0f) << "step " << i;
+  }
+}
+
 TEST_F(PhysicsTest, PinballsPassThroughTrainWallsWhichLearnOfThem) {
   registry().AddCWall(CWall(0, 0, 0, 0));
   AddBalls({{{5, 0}, {100, 0}}});

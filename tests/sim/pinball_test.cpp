@@ -227,5 +227,21 @@ TEST_F(PinballTest, RecordLengthsAndByteExactRoundTrip) {
   EXPECT_EQ(Pinball::RecordLength(nullptr, 0), -1);
 }
 
+TEST_F(PinballTest, RecordLengthAgreesWithTheReaderForEveryFlagAndOwnerByte) {
+  // The network layer splits a snapshot by RecordLength and then reads: the
+  // two must agree on every byte a peer could send.
+  for (int alive = 0; alive < 256; alive += 1) {
+    for (int owner = 0; owner < 256; owner += (alive == 0 || alive == 1) ? 1 : 51) {
+      uint8_t bytes[Pinball::kMaxRecord] = {};
+      bytes[0] = static_cast<uint8_t>(alive);
+      bytes[25] = static_cast<uint8_t>(owner);
+      Pinball p;
+      const int32_t length = Pinball::RecordLength(bytes, sizeof bytes);
+      ASSERT_EQ(p.ReadState(bytes), length) << alive << " " << owner;
+      EXPECT_EQ(p.alive, alive != 0 ? 1 : 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace QUILO::testing

@@ -1,5 +1,3 @@
-#if __has_include("sim/entities/pinball.h") && \
-                  __has_include("sim/entities/walls.h") && __has_include("sim/entities/flipper.h")
 // The replication records of bumpers, generators, boids, gremlins and
 // explosions: exact lengths in every form, byte-exact round trips, and the
 // length a receiver can tell from a partial buffer.
@@ -104,6 +102,7 @@ TEST_F(RecordsTest, EveryFormHasItsLengthAndSurvivesARoundTrip) {
     EXPECT_EQ(c.recordLength(first, static_cast<size_t>(c.length)), c.length);
     EXPECT_EQ(c.recordLength(first, static_cast<size_t>(c.length - 1)), -1);
     EXPECT_EQ(c.recordLength(first, 0), -1);
+    EXPECT_EQ(c.recordLength(nullptr, sizeof first), -1);
     ASSERT_EQ(c.read(first), c.length);
     ASSERT_EQ(c.rewrite(second), c.length);
     EXPECT_EQ(std::memcmp(first, second, static_cast<size_t>(c.length)), 0);
@@ -148,4 +147,3 @@ TEST_F(RecordsTest, OwnerByteThatNamesNoPlayerReadsAsNobody) {
 
 }  // namespace
 }  // namespace QUILO::testing
-#endif

@@ -197,6 +197,14 @@ TEST_F(WallsTest, TrainWallRecordLengthsAndByteExactRoundTrip) {
     ASSERT_EQ(r.WriteState(again), length);
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + length), std::vector<uint8_t>(again, again + length));
   }
+  // Reader and length agree on every owner byte; the owner is sign-extended.
+  for (int owner = 0; owner < 256; ++owner) {
+    uint8_t bytes[CWall::kMaxRecord] = {};
+    bytes[22] = static_cast<uint8_t>(owner);
+    CWall r(0, 0, 0, 0);
+    ASSERT_EQ(r.ReadState(bytes), CWall::RecordLength(bytes, sizeof bytes)) << owner;
+    EXPECT_EQ(r.owner, static_cast<int32_t>(static_cast<int8_t>(owner)));
+  }
 }
 
 }  // namespace
