@@ -3,7 +3,7 @@
 //
 // Every machine of a match seeds it with the match seed and draws the same
 // numbers in the same order, so it must be exactly this linear congruential
-// generator (the C library's own rand() on Linux is a different one).
+// generator (the C library's own generator on Linux is a different one).
 #include <cstdint>
 
 namespace QUILO {

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang make pkg-config
+  cmake ninja-build g++ clang libclang-rt-14-dev make pkg-config
   libsdl2-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev zlib1g-dev
   libegl-mesa0 libgl1-mesa-dri
   fonts-dejavu-core espeak-ng sox
