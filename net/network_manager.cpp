@@ -4,12 +4,15 @@
 #include "net/network_manager.h"
 
 #include "net/network.h"
+#include "net/simulation_link.h"
 #include "sim/outward.h"
 
 namespace QUILO {
 
 NetworkManager& Network() {
   static NetworkManager manager;
+  static const bool linked = (UseSimulation(manager.Hooks()), true);
+  (void)linked;
   return manager;
 }
 

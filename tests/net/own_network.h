@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/clock.h"
+
 namespace QUILO::nettest {
 
 // Returns the child's exit status: `body`'s result, or -1 when the
@@ -27,6 +29,8 @@ inline int RunInOwnNetwork(const std::function<int()>& body, const std::string& 
       at = end + 1;
     }
     if (std::system(cmd.c_str()) != 0) _exit(201);
+    // Real sockets want real time, whatever clock the last test left behind.
+    platform::UseRealClock();
     _exit(body());
   }
   int status = 0;

@@ -1,0 +1,43 @@
+#include "net/simulation_link.h"
+
+#include "sim/entities/entities.h"
+#include "sim/match/current_match.h"
+#include "sim/registry/registry.h"
+
+namespace QUILO {
+namespace {
+
+template <typename T>
+void AppendClass(std::vector<T>& entities, ReplicatedList& out) {
+  for (T& e : entities) out.push_back({static_cast<oNetwork*>(&e), &T::RecordLength});
+}
+
+}  // namespace
+
+ReplicatedList RegistryReplicatedEntities() {
+  // The same order as the registry's own replication list, so that index k
+  // names the same entity on every machine.
+  EntityRegistry& r = EntityRegistry::Instance();
+  ReplicatedList list;
+  AppendClass(r.Flippers(), list);
+  AppendClass(r.Pinballs(), list);
+  AppendClass(r.Bumpers(), list);
+  AppendClass(r.Boids(), list);
+  AppendClass(r.Generators(), list);
+  AppendClass(r.CWalls(), list);
+  AppendClass(r.Explosions(), list);
+  AppendClass(r.Gremlins(), list);
+  return list;
+}
+
+void UseSimulation(NetworkHooks& h) {
+  h.replicatedEntities = RegistryReplicatedEntities;
+  h.flipperCount = [] { return EntityRegistry::Instance().Flippers().size(); };
+  h.flipperCommand = [](uint8_t player, uint8_t side, bool pressed) {
+    EntityRegistry::Instance().FlipperCommand(player, side, pressed);
+  };
+  // Until the configuration holds the current match, the simulation does.
+  if (!h.setCurrentMatchSettings) h.setCurrentMatchSettings = [](const MatchSettings& s) { SetCurrentMatch(s); };
+}
+
+}  // namespace QUILO

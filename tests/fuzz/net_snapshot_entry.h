@@ -1,0 +1,68 @@
+#pragma once
+// One entry for hostile snapshots against the real entities, shared by the
+// libFuzzer target and the regression test of the normal build: a busy
+// eight-player arena takes each input as a snapshot payload, then runs a
+// frame of the arena AI and the physics on whatever state it was given, and
+// writes every record again. A client does exactly this with what the
+// network hands it.
+#include <algorithm>
+#include <cstring>
+
+#include "ai/arena_director.h"
+#include "core/random.h"
+#include "net/replication.h"
+#include "net/simulation_link.h"
+#include "platform/clock.h"
+#include "sim/match/arena.h"
+#include "sim/match/current_match.h"
+#include "sim/physics/physics_world.h"
+#include "sim/registry/registry.h"
+
+namespace QUILO::fuzz {
+
+class SnapshotFuzzArena {
+ public:
+  SnapshotFuzzArena() { Reset(); }
+  ~SnapshotFuzzArena() { EntityRegistry::Instance().Clear(); }
+
+  // A freshly built arena.
+  void Reset() {
+    platform::UseVirtualClock(1000);
+    MatchSettings m;
+    m.arena = 8;
+    m.seed = 99;
+    m.pinballs = 8;
+    m.bumpers = 10;
+    m.boids = 30;
+    m.trainWalls = 12;
+    m.bombs = 6;
+    m.timeLimit = 300;
+    SetCurrentMatch(m);
+    EntityRegistry::Instance().Clear();
+    BuildArena(m, ArenaTuning{});
+    GetPhysicsWorld().Initialise();
+    list_ = RegistryReplicatedEntities();
+  }
+
+  void Feed(const uint8_t* data, size_t size, bool runFrame = true) {
+    NetMessage m;
+    m.type = msg::Snapshot;
+    m.length = static_cast<uint8_t>(std::min<size_t>(size, kMaxPayload));
+    std::memcpy(m.payload, data, m.length);
+    ApplySnapshot(m, list_);
+    if (runFrame) {
+      GetArenaDirector().Step();
+      GetPhysicsWorld().Step(0.016f);
+    }
+    uint8_t out[256];
+    for (const ReplicatedEntity& e : list_) e.entity->WriteState(out);
+    platform::AdvanceVirtualClock(16);
+  }
+
+  size_t Entities() const { return list_.size(); }
+
+ private:
+  ReplicatedList list_;
+};
+
+}  // namespace QUILO::fuzz
