@@ -8,10 +8,8 @@
 #include "menu/menu_manager.h"
 #include "net/network.h"
 #include "net/network_manager.h"
-#include "sim/entities/entities.h"
 #include "sim/match/current_match.h"
 #include "sim/match/match_manager.h"
-#include "sim/registry/registry.h"
 
 namespace QUILO {
 namespace {
@@ -19,25 +17,6 @@ namespace {
 void LoadConfiguration() {
   LoadSettings();
   LoadMatchTypes();
-}
-
-// Every replicated entity in the registry's replication order, each with
-// the rule that tells its record's length from its first bytes.
-ReplicatedList BuildReplicatedList() {
-  EntityRegistry& r = EntityRegistry::Instance();
-  ReplicatedList list;
-  auto add = [&list](auto& vec, RecordLengthFn fn) {
-    for (auto& e : vec) list.push_back({&e, fn});
-  };
-  add(r.Flippers(), &Flipper::RecordLength);
-  add(r.Pinballs(), &Pinball::RecordLength);
-  add(r.Bumpers(), &Bumper::RecordLength);
-  add(r.Boids(), &Boid::RecordLength);
-  add(r.Generators(), &Generator::RecordLength);
-  add(r.CWalls(), &CWall::RecordLength);
-  add(r.Explosions(), &Explosion::RecordLength);
-  add(r.Gremlins(), &Gremlin::RecordLength);
-  return list;
 }
 
 void SetMatchSettingsEverywhere(const MatchSettings& s) {
@@ -80,11 +59,8 @@ void WireSubsystems() {
   h.awardPoints = [](uint8_t player, Vec2 place, int32_t points) {
     return MatchManager::Get().AwardPoints(player, place, points);
   };
-  h.flipperCommand = [](uint8_t player, uint8_t side, bool pressed) {
-    EntityRegistry::Instance().FlipperCommand(player, side, pressed);
-  };
-  h.flipperCount = [] { return EntityRegistry::Instance().Flippers().size(); };
-  h.replicatedEntities = &BuildReplicatedList;
+  // The registry's entries (replicated entities, flippers) are the network
+  // layer's own link to the simulation.
 }
 
 }  // namespace QUILO

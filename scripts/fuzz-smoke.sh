@@ -9,7 +9,7 @@ seconds=${3:-20}
 command -v clang++ >/dev/null || { echo "clang++ missing"; exit 1; }
 cmake -S "$src" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILO_FUZZ=ON >/dev/null
-targets=(fuzz_net_datagram fuzz_config_files fuzz_image_decode)
+targets=(fuzz_net_datagram fuzz_net_snapshot fuzz_config_files fuzz_image_decode)
 cmake --build "$out" --target "${targets[@]}" -j "$(nproc)"
 status=0
 for t in "${targets[@]}"; do

@@ -43,6 +43,9 @@ int32_t FlipperTableIndex(float angle) {
   if (t < 0.0f) t = 1.0f - (std::trunc(t) - t);
   // fmod keeps a huge angle's index in range without an integer overflow.
   const float scaled = std::fmod(std::trunc(t * 720.0f + 0.5f), 720.0f);
+  // An angle so large that t * 720 overflows (only a hostile snapshot sends
+  // one) rests along +x too.
+  if (!std::isfinite(scaled)) return 0;
   const int32_t i = static_cast<int32_t>(scaled);
   return static_cast<int32_t>(i < 0 ? i + kFlipperTableSize : i);
 }

@@ -31,7 +31,7 @@ TEST_F(FlipperTest, AngleToTableIndex) {
   for (const Case& c : cases) {
     EXPECT_EQ(FlipperTableIndex(c.angle), c.index) << c.angle;
   }
-  for (float huge : {1.0e30f, -1.0e30f, 3.0e9f}) {
+  for (float huge : {1.0e30f, -1.0e30f, 3.0e9f, 3.0e38f, -3.0e38f}) {
     const int32_t i = FlipperTableIndex(huge);
     EXPECT_TRUE(i >= 0 && i < kFlipperTableSize) << huge;
   }
