@@ -1,0 +1,63 @@
+#pragma once
+// Steers the arena's autonomous entities once per frame, before the physics
+// step: boids flock and fly at their target's side, bumpers stay near home,
+// gremlins hunt pinballs, train walls link into trains, generators drift to
+// the centre and keep pinballs coming. The director never moves anything; it
+// only sets or adds steering and changes link and target indices, so all its
+// per-match state lives in the entities.
+#include <array>
+#include <cstdint>
+
+#include "core/types.h"
+
+namespace QUILO {
+
+class Boid;
+class EntityRegistry;
+
+constexpr int kDirectorTuningCount = 16;
+using DirectorTuning = std::array<float, kDirectorTuningCount>;
+// The settings file's defaults, in file order.
+constexpr DirectorTuning kDefaultDirectorTuning = {200, 80,  17,  15, 20,  30, 7, 10,
+                                                   60,  100, 100, 1,  200, 3,  0, 0};
+
+class ArenaDirector {
+ public:
+  // Every arena, whatever its size, aims boids at points this far out.
+  static constexpr float kSideDistance = 360.0f;
+  // A boid's steering takes at most this many terms per frame.
+  static constexpr int kMaxContributions = 4;
+
+  explicit ArenaDirector(const DirectorTuning& tuning = kDefaultDirectorTuning);
+
+  // One frame of steering: boids, bumpers, gremlins, train walls, generators.
+  void Step();
+
+  // The point A out from the centre towards a player's side; (0, 0) for
+  // nobody or an unknown player.
+  static Vec2 SidePoint(int32_t player);
+
+  float flockRadius() const { return flockRadius_; }
+  float avoidDistance() const { return avoidDistance_; }
+  float cruiseSpeed() const { return cruiseSpeed_; }
+  float linkDistance() const { return linkDistance_; }
+
+  // The separate steps, in Step's order (public so tests can drive one).
+  void SteerBoids(EntityRegistry& reg);
+  void SteerBumpers(EntityRegistry& reg);
+  void SteerGremlins(EntityRegistry& reg);
+  void SteerTrainWalls(EntityRegistry& reg);
+  void SteerGenerators(EntityRegistry& reg);
+
+ private:
+  DirectorTuning tuning_;
+  float flockRadius_;
+  float avoidDistance_;
+  float cruiseSpeed_;
+  float linkDistance_;
+};
+
+// The process-wide director, created on first use with the settings' tuning.
+ArenaDirector& GetArenaDirector();
+
+}  // namespace QUILO

@@ -1,0 +1,32 @@
+#include "sim/match/scores.h"
+
+#include "core/types.h"
+#include "sim/match/current_match.h"
+
+namespace QUILO {
+namespace {
+int32_t g_scores[kMaxPlayers] = {};
+}  // namespace
+
+int32_t GetScore(uint8_t player) { return player < kMaxPlayers ? g_scores[player] : 0; }
+
+void AddScore(uint8_t player, int32_t points) {
+  if (player < kMaxPlayers) g_scores[player] += points;
+}
+
+void ResetMatchScores() {
+  for (int32_t& s : g_scores) s = 0;
+}
+
+uint8_t BestOpponent(uint8_t player) {
+  int n = CurrentMatch().arena;
+  if (n > kMaxPlayers) n = kMaxPlayers;
+  uint8_t best = player == 0 ? 1 : 0;
+  for (int k = 0; k < n; ++k) {
+    if (k == player) continue;
+    if (GetScore(static_cast<uint8_t>(k)) > GetScore(best)) best = static_cast<uint8_t>(k);
+  }
+  return best;
+}
+
+}  // namespace QUILO

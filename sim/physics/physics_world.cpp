@@ -1,0 +1,419 @@
+// The physics step.
+//
+// How the pieces fit: once per match frame Tick() measures the time since
+// the previous frame on frameClock, caps it at 16 ms and runs Step(dt).
+// Tools and tests call Step(dt) themselves so that a run is the same
+// sequence of steps every time. A step works on pointer lists the entity
+// registry builds afresh (the mover list, the collider list = movers first
+// and then flippers, walls and drains, and the train-wall list = train walls
+// then walls) and goes, always in this order:
+//   flippers swing -> moving flippers push what they overlap -> explosions
+//   push -> gravity towards the nearest side, drag, integration -> the train
+//   walls' own sub-step -> the main pass.
+// In the main pass each mover looks for its earliest contact within the
+// step (collision.h gives the contact tests and times of impact), moves up
+// to it, and resolves that one contact (BounceOffStatic against flippers,
+// walls and drains, ElasticCollision against another mover); the rest of its
+// step is dropped. A contact found at once (below timeEpsilon) is noted in a
+// partner table so that the other mover does not resolve it a second time.
+// A mover that begins a step already sunk into a segment meets it at once
+// (SweepFromInside) instead of being swept, which could let it pass through.
+// Pairs plainly apart at the end of the step are skipped before the contact
+// tests (FarApart, FarFromBox); the margin keeps every result bit for bit.
+// Everything here is 32-bit float and the order of every loop is the order
+// of the registry, so every machine of a match computes the same arena.
+#include "sim/physics/physics_world.h"
+
+#include <cmath>
+#include <vector>
+
+#include "core/stopwatch.h"
+#include "sim/entities/flipper.h"
+#include "sim/entities/gremlin.h"
+#include "sim/entities/pinball.h"
+#include "sim/entities/walls.h"
+#include "sim/match/current_match.h"
+#include "sim/physics/collision.h"
+#include "sim/registry/registry.h"
+
+namespace QUILO {
+
+namespace {
+
+// Spin a contact hands to a body, per unit of lever arm times speed.
+constexpr float kContactSpin = 0.003f;
+// A moving flipper pushes with half its angular speed times the distance
+// from its pivot.
+constexpr float kFlipperPush = 0.5f;
+// The arenas' side normals: cos and sin of 30, 45 and 22.5 degrees, as
+// single-precision literals so that every build has the same bits.
+constexpr float kCos30 = 0.8660254037844386f;
+constexpr float kSin30 = 0.5f;
+constexpr float kCos45 = 0.7071067811865476f;
+constexpr float kCos22 = 0.9238795325112867f;
+constexpr float kSin22 = 0.3826834323650898f;
+
+struct Found {
+  float time;
+  int32_t index;
+  Vec2 point;
+};
+
+// A mover that starts the step already sunk into a segment (pushed there by
+// a flipper or another body) is in contact at once. The swept test measures
+// its way to the side lines without regard to direction and would let it
+// slide through, so the contact is taken at the start, at the nearest point
+// of the segment, when the motion goes deeper; moving out, it is let go.
+SegmentSweep SweepFromInside(Circle c, Vec2 motion, Segment seg) {
+  const Vec2 p1 = seg.Start();
+  const Vec2 d = seg.End() - p1;
+  const float dd = LengthSquared(d);
+  float along = dd > 0.0f ? Dot(c.Centre() - p1, d) / dd : 0.0f;
+  if (along < 0.0f) along = 0.0f;
+  if (along > 1.0f) along = 1.0f;
+  const Vec2 nearest = p1 + d * along;
+  SegmentSweep r;
+  r.point = nearest;
+  r.fraction = Dot(motion, c.Centre() - nearest) < 0.0f ? 0.0f : -1.0f;
+  return r;
+}
+
+// What stays put through a pass: which entries are static, and their
+// segments with bounding boxes. Flippers have swung before the pass and do
+// not move during it, walls and drains never do.
+struct StaticShapes {
+  std::vector<uint8_t> isStatic;
+  std::vector<Segment> segment;
+  std::vector<float> box;  // min x, max x, min y, max y per entry
+
+  explicit StaticShapes(const std::vector<oPhysics*>& list)
+      : isStatic(list.size()), segment(list.size()), box(4 * list.size()) {
+    for (size_t j = 0; j < list.size(); ++j) {
+      isStatic[j] = list[j]->IsStatic() != 0 ? 1 : 0;
+      if (!isStatic[j]) continue;
+      const Segment s = list[j]->GetSegmentAt(0.0f);
+      segment[j] = s;
+      box[4 * j] = std::fmin(s.x1, s.x2);
+      box[4 * j + 1] = std::fmax(s.x1, s.x2);
+      box[4 * j + 2] = std::fmin(s.y1, s.y2);
+      box[4 * j + 3] = std::fmax(s.y1, s.y2);
+    }
+  }
+};
+
+// Pairs far apart at the end of the step are apart for the contact tests
+// too; the margin of one unit is far above the rounding of those tests, so
+// skipping them changes no result, it only saves the arithmetic.
+constexpr float kFarMargin = 1.0f;
+
+bool FarFromBox(Circle c, const float* box) {
+  const float reach = c.radius + kFarMargin;
+  return c.x < box[0] - reach || c.x > box[1] + reach || c.y < box[2] - reach || c.y > box[3] + reach;
+}
+
+bool FarApart(Circle a, Circle b) {
+  const float reach = a.radius + b.radius + kFarMargin;
+  return std::fabs(a.x - b.x) > reach || std::fabs(a.y - b.y) > reach;
+}
+
+// The earliest contact of `mover` (index i of `list`) within dt. Static
+// entities are tested by their segment, moving ones by their circle.
+// `skipStatics` says whether the skip of i and of the partner applies to
+// static entities too (main pass) or only to movers (train-wall sub-step).
+Found EarliestContact(const std::vector<oPhysics*>& list, const StaticShapes& shapes,
+                      const std::vector<int32_t>& partner, size_t i, float dt, float tolerance,
+                      bool skipStatics) {
+  oPhysics* m = list[i];
+  Found best{dt, -1, {}};
+  const Circle now = m->GetCircleAt(0.0f);
+  const Vec2 velocity = m->GetVelocity();
+  const Circle atEnd = m->GetCircleAt(dt);
+  const int32_t self = static_cast<int32_t>(i);
+  for (size_t j = 0; j < list.size(); ++j) {
+    const bool isStatic = shapes.isStatic[j] != 0;
+    const int32_t index = static_cast<int32_t>(j);
+    if (!isStatic || skipStatics) {
+      if (index == self || index == partner[i]) continue;
+    }
+    if (!isStatic) {
+      const Circle other = list[j]->GetCircleAt(0.0f);
+      if (FarApart(atEnd, other)) continue;
+      const CircleSweep s = SweepCircleCircle(now, velocity, dt, other, tolerance);
+      if (s.hit && s.time < best.time) best = {s.time, index, s.point};
+      continue;
+    }
+    if (FarFromBox(atEnd, &shapes.box[4 * j])) continue;
+    const Segment seg = shapes.segment[j];
+    const Contact contact = CircleSegmentContact(atEnd, seg, tolerance);
+    if (contact.result == Overlapping) {
+      const SegmentSweep s = CircleSegmentContact(now, seg, tolerance).result == Overlapping
+                                 ? SweepFromInside(now, velocity * dt, seg)
+                                 : SweepCircleSegment(now, velocity * dt, seg);
+      if (s.fraction >= 0.0f && s.fraction * dt < best.time) best = {s.fraction * dt, index, s.point};
+    } else if (contact.result == Touching) {
+      // A resting contact: remembered, never answered with a bounce.
+      if (best.time == dt) {
+        best.index = index;
+        best.point = contact.point;
+      }
+    }
+  }
+  return best;
+}
+
+// Moves the mover to its contact and answers the contact.
+void Resolve(const std::vector<oPhysics*>& list, std::vector<int32_t>& partner, size_t i,
+             const Found& f, float dt, float timeEpsilon) {
+  oPhysics* m = list[i];
+  m->Move(f.time);
+  if (f.index < 0) return;
+  if (f.time < timeEpsilon) partner[static_cast<size_t>(f.index)] = static_cast<int32_t>(i);
+  if (!(f.time < dt)) return;
+  oPhysics* other = list[static_cast<size_t>(f.index)];
+  if (other->IsStatic() != 0) {
+    PhysicsWorld::BounceOffStatic(m, other, f.point);
+  } else {
+    PhysicsWorld::ElasticCollision(m, other, f.point);
+  }
+}
+
+float CappedStep(float dt) {
+  // A broken clock reading moves nothing rather than everything.
+  if (!(dt > 0.0f)) return 0.0f;
+  return dt > PhysicsWorld::kMaxStep ? PhysicsWorld::kMaxStep : dt;
+}
+
+}  // namespace
+
+PhysicsWorld& PhysicsWorld::Instance() {
+  static PhysicsWorld* world = new PhysicsWorld();
+  return *world;
+}
+
+void PhysicsWorld::Initialise() { Initialise(kDefaultGravity, kDefaultDrag); }
+
+void PhysicsWorld::Initialise(float gravityValue, float dragValue) {
+  timeEpsilon = 0.001f;
+  contactTolerance = 0.1f;
+  gravity = gravityValue;
+  drag = dragValue;
+  started = 0;
+}
+
+void PhysicsWorld::Tick() {
+  if (!started) {
+    started = 1;
+    frameClock.Restart(0);
+  }
+  Step();
+}
+
+void PhysicsWorld::Step() {
+  const uint32_t elapsed = frameClock.Elapsed();
+  frameClock.Restart();
+  Step(static_cast<float>(Stopwatch::ToSeconds(elapsed)));
+}
+
+void PhysicsWorld::Step(float requested) {
+  const float dt = CappedStep(requested);
+  EntityRegistry& registry = EntityRegistry::Instance();
+  const std::vector<oPhysics*> movers = registry.MoverList();
+
+  for (Flipper& flipper : registry.Flippers()) flipper.Move(dt);
+
+  // Only a swinging blade pushes; a blade at rest is an ordinary static
+  // collider of the main pass.
+  for (Flipper& flipper : registry.Flippers()) {
+    if (!flipper.IsMoving()) continue;
+    const Segment blade = flipper.GetSegmentAt(0.0f);
+    for (oPhysics* e : movers) {
+      if (e->IsStatic() != 0) continue;
+      if (CircleSegmentContact(e->GetCircleAt(0.0f), blade, contactTolerance).result != Overlapping)
+        continue;
+      const Vec2 p1 = blade.Start();
+      const Vec2 d = blade.End() - p1;
+      const Circle circle = e->GetCircle();
+      const Vec2 c = circle.Centre();
+      const float dd = LengthSquared(d);
+      const Vec2 f = dd > 0.0f ? p1 + d * (Dot(c - p1, d) / dd) : p1;
+      Vec2 u = c - f;
+      const float length = Normalize(u);
+      e->SetPosition(c + u * (circle.radius - length));
+      const float s = kFlipperPush * std::fabs(flipper.GetSpin()) * Length(p1 - f);
+      e->SetVelocity(e->GetVelocity() + u * s);
+      e->OnCollision(&flipper);
+    }
+  }
+
+  for (Explosion& explosion : registry.Explosions()) {
+    if (!(explosion.strength > 0.0f)) continue;
+    for (oPhysics* e : movers) {
+      if (e->GetType() == kGremlin) continue;
+      Vec2 push;
+      if (explosion.PushOn(e, push)) e->AddForce(push);
+    }
+    explosion.Fade();
+  }
+
+  const std::vector<oPhysics*> colliders = registry.ColliderList();
+  std::vector<int32_t> partner(colliders.size(), -1);
+  for (oPhysics* e : movers) {
+    if (e->GetType() == kPinball) e->AddForce(SideDirection(e->GetPosition()) * gravity);
+    e->AddForce(-drag * e->GetVelocity());
+    e->ApplyForces(dt);
+    e->ClearForces();
+  }
+
+  StepCWalls(dt);
+
+  // The movers at the head of the collider list: the same as `movers`
+  // unless a contact above brought an entity into play, which then moves too.
+  const size_t moverCount =
+      colliders.size() - registry.Flippers().size() - registry.Walls().size() - registry.Drains().size();
+  const StaticShapes shapes(colliders);
+  for (size_t i = 0; i < moverCount; ++i) {
+    if (shapes.isStatic[i] != 0) continue;
+    const Found f = EarliestContact(colliders, shapes, partner, i, dt, contactTolerance, true);
+    Resolve(colliders, partner, i, f, dt, timeEpsilon);
+  }
+}
+
+void PhysicsWorld::StepCWalls(float dt) {
+  EntityRegistry& registry = EntityRegistry::Instance();
+  const std::vector<oPhysics*> list = registry.CWallList();
+  std::vector<int32_t> partner(list.size(), -1);
+  for (oPhysics* e : list) {
+    e->AddForce(-drag * e->GetVelocity());
+    e->ApplyForces(dt);
+  }
+  // Train walls come first; the walls behind them are only collided with.
+  const StaticShapes shapes(list);
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (shapes.isStatic[i] != 0) break;
+    const Found f = EarliestContact(list, shapes, partner, i, dt, contactTolerance, false);
+    Resolve(list, partner, i, f, dt, timeEpsilon);
+    list[i]->ClearForces();
+  }
+  // Pinballs pass through train walls; only the train wall learns of it.
+  for (oPhysics* x : list) {
+    for (Pinball& p : registry.Pinballs()) {
+      if (!p.IsAlive()) continue;
+      if (CircleCircleContact(x->GetCircleAt(0.0f), p.GetCircleAt(0.0f), contactTolerance).result ==
+          Overlapping)
+        x->OnCollision(&p);
+    }
+  }
+}
+
+float PhysicsWorld::RestitutionFor(int32_t a, int32_t b) {
+  if (a == b) {
+    switch (a) {
+      case 0: return 0.9f;
+      case 1: return 0.5f;
+      case 2: return 0.7f;
+      case 3: return 0.3f;
+      case 4: return 0.2f;
+      case 5: return 0.3f;
+      case 6: return 0.1f;
+      default: return 0.6f;
+    }
+  }
+  // Pinball-like material against flipper-like or wall-like, either way.
+  if ((a == 0 && (b == 1 || b == 6)) || (b == 0 && (a == 1 || a == 6))) return 0.8f;
+  return 0.6f;
+}
+
+Vec2 PhysicsWorld::SideDirection(Vec2 point) { return SideDirection(point, CurrentMatch().arena); }
+
+Vec2 PhysicsWorld::SideDirection(Vec2 point, int32_t sides) {
+  const float x = point.x;
+  const float y = point.y;
+  switch (sides) {
+    case 4: {
+      const float A = x + y;
+      const float B = y - x;
+      if (A > 0.0f) return B > 0.0f ? Vec2{0.0f, 1.0f} : Vec2{1.0f, 0.0f};
+      return B > 0.0f ? Vec2{-1.0f, 0.0f} : Vec2{0.0f, -1.0f};
+    }
+    case 6: {
+      const float c30 = kCos30;
+      const float s30 = kSin30;
+      const float P = c30 * x + s30 * y;
+      const float Q = s30 * y - c30 * x;
+      if (y <= 0.0f) {
+        if (P > 0.0f) return {c30, -s30};
+        if (Q <= 0.0f) return {0.0f, -1.0f};
+        return {-c30, -s30};
+      }
+      if (P <= 0.0f) return {-c30, s30};
+      if (Q <= 0.0f) return {c30, s30};
+      return {0.0f, 1.0f};
+    }
+    case 8: {
+      const float c45 = kCos45;
+      const float c22 = kCos22;
+      const float s22 = kSin22;
+      const float A = c22 * x + s22 * y;
+      const float B = c22 * y - s22 * x;
+      const float C = s22 * x + c22 * y;
+      const float D = s22 * y - c22 * x;
+      if (A <= 0.0f) {
+        if (B <= 0.0f) return D <= 0.0f ? Vec2{0.0f, -1.0f} : Vec2{-c45, -c45};
+        return C <= 0.0f ? Vec2{-1.0f, 0.0f} : Vec2{-c45, c45};
+      }
+      if (B <= 0.0f) return C > 0.0f ? Vec2{1.0f, 0.0f} : Vec2{c45, -c45};
+      return D <= 0.0f ? Vec2{c45, c45} : Vec2{0.0f, 1.0f};
+    }
+    default:
+      return {};
+  }
+}
+
+void PhysicsWorld::BounceOffStatic(oPhysics* m, oPhysics* s, Vec2 q) {
+  const Segment seg = s->GetSegmentAt(0.0f);
+  const Vec2 c = m->GetCircle().Centre();
+  const Vec2 v = m->GetVelocity();
+  const Vec2 n = c - q;
+  const float nn = LengthSquared(n);
+  // A centre on the contact point gives no mirror line: send it straight back.
+  const Vec2 mirrored = nn > 0.0f ? v - 2.0f * n * (Dot(v, n) / nn) : -v;
+  m->SetVelocity(RestitutionFor(m->GetMaterial(), s->GetMaterial()) * mirrored);
+
+  Vec2 along = seg.End() - seg.Start();
+  Normalize(along);
+  const float sp = Dot(v, along);
+  const Vec2 r = m->GetPosition() - q;
+  m->SetSpin(m->GetSpin() + kContactSpin * (r.x * sp * along.y - r.y * sp * along.x));
+
+  m->OnCollision(s);
+  s->OnCollision(m);
+}
+
+void PhysicsWorld::ElasticCollision(oPhysics* a, oPhysics* b, Vec2 q) {
+  const float ma = a->GetMass();
+  const float mb = b->GetMass();
+  const Vec2 ra = a->GetPosition() - q;
+  Vec2 n = ra;
+  Normalize(n);
+  const Vec2 rb = b->GetPosition() - q;
+  const Vec2 va = a->GetVelocity();
+  const Vec2 vb = b->GetVelocity();
+
+  // Each body's spin is driven by the other's velocity; both read first.
+  const float spinA = a->GetSpin();
+  const float spinB = b->GetSpin();
+  a->SetSpin(spinA + kContactSpin * Cross(ra, vb));
+  b->SetSpin(spinB + kContactSpin * Cross(rb, va));
+
+  const float ua = Dot(va, n);
+  const float ub = Dot(vb, n);
+  const float ua2 = ((ma - mb) * ua + 2.0f * mb * ub) / (ma + mb);
+  const float ub2 = (ma * (ua - ua2) + mb * ub) / mb;
+  a->SetVelocity(va + n * (ua2 - ua));
+  b->SetVelocity(vb + n * (ub2 - ub));
+
+  a->OnCollision(b);
+  b->OnCollision(a);
+}
+
+}  // namespace QUILO

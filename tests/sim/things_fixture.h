@@ -1,0 +1,50 @@
+#pragma once
+// A match with an empty arena: the registry holds only what a test puts in,
+// outward calls are recorded, and the rule values are set per test.
+#include <gtest/gtest.h>
+
+#include "core/random.h"
+#include "sim/entities/entities.h"
+#include "sim/match/current_match.h"
+#include "sim/registry/registry.h"
+#include "tests/sim/fake_body.h"
+#include "tests/sim/outward_recorder.h"
+
+namespace QUILO::testing {
+
+class ThingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RecordOutward();
+    settings.arena = 4;
+    settings.pinballs = 10;
+    SetCurrentMatch(settings);
+    Reg().Clear();
+    SeedGameRandom(7);
+  }
+  void TearDown() override {
+    Reg().Clear();
+    StopRecordingOutward();
+    SetCurrentMatch(MatchSettings{});
+  }
+
+  static EntityRegistry& Reg() { return EntityRegistry::Instance(); }
+  void Rules(void (*edit)(MatchSettings&)) {
+    edit(settings);
+    SetCurrentMatch(settings);
+  }
+
+  // Pinballs in a row along the top of the arena, well away from anything a
+  // test puts near the centre; the first `alive` of them are in play.
+  void AddPinballs(int alive, int idle) {
+    for (int i = 0; i < alive + idle; ++i) {
+      ASSERT_TRUE(
+          Reg().AddPinball(Pinball(-300.0f + 30.0f * static_cast<float>(i), 330.0f, i < alive)));
+    }
+  }
+  Pinball& Ball(size_t i) { return Reg().Pinballs()[i]; }
+
+  MatchSettings settings;
+};
+
+}  // namespace QUILO::testing

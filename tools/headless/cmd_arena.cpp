@@ -1,0 +1,260 @@
+// arena: build the arena of a seed and print every entity in registry order
+// as JSON, so a layout can be checked (or two machines' layouts compared)
+// without running a match.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "config/match_settings.h"
+#include "sim/entities/entities.h"
+#include "sim/match/arena.h"
+#include "sim/match/current_match.h"
+#include "sim/registry/registry.h"
+#include "tools/headless/command.h"
+
+namespace {
+
+using namespace QUILO;
+
+// The rule values of the game's match types, until they are read from the
+// match-type file: centre piece, ring, ownership, scoring, drain cost,
+// drain, boid rule, point limit, then pinballs, ring bumpers, boids, train
+// walls and bombs. An index past the list gives the first, as the menu does.
+struct MatchTypeRow {
+  int32_t centre, ring, ownership, scoring, drainCost, drain, boid, pointLimit;
+  uint8_t pinballs, bumpers, boids, trainWalls, bombs;
+};
+constexpr MatchTypeRow kMatchTypes[] = {
+    {1, 1, 0, 0, 2, 1, 0, 0, 8, 8, 0, 0, 0},       {2, 2, 1, 0, 3, 1, 0, 100000, 10, 6, 0, 4, 0},
+    {3, 3, 0, 0, 0, 1, 1, 0, 8, 8, 120, 0, 0},     {4, 8, 0, 0, 4, 1, 2, 0, 10, 8, 60, 0, 12},
+    {5, 0, 0, 0, 1, 0, 0, 0, 25, 0, 0, 0, 3},      {6, 5, 2, 0, 2, 1, 0, 0, 16, 6, 0, 0, 0},
+    {9, 1, 0, 1, 2, 0, 0, 0, 20, 4, 40, 0, 6},     {0, 1, 0, 0, 5, 1, 0, 50000, 8, 10, 0, 8, 0},
+};
+
+MatchSettings MatchTypeSettings(uint8_t type, uint8_t players) {
+  const size_t count = sizeof kMatchTypes / sizeof kMatchTypes[0];
+  const MatchTypeRow& r = kMatchTypes[type < count ? type : 0];
+  MatchSettings m;
+  m.arena = players;
+  m.matchType = type < count ? type : 0;
+  m.gameModeRule = r.centre;
+  m.ringBumperRule = r.ring;
+  m.ownershipRule = r.ownership;
+  m.scoringRule = r.scoring;
+  m.drainPenaltyRule = r.drainCost;
+  m.drainRule = r.drain;
+  m.boidRule = r.boid;
+  m.pointLimit = r.pointLimit;
+  m.timeLimit = 300;
+  m.pinballs = r.pinballs;
+  m.bumpers = r.bumpers;
+  m.boids = r.boids;
+  m.trainWalls = r.trainWalls;
+  m.bombs = r.bombs;
+  return m;
+}
+
+// Output: one JSON object; numbers with enough digits to give back the float.
+class Out {
+ public:
+  void Begin(const char* cls, size_t index) {
+    std::printf("%s\n    {\"class\": \"%s\", \"index\": %zu", first ? "" : ",", cls, index);
+    first = false;
+  }
+  void Num(const char* key, float v) { std::printf(", \"%s\": %.9g", key, static_cast<double>(v)); }
+  void Int(const char* key, long long v) { std::printf(", \"%s\": %lld", key, v); }
+  void Bool(const char* key, bool v) { std::printf(", \"%s\": %s", key, v ? "true" : "false"); }
+  void Position(Vec2 p) {
+    Num("x", p.x);
+    Num("y", p.y);
+  }
+  void SegmentEnds(Segment s) {
+    Num("x1", s.x1);
+    Num("y1", s.y1);
+    Num("x2", s.x2);
+    Num("y2", s.y2);
+  }
+  void End() { std::printf("}"); }
+
+ private:
+  bool first = true;
+};
+
+void PrintEntities(EntityRegistry& reg) {
+  Out out;
+  auto& pinballs = reg.Pinballs();
+  for (size_t i = 0; i < pinballs.size(); ++i) {
+    Pinball& p = pinballs[i];
+    out.Begin("Pinball", i);
+    out.Position(p.GetPosition());
+    out.Bool("alive", p.IsAlive());
+    out.Int("owner", p.GetOwner());
+    out.Num("radius", p.GetCircle().radius);
+    out.End();
+  }
+  auto& flippers = reg.Flippers();
+  for (size_t i = 0; i < flippers.size(); ++i) {
+    Flipper& f = flippers[i];
+    out.Begin("Flipper", i);
+    out.Position(f.GetPosition());
+    out.Int("owner", f.GetOwner());
+    out.Int("side", static_cast<long long>(i % 2));
+    out.Num("restAngle", f.restAngle);
+    out.Num("raisedAngle", f.raisedAngle);
+    out.Num("currentAngle", f.currentAngle);
+    out.SegmentEnds(f.GetSegmentAt(0.0f));
+    out.End();
+  }
+  auto& bumpers = reg.Bumpers();
+  for (size_t i = 0; i < bumpers.size(); ++i) {
+    Bumper& b = bumpers[i];
+    out.Begin("Bumper", i);
+    out.Position(b.GetPosition());
+    out.Bool("active", b.IsActive());
+    out.Int("owner", b.GetOwner());
+    out.Int("mode", b.mode);
+    out.Bool("big", b.big != 0);
+    out.Num("radius", b.radius);
+    out.End();
+  }
+  auto& boids = reg.Boids();
+  for (size_t i = 0; i < boids.size(); ++i) {
+    Boid& b = boids[i];
+    out.Begin("Boid", i);
+    out.Position(b.GetPosition());
+    out.Bool("active", b.IsActive());
+    out.Num("dirX", b.direction.x);
+    out.Num("dirY", b.direction.y);
+    out.Int("boidMode", b.boidMode);
+    out.End();
+  }
+  auto& gremlins = reg.Gremlins();
+  for (size_t i = 0; i < gremlins.size(); ++i) {
+    Gremlin& g = gremlins[i];
+    out.Begin("Gremlin", i);
+    out.Position(g.GetPosition());
+    out.Bool("active", g.IsActive());
+    out.Int("target", g.GetTargetIndex());
+    out.Int("explosion", g.GetExplosionIndex());
+    out.End();
+  }
+  auto& cwalls = reg.CWalls();
+  for (size_t i = 0; i < cwalls.size(); ++i) {
+    CWall& w = cwalls[i];
+    out.Begin("CWall", i);
+    out.Position(w.GetPosition());
+    const Vec2 v = w.GetVelocity();
+    out.Num("vx", v.x);
+    out.Num("vy", v.y);
+    out.Int("owner", w.GetOwner());
+    out.End();
+  }
+  auto& generators = reg.Generators();
+  for (size_t i = 0; i < generators.size(); ++i) {
+    Generator& g = generators[i];
+    out.Begin("Generator", i);
+    out.Position(g.GetPosition());
+    out.Int("stage", g.stage);
+    out.End();
+  }
+  auto& explosions = reg.Explosions();
+  for (size_t i = 0; i < explosions.size(); ++i) {
+    Explosion& e = explosions[i];
+    out.Begin("Explosion", i);
+    out.Position(e.centre);
+    out.Num("strength", e.strength);
+    out.End();
+  }
+  auto& walls = reg.Walls();
+  for (size_t i = 0; i < walls.size(); ++i) {
+    out.Begin("Wall", i);
+    out.SegmentEnds(walls[i].GetSegmentAt(0.0f));
+    out.End();
+  }
+  auto& drains = reg.Drains();
+  for (size_t i = 0; i < drains.size(); ++i) {
+    Drain& d = drains[i];
+    out.Begin("Drain", i);
+    out.SegmentEnds(d.GetSegmentAt(0.0f));
+    const Vec2 back = d.GetPosition();
+    out.Num("returnX", back.x);
+    out.Num("returnY", back.y);
+    out.Int("player", d.player);
+    out.End();
+  }
+}
+
+int Arena(const headless::Args& args) {
+  headless::EnterHeadless();
+  const int64_t players = args.GetInt("--players", 4);
+  const int64_t type = args.GetInt("--match-type", 0);
+  MatchSettings m = MatchTypeSettings(static_cast<uint8_t>(type), static_cast<uint8_t>(players));
+  m.seed = static_cast<uint32_t>(args.GetInt("--seed", 0));
+  // An advanced match: any value may be set by hand; the record is then custom.
+  struct IntOption {
+    const char* key;
+    int32_t* field;
+  } rules[] = {
+      {"--game-mode", &m.gameModeRule},     {"--ring-bumper", &m.ringBumperRule},
+      {"--ownership", &m.ownershipRule},    {"--scoring", &m.scoringRule},
+      {"--drain-penalty", &m.drainPenaltyRule}, {"--drain-rule", &m.drainRule},
+      {"--boid-rule", &m.boidRule},         {"--stage-rule", &m.stageRule},
+      {"--point-limit", &m.pointLimit},
+  };
+  struct ByteOption {
+    const char* key;
+    uint8_t* field;
+  } counts[] = {
+      {"--pinballs", &m.pinballs}, {"--bumpers", &m.bumpers}, {"--boids", &m.boids},
+      {"--train-walls", &m.trainWalls}, {"--bombs", &m.bombs},
+  };
+  bool custom = false;
+  for (const IntOption& o : rules) {
+    if (!args.Has(o.key)) continue;
+    *o.field = static_cast<int32_t>(args.GetInt(o.key, 0));
+    custom = true;
+  }
+  for (const ByteOption& o : counts) {
+    if (!args.Has(o.key)) continue;
+    *o.field = static_cast<uint8_t>(args.GetInt(o.key, 0));
+    custom = true;
+  }
+  if (args.Has("--time-limit")) m.timeLimit = static_cast<uint32_t>(args.GetInt("--time-limit", 0));
+  if (custom) m.matchType = CustomMatchType;
+  // A mistyped option would quietly give another arena: refuse it.
+  const std::vector<std::string> unknown = args.Unused();
+  for (const std::string& key : unknown) {
+    std::fprintf(stderr, "arena: unknown option %s\n", key.c_str());
+    args.Has(key);  // reported once, here
+  }
+  if (!unknown.empty()) return 2;
+
+  EntityRegistry& reg = EntityRegistry::Instance();
+  const bool built = BuildArena(m, ArenaTuning{});
+  std::printf("{\n  \"players\": %d, \"seed\": %u, \"matchType\": %u, \"built\": %s,\n",
+              static_cast<int>(m.arena), m.seed, static_cast<unsigned>(m.matchType),
+              built ? "true" : "false");
+  std::printf(
+      "  \"rules\": {\"gameMode\": %d, \"ringBumper\": %d, \"ownership\": %d, \"scoring\": %d, "
+      "\"drainPenalty\": %d, \"drain\": %d, \"boid\": %d, \"stage\": %d},\n",
+      m.gameModeRule, m.ringBumperRule, m.ownershipRule, m.scoringRule, m.drainPenaltyRule,
+      m.drainRule, m.boidRule, m.stageRule);
+  std::printf(
+      "  \"counts\": {\"pinballs\": %u, \"bumpers\": %u, \"boids\": %u, \"trainWalls\": %u, "
+      "\"bombs\": %u},\n  \"pointLimit\": %d, \"timeLimit\": %u,\n",
+      m.pinballs, m.bumpers, m.boids, m.trainWalls, m.bombs, m.pointLimit, m.timeLimit);
+  std::printf("  \"startingPinballs\": %d,\n  \"entities\": [", StartingPinballs(m));
+  PrintEntities(reg);
+  std::printf("\n  ]\n}\n");
+  reg.Clear();
+  return built ? 0 : 1;
+}
+
+}  // namespace
+
+QUILO_HEADLESS_COMMAND("arena",
+                       "--players N --seed S [--match-type T] [--game-mode R --ring-bumper R "
+                       "--ownership R --scoring R --drain-penalty R --drain-rule R --boid-rule R "
+                       "--stage-rule R --point-limit P --time-limit S --pinballs N --bumpers N "
+                       "--boids N --train-walls N --bombs N]: the arena of a seed as JSON",
+                       Arena);
