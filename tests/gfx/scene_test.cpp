@@ -183,7 +183,7 @@ TEST(TextureTable, ListTokensAndCounts) {
   img.pixels.assign(32, 0xFF336699);
   ASSERT_TRUE(platform::SavePng("table_image.png", img));
   auto levels = [](TextureHandle t) {
-    return t ? static_cast<int>(t->levels.empty() ? t->images.size() : t->levels.size()) : -1;
+    return t ? t->levelCount : -1;
   };
   const struct {
     const char* list;
