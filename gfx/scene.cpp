@@ -5,6 +5,7 @@
 #include "gfx/text.h"
 #include "gfx/textures.h"
 #include "sim/entities/interfaces.h"
+#include "sim/registry/registry.h"
 
 namespace QUILO {
 namespace {
@@ -18,9 +19,6 @@ void Fill(ARGB out[4], ARGB c) {
 void LoadIfMissing(TextureHandle& t, const char* path) {
   if (!t) t = LoadTexture(path, true);
 }
-
-// The drawable entities of the running match, in the registry's drawing order.
-std::vector<oGraphics*> DrawingList() { return {}; }
 
 void DrawRecord(GraphicsManager& gm, const RenderInfo& info, bool rotateWithView) {
   ARGB corners[4];
@@ -122,7 +120,7 @@ void RenderFrame() {
   gm.queuedSprites = 0;
 
   // 6. The arena's entities, turned with the view, each with its overlay.
-  for (oGraphics* e : DrawingList()) {
+  for (oGraphics* e : EntityRegistry::Instance().DrawingList()) {
     const RenderInfo info = e->GetRenderInfo();
     DrawRecord(gm, info, true);
     DrawOverlay(gm, info);

@@ -109,10 +109,9 @@ Texture* CreateTexture(std::vector<Image> levels) {
   Texture* t = new Texture;
   t->width = levels[0].width;
   t->height = levels[0].height;
-  if (!g_device.renderer) {
-    t->images = std::move(levels);
-    return t;
-  }
+  t->levelCount = static_cast<int32_t>(levels.size());
+  // Nothing is drawn on the None device: the texels are not kept.
+  if (!g_device.renderer) return t;
   for (const Image& img : levels) {
     SDL_Texture* tex = SDL_CreateTexture(g_device.renderer, SDL_PIXELFORMAT_ARGB8888,
                                          SDL_TEXTUREACCESS_STATIC, img.width, img.height);
@@ -126,6 +125,7 @@ Texture* CreateTexture(std::vector<Image> levels) {
     delete t;
     return nullptr;
   }
+  t->levelCount = static_cast<int32_t>(t->levels.size());
   return t;
 }
 
@@ -140,8 +140,7 @@ void ClearBackBuffer(uint32_t argb) {
 }
 
 int32_t ChooseMipLevel(const Texture& texture, const RenderVertex q[4]) {
-  const int32_t count = texture.levels.empty() ? static_cast<int32_t>(texture.images.size())
-                                               : static_cast<int32_t>(texture.levels.size());
+  const int32_t count = texture.levelCount;
   if (count <= 1) return 0;
   // Texels per pixel along the quad's two edges from corner 0.
   auto ratio = [&](const RenderVertex& a, const RenderVertex& b) {

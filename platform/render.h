@@ -32,8 +32,8 @@ struct RenderVertex {
 struct Texture {
   int32_t width = 0;
   int32_t height = 0;
+  int32_t levelCount = 0;      // mip levels, level 0 included
   std::vector<void*> levels;   // device textures (empty on the None device)
-  std::vector<Image> images;   // the texels, kept only on the None device
 };
 
 // Creates the one device of the process (a second call replaces nothing and

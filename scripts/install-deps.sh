@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev make pkg-config
   libsdl2-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev zlib1g-dev
   libegl-mesa0 libgl1-mesa-dri
-  fonts-dejavu-core espeak-ng sox
+  fonts-dejavu-core fonts-dejavu-extra espeak-ng sox
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-utils python3-xlib
   iproute2 nftables

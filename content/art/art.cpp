@@ -719,7 +719,11 @@ void HudRight() {
   Canvas c(220, 250);
   Panel(c, 3, 3, 217, 247, 18, 0.78f);
   c.Fill([](float x, float y) { return std::fabs(SdCircle(x, y, 80, 90, 70)) - 2.0f; }, Rgb(150, 175, 230, 0.5f));
-  c.Fill([](float x, float y) { return SdCircle(x, y, 80, 90, 66); }, Rgb(255, 255, 255, 0.06f));
+  // The placing is drawn in half the background colour at half alpha: a
+  // light disc behind it lets that read as a coloured digit.
+  c.Fill([](float x, float y) { return SdCircle(x, y, 80, 90, 66); }, Rgb(205, 212, 230, 0.9f));
+  // A lighter plate behind the player count as well.
+  c.Fill([](float x, float y) { return SdBox(x, y, 175, 135, 33, 33, 10); }, Rgb(205, 212, 230, 0.9f));
   TextStyle st;
   st.fill = Rgb(150, 190, 255);
   Text(c, *g_bold, "PLACE", 24, 110, 218, 180, st);

@@ -178,7 +178,7 @@ TEST(MipChain, LevelFollowsTheMoreReducedSide) {
   Texture t;
   t.width = 512;
   t.height = 512;
-  t.images.resize(10);  // 512 .. 1
+  t.levelCount = 10;  // 512 .. 1
   auto quad = [](float w, float h, float uSpan, float vSpan) {
     static RenderVertex q[4];
     q[0] = {0, 0, 0, 0, 0};
@@ -197,7 +197,7 @@ TEST(MipChain, LevelFollowsTheMoreReducedSide) {
       {1, 1, 1, 1, 9},          {0.25f, 0.25f, 1, 1, 9},
   };
   for (const auto& c : cases) EXPECT_EQ(ChooseMipLevel(t, quad(c.w, c.h, c.uSpan, c.vSpan)), c.level) << c.w;
-  t.images.resize(1);
+  t.levelCount = 1;
   EXPECT_EQ(ChooseMipLevel(t, quad(8, 8, 1, 1)), 0);
 }
 

@@ -7,6 +7,9 @@
 #include "gfx/scene.h"
 #include "gfx/text.h"
 #include "gfx/textures.h"
+#include "sim/entities/entities.h"
+#include "sim/match/current_match.h"
+#include "sim/registry/registry.h"
 #include "tests/gfx/gfx_fixture.h"
 
 namespace QUILO {
@@ -130,6 +133,47 @@ TEST(Scene, QueuedSpritesAreTintedAndLastOneFrame) {
   EXPECT_TRUE(rec.calls.empty());
 }
 
+TEST(Scene, EntitiesTurnWithTheViewUnderTheirOverlays) {
+  GraphicsManager& gm = FreshGraphics();
+  SetCurrentMatch(MatchSettings{});
+  EntityRegistry& reg = EntityRegistry::Instance();
+  reg.Clear();
+  ASSERT_TRUE(reg.AddPinball(Pinball(100.0f, 0.0f, true)));
+  Bumper swallow(-100.0f, 0.0f, false, 6, true);
+  swallow.charge = 3;
+  ASSERT_TRUE(reg.AddBumper(swallow));
+  reg.AddFlipper(Flipper(0, -64.876f, -350.039f, 0.0f, 0.6f, 12.0f, 0));
+  gm.viewAngle = 0.7f;
+  SpriteRecorder rec(gm);
+  RenderFrame();
+  reg.Clear();
+  // Registry drawing order: flippers, bumpers, pinballs; overlays follow their body.
+  ASSERT_EQ(rec.calls.size(), 5u);
+  const SpriteCall& flipper = rec.calls[0];
+  EXPECT_TRUE(Is(flipper, {-114, -400, -14, -300}));
+  EXPECT_EQ(flipper.corners[0], 0xFFFF0000u);
+  EXPECT_TRUE(flipper.rotateWithView);
+
+  const SpriteCall& body = rec.calls[1];
+  const SpriteCall& overlay = rec.calls[2];
+  EXPECT_EQ(body.cell, 3);  // holding three pinballs
+  EXPECT_EQ(overlay.cell, 11);
+  EXPECT_EQ(overlay.corners[0], 0xFFFFFFFFu);
+  EXPECT_FLOAT_EQ(overlay.angle, body.angle);
+
+  const SpriteCall& ball = rec.calls[3];
+  const SpriteCall& light = rec.calls[4];
+  EXPECT_TRUE(Is(ball, {88, -12, 112, 12}));
+  EXPECT_EQ(ball.cell, 0);
+  EXPECT_EQ(ball.corners[2], 0xFFB0B0B0u);  // nobody's ball is neutral grey
+  EXPECT_TRUE(Is(light, {88, -12, 112, 12}));
+  EXPECT_EQ(light.cell, 1);
+  EXPECT_EQ(light.corners[2], 0xFFFFFFFFu);
+  // The light keeps its place on the screen whatever the view.
+  EXPECT_FLOAT_EQ(light.angle, -0.7f);
+  EXPECT_TRUE(light.rotateWithView);
+}
+
 TEST(TextureTable, ListTokensAndCounts) {
   ASSERT_TRUE(testing::EnsureOffscreenDevice());
   // One real image, written here; the rest of the paths do not exist.
@@ -139,7 +183,7 @@ TEST(TextureTable, ListTokensAndCounts) {
   img.pixels.assign(32, 0xFF336699);
   ASSERT_TRUE(platform::SavePng("table_image.png", img));
   auto levels = [](TextureHandle t) {
-    return t ? static_cast<int>(t->levels.empty() ? t->images.size() : t->levels.size()) : -1;
+    return t ? t->levelCount : -1;
   };
   const struct {
     const char* list;

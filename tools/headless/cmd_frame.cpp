@@ -3,9 +3,10 @@
 //   frame --out f.png [--players N] [--seed S] [--view P] [--frames F]
 //   frame --out f.png --scene menu
 //
-// The arena scene builds the arena of N players (4, 6, 8) from seed S, turns
-// the view to player P's side as the match start does, and draws frame F
-// (earlier frames advance the virtual clock by 16 ms and the particles).
+// The arena scene builds an arena of N players (4, 6, 8) holding every kind
+// of entity from seed S, turns the view to player P's side as the match
+// start does, and draws frame F; each frame before it runs the arena AI and
+// one 16 ms physics step on the virtual clock.
 // The menu scene shows the turning background, the title, buttons in their
 // four states, the pointer and a firework.
 #include <cstdio>
@@ -15,13 +16,40 @@
 #include "gfx/particles.h"
 #include "gfx/scene.h"
 #include "gfx/text.h"
+#include "ai/arena_director.h"
+#include "config/match_settings.h"
 #include "platform/clock.h"
+#include "sim/match/arena.h"
+#include "sim/match/current_match.h"
+#include "sim/physics/physics_world.h"
+#include "sim/registry/registry.h"
 #include "tools/headless/command.h"
 #include "tools/headless/frames.h"
 
 namespace {
 
 using namespace QUILO;
+
+// Every kind of entity at once: a big gremlin-releasing bumper in the
+// centre, a ring of boid and gremlin releasers, boids, train walls and bombs.
+MatchSettings Showcase(int players, uint32_t seed) {
+  MatchSettings m;
+  m.arena = static_cast<uint8_t>(players);
+  m.matchType = CustomMatchType;
+  m.seed = seed;
+  m.gameModeRule = 4;
+  m.ringBumperRule = 8;
+  m.drainPenaltyRule = 2;
+  m.drainRule = 1;
+  m.boidRule = 2;
+  m.timeLimit = 300;
+  m.pinballs = 12;
+  m.bumpers = 8;
+  m.boids = 40;
+  m.trainWalls = 10;
+  m.bombs = 6;
+  return m;
+}
 
 // The turn that puts player p's side at the bottom of the screen.
 float ViewAngleFor(int players, int p) {
@@ -118,7 +146,7 @@ int Frame(const headless::Args& args) {
   const int players = static_cast<int>(args.GetInt("--players", 8));
   const int view = static_cast<int>(args.GetInt("--view", 0));
   const int frames = static_cast<int>(args.GetInt("--frames", 1));
-  args.GetInt("--seed", 1);
+  const uint32_t seed = static_cast<uint32_t>(args.GetInt("--seed", 1));
   if (!headless::StartFrameOutput()) return 1;
 
   if (scene != "arena" && scene != "menu" && scene != "sprites") {
@@ -130,6 +158,11 @@ int Frame(const headless::Args& args) {
       std::fprintf(stderr, "quilo-headless: --players takes 4, 6 or 8\n");
       return 2;
     }
+    const MatchSettings m = Showcase(players, seed);
+    SetCurrentMatch(m);
+    EntityRegistry::Instance().Clear();
+    BuildArena(m, ArenaTuning{});
+    PhysicsWorld::Instance().Initialise();
     ResetScores();
     SetViewAngle(ViewAngleFor(players, view));
     // The backdrop shows the colour the running fade started from: fade
@@ -154,6 +187,11 @@ int Frame(const headless::Args& args) {
         EffectDesc burst{-120.0f, 60.0f, 1500.0f, 5, 5, kTwoPi, 100, 1, 0, 1};
         AddEffect(burst);
       }
+    }
+    if (scene == "arena" && f > 0) {
+      // The running match's order: the arena AI, then one physics step.
+      GetArenaDirector().Step();
+      PhysicsWorld::Instance().Step(0.016f);
     }
     RenderFrame();
     if (f + 1 < frames) platform::AdvanceVirtualClock(16);
