@@ -22,8 +22,8 @@ int32_t TextureCount();
 // Indices drawn at their on-screen size (menu pictures): one level only.
 bool IsNoMipIndex(int32_t index);
 
-// TODO(merge): the configuration's LoadSettings and LoadMatchTypes run
-// first inside LoadTextureTable; the configuration installs them here.
+// The configuration's LoadSettings and LoadMatchTypes run first inside
+// LoadTextureTable; the game's start-up installs them here.
 void SetTextureTableConfigLoader(void (*loadSettingsAndMatchTypes)());
 
 // Reads the list from `path` instead of the game's file (tests).

@@ -23,6 +23,7 @@
 #include "sim/match/current_match.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
+#include "sim/match/match_manager.h"
 #include "tools/headless/command.h"
 #include "tools/headless/frames.h"
 
@@ -49,17 +50,6 @@ MatchSettings Showcase(int players, uint32_t seed) {
   m.trainWalls = 10;
   m.bombs = 6;
   return m;
-}
-
-// The turn that puts player p's side at the bottom of the screen.
-float ViewAngleFor(int players, int p) {
-  static const float four[] = {0.0f, 3.14159f, 1.570795f, -1.570795f};
-  static const float six[] = {0.0f, 3.14159f, -1.0471967f, 1.0471967f, -2.0943935f, 2.0943935f};
-  static const float eight[] = {0.0f, 3.14159f, 1.570795f, -1.570795f, 0.7853975f, -2.3561926f, 2.3561926f, -0.7853975f};
-  if (p < 0 || p >= players) return 0.0f;
-  if (players == 4) return four[p];
-  if (players == 6) return six[p];
-  return eight[p];
 }
 
 RenderInfo Widget(int32_t texture, float x, float y, float w, float h, int32_t sheetW, int32_t sheetH,
@@ -97,9 +87,8 @@ void QueueMenu(int frame) {
 }
 
 void QueueMatchClock(uint32_t ms) {
-  const uint32_t s = (ms + 999) / 1000, m = s / 60, r = s % 60;
-  char text[6] = {static_cast<char>((m / 10) % 10 ? '0' + (m / 10) % 10 : ' '), static_cast<char>('0' + m % 10), ':',
-                  static_cast<char>('0' + r / 10), static_cast<char>('0' + r % 10), 0};
+  char text[6];
+  MatchClockText(ms, text);
   QueueText(-448, -339, text, 0, 0xFFFFFFFF, 26);
 }
 
@@ -164,7 +153,7 @@ int Frame(const headless::Args& args) {
     BuildArena(m, ArenaTuning{});
     PhysicsWorld::Instance().Initialise();
     ResetScores();
-    SetViewAngle(ViewAngleFor(players, view));
+    SetViewAngle(LocalViewAngle(players, view));
     // The backdrop shows the colour the running fade started from: fade
     // twice and let the second finish, as a match a while in shows it.
     FadeBackgroundToPlayer(view);
