@@ -80,13 +80,6 @@ void AfterPass() {
 int Run(const headless::Args& args) {
   headless::EnterHeadless();
   g_run.frames = static_cast<uint64_t>(std::max<int64_t>(1, args.GetInt("--frames", 60)));
-  if (args.Has("--input")) {
-    std::string error;
-    if (!platform::LoadInputScriptFile(args.Get("--input"), &error)) {
-      std::fprintf(stderr, "quilo-headless: input script: %s\n", error.c_str());
-      return 2;
-    }
-  }
   const bool network = args.Has("--network");
   if (network && !headless::InsideTestNamespace()) {
     std::fprintf(stderr, "run: refusing to open the network outside a test network namespace\n");
@@ -96,6 +89,15 @@ int Run(const headless::Args& args) {
   // Over a real network the other machines keep real time.
   g_run.realTime = network;
   if (g_run.realTime) platform::UseRealClock();
+  // The script's times count from its loading on the clock the run keeps,
+  // so it is loaded only once that clock is chosen.
+  if (args.Has("--input")) {
+    std::string error;
+    if (!platform::LoadInputScriptFile(args.Get("--input"), &error)) {
+      std::fprintf(stderr, "quilo-headless: input script: %s\n", error.c_str());
+      return 2;
+    }
+  }
 
   g_run.pngDir = args.Get("--png-dir");
   if (!g_run.pngDir.empty()) {
