@@ -41,6 +41,9 @@ grep -q '"screens": \[0, 1, 2, 5' "$out/host.json" || { echo "host: not from the
 for f in auto button; do
   grep -q '"screens": \[0, 1, 4, 5' "$out/$f.json" || { echo "$f: not from the join screen"; fail=1; }
 done
+# Joined once at arrival; the second joiner once more with Join Game.
+grep -q '"joins": 1}' "$out/auto.json" || { echo "auto: did not join once"; fail=1; }
+grep -q '"joins": 2}' "$out/button.json" || { echo "button: did not leave and join again"; fail=1; }
 h=$(scores host)
 [ -n "$h" ] && [ "$h" = "$(scores auto)" ] && [ "$h" = "$(scores button)" ] || { echo "the scores differ"; fail=1; }
 [ "$h" != "0, 0, 0, 0, 0, 0, 0, 0" ] || { echo "nobody scored"; fail=1; }

@@ -14,6 +14,7 @@
 
 #include "app/shell.h"
 #include "menu/menu_manager.h"
+#include "net/network_manager.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/udp.h"
@@ -42,6 +43,9 @@ struct RunState {
   int32_t lastEndCode = -1;
   int32_t scores[8] = {};
   bool wasInMatch = false;
+  // Times this machine's lobby became joined to a host's.
+  int32_t joins = 0;
+  bool wasJoined = false;
 };
 
 RunState g_run;
@@ -63,6 +67,9 @@ void AfterPass() {
   }
   if (g_run.wasInMatch && !inMatch && mm.EndCode() != 255) g_run.lastEndCode = mm.EndCode();
   g_run.wasInMatch = inMatch;
+  const bool joined = Network().State() == Joined;
+  if (joined && !g_run.wasJoined) ++g_run.joins;
+  g_run.wasJoined = joined;
   if (g_run.screens.empty() || g_run.screens.back() != screen) g_run.screens.push_back(screen);
 
   if (!g_run.pngDir.empty()) {
@@ -127,7 +134,7 @@ int Run(const headless::Args& args) {
   std::printf("], \"matchesStarted\": %d, \"lastEndCode\": %d, \"scores\": [", g_run.matchesStarted,
               g_run.lastEndCode);
   for (int k = 0; k < 8; ++k) std::printf("%s%d", k ? ", " : "", g_run.scores[k]);
-  std::printf("]}\n");
+  std::printf("], \"joins\": %d}\n", g_run.joins);
   return 0;
 }
 
