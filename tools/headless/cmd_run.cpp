@@ -45,6 +45,7 @@ struct RunState {
   bool wasInMatch = false;
   // Times this machine's lobby became joined to a host's.
   int32_t joins = 0;
+  std::string inputScript;
   bool wasJoined = false;
 };
 
@@ -58,6 +59,10 @@ void SaveFrame(const char* why) {
 
 void AfterPass() {
   ++g_run.frame;
+  // The script's times count from the end of the first pass, on the clock
+  // the run keeps: on the real clock the first pass (loading the art) can
+  // take seconds, and a key pressed and released within one read is lost.
+  if (g_run.frame == 1 && !g_run.inputScript.empty()) platform::LoadInputScriptFile(g_run.inputScript);
   MatchManager& mm = MatchManager::Get();
   const int32_t screen = MenuManager::Get().widgets.screen;
   const bool inMatch = mm.nextMode == 1 && !mm.Waiting();
@@ -96,14 +101,15 @@ int Run(const headless::Args& args) {
   // Over a real network the other machines keep real time.
   g_run.realTime = network;
   if (g_run.realTime) platform::UseRealClock();
-  // The script's times count from its loading on the clock the run keeps,
-  // so it is loaded only once that clock is chosen.
+  // Read now so that a faulty script stops the run before it starts; it is
+  // loaded again after the first pass (see AfterPass).
   if (args.Has("--input")) {
     std::string error;
     if (!platform::LoadInputScriptFile(args.Get("--input"), &error)) {
       std::fprintf(stderr, "quilo-headless: input script: %s\n", error.c_str());
       return 2;
     }
+    g_run.inputScript = args.Get("--input");
   }
 
   g_run.pngDir = args.Get("--png-dir");
