@@ -338,6 +338,11 @@ void MenuManager::ScreenAdvanced() {
       advancedAnnounce->Restart();
       otherPlayers = AnnounceLobby(settings);
     }
+  } else {
+    // As on the create screen: once the match is on its way no button acts,
+    // or a second START GAME would restart the fade and Return to Menu would
+    // leave a lobby whose match is still set up.
+    lastActivated = kNoButton;
   }
 
   bool first = false;
@@ -395,7 +400,8 @@ void MenuManager::ScreenJoin() {
         selectedHost = GameHost(games[(index + 1) % games.size()]);
       }
     }
-    if (lastActivated == kJoinGame2) RequestJoin(selectedHost);
+    // With no game on the list there is nobody to ask.
+    if (lastActivated == kJoinGame2 && selectedHost != 0) RequestJoin(selectedHost);
   } else if (lastActivated == kLeaveGame) {
     LeaveLobby();
     joinedSlot = 255;
@@ -415,7 +421,10 @@ void MenuManager::ScreenJoin() {
     selectedHost = 0;
     joinedSlot = 255;
   } else {
-    const MatchSettings shown = fadingOut ? GetCurrentMatchSettings() : *found;
+    // The menu's settings follow the game on show, so a Create Game from
+    // here begins with what the player was looking at.
+    settings = fadingOut ? GetCurrentMatchSettings() : *found;
+    const MatchSettings shown = settings;
     if (shown.matchType == CustomMatchType) {
       QueueCentredText(0, 60, "Game with Advanced Setup", 24, kWhite, 0);
     } else if (!transitionActive) {

@@ -86,17 +86,14 @@ bool MouseDiffers(const MouseState& a, const MouseState& b) {
 
 enum class Direction { Up, Down, Left, Right };
 
-bool IsOnScreen(const MenuWidgets& w, int32_t index, int32_t screen) {
-  return index >= 0 && index < static_cast<int32_t>(w.buttons.size()) &&
-         w.buttons[index].screen == screen;
-}
-
 // Nearest button of the screen strictly in the key's direction; ties keep
 // the first in list order. Disabled buttons count, so that reaching one
 // clears the selection rather than jumping over it.
 int32_t Navigate(const MenuWidgets& w, Direction d) {
+  // From the selected button even when it stands on another screen: the
+  // screen that led here keeps its place as the starting point.
   int64_t ox = -600, oy = 600;
-  if (IsOnScreen(w, selectedWidget, w.screen)) {
+  if (selectedWidget >= 0 && selectedWidget < static_cast<int32_t>(w.buttons.size())) {
     ox = w.buttons[selectedWidget].CentreX();
     oy = w.buttons[selectedWidget].CentreY();
   }

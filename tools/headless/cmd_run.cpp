@@ -14,6 +14,7 @@
 
 #include "app/shell.h"
 #include "menu/menu_manager.h"
+#include "net/network_manager.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/udp.h"
@@ -42,6 +43,10 @@ struct RunState {
   int32_t lastEndCode = -1;
   int32_t scores[8] = {};
   bool wasInMatch = false;
+  // Times this machine's lobby became joined to a host's.
+  int32_t joins = 0;
+  std::string inputScript;
+  bool wasJoined = false;
 };
 
 RunState g_run;
@@ -54,6 +59,10 @@ void SaveFrame(const char* why) {
 
 void AfterPass() {
   ++g_run.frame;
+  // The script's times count from the end of the first pass, on the clock
+  // the run keeps: on the real clock the first pass (loading the art) can
+  // take seconds, and a key pressed and released within one read is lost.
+  if (g_run.frame == 1 && !g_run.inputScript.empty()) platform::LoadInputScriptFile(g_run.inputScript);
   MatchManager& mm = MatchManager::Get();
   const int32_t screen = MenuManager::Get().widgets.screen;
   const bool inMatch = mm.nextMode == 1 && !mm.Waiting();
@@ -63,6 +72,9 @@ void AfterPass() {
   }
   if (g_run.wasInMatch && !inMatch && mm.EndCode() != 255) g_run.lastEndCode = mm.EndCode();
   g_run.wasInMatch = inMatch;
+  const bool joined = Network().State() == Joined;
+  if (joined && !g_run.wasJoined) ++g_run.joins;
+  g_run.wasJoined = joined;
   if (g_run.screens.empty() || g_run.screens.back() != screen) g_run.screens.push_back(screen);
 
   if (!g_run.pngDir.empty()) {
@@ -80,13 +92,6 @@ void AfterPass() {
 int Run(const headless::Args& args) {
   headless::EnterHeadless();
   g_run.frames = static_cast<uint64_t>(std::max<int64_t>(1, args.GetInt("--frames", 60)));
-  if (args.Has("--input")) {
-    std::string error;
-    if (!platform::LoadInputScriptFile(args.Get("--input"), &error)) {
-      std::fprintf(stderr, "quilo-headless: input script: %s\n", error.c_str());
-      return 2;
-    }
-  }
   const bool network = args.Has("--network");
   if (network && !headless::InsideTestNamespace()) {
     std::fprintf(stderr, "run: refusing to open the network outside a test network namespace\n");
@@ -96,6 +101,16 @@ int Run(const headless::Args& args) {
   // Over a real network the other machines keep real time.
   g_run.realTime = network;
   if (g_run.realTime) platform::UseRealClock();
+  // Read now so that a faulty script stops the run before it starts; it is
+  // loaded again after the first pass (see AfterPass).
+  if (args.Has("--input")) {
+    std::string error;
+    if (!platform::LoadInputScriptFile(args.Get("--input"), &error)) {
+      std::fprintf(stderr, "quilo-headless: input script: %s\n", error.c_str());
+      return 2;
+    }
+    g_run.inputScript = args.Get("--input");
+  }
 
   g_run.pngDir = args.Get("--png-dir");
   if (!g_run.pngDir.empty()) {
@@ -125,7 +140,7 @@ int Run(const headless::Args& args) {
   std::printf("], \"matchesStarted\": %d, \"lastEndCode\": %d, \"scores\": [", g_run.matchesStarted,
               g_run.lastEndCode);
   for (int k = 0; k < 8; ++k) std::printf("%s%d", k ? ", " : "", g_run.scores[k]);
-  std::printf("]}\n");
+  std::printf("], \"joins\": %d}\n", g_run.joins);
   return 0;
 }
 

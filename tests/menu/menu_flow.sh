@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The real program through its menus, offline on the headless backends:
+# each input script is played by the runner, and the screens it passed
+# through and how its matches ended are checked in the runner's report.
+set -u
+game_dir=${1:?game folder}
+scripts=$(cd "$(dirname "$0")/scripts" && pwd)
+cd "$game_dir" || exit 1
+fail=0
+
+# expect <script> <frames> <screens> <end code> <matches>
+expect() {
+  local out
+  out=$(./quilo-headless run --frames "$2" --input "$scripts/$1") || { echo "$1: runner failed"; fail=1; return; }
+  echo "$1: $out"
+  case "$out" in *"\"screens\": [$3]"*) ;; *) echo "$1: screens are not [$3]"; fail=1 ;; esac
+  case "$out" in *"\"lastEndCode\": $4,"*) ;; *) echo "$1: end code is not $4"; fail=1 ;; esac
+  case "$out" in *"\"matchesStarted\": $5,"*) ;; *) echo "$1: matches started is not $5"; fail=1 ;; esac
+}
+
+# Escape in a match leaves it (code 101) straight to the main screen.
+expect leave_match.txt 1200 "0, 1, 2, 1" 101 1
+# A 30 s match played to its end: the winner screen, then Return to Menu.
+expect to_winner.txt 3000 "0, 1, 2, 5, 1" 103 1
+# The advanced screen and back: Return to Create, Return to Menu, Credits and back.
+expect screens_tour.txt 1000 "0, 1, 2, 3, 2, 1, 6, 1" -1 0
+exit $fail

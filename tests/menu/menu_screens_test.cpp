@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/match_types.h"
+#include "core/bytes.h"
+#include "input/input_manager.h"
+#include "menu/menu_manager.h"
+#include "net/network.h"
+#include "net/wire.h"
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/udp.h"
+#include "platform/window.h"
+
+namespace QUILO {
+namespace {
+
+// A small layout: the four main buttons in a column, the create screen's
+// arrows and its three buttons, the join screen's five.
+constexpr const char* kLayout =
+    "button 0 100 312 90 -900 100 -900 100 none main buttonCreateGame ; "
+    "button 0 0 312 90 -900 0 -900 0 none main buttonJoinGame ; "
+    "button 0 -100 312 90 -900 -100 -900 -100 none main buttonCredits ; "
+    "button 0 -200 312 90 -900 -200 -900 -200 none main buttonQuitGame ; "
+    "button -260 -231 48 48 -900 -231 -900 -231 timelimit create buttonArrowLeft ; "
+    "button 260 -231 48 48 900 -231 900 -231 timelimit create buttonArrowRight ; "
+    "button -340 -320 177 96 -340 -700 -340 -700 none create buttonReturnToMenu ; "
+    "button 340 -320 207 128 340 -700 340 -700 none create buttonStartGame ; "
+    "button -400 -120 207 128 -900 -120 -900 -120 none join buttonPreviousGame ; "
+    "button 400 -120 207 128 900 -120 900 -120 none join buttonNextGame ; "
+    "button -340 -320 177 96 -340 -700 -340 -700 none join buttonReturnToMenu ; "
+    "button 0 -320 207 128 0 -700 0 -700 none join buttonJoinGame2 ; "
+    "button 340 -320 207 128 340 -700 340 -700 none join buttonLeaveGame d";
+
+constexpr uint32_t FakeHost(uint8_t last) { return platform::MakeHost(10, 0, 0, last); }
+
+// What this machine sent, by message type and destination.
+struct Sent {
+  uint8_t type;
+  uint32_t to;
+  uint32_t sequence;
+};
+std::vector<Sent> g_sent;
+
+// The real menu on the headless backends and the virtual clock, with the
+// game's one network object wired to a tap instead of sockets. Other
+// machines exist only as Announce datagrams handed to its transport.
+class MenuScreensTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetBackend(platform::Backend::Headless);
+    platform::UdpSetDisabled(true);
+    // Time only moves forwards from test to test, so that what an earlier
+    // test started (a game's expiry, a resend) is over rather than ahead.
+    static int64_t start = 0;
+    start += 1000000;
+    platform::UseVirtualClock(start);
+    platform::ResetInputDevices();
+    ResetInputManagerForTest();
+    InitInput();
+    g_sent.clear();
+    Network().GetTransport().SetTap([](uint32_t to, const uint8_t* d, size_t n) {
+      SplitDatagram(d, n, 0, [&](const NetMessage& m) { g_sent.push_back({m.type, to, m.sequence}); });
+    });
+    Network().LeaveLobby();
+    ForgetFakeHosts();
+    // Games heard by an earlier test fall silent and leave the list.
+    platform::AdvanceVirtualClock(1000);
+    Network().GetGameList();
+
+    MenuManager& m = Menu();
+    ParseMenuDescription(m.widgets, kLayout);
+    m.widgets.screen = kScreenMain;
+    m.transitionActive = false;
+    m.lastActivated = -1;
+    m.startingRequested = 0;
+    m.fadingOut = 0;
+    m.selectedHost = 0;
+    m.joinedSlot = 255;
+    m.winners.clear();
+    m.settings = GetMatchSettings(0, 6, 180, 0);
+    selectedWidget = 0;
+    Frame();  // the engine's first call only stores the mouse
+  }
+  void TearDown() override {
+    ForgetFakeHosts();
+    Network().GetTransport().SetTap(nullptr);
+    platform::ResetInputDevices();
+    ResetInputManagerForTest();
+    platform::UseRealClock();
+  }
+
+  static MenuManager& Menu() { return MenuManager::Get(); }
+  // No resend to a fake host outlives its test.
+  static void ForgetFakeHosts() {
+    for (uint8_t last = 1; last < 10; ++last) Network().GetTransport().RemovePeer(FakeHost(last));
+  }
+
+  // One 16 ms frame; the fake hosts announce before it.
+  int32_t Frame() {
+    for (size_t i = 0; i < hosts.size(); ++i) Announce(hosts[i], static_cast<uint8_t>(4 + 2 * (i % 3)));
+    const int32_t r = MenuFrame();
+    platform::AdvanceVirtualClock(16);
+    return r;
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Frame();
+  }
+  void Key(uint8_t code) {
+    platform::InjectKey(code, true);
+    Frame();
+    platform::InjectKey(code, false);
+    Frame();
+  }
+  // Select the button with this id on the current screen and press Return;
+  // then let any slide finish.
+  void Press(int32_t id) {
+    const auto& buttons = Menu().widgets.buttons;
+    for (size_t i = 0; i < buttons.size(); ++i)
+      if (buttons[i].id == id && buttons[i].screen == Menu().widgets.screen) selectedWidget = static_cast<int32_t>(i);
+    Key(platform::key::kReturn);
+    for (int i = 0; i < 120 && Menu().transitionActive; ++i) Frame();
+  }
+  static void Announce(uint32_t host, uint8_t arena) {
+    NetMessage m;
+    m.type = msg::Announce;
+    m.length = 7;
+    m.payload[0] = 0;
+    m.payload[1] = 0;
+    m.payload[2] = arena;
+    PutU32(m.payload + 3, 180);
+    Datagram d;
+    AppendMessage(d, m);
+    Network().GetTransport().InjectDatagram(host, d.data, d.length);
+  }
+  // First sendings only: a reliable message goes out again on every flush
+  // until it is acknowledged, and nobody acknowledges here.
+  static int SentCount(uint8_t type, uint32_t to = kAnyone) {
+    int n = 0;
+    for (size_t i = 0; i < g_sent.size(); ++i) {
+      const Sent& s = g_sent[i];
+      if (s.type != type || (to != kAnyone && s.to != to)) continue;
+      bool again = false;
+      for (size_t j = 0; j < i && IsReliable(type); ++j)
+        again = again || (g_sent[j].type == type && g_sent[j].to == s.to && g_sent[j].sequence == s.sequence);
+      n += !again;
+    }
+    return n;
+  }
+  static constexpr uint32_t kAnyone = 0xFFFFFFFEu;
+  MenuButton& Button(int32_t screen, int32_t id) {
+    MenuButton* b = FindButton(Menu().widgets, screen, id);
+    EXPECT_NE(b, nullptr);
+    return *b;
+  }
+
+  std::vector<uint32_t> hosts;
+};
+
+TEST_F(MenuScreensTest, JoinGameIsDisabledAndUnreachableWithoutGames) {
+  Frame();
+  EXPECT_EQ(Button(kScreenMain, 20).state, Disabled);
+  // Down from Create Game lands on Join Game, which clears the selection.
+  selectedWidget = 0;
+  Key(platform::key::kDown);
+  EXPECT_EQ(selectedWidget, -1);
+  EXPECT_EQ(Button(kScreenMain, 20).state, Disabled);
+  Key(platform::key::kReturn);
+  EXPECT_EQ(Menu().widgets.screen, kScreenMain);
+
+  hosts = {FakeHost(5)};
+  Frames(2);
+  EXPECT_EQ(Button(kScreenMain, 20).state, Normal);
+}
+
+TEST_F(MenuScreensTest, EnteringTheJoinScreenWithOneGameJoinsWithoutAClick) {
+  hosts = {FakeHost(5)};
+  Frames(2);
+  Press(20);
+  ASSERT_EQ(Menu().widgets.screen, kScreenJoin);
+  EXPECT_EQ(Menu().selectedHost, FakeHost(5));
+  Frames(2);
+  EXPECT_EQ(SentCount(msg::JoinRequest, FakeHost(5)), 1);
+}
+
+TEST_F(MenuScreensTest, ThreeGamesNextAndPreviousWrapAround) {
+  hosts = {FakeHost(5), FakeHost(6), FakeHost(7)};
+  Frames(2);
+  Press(20);
+  ASSERT_EQ(Menu().widgets.screen, kScreenJoin);
+  Frame();
+  EXPECT_EQ(SentCount(msg::JoinRequest), 0);  // more than one game: the player chooses
+  EXPECT_EQ(Menu().selectedHost, FakeHost(5));
+  struct Step {
+    int32_t button;
+    uint32_t host;
+  };
+  for (Step s : {Step{52, FakeHost(6)}, Step{52, FakeHost(7)}, Step{52, FakeHost(5)}, Step{51, FakeHost(7)},
+                 Step{51, FakeHost(6)}}) {
+    Press(s.button);
+    EXPECT_EQ(Menu().selectedHost, s.host) << "after button " << s.button;
+  }
+  Press(41);
+  EXPECT_EQ(SentCount(msg::JoinRequest, FakeHost(6)), 1);
+}
+
+TEST_F(MenuScreensTest, JoinWithNoGameAsksNobody) {
+  Menu().widgets.screen = kScreenJoin;
+  Frame();
+  Press(41);
+  EXPECT_EQ(SentCount(msg::JoinRequest), 0);
+}
+
+TEST_F(MenuScreensTest, TimeLimitTexts) {
+  struct Case {
+    uint32_t seconds;
+    const char* text;
+  };
+  for (Case c : {Case{180, "3:00 time limit"}, Case{210, "3:30 time limit"}, Case{300, "5:00 time limit"},
+                 Case{30, "0:30 time limit"}, Case{600, "10:00 time limit"}}) {
+    EXPECT_EQ(TimeLimitText(c.seconds), c.text);
+  }
+}
+
+TEST_F(MenuScreensTest, TheCreateScreenAnnouncesEveryTenthOfASecond) {
+  Press(19);
+  ASSERT_EQ(Menu().widgets.screen, kScreenCreate);
+  g_sent.clear();
+  Frames(63);  // about a second
+  const int announces = SentCount(msg::Announce);
+  EXPECT_GE(announces, 8);
+  EXPECT_LE(announces, 11);
+  // The time arrows change the limit in whole steps that the text shows.
+  const uint32_t before = Menu().settings.timeLimit;
+  Press(42);
+  EXPECT_LT(Menu().settings.timeLimit, before);
+  // Back to the main screen: the lobby closes.
+  Press(39);
+  EXPECT_EQ(Menu().widgets.screen, kScreenMain);
+  g_sent.clear();
+  Frames(20);
+  EXPECT_EQ(SentCount(msg::Announce), 0);
+}
+
+TEST_F(MenuScreensTest, HowAMatchEndsDecidesTheScreen) {
+  struct Case {
+    uint8_t code;
+    int32_t screen;
+  };
+  for (Case c : {Case{101, kScreenMain}, Case{100, kScreenWinner}, Case{102, kScreenWinner}}) {
+    Menu().widgets.screen = kScreenCreate;
+    Menu().winners = {3};
+    ShowMatchAborted(c.code);
+    EXPECT_EQ(Menu().widgets.screen, c.screen) << int(c.code);
+    EXPECT_TRUE(Menu().winners.empty());
+    // The main screen comes straight up: its buttons answer on the next frame.
+    Frame();
+    EXPECT_EQ(Menu().widgets.screen, c.screen) << int(c.code);
+  }
+  ShowWinners({1, 2}, 2);
+  EXPECT_EQ(Menu().widgets.screen, kScreenWinner);
+  EXPECT_EQ(Menu().shownEndCode, 103);
+}
+
+}  // namespace
+}  // namespace QUILO
