@@ -10,6 +10,7 @@ Objective FindObjective(const std::string& name) {
     Objective fn;
   } table[] = {
       {"match", MatchObjective},
+      {"drains", DrainsObjective},
       {"sphere", SphereObjective},
   };
   for (const auto& e : table)
