@@ -20,7 +20,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: quilo-train [--objective match|drains|sphere] [--seed N] [--generations N]\n"
+    "usage: quilo-train [--objective match|drains|selfplay|sphere] [--seed N] [--generations N]\n"
     "       [--population N] [--elite N] [--matches N] [--workers N] [--sigma X]\n"
     "       [--min-sigma X] [--players 4|6|8] [--match-seconds N] [--match-type N]\n"
     "       [--drain-weight X] [--start FILE] [--out FILE] [--evaluate FILE] [--evaluate-drains FILE]\n";

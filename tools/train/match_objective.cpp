@@ -120,6 +120,14 @@ double DrainsObjective(const std::vector<float>& weights, uint32_t matchSeed, co
   return -MeanPenalty(PlayMatch(seats, matchSeed, o), o.players);
 }
 
+double SelfPlayObjective(const std::vector<float>& weights, uint32_t matchSeed, const Options& o) {
+  const std::vector<Seat> seats(static_cast<size_t>(o.players), Seat{SeatKind::Net, &weights});
+  const MatchResult r = PlayMatch(seats, matchSeed, o);
+  double score = 0.0;
+  for (int p = 0; p < o.players; ++p) score += r.score[static_cast<size_t>(p)];
+  return score / o.players - o.drainWeight * MeanPenalty(r, o.players);
+}
+
 double MeanPenalty(const MatchResult& r, int players) {
   double sum = 0.0;
   for (int p = 0; p < players; ++p) sum += r.penalties[static_cast<size_t>(p)];

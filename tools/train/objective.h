@@ -21,7 +21,7 @@ struct Options {
   int players = 4;        // arena size of the training matches
   int matchSeconds = 60;  // match length on the virtual clock
   int matchType = 0;      // index into Bin/MatchTypes.cfg
-  float drainWeight = 0;  // match: extra cost per point the candidate loses to drains
+  float drainWeight = 0;  // match, selfplay: extra cost per point lost to drains
   std::string start;      // weight file to start from; empty: the seed's random net
   std::string evaluate;   // weight file to score on held-out seeds instead of training
   std::string evaluateDrains;  // weight file whose drain losses to compare with the other players
@@ -64,6 +64,10 @@ double MatchObjective(const std::vector<float>& weights, uint32_t matchSeed, con
 // Every seat plays the candidate: minus the mean points a player loses to
 // penalties (the drains, in the match types that charge for them).
 double DrainsObjective(const std::vector<float>& weights, uint32_t matchSeed, const Options& options);
+
+// Every seat plays the candidate: the mean score per player minus
+// options.drainWeight times the mean points lost to drains.
+double SelfPlayObjective(const std::vector<float>& weights, uint32_t matchSeed, const Options& options);
 
 // Checks the search and the worker pool without a match: the negated
 // distance to a fixed point, noisy per seed like a match would be.

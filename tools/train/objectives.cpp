@@ -11,6 +11,7 @@ Objective FindObjective(const std::string& name) {
   } table[] = {
       {"match", MatchObjective},
       {"drains", DrainsObjective},
+      {"selfplay", SelfPlayObjective},
       {"sphere", SphereObjective},
   };
   for (const auto& e : table)
