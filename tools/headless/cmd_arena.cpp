@@ -23,6 +23,8 @@ using namespace QUILO;
 // build is reported rather than quietly replaced by the 8-player one.
 MatchSettings MatchTypeSettings(uint8_t type, uint8_t players) {
   LoadMatchTypes();
+  if (GetMatchTypeCount() == 0)
+    std::fprintf(stderr, "arena: no match types in Bin/MatchTypes.cfg here; a plain match instead\n");
   MatchSettings m = GetMatchSettings(type, players, 300, 0);
   m.arena = players;
   return m;
