@@ -7,12 +7,14 @@
 // test's own choices come from a std::mt19937 and never touch the game's
 // generator. Each run is its own test case so that ctest spreads them over
 // the cores.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
 
 #include "ai/arena_director.h"
+#include "config/match_types.h"
 #include "platform/clock.h"
 #include "sim/entities/entities.h"
 #include "sim/match/arena.h"
@@ -125,28 +127,25 @@ INSTANTIATE_TEST_SUITE_P(LongRun, TenMinutesOfPhysics,
                                   std::to_string(info.param.seed);
                          });
 
-// The rule combinations of the game's match types (until the test reads
-// them from the match-type file): centre piece, ring, ownership, scoring,
-// drain cost, drain, boid rule, then pinballs, ring bumpers, boids, train
-// walls and bombs.
-struct Rules {
-  const char* name;
-  int32_t centre, ring, ownership, scoring, drainCost, drain, boid;
-  uint8_t pinballs, bumpers, boids, trainWalls, bombs;
-};
-const Rules kMatchRules[] = {
-    {"bumpers", 1, 1, 0, 0, 2, 1, 0, 8, 8, 0, 0, 0},
-    {"charge", 2, 2, 1, 0, 3, 1, 0, 10, 6, 0, 4, 0},
-    {"boids", 3, 3, 0, 0, 0, 1, 1, 8, 8, 120, 0, 0},
-    {"gremlins", 4, 8, 0, 0, 4, 1, 2, 10, 8, 60, 0, 12},
-    {"multiball", 5, 0, 0, 0, 1, 0, 0, 25, 0, 0, 0, 3},
-    {"swallow", 6, 5, 2, 0, 2, 1, 0, 16, 6, 0, 0, 0},
-    {"generator", 9, 1, 0, 1, 2, 0, 0, 20, 4, 40, 0, 6},
-    {"trainwalls", 0, 1, 0, 0, 5, 1, 0, 8, 10, 0, 8, 0},
-};
+// The match types the game ships, read from the content folder's file as
+// the game reads its own copy, so that a type added or changed there is run
+// here too.
+const std::vector<MatchType>& ShippedMatchTypes() {
+  static const std::vector<MatchType> types = [] {
+    std::vector<MatchType> t;
+    ReadMatchTypesFile(QUILO_CONTENT_DIR "/Bin/MatchTypes.cfg", t);
+    return t;
+  }();
+  return types;
+}
+
+TEST(ShippedMatchTypes, AreAllRead) {
+  // Fewer would silently leave types without a long run below.
+  EXPECT_GE(ShippedMatchTypes().size(), 8u);
+}
 
 struct RuleRun {
-  size_t rules;
+  size_t type;
   uint8_t players;
 };
 
@@ -154,42 +153,36 @@ class FiveMinutesWithTheDirector : public testing::SimTest,
                                    public ::testing::WithParamInterface<RuleRun> {};
 
 TEST_P(FiveMinutesWithTheDirector, StaysFiniteAndInside) {
-  const Rules& r = kMatchRules[GetParam().rules];
+  const MatchType& t = ShippedMatchTypes()[GetParam().type];
   const uint8_t n = GetParam().players;
-  // The seed follows the size, so each combination sees several layouts.
-  const uint32_t seed = 1000u + 17u * n;
-  MatchSettings m = PlainMatch(n, seed);
-  m.gameModeRule = r.centre;
-  m.ringBumperRule = r.ring;
-  m.ownershipRule = r.ownership;
-  m.scoringRule = r.scoring;
-  m.drainPenaltyRule = r.drainCost;
-  m.drainRule = r.drain;
-  m.boidRule = r.boid;
-  m.pinballs = r.pinballs;
-  m.bumpers = r.bumpers;
-  m.boids = r.boids;
-  m.trainWalls = r.trainWalls;
-  m.bombs = r.bombs;
-  Judge(Play(m, 300.0, seed, true));
+  MatchSettings m = n == 4 ? t.settings4 : n == 6 ? t.settings6 : t.settings8;
+  // The seed follows the size, so each type sees several layouts.
+  m.seed = 1000u + 17u * n;
+  m.timeLimit = 300;
+  Judge(Play(m, 300.0, m.seed, true));
 }
 
 std::vector<RuleRun> AllRuleRuns() {
-  // Every combination on two sizes, the sizes taking turns.
+  // Every type on two sizes, the sizes taking turns.
   std::vector<RuleRun> runs;
   const uint8_t sizes[3] = {4, 6, 8};
-  for (size_t i = 0; i < std::size(kMatchRules); ++i) {
+  for (size_t i = 0; i < ShippedMatchTypes().size(); ++i) {
     runs.push_back({i, sizes[i % 3]});
     runs.push_back({i, sizes[(i + 1) % 3]});
   }
   return runs;
 }
 
+// "Classic Bumper" on 4 players becomes ClassicBumper_4Players.
+std::string RunName(const ::testing::TestParamInfo<RuleRun>& info) {
+  std::string name;
+  for (char c : ShippedMatchTypes()[info.param.type].name)
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  return std::to_string(info.param.type) + name + "_" + std::to_string(info.param.players) + "Players";
+}
+
 INSTANTIATE_TEST_SUITE_P(LongRun, FiveMinutesWithTheDirector, ::testing::ValuesIn(AllRuleRuns()),
-                         [](const auto& info) {
-                           return std::string(kMatchRules[info.param.rules].name) + "_" +
-                                  std::to_string(info.param.players) + "Players";
-                         });
+                         RunName);
 
 }  // namespace
 }  // namespace QUILO

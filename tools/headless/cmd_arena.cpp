@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/match_settings.h"
+#include "config/match_types.h"
 #include "sim/entities/entities.h"
 #include "sim/match/arena.h"
 #include "sim/match/current_match.h"
@@ -16,41 +17,16 @@ namespace {
 
 using namespace QUILO;
 
-// The rule values of the game's match types, until they are read from the
-// match-type file: centre piece, ring, ownership, scoring, drain cost,
-// drain, boid rule, point limit, then pinballs, ring bumpers, boids, train
-// walls and bombs. An index past the list gives the first, as the menu does.
-struct MatchTypeRow {
-  int32_t centre, ring, ownership, scoring, drainCost, drain, boid, pointLimit;
-  uint8_t pinballs, bumpers, boids, trainWalls, bombs;
-};
-constexpr MatchTypeRow kMatchTypes[] = {
-    {1, 1, 0, 0, 2, 1, 0, 0, 8, 8, 0, 0, 0},       {2, 2, 1, 0, 3, 1, 0, 100000, 10, 6, 0, 4, 0},
-    {3, 3, 0, 0, 0, 1, 1, 0, 8, 8, 120, 0, 0},     {4, 8, 0, 0, 4, 1, 2, 0, 10, 8, 60, 0, 12},
-    {5, 0, 0, 0, 1, 0, 0, 0, 25, 0, 0, 0, 3},      {6, 5, 2, 0, 2, 1, 0, 0, 16, 6, 0, 0, 0},
-    {9, 1, 0, 1, 2, 0, 0, 0, 20, 4, 40, 0, 6},     {0, 1, 0, 0, 5, 1, 0, 50000, 8, 10, 0, 8, 0},
-};
-
+// The match type's record as the game hands it out, from Bin/MatchTypes.cfg
+// of the working folder; an index past the list gives the first, as the
+// menu does. The size stays as asked, so that an arena the game cannot
+// build is reported rather than quietly replaced by the 8-player one.
 MatchSettings MatchTypeSettings(uint8_t type, uint8_t players) {
-  const size_t count = sizeof kMatchTypes / sizeof kMatchTypes[0];
-  const MatchTypeRow& r = kMatchTypes[type < count ? type : 0];
-  MatchSettings m;
+  LoadMatchTypes();
+  if (GetMatchTypeCount() == 0)
+    std::fprintf(stderr, "arena: no match types in Bin/MatchTypes.cfg here; a plain match instead\n");
+  MatchSettings m = GetMatchSettings(type, players, 300, 0);
   m.arena = players;
-  m.matchType = type < count ? type : 0;
-  m.gameModeRule = r.centre;
-  m.ringBumperRule = r.ring;
-  m.ownershipRule = r.ownership;
-  m.scoringRule = r.scoring;
-  m.drainPenaltyRule = r.drainCost;
-  m.drainRule = r.drain;
-  m.boidRule = r.boid;
-  m.pointLimit = r.pointLimit;
-  m.timeLimit = 300;
-  m.pinballs = r.pinballs;
-  m.bumpers = r.bumpers;
-  m.boids = r.boids;
-  m.trainWalls = r.trainWalls;
-  m.bombs = r.bombs;
   return m;
 }
 

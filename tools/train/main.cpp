@@ -9,6 +9,8 @@
 #include <string>
 
 #include "ai/neural_net.h"
+#include "config/game_config.h"
+#include "config/match_types.h"
 #include "core/random.h"
 #include "platform/files.h"
 #include "tools/train/objective.h"
@@ -18,10 +20,10 @@
 namespace {
 
 const char kUsage[] =
-    "usage: quilo-train [--objective match|sphere] [--seed N] [--generations N]\n"
+    "usage: quilo-train [--objective match|drains|selfplay|sphere] [--seed N] [--generations N]\n"
     "       [--population N] [--elite N] [--matches N] [--workers N] [--sigma X]\n"
-    "       [--min-sigma X] [--players 4|6|8] [--match-seconds N] [--start FILE]\n"
-    "       [--out FILE] [--evaluate FILE]\n";
+    "       [--min-sigma X] [--players 4|6|8] [--match-seconds N] [--match-type N]\n"
+    "       [--drain-weight X] [--start FILE] [--out FILE] [--evaluate FILE] [--evaluate-drains FILE]\n";
 
 bool ParseOptions(int argc, char** argv, train::Options& o) {
   for (int i = 1; i < argc; ++i) {
@@ -39,13 +41,17 @@ bool ParseOptions(int argc, char** argv, train::Options& o) {
     else if (key == "--min-sigma") o.minSigma = std::strtof(v, nullptr);
     else if (key == "--players") o.players = std::atoi(v);
     else if (key == "--match-seconds") o.matchSeconds = std::atoi(v);
+    else if (key == "--match-type") o.matchType = std::atoi(v);
+    else if (key == "--drain-weight") o.drainWeight = std::strtof(v, nullptr);
+    else if (key == "--evaluate-drains") o.evaluateDrains = v;
     else if (key == "--start") o.start = v;
     else if (key == "--out") o.out = v;
     else if (key == "--evaluate") o.evaluate = v;
     else return false;
   }
   return o.generations > 0 && o.population > 1 && o.elite > 0 && o.matches > 0 &&
-         (o.players == 4 || o.players == 6 || o.players == 8) && o.matchSeconds > 0;
+         (o.players == 4 || o.players == 6 || o.players == 8) && o.matchSeconds > 0 &&
+         o.matchType >= 0 && o.matchType < 255;
 }
 
 // Every candidate of a generation plays the same matches, so that their
@@ -86,6 +92,66 @@ int Evaluate(const train::Options& o, train::Objective objective) {
   return 0;
 }
 
+// The weights of a weight file as a bot would hold them: the seed's random
+// net, overwritten by whatever the file holds.
+std::vector<float> WeightsOf(const train::Options& o, const std::string& path) {
+  QUILO::SeedGameRandom(static_cast<uint32_t>(o.seed));
+  QUILO::NeuralNet net(8, 2, 7);
+  if (!path.empty()) net.LoadWeights(path);
+  return net.GetAllWeights();
+}
+
+// The mean points a player loses to penalties when every seat of the match
+// plays the same way: flippers never moved, the rule set, the seed's random
+// network and the weight file, on the same held-out seeds.
+int EvaluateDrains(const train::Options& o) {
+  if (!platform::FileExists(o.evaluateDrains)) {
+    std::fprintf(stderr, "quilo-train: cannot read %s\n", o.evaluateDrains.c_str());
+    return 1;
+  }
+  const std::vector<float> random = WeightsOf(o, "");
+  const std::vector<float> file = WeightsOf(o, o.evaluateDrains);
+  const struct {
+    const char* name;
+    train::Seat seat;
+  } rows[] = {
+      {"flippers never moved", {train::SeatKind::Still, nullptr}},
+      {"rule set (kind 0)", {train::SeatKind::Rules, nullptr}},
+      {"random network", {train::SeatKind::Net, &random}},
+      {o.evaluateDrains.c_str(), {train::SeatKind::Net, &file}},
+  };
+  std::printf("%d matches of \"%s\", %d players, %d s; points lost to drains per player and match\n",
+              o.matches, QUILO::GetMatchTypeName(static_cast<uint8_t>(o.matchType)).c_str(), o.players,
+              o.matchSeconds);
+  std::printf("%-24s %10s %10s %10s\n", "players", "mean", "stddev", "score");
+  for (const auto& row : rows) {
+    const std::vector<train::Seat> seats(static_cast<size_t>(o.players), row.seat);
+    // Two numbers per match through the one-number worker pipe: the even
+    // tasks report the drains, the odd ones the mean score.
+    const std::vector<double> f = train::EvaluateInWorkers(2 * o.matches, o.workers, [&](int t) {
+      const train::MatchResult r = train::PlayMatch(seats, MatchSeed(o.seed, kHeldOutGeneration, t / 2), o);
+      if (t % 2 == 0) return train::MeanPenalty(r, o.players);
+      double sum = 0.0;
+      for (int p = 0; p < o.players; ++p) sum += r.score[static_cast<size_t>(p)];
+      return sum / o.players;
+    });
+    double sum = 0.0, sq = 0.0, score = 0.0;
+    for (int m = 0; m < o.matches; ++m) {
+      sum += f[static_cast<size_t>(2 * m)];
+      score += f[static_cast<size_t>(2 * m + 1)];
+    }
+    const double mean = sum / o.matches;
+    for (int m = 0; m < o.matches; ++m) {
+      const double d = f[static_cast<size_t>(2 * m)] - mean;
+      sq += d * d;
+    }
+    std::printf("%-24s %10.1f %10.1f %10.1f\n", row.name, mean, std::sqrt(sq / o.matches),
+                score / o.matches);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,6 +167,16 @@ int main(int argc, char** argv) {
   }
   if (o.workers <= 0) o.workers = static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
 
+  // The matches play by the settings file and the match types of the
+  // runnable folder, as the game's own matches do.
+  QUILO::LoadSettings();
+  QUILO::LoadMatchTypes();
+  if (o.objective != "sphere" && o.matchType >= QUILO::GetMatchTypeCount()) {
+    std::fprintf(stderr, "quilo-train: no match type %d in Bin/MatchTypes.cfg\n", o.matchType);
+    return 1;
+  }
+
+  if (!o.evaluateDrains.empty()) return EvaluateDrains(o);
   if (!o.evaluate.empty()) return Evaluate(o, objective);
 
   // The starting mean: a net exactly as a bot would build it from this

@@ -1,15 +1,17 @@
-// A bots-only match on a fixed time step, without the network or a
-// display: the candidate network plays the even slots, the rule set the odd
-// ones, and awards go straight into the score table as the host's would.
+// Bots-only matches on a fixed time step, without the network or a display:
+// arena director, physics step and controllers in a match frame's order,
+// with awards going straight into the score table as the host's would.
 #include <cstdint>
 #include <vector>
 
 #include "ai/arena_director.h"
 #include "ai/bot_controller.h"
 #include "config/match_settings.h"
+#include "config/match_types.h"
 #include "platform/clock.h"
 #include "sim/match/arena.h"
 #include "sim/match/current_match.h"
+#include "sim/match/match_calls.h"
 #include "sim/match/scores.h"
 #include "sim/outward.h"
 #include "sim/physics/physics_world.h"
@@ -26,6 +28,7 @@ constexpr float kStepSeconds = 0.016f;
 constexpr uint64_t kStepMs = 16;
 
 bool g_ended = false;
+double g_penalties[kMaxPlayers] = {};
 
 void FlipperToArena(uint8_t bits, uint8_t player) {
   EntityRegistry::Instance().FlipperCommand(player, (bits & 0x20) ? 1 : 0, (bits & 0x10) != 0);
@@ -37,29 +40,16 @@ void Award(uint8_t player, Vec2, int32_t points, uint8_t force) {
   if (points >= 0 && CurrentMatch().scoringRule != 0 && force == 0) return;
   AddScore(player, points);
 }
-void Penalty(uint8_t player, Vec2 place, int32_t points) { Award(player, place, -points, 0); }
-void EndAll(uint8_t) { g_ended = true; }
-
-// Bumpers, a big centre bumper and returning pinballs: a match type where
-// flipper play decides the score.
-MatchSettings TrainingMatch(uint32_t seed, const Options& o) {
-  MatchSettings s;
-  s.arena = static_cast<uint8_t>(o.players);
-  s.matchType = CustomMatchType;
-  s.seed = seed;
-  s.gameModeRule = 1;
-  s.ringBumperRule = 1;
-  s.drainPenaltyRule = 2;
-  s.drainRule = 1;
-  s.timeLimit = static_cast<uint32_t>(o.matchSeconds);
-  s.pinballs = 8;
-  s.bumpers = 8;
-  return s;
+void Penalty(uint8_t player, Vec2 place, int32_t points) {
+  if (player < kMaxPlayers) g_penalties[player] += points;
+  Award(player, place, -points, 0);
 }
+void EndAll(uint8_t) { g_ended = true; }
 
 }  // namespace
 
-double MatchObjective(const std::vector<float>& weights, uint32_t matchSeed, const Options& o) {
+MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const Options& o) {
+  MatchResult result;
   platform::UseVirtualClock(1000);
   SimOutward& out = Outward();
   out = SimOutward{};
@@ -68,21 +58,30 @@ double MatchObjective(const std::vector<float>& weights, uint32_t matchSeed, con
   out.endMatchAll = EndAll;
   SetBotFlipperSink(FlipperToArena);
   g_ended = false;
+  for (double& p : g_penalties) p = 0.0;
 
-  const MatchSettings settings = TrainingMatch(matchSeed, o);
+  const int n = o.players;
+  const MatchSettings settings = GetMatchSettings(static_cast<uint8_t>(o.matchType),
+                                                  static_cast<uint8_t>(n),
+                                                  static_cast<uint32_t>(o.matchSeconds), matchSeed);
   EntityRegistry::Instance().Clear();
   ResetMatchScores();
   SetCurrentMatch(settings);
-  if (!BuildArena(settings, ArenaTuning{})) return 0.0;
-  GetPhysicsWorld().Initialise();
+  if (!BuildArena(settings, CurrentArenaTuning())) return result;
+  const FloatPair gd = GetGravityAndDrag();
+  GetPhysicsWorld().Initialise(gd.first, gd.second);
 
-  std::vector<BotController> bots(static_cast<size_t>(o.players));
-  for (int p = 0; p < o.players; ++p) {
+  // A seat that never moves its flippers gets no controller at all.
+  std::vector<BotController> bots;
+  bots.reserve(static_cast<size_t>(n));
+  for (int p = 0; p < n && p < static_cast<int>(seats.size()); ++p) {
+    const Seat& seat = seats[static_cast<size_t>(p)];
+    if (seat.kind == SeatKind::Still) continue;
     Vec2 home;
-    BotHome(static_cast<uint8_t>(p), o.players, home);
-    const bool candidate = p % 2 == 0;
-    bots[static_cast<size_t>(p)].Setup(home.x, home.y, static_cast<uint8_t>(p), candidate ? 1 : 0);
-    if (candidate) bots[static_cast<size_t>(p)].net->SetAllWeights(weights);
+    BotHome(static_cast<uint8_t>(p), n, home);
+    bots.emplace_back();
+    bots.back().Setup(home.x, home.y, static_cast<uint8_t>(p), seat.kind == SeatKind::Net ? 1 : 0);
+    if (seat.kind == SeatKind::Net && seat.weights) bots.back().net->SetAllWeights(*seat.weights);
   }
 
   const uint64_t frames = static_cast<uint64_t>(o.matchSeconds) * 1000 / kStepMs;
@@ -94,12 +93,45 @@ double MatchObjective(const std::vector<float>& weights, uint32_t matchSeed, con
   }
   for (BotController& b : bots) b.Finish();
 
-  double mine = 0.0, theirs = 0.0;
-  for (int p = 0; p < o.players; ++p)
-    (p % 2 == 0 ? mine : theirs) += GetScore(static_cast<uint8_t>(p));
-  const double half = o.players / 2.0;
+  for (int p = 0; p < n && p < kMaxPlayers; ++p) {
+    result.score[static_cast<size_t>(p)] = GetScore(static_cast<uint8_t>(p));
+    result.penalties[static_cast<size_t>(p)] = g_penalties[p];
+  }
   EntityRegistry::Instance().Clear();
-  return (mine - theirs) / half;
+  return result;
+}
+
+double MatchObjective(const std::vector<float>& weights, uint32_t matchSeed, const Options& o) {
+  std::vector<Seat> seats;
+  for (int p = 0; p < o.players; ++p)
+    seats.push_back(p % 2 == 0 ? Seat{SeatKind::Net, &weights} : Seat{SeatKind::Rules, nullptr});
+  const MatchResult r = PlayMatch(seats, matchSeed, o);
+  double mine = 0.0, theirs = 0.0, drained = 0.0;
+  for (int p = 0; p < o.players; ++p) {
+    (p % 2 == 0 ? mine : theirs) += r.score[static_cast<size_t>(p)];
+    if (p % 2 == 0) drained += r.penalties[static_cast<size_t>(p)];
+  }
+  const double half = o.players / 2.0;
+  return (mine - theirs - o.drainWeight * drained) / half;
+}
+
+double DrainsObjective(const std::vector<float>& weights, uint32_t matchSeed, const Options& o) {
+  const std::vector<Seat> seats(static_cast<size_t>(o.players), Seat{SeatKind::Net, &weights});
+  return -MeanPenalty(PlayMatch(seats, matchSeed, o), o.players);
+}
+
+double SelfPlayObjective(const std::vector<float>& weights, uint32_t matchSeed, const Options& o) {
+  const std::vector<Seat> seats(static_cast<size_t>(o.players), Seat{SeatKind::Net, &weights});
+  const MatchResult r = PlayMatch(seats, matchSeed, o);
+  double score = 0.0;
+  for (int p = 0; p < o.players; ++p) score += r.score[static_cast<size_t>(p)];
+  return score / o.players - o.drainWeight * MeanPenalty(r, o.players);
+}
+
+double MeanPenalty(const MatchResult& r, int players) {
+  double sum = 0.0;
+  for (int p = 0; p < players; ++p) sum += r.penalties[static_cast<size_t>(p)];
+  return sum / players;
 }
 
 }  // namespace train

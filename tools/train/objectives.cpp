@@ -10,6 +10,8 @@ Objective FindObjective(const std::string& name) {
     Objective fn;
   } table[] = {
       {"match", MatchObjective},
+      {"drains", DrainsObjective},
+      {"selfplay", SelfPlayObjective},
       {"sphere", SphereObjective},
   };
   for (const auto& e : table)
