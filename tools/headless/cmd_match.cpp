@@ -13,21 +13,11 @@
 #include "sim/match/match_manager.h"
 #include "sim/match/scores.h"
 #include "tools/headless/command.h"
+#include "tools/headless/match_json.h"
 
 namespace {
 
 using namespace QUILO;
-
-void PrintSettings(const MatchSettings& s) {
-  std::printf(
-      "{\"arena\": %u, \"matchType\": %u, \"seed\": %u, \"gameModeRule\": %d, \"ringBumperRule\": %d, "
-      "\"ownershipRule\": %d, \"scoringRule\": %d, \"drainPenaltyRule\": %d, \"drainRule\": %d, "
-      "\"boidRule\": %d, \"stageRule\": %d, \"timeLimit\": %u, \"pointLimit\": %d, \"pinballs\": %u, "
-      "\"bumpers\": %u, \"boids\": %u, \"trainWalls\": %u, \"bombs\": %u}",
-      s.arena, s.matchType, s.seed, s.gameModeRule, s.ringBumperRule, s.ownershipRule, s.scoringRule,
-      s.drainPenaltyRule, s.drainRule, s.boidRule, s.stageRule, s.timeLimit, s.pointLimit, s.pinballs,
-      s.bumpers, s.boids, s.trainWalls, s.bombs);
-}
 
 int Match(const headless::Args& args) {
   headless::EnterHeadless();
@@ -93,7 +83,7 @@ int Match(const headless::Args& args) {
   }
 
   std::printf("{\"settings\": ");
-  PrintSettings(GetCurrentMatchSettings());
+  headless::PrintMatchSettings(GetCurrentMatchSettings());
   std::printf(", \"endCode\": %d, \"finished\": %s, \"frames\": %lld, \"seconds\": %.3f, \"scores\": [",
               mode == 0 ? mm.EndCode() : -1, mode == 0 ? "true" : "false", static_cast<long long>(frames),
               frames * 0.016);
