@@ -33,8 +33,14 @@ using Clock = std::chrono::steady_clock;
 struct Event {
   const char* what;
   int slot;
-  int64_t ms;  // since the match began; negative before
+  int64_t ms;    // since the match began; -1 before
+  int64_t wall;  // milliseconds since the epoch, to set beside a test's own clock
 };
+
+int64_t WallMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 int64_t Since(Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
@@ -82,16 +88,22 @@ int Lan(const headless::Args& args) {
 
   std::vector<Event> events;
   bool starting = false;
-  Clock::time_point begun = Clock::now() + std::chrono::hours(1);
+  Clock::time_point begun = Clock::now();
+  bool hasBegun = false;
+  auto event = [&](const char* what, int slot) {
+    events.push_back({what, slot, hasBegun ? Since(begun) : -1, WallMs()});
+  };
   NetworkHooks& h = Network().Hooks();
   h.onMatchStarting = [&starting] { starting = true; };
   h.onJoinResult = [](uint8_t) {};
   h.addController = [&](uint8_t slot) {
-    events.push_back({"computer", slot, Since(begun)});
+    event("computer", slot);
     mm.AddController(slot);
   };
   h.beginMatch = [&] {
     begun = Clock::now();
+    hasBegun = true;
+    event("begin", GetLocalSlot());
     mm.BeginMatch();
   };
   mm.StartUp();
@@ -129,7 +141,7 @@ int Lan(const headless::Args& args) {
       if (starting) {
         mm.SetUpMatch();
         if (control == "bot") {
-          events.push_back({"local computer", GetLocalSlot(), Since(begun)});
+          event("local computer", GetLocalSlot());
           mm.AddController(GetLocalSlot());
         }
         setUp = true;
@@ -140,7 +152,7 @@ int Lan(const headless::Args& args) {
         if (control == "script") ScriptFrame(matchFrames);
         ++matchFrames;
         if (leaveAfterMs >= 0 && !left && Since(begun) >= leaveAfterMs) {
-          events.push_back({"leave", GetLocalSlot(), Since(begun)});
+          event("leave", GetLocalSlot());
           LeaveLobby();
           left = true;
         }
@@ -170,13 +182,14 @@ int Lan(const headless::Args& args) {
   headless::PrintMatchSettings(GetCurrentMatchSettings());
   std::printf(", \"endCode\": %d, \"finished\": %s, \"frames\": %lld, \"matchFrames\": %lld, \"seconds\": %.3f",
               mode == 0 ? mm.EndCode() : -1, mode == 0 ? "true" : "false", static_cast<long long>(frames),
-              static_cast<long long>(matchFrames), setUp ? matchMs / 1000.0 : 0.0);
+              static_cast<long long>(matchFrames), hasBegun ? matchMs / 1000.0 : 0.0);
   std::printf(", \"scores\": [");
   for (int k = 0; k < s.arena && k < 8; ++k) std::printf("%s%d", k ? ", " : "", GetScore(static_cast<uint8_t>(k)));
   std::printf("], \"events\": [");
   for (size_t i = 0; i < events.size(); ++i)
-    std::printf("%s{\"event\": \"%s\", \"slot\": %d, \"ms\": %lld}", i ? ", " : "", events[i].what,
-                events[i].slot, static_cast<long long>(events[i].ms));
+    std::printf("%s{\"event\": \"%s\", \"slot\": %d, \"ms\": %lld, \"wall\": %lld}", i ? ", " : "",
+                events[i].what, events[i].slot, static_cast<long long>(events[i].ms),
+                static_cast<long long>(events[i].wall));
   std::printf("], \"snapshotNumber\": %u, \"snapshot\": \"", Network().SnapshotNumber());
   for (uint8_t b : Network().LastSnapshotBytes()) std::printf("%02x", b);
   std::printf("\"}\n");
