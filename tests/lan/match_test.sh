@@ -56,6 +56,7 @@ case "$SCENARIO" in
 esac
 for p in $p1 $p2 $p3; do wait "$p" 2> /dev/null; done
 echo "killed=$killed"
+[ "$SCENARIO" = stranger ] && wait
 for i in 1 2 3; do echo "machine $i:"; cat "$out/m$i.json" "$out/m$i.err"; done
 
 python3 - "$SCENARIO" "$killed" "$out" <<'PY'
@@ -91,6 +92,10 @@ if scenario in ("plain", "lossy", "stranger"):
     if scenario == "stranger":
         for i in (1, 2, 3):
             check(all(abs(s) < 777777 for s in m[i]["scores"]), f"no forged score on machine {i}")
+        said = open(os.path.join(out, "m4.err")).read()
+        print(said.strip())
+        acks = int(said.split("acks")[-1]) if "acks" in said else 0
+        check(acks > 0, "the forged messages reached the machines (they were acknowledged)")
 elif scenario == "client":
     check(m[1] and m[2] and m[3] is None, "the host and one client report; the killed one does not")
     if failures: print(failures); sys.exit(1)

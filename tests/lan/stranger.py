@@ -16,6 +16,12 @@ FORGED_POINTS = 777777
 
 sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 sock.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+# The game answers on its own port: bound to it, the stranger sees the acks
+# that prove its messages passed the transport and reached the match.
+sock.bind(("", port))
+sock.setblocking(False)
+acks = 0
 seq = {t: 0 for t in targets}
 
 
@@ -36,4 +42,14 @@ while time.monotonic() < end:
             sock.sendto(reliable(t, 0x45, bytes([code])), (t, port))
         sent += 1
     time.sleep(0.05)
-print(f"stranger sent {sent} rounds", file=sys.stderr)
+    while True:
+        try:
+            data, _ = sock.recvfrom(2048)
+        except BlockingIOError:
+            break
+        # Messages back to back: acks of our forged types are 5 bytes each.
+        at = 0
+        while at + 5 <= len(data) and data[at] in (0xC3, 0xC5, 0xC6):
+            acks += 1
+            at += 5
+print(f"stranger sent {sent} rounds, acks {acks}", file=sys.stderr)
