@@ -13,6 +13,8 @@
 #             and the others play on to the end
 #   stranger  a fifth machine sends forged scores, ends and flipper presses;
 #             none of them is taken
+#   largest   an 8-player match with every count at its most, so snapshots
+#             take several datagrams a frame: the same as plain
 set -u
 HEADLESS=${1:?path to quilo-headless}
 SCENARIO=${2:?scenario}
@@ -31,6 +33,10 @@ trap 'lan_down; rm -rf "$out"' EXIT
 TIME=${LAN_MATCH_TIME:-20}
 host_opts=()
 [ "$SCENARIO" = leave ] && host_opts=(--leave-after 6)
+if [ "$SCENARIO" = largest ]; then
+  TIME=${LAN_MATCH_TIME:-15}
+  host_opts=(--arena 8 --pinballs 25 --bumpers 15 --boids 150 --train-walls 150 --bombs 20)
+fi
 # Every machine plays by the computer except one client, which plays a
 # fixed flipper script.
 lan_start 1 "$HEADLESS" lan host --machines 2 --time "$TIME" --seed 4242 "${host_opts[@]}" > "$out/m1.json" 2> "$out/m1.err" &
@@ -62,6 +68,7 @@ for i in 1 2 3; do echo "machine $i:"; cat "$out/m$i.json" "$out/m$i.err"; done
 python3 - "$SCENARIO" "$killed" "$out" <<'PY'
 import json, os, sys
 scenario, killed, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+arena = 8 if scenario == "largest" else 4
 def load(i):
     path = os.path.join(out, f"m{i}.json")
     text = open(path).read().strip()
@@ -78,15 +85,16 @@ def same_match(machines):
     check(all(c == 103 for c in codes.values()), f"every machine's time runs out: {codes}")
     check(len({tuple(s) for s in scores.values()}) == 1, f"the same scores everywhere: {scores}")
     for i in machines:
-        check(m[i]["finished"] and m[i]["settings"]["arena"] == 4, f"machine {i} played a 4-player match")
+        check(m[i]["finished"] and m[i]["settings"]["arena"] == arena, f"machine {i} played a {arena}-player match")
 
-if scenario in ("plain", "lossy", "stranger"):
+if scenario in ("plain", "lossy", "stranger", "largest"):
     check(all(m[i] for i in (1, 2, 3)), "every machine reports")
     if failures: print(failures); sys.exit(1)
     same_match((1, 2, 3))
     check(sorted(m[i]["slot"] for i in (1, 2, 3)) == [0, 1, 2], "the host and two joined slots")
-    check([e["slot"] for e in m[1]["events"] if e["event"] == "computer"] == [3], "slot 3 is the computer's")
-    if scenario == "plain":
+    computer = [e["slot"] for e in m[1]["events"] if e["event"] == "computer"]
+    check(computer == list(range(3, arena)), f"the empty slots are the computer's: {computer}")
+    if scenario in ("plain", "largest"):
         snaps = {i: m[i]["snapshot"] for i in (1, 2, 3)}
         check(len(set(snaps.values())) == 1 and snaps[1], f"the last snapshot is the same everywhere")
     if scenario == "stranger":

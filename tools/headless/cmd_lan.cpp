@@ -112,7 +112,8 @@ int Lan(const headless::Args& args) {
     return 1;
   }
 
-  const MatchSettings s = GetMatchSettings(type, arena, timeLimit, seed);
+  MatchSettings s = GetMatchSettings(type, arena, timeLimit, seed);
+  headless::ApplyMatchOptions(args, s);
   const Clock::time_point started = Clock::now();
   Clock::time_point lastAnnounce = started - std::chrono::seconds(1);
   bool asked = false, sentStart = false, setUp = false, left = false;
@@ -184,7 +185,9 @@ int Lan(const headless::Args& args) {
               mode == 0 ? mm.EndCode() : -1, mode == 0 ? "true" : "false", static_cast<long long>(frames),
               static_cast<long long>(matchFrames), hasBegun ? matchMs / 1000.0 : 0.0);
   std::printf(", \"scores\": [");
-  for (int k = 0; k < s.arena && k < 8; ++k) std::printf("%s%d", k ? ", " : "", GetScore(static_cast<uint8_t>(k)));
+  // A joining machine plays the host's settings, not its own options.
+  const int players = GetCurrentMatchSettings().arena;
+  for (int k = 0; k < players && k < 8; ++k) std::printf("%s%d", k ? ", " : "", GetScore(static_cast<uint8_t>(k)));
   std::printf("], \"events\": [");
   for (size_t i = 0; i < events.size(); ++i)
     std::printf("%s{\"event\": \"%s\", \"slot\": %d, \"ms\": %lld, \"wall\": %lld}", i ? ", " : "",
@@ -200,7 +203,8 @@ int Lan(const headless::Args& args) {
 }  // namespace
 
 QUILO_HEADLESS_COMMAND("lan",
-                       "host --machines K | join, [--arena 4|6|8] [--match-type T] [--time S] [--seed X] "
+                       "host --machines K [--arena 4|6|8] [--match-type T] [--time S] [--seed X] [rule and count options] "
+                       "| join, "
                        "[--control bot|script|idle] [--leave-after S] [--lobby-timeout ms]: one machine of a "
                        "LAN match over UDP, to its end; only inside a network namespace",
                        Lan);
