@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "config/match_types.h"
 #include "net/network_manager.h"
 #include "net/simulation_link.h"
 #include "net/replication.h"
@@ -120,11 +121,10 @@ void BM_MatchTraffic(benchmark::State& state) {
   s.seed = 4242;
   s.timeLimit = 100000;
   if (state.range(0) == 0) {
-    // The standard match for four.
-    s.arena = 4;
-    s.pinballs = 4;
-    s.drainPenaltyRule = 2;
-    s.drainRule = 1;
+    // The first match type for four, from the game folder's match types
+    // (make bench runs the benchmarks there).
+    LoadMatchTypes();
+    s = GetMatchSettings(0, 4, 100000, 4242);
   } else {
     // Everything at the most the match settings allow.
     s.arena = 8;
@@ -189,6 +189,7 @@ void BM_MatchTraffic(benchmark::State& state) {
     platform::AdvanceVirtualClock(16);
   }
   const double frames = static_cast<double>(state.iterations());
+  state.counters["pinballs"] = s.pinballs;
   state.counters["entities"] = static_cast<double>(list.size());
   state.counters["entities_in_snapshot"] = static_cast<double>(replicated);
   state.counters["snapshot_bytes_per_frame"] = static_cast<double>(snapshotBytes);

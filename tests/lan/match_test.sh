@@ -21,7 +21,9 @@ SCENARIO=${2:?scenario}
 [ "$(id -u)" = 0 ] || { echo "needs root for network namespaces"; exit 77; }
 command -v ip > /dev/null || { echo "needs iproute2"; exit 77; }
 command -v python3 > /dev/null || { echo "needs python3"; exit 77; }
-here=$(dirname "$0")
+here=$(cd "$(dirname "$0")" && pwd)
+# The game finds its settings and match types from its own folder.
+cd "$(dirname "$HEADLESS")" || exit 1
 source "$here/netns.sh"
 machines=3
 [ "$SCENARIO" = stranger ] && machines=4
@@ -114,7 +116,7 @@ elif scenario == "client":
     if took:
         delay = took[0]["wall"] - killed
         print(f"slot {gone} was given to the computer {delay} ms after the kill")
-        check(0 <= delay <= 4500, f"soon after the kill: {delay} ms")
+        check(0 <= delay <= 3000, f"soon after the kill: {delay} ms")
 elif scenario == "host":
     check(m[1] is None and m[2] and m[3], "the clients report; the killed host does not")
     if failures: print(failures); sys.exit(1)
