@@ -8,6 +8,8 @@
 //   End           0 end code: 0-7 that player won, 100 lost the host,
 //                 101 left, 102 host ended early, 103 time up, 104 no pinball
 //   FlipperInput  0 bits 0-2 player, bit 4 pressed, bit 5 second flipper
+#include <algorithm>
+
 #include "core/bytes.h"
 #include "net/network_manager.h"
 
@@ -77,7 +79,33 @@ void NetworkManager::UpdateMatch() {
 
 void NetworkManager::SendSnapshot() {
   const ReplicatedList list = hooks_.replicatedEntities ? hooks_.replicatedEntities() : ReplicatedList{};
-  WriteSnapshot(snapshotNumber_, list, [this](const NetMessage& m) { transport_.QueueMessage(m); });
+  WriteSnapshot(snapshotNumber_, list, [this](const NetMessage& m) {
+    KeepSnapshotPart(m);
+    transport_.QueueMessage(m);
+  });
+}
+
+void NetworkManager::KeepSnapshotPart(const NetMessage& m) {
+  const uint32_t number = GetU32(m.payload);
+  if (number != keptSnapshot_) {
+    keptSnapshot_ = number;
+    keptParts_.clear();
+  }
+  std::vector<uint8_t> bytes(m.payload + kSnapshotHeader, m.payload + m.length);
+  for (auto& part : keptParts_)
+    if (part.first == m.payload[4]) {
+      part.second = std::move(bytes);
+      return;
+    }
+  keptParts_.emplace_back(m.payload[4], std::move(bytes));
+}
+
+std::vector<uint8_t> NetworkManager::LastSnapshotBytes() const {
+  auto parts = keptParts_;
+  std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<uint8_t> out;
+  for (const auto& part : parts) out.insert(out.end(), part.second.begin(), part.second.end());
+  return out;
 }
 
 void NetworkManager::OnSnapshot(const NetMessage& m) {
@@ -85,7 +113,7 @@ void NetworkManager::OnSnapshot(const NetMessage& m) {
   const uint32_t number = GetU32(m.payload);
   if (number < snapshotNumber_) return;  // overtaken by a newer one
   snapshotNumber_ = number;
-  if (hooks_.replicatedEntities) ApplySnapshot(m, hooks_.replicatedEntities());
+  if (hooks_.replicatedEntities && ApplySnapshot(m, hooks_.replicatedEntities()) > 0) KeepSnapshotPart(m);
 }
 
 void NetworkManager::OnScore(const NetMessage& m) {

@@ -121,6 +121,9 @@ void NetworkManager::CallEndMatch(uint8_t code) {
     deferredEnd_ = code;
     return;
   }
+  // Built but not begun (the host was lost during the count-in): a waiting
+  // match never reaches its end, so it begins first.
+  if ((state_ == HostStarting || state_ == ClientStarting) && hooks_.beginMatch) hooks_.beginMatch();
   if (hooks_.endMatch) hooks_.endMatch(code);
 }
 

@@ -4,6 +4,7 @@
 // (Network(), and the free functions of net/network.h); tests and tools may
 // run several in one process, wired together through their transports' taps.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "config/match_settings.h"
@@ -81,6 +82,9 @@ class NetworkManager {
   uint32_t SnapshotNumber() const { return snapshotNumber_; }
   const MatchSettings& CurrentSettings() const { return settings_; }
   const NetTimings& Timings() const { return timings_; }
+  // The entity records of the newest snapshot this machine sent (host) or
+  // applied (client), in list order: what tools compare across machines.
+  std::vector<uint8_t> LastSnapshotBytes() const;
 
  private:
   struct DiscoveredGame {
@@ -137,6 +141,10 @@ class NetworkManager {
   uint32_t snapshotNumber_ = 0;
   uint8_t forceSnapshot_ = 0;
   Stopwatch snapshotWatch_{0u};
+  // The parts of snapshot number keptSnapshot_, by the list index each starts at.
+  void KeepSnapshotPart(const NetMessage& m);
+  uint32_t keptSnapshot_ = 0;
+  std::vector<std::pair<uint8_t, std::vector<uint8_t>>> keptParts_;
 
   // Between a Start and the end of SetUpMatch the match manager would lose a
   // BeginMatch or EndMatch (SetUpMatch resets both), so they wait here.

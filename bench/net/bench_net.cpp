@@ -1,16 +1,23 @@
 // The network's share of a frame: writing a snapshot of N replicated
 // entities, applying it on a client, and one host update of a full
 // eight-player match (snapshot, packing per peer, resends), with the bytes
-// that leave the host per frame as a counter.
+// that leave the host per frame as a counter; and the traffic of real
+// matches (the standard 4-player match, and the largest the settings allow)
+// per frame and per peer.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "config/match_types.h"
 #include "net/network_manager.h"
+#include "net/simulation_link.h"
 #include "net/replication.h"
 #include "platform/clock.h"
+#include "sim/match/arena.h"
+#include "sim/match/current_match.h"
+#include "sim/registry/registry.h"
 
 namespace {
 
@@ -106,6 +113,93 @@ void BM_HostUpdate(benchmark::State& state) {
   platform::UseRealClock();
 }
 BENCHMARK(BM_HostUpdate)->Arg(60)->Arg(250);
+
+// A host whose match has every slot held by a remote machine that
+// acknowledges everything; the entities are the real arena's.
+void BM_MatchTraffic(benchmark::State& state) {
+  MatchSettings s;
+  s.seed = 4242;
+  s.timeLimit = 100000;
+  if (state.range(0) == 0) {
+    // The first match type for four, from the game folder's match types
+    // (make bench runs the benchmarks there).
+    LoadMatchTypes();
+    s = GetMatchSettings(0, 4, 100000, 4242);
+  } else {
+    // Everything at the most the match settings allow.
+    s.arena = 8;
+    s.pinballs = 25;
+    s.bumpers = 15;
+    s.boids = 150;
+    s.trainWalls = 150;
+    s.bombs = 20;
+  }
+  platform::UseVirtualClock(1000);
+  EntityRegistry::Instance().Clear();
+  SetCurrentMatch(s);
+  BuildArena(s, ArenaTuning{});
+  const ReplicatedList list = RegistryReplicatedEntities();
+
+  NetworkManager host;
+  host.Hooks().replicatedEntities = [&] { return list; };
+  host.ApplySettings();
+  size_t bytes = 0, datagrams = 0;
+  host.GetTransport().SetTap([&](uint32_t, const uint8_t*, size_t n) {
+    bytes += n;
+    ++datagrams;
+  });
+  host.AnnounceLobby(s);
+  const int peers = s.arena - 1;
+  for (int i = 0; i < peers; ++i) {
+    const uint8_t join[5] = {msg::JoinRequest, 1, 0, 0, 0};
+    host.GetTransport().InjectDatagram(platform::MakeHost(10, 0, 0, static_cast<uint8_t>(i + 2)), join, sizeof join);
+  }
+  host.Receive();
+  host.SendStart(s);
+  for (int i = 0; i < 200 && host.State() != HostPlaying; ++i) {
+    host.Update();
+    host.Receive();
+    host.OnMatchSetUp();
+    platform::AdvanceVirtualClock(16);
+  }
+  size_t snapshotBytes = 0, snapshotMessages = 0, replicated = 0;
+  WriteSnapshot(1, list, [&](const NetMessage& m) {
+    snapshotBytes += EncodedSize(m);
+    ++snapshotMessages;
+    // Records carried: the index byte limits how far a snapshot reaches.
+    size_t k = m.payload[4], at = kSnapshotHeader;
+    while (at < m.length && k < list.size()) {
+      const int32_t n = list[k].recordLength(m.payload + at, m.length - at);
+      if (n <= 0) break;
+      at += static_cast<size_t>(n);
+      ++k;
+      ++replicated;
+    }
+  });
+  bytes = datagrams = 0;
+  for (auto _ : state) {
+    host.Update();
+    for (const Peer& p : host.GetTransport().Peers()) {
+      if (p.pending.empty()) continue;
+      uint8_t ack[5] = {static_cast<uint8_t>(p.pending.back().type | AckFlag), 0, 0, 0, 0};
+      std::memcpy(ack + 1, &p.pending.back().sequence, 4);
+      host.GetTransport().InjectDatagram(p.address, ack, sizeof ack);
+    }
+    host.Receive();
+    platform::AdvanceVirtualClock(16);
+  }
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["pinballs"] = s.pinballs;
+  state.counters["entities"] = static_cast<double>(list.size());
+  state.counters["entities_in_snapshot"] = static_cast<double>(replicated);
+  state.counters["snapshot_bytes_per_frame"] = static_cast<double>(snapshotBytes);
+  state.counters["snapshot_messages"] = static_cast<double>(snapshotMessages);
+  state.counters["bytes_per_frame_per_peer"] = static_cast<double>(bytes) / frames / peers;
+  state.counters["datagrams_per_frame_per_peer"] = static_cast<double>(datagrams) / frames / peers;
+  EntityRegistry::Instance().Clear();
+  platform::UseRealClock();
+}
+BENCHMARK(BM_MatchTraffic)->ArgName("largest")->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #   source tests/lan/netns.sh
 #   lan_up 3                  # machines 1..3 at 10.77.0.1 .. 10.77.0.3/24
 #   lan_exec 2 some command   # run inside machine 2
+#   lan_start 2 cmd > out &   # the same, as a process of its own: $! is
+#                             # the command itself, so it can be killed
 #   lan_addr 2                # prints 10.77.0.2
 #   lan_loss 20               # drop 20 % of what crosses the bridge
 #
@@ -28,6 +30,12 @@ lan_exec() {
   ip netns exec "$(lan_ns "$i")" "$@"
 }
 
+lan_start() {
+  local i=$1
+  shift
+  exec ip netns exec "$(lan_ns "$i")" "$@"
+}
+
 lan_down() {
   local ns pid
   for ns in $(ip netns list | awk '{print $1}' | grep "^${LAN_PREFIX}-" || true); do
@@ -49,7 +57,14 @@ lan_up() {
     ns=$(lan_ns "$i")
     ip netns add "$ns" || return 1
     ip -n "$ns" link set lo up
-    ip -n "$ns" link add eth0 type veth peer name "p$i" netns "$LAN_BRIDGE_NS"
+    # Namespaces made side by side by other test runs can leave a fresh
+    # one briefly unusable as a peer ("Peer netns reference is invalid").
+    local try
+    for try in 1 2 3 4 5 6; do
+      ip -n "$ns" link add eth0 type veth peer name "p$i" netns "$LAN_BRIDGE_NS" 2> /dev/null && break
+      [ "$try" = 6 ] && { echo "lan_up: no link for machine $i" >&2; return 1; }
+      sleep 0.3
+    done
     ip -n "$LAN_BRIDGE_NS" link set "p$i" master br0
     ip -n "$LAN_BRIDGE_NS" link set "p$i" up
     ip -n "$ns" addr add "$(lan_addr "$i")/24" dev eth0

@@ -133,6 +133,24 @@ TEST_F(LobbyTest, BeginBeforeTheMatchIsBuiltWaitsForTheSetUp) {
   EXPECT_TRUE(client.calls.log.empty());
   client.net->OnMatchSetUp();
   EXPECT_EQ(client.calls.log, (std::vector<std::string>{"begin", "end 100"}));
+
+  // Lost after the match was built but before its Begin: the match must
+  // still begin, or its frames would keep waiting and never end it.
+  client.net->LeaveLobby();
+  Frames(2);
+  Machine& host3 = Add(Host(8));
+  host3.net->AnnounceLobby(Settings(4));
+  client.net->RequestJoin(Host(8));
+  Frames(3);
+  host3.net->SendStart(Settings(4));
+  Frames(2);
+  ASSERT_EQ(client.net->State(), ClientStarting);
+  client.net->OnMatchSetUp();
+  client.calls.log.clear();
+  host3.silent = true;
+  Frames(300);
+  EXPECT_EQ(client.net->State(), Idle);
+  EXPECT_EQ(client.calls.log, (std::vector<std::string>{"begin", "end 100"}));
 }
 
 TEST_F(LobbyTest, NextMachineInSlotOrderTakesOverWhenTheHostLeaves) {

@@ -116,6 +116,30 @@ TEST_F(MatchTest, ClientAppliesTheNewestSnapshotAndAllItsParts) {
   client.net->Receive();
   EXPECT_EQ(client.net->SnapshotNumber(), base + 9);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(client.entities[i]->state[0], 9) << i;
+  // What the client keeps of it is that snapshot's records in list order,
+  // whatever order its parts came in.
+  EXPECT_EQ(client.net->LastSnapshotBytes(), Records(20, 12, 9));
+  from(Snapshot(base + 10, 19, Records(1, 12, 4)));
+  from(Snapshot(base + 10, 0, Records(19, 12, 3)));
+  client.net->Receive();
+  std::vector<uint8_t> expected = Records(19, 12, 3);
+  for (uint8_t b : Records(1, 12, 4)) expected.push_back(b);
+  EXPECT_EQ(client.net->LastSnapshotBytes(), expected);
+}
+
+TEST_F(MatchTest, HostKeepsTheRecordsOfTheSnapshotItLastSent) {
+  Play(4, 1, Settings(4));
+  Machine& host = *machines[0];
+  for (int i = 0; i < 20; ++i) host.entities.push_back(std::make_unique<FakeEntity>(12, static_cast<uint8_t>(i)));
+  for (int i = 0; i < 20; ++i) machines[1]->entities.push_back(std::make_unique<FakeEntity>(12, 0));
+  Frames(2);
+  std::vector<uint8_t> sent;
+  for (int i = 0; i < 20; ++i) {
+    const std::vector<uint8_t> r = Records(1, 12, static_cast<uint8_t>(i));
+    sent.insert(sent.end(), r.begin(), r.end());
+  }
+  EXPECT_EQ(host.net->LastSnapshotBytes(), sent);
+  EXPECT_EQ(machines[1]->net->LastSnapshotBytes(), sent) << "the client applied the same snapshot";
 }
 
 TEST_F(MatchTest, AwardsFollowTheScoringRuleAndTheLimitEndsTheMatch) {

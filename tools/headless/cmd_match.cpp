@@ -13,21 +13,11 @@
 #include "sim/match/match_manager.h"
 #include "sim/match/scores.h"
 #include "tools/headless/command.h"
+#include "tools/headless/match_json.h"
 
 namespace {
 
 using namespace QUILO;
-
-void PrintSettings(const MatchSettings& s) {
-  std::printf(
-      "{\"arena\": %u, \"matchType\": %u, \"seed\": %u, \"gameModeRule\": %d, \"ringBumperRule\": %d, "
-      "\"ownershipRule\": %d, \"scoringRule\": %d, \"drainPenaltyRule\": %d, \"drainRule\": %d, "
-      "\"boidRule\": %d, \"stageRule\": %d, \"timeLimit\": %u, \"pointLimit\": %d, \"pinballs\": %u, "
-      "\"bumpers\": %u, \"boids\": %u, \"trainWalls\": %u, \"bombs\": %u}",
-      s.arena, s.matchType, s.seed, s.gameModeRule, s.ringBumperRule, s.ownershipRule, s.scoringRule,
-      s.drainPenaltyRule, s.drainRule, s.boidRule, s.stageRule, s.timeLimit, s.pointLimit, s.pinballs,
-      s.bumpers, s.boids, s.trainWalls, s.bombs);
-}
 
 int Match(const headless::Args& args) {
   headless::EnterHeadless();
@@ -44,27 +34,7 @@ int Match(const headless::Args& args) {
   const bool idleLocal = args.Has("--idle-local");
   const int64_t maxFrames = args.GetInt("--max-frames", 0);
   MatchSettings s = GetMatchSettings(type, arena, timeLimit, seed);
-  // Advanced matches: any value may be given on its own.
-  struct Override { const char* key; int32_t* field; };
-  const Override ints[] = {{"--game-mode", &s.gameModeRule},       {"--ring-bumper", &s.ringBumperRule},
-                           {"--ownership", &s.ownershipRule},      {"--scoring", &s.scoringRule},
-                           {"--drain-penalty", &s.drainPenaltyRule}, {"--drain-rule", &s.drainRule},
-                           {"--boid-rule", &s.boidRule},           {"--point-limit", &s.pointLimit}};
-  bool custom = false;
-  for (const auto& o : ints)
-    if (args.Has(o.key)) {
-      *o.field = static_cast<int32_t>(args.GetInt(o.key, 0));
-      custom = true;
-    }
-  struct ByteOverride { const char* key; uint8_t* field; };
-  const ByteOverride bytes[] = {{"--pinballs", &s.pinballs}, {"--bumpers", &s.bumpers}, {"--boids", &s.boids},
-                                {"--train-walls", &s.trainWalls}, {"--bombs", &s.bombs}};
-  for (const auto& o : bytes)
-    if (args.Has(o.key)) {
-      *o.field = static_cast<uint8_t>(args.GetInt(o.key, 0));
-      custom = true;
-    }
-  if (custom) s.matchType = CustomMatchType;
+  headless::ApplyMatchOptions(args, s);
 
   bool starting = false;
   Network().Hooks().onMatchStarting = [&starting] { starting = true; };
@@ -93,7 +63,7 @@ int Match(const headless::Args& args) {
   }
 
   std::printf("{\"settings\": ");
-  PrintSettings(GetCurrentMatchSettings());
+  headless::PrintMatchSettings(GetCurrentMatchSettings());
   std::printf(", \"endCode\": %d, \"finished\": %s, \"frames\": %lld, \"seconds\": %.3f, \"scores\": [",
               mode == 0 ? mm.EndCode() : -1, mode == 0 ? "true" : "false", static_cast<long long>(frames),
               frames * 0.016);

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Whole LAN matches over real UDP: a host and two other machines, each in a
+# network namespace of its own on one bridge, find each other by broadcast,
+# play a 4-player match (the fourth slot is the computer's) to its end and
+# report what they saw. One scenario per run:
+#
+#   plain     every machine ends with the same end code and the same scores
+#   lossy     the same with 10 % of the datagrams lost on the bridge
+#   client    a machine killed mid-match is played by the computer on the
+#             host soon after, and the others play on to the end
+#   host      the host killed mid-match: the others end with "lost the host"
+#   leave     the host leaves mid-match: the next slot takes the match over
+#             and the others play on to the end
+#   stranger  a fifth machine sends forged scores, ends and flipper presses;
+#             none of them is taken
+#   largest   an 8-player match with every count at its most, so snapshots
+#             take several datagrams a frame: the same as plain
+set -u
+HEADLESS=${1:?path to quilo-headless}
+SCENARIO=${2:?scenario}
+[ "$(id -u)" = 0 ] || { echo "needs root for network namespaces"; exit 77; }
+command -v ip > /dev/null || { echo "needs iproute2"; exit 77; }
+command -v python3 > /dev/null || { echo "needs python3"; exit 77; }
+here=$(cd "$(dirname "$0")" && pwd)
+# The game finds its settings and match types from its own folder.
+cd "$(dirname "$HEADLESS")" || exit 1
+source "$here/netns.sh"
+machines=3
+[ "$SCENARIO" = stranger ] && machines=4
+lan_up $machines || { echo "could not build the test network"; exit 1; }
+[ "$SCENARIO" = lossy ] && lan_loss 10
+
+out=$(mktemp -d)
+trap 'lan_down; rm -rf "$out"' EXIT
+TIME=${LAN_MATCH_TIME:-20}
+host_opts=()
+[ "$SCENARIO" = leave ] && host_opts=(--leave-after 6)
+if [ "$SCENARIO" = largest ]; then
+  TIME=${LAN_MATCH_TIME:-15}
+  host_opts=(--arena 8 --pinballs 25 --bumpers 15 --boids 150 --train-walls 150 --bombs 20)
+fi
+# Every machine plays by the computer except one client, which plays a
+# fixed flipper script.
+lan_start 1 "$HEADLESS" lan host --machines 2 --time "$TIME" --seed 4242 "${host_opts[@]}" > "$out/m1.json" 2> "$out/m1.err" &
+p1=$!
+sleep 0.2
+lan_start 2 "$HEADLESS" lan join > "$out/m2.json" 2> "$out/m2.err" &
+p2=$!
+lan_start 3 "$HEADLESS" lan join --control script > "$out/m3.json" 2> "$out/m3.err" &
+p3=$!
+if [ "$SCENARIO" = stranger ]; then
+  lan_exec 4 python3 "$here/stranger.py" 2006 $((TIME + 6)) "$(lan_addr 1)" "$(lan_addr 2)" "$(lan_addr 3)" \
+    255.255.255.255 2> "$out/m4.err" &
+fi
+killed=0
+case "$SCENARIO" in
+  client|host)
+    # Well into the match: the lobby and the count-in take a few seconds.
+    sleep 9
+    [ "$SCENARIO" = client ] && victim=$p3 || victim=$p1
+    killed=$(date +%s%3N)
+    kill -9 "$victim"
+    ;;
+esac
+for p in $p1 $p2 $p3; do wait "$p" 2> /dev/null; done
+echo "killed=$killed"
+[ "$SCENARIO" = stranger ] && wait
+for i in 1 2 3; do echo "machine $i:"; cat "$out/m$i.json" "$out/m$i.err"; done
+
+python3 - "$SCENARIO" "$killed" "$out" <<'PY'
+import json, os, sys
+scenario, killed, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+arena = 8 if scenario == "largest" else 4
+def load(i):
+    path = os.path.join(out, f"m{i}.json")
+    text = open(path).read().strip()
+    return json.loads(text) if text else None
+m = {i: load(i) for i in (1, 2, 3)}
+failures = []
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+
+def same_match(machines):
+    codes = {i: m[i]["endCode"] for i in machines}
+    scores = {i: m[i]["scores"] for i in machines}
+    check(all(c == 103 for c in codes.values()), f"every machine's time runs out: {codes}")
+    check(len({tuple(s) for s in scores.values()}) == 1, f"the same scores everywhere: {scores}")
+    for i in machines:
+        check(m[i]["finished"] and m[i]["settings"]["arena"] == arena, f"machine {i} played a {arena}-player match")
+
+if scenario in ("plain", "lossy", "stranger", "largest"):
+    check(all(m[i] for i in (1, 2, 3)), "every machine reports")
+    if failures: print(failures); sys.exit(1)
+    same_match((1, 2, 3))
+    check(sorted(m[i]["slot"] for i in (1, 2, 3)) == [0, 1, 2], "the host and two joined slots")
+    computer = [e["slot"] for e in m[1]["events"] if e["event"] == "computer"]
+    check(computer == list(range(3, arena)), f"the empty slots are the computer's: {computer}")
+    if scenario in ("plain", "largest"):
+        snaps = {i: m[i]["snapshot"] for i in (1, 2, 3)}
+        check(len(set(snaps.values())) == 1 and snaps[1], f"the last snapshot is the same everywhere")
+    if scenario == "stranger":
+        for i in (1, 2, 3):
+            check(all(abs(s) < 777777 for s in m[i]["scores"]), f"no forged score on machine {i}")
+        said = open(os.path.join(out, "m4.err")).read()
+        print(said.strip())
+        acks = int(said.split("acks")[-1]) if "acks" in said else 0
+        check(acks > 0, "the forged messages reached the machines (they were acknowledged)")
+elif scenario == "client":
+    check(m[1] and m[2] and m[3] is None, "the host and one client report; the killed one does not")
+    if failures: print(failures); sys.exit(1)
+    same_match((1, 2))
+    gone = ({1, 2} - {m[2]["slot"]}).pop()
+    took = [e for e in m[1]["events"] if e["event"] == "computer" and e["slot"] == gone]
+    check(len(took) == 1, f"the host gives slot {gone} to the computer once: {m[1]['events']}")
+    if took:
+        delay = took[0]["wall"] - killed
+        print(f"slot {gone} was given to the computer {delay} ms after the kill")
+        check(0 <= delay <= 3000, f"soon after the kill: {delay} ms")
+elif scenario == "host":
+    check(m[1] is None and m[2] and m[3], "the clients report; the killed host does not")
+    if failures: print(failures); sys.exit(1)
+    for i in (2, 3):
+        check(m[i]["endCode"] == 100, f"machine {i} lost the host: {m[i]['endCode']}")
+        check(m[i]["seconds"] < 18, f"machine {i} stopped soon after: {m[i]['seconds']} s")
+elif scenario == "leave":
+    check(all(m[i] for i in (1, 2, 3)), "every machine reports")
+    if failures: print(failures); sys.exit(1)
+    check(m[1]["endCode"] == 101, f"the host left: {m[1]['endCode']}")
+    same_match((2, 3))
+    for i in (2, 3):
+        check(m[i]["hostSlot"] == 1, f"machine {i} sees slot 1 as the host: {m[i]['hostSlot']}")
+    new_host = 2 if m[2]["slot"] == 1 else 3
+    took = [e["slot"] for e in m[new_host]["events"] if e["event"] == "computer"]
+    check(sorted(took) == [0, 3], f"the new host plays the empty slots by computer: {took}")
+else:
+    failures.append(f"unknown scenario {scenario}")
+for f in failures:
+    print("FAILED:", f)
+sys.exit(1 if failures else 0)
+PY

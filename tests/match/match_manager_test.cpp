@@ -1,0 +1,218 @@
+// The match manager on one machine, offline: scores and the point limit,
+// placings and the winners screen, the final countdown, the clock text and
+// the boid swarm's choice of opponent. Every case runs in a process of its
+// own, so the singletons start fresh.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/wiring.h"
+#include "config/match_types.h"
+#include "menu/menu_manager.h"
+#include "net/network.h"
+#include "net/network_manager.h"
+#include "platform/clock.h"
+#include "platform/udp.h"
+#include "platform/window.h"
+#include "sim/match/current_match.h"
+#include "sim/match/match_manager.h"
+#include "sim/match/scores.h"
+
+namespace QUILO {
+namespace {
+
+class MatchManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetBackend(platform::Backend::Headless);
+    platform::UseVirtualClock(1000);
+    platform::UdpSetDisabled(true);
+    MatchManager::Get().graphicsDevice = platform::RenderDeviceKind::None;
+    WireSubsystems();
+    MatchManager::Get().StartUp();
+  }
+
+  static MatchSettings Settings(uint8_t arena, int32_t pointLimit = 0, uint32_t timeLimit = 180) {
+    MatchSettings s = GetMatchSettings(0, arena, timeLimit, 4321);
+    s.pointLimit = pointLimit;
+    return s;
+  }
+
+  // The settings of a match on this machine without running one.
+  static void UseSettings(const MatchSettings& s) {
+    SetCurrentMatchSettings(s);
+    SetCurrentMatch(s);
+    ResetMatchScores();
+  }
+
+  // Hosts an offline match to its Begin, as the menu and the lobby do.
+  static void HostMatch(const MatchSettings& s) {
+    bool starting = false;
+    Network().Hooks().onMatchStarting = [&starting] { starting = true; };
+    SendStart(s);
+    for (int i = 0; i < 200 && !starting; ++i) {
+      NetworkReceive();
+      NetworkUpdate();
+      platform::AdvanceVirtualClock(16);
+    }
+    ASSERT_TRUE(starting);
+    MatchManager::Get().SetUpMatch();
+    for (int i = 0; i < 200 && MatchManager::Get().Waiting(); ++i) {
+      MatchManager::Get().Frame();
+      platform::AdvanceVirtualClock(16);
+    }
+    ASSERT_FALSE(MatchManager::Get().Waiting());
+  }
+
+  // This machine joins a host at 10.0.0.1 and is given `slot`.
+  static void JoinAs(uint8_t slot) {
+    const uint32_t host = platform::MakeHost(10, 0, 0, 1);
+    RequestJoin(host);
+    const uint8_t reply[6] = {msg::JoinReply, 1, 0, 0, 0, slot};
+    Network().GetTransport().InjectDatagram(host, reply, sizeof reply);
+    NetworkReceive();
+    ASSERT_EQ(GetLocalSlot(), slot);
+  }
+
+  static void SetScores(const std::vector<int32_t>& scores) {
+    ResetMatchScores();
+    for (size_t k = 0; k < scores.size(); ++k) AddScore(static_cast<uint8_t>(k), scores[k]);
+  }
+};
+
+TEST_F(MatchManagerTest, PointLimitDecidesWhetherAnAwardEndsTheMatch) {
+  MatchManager& mm = MatchManager::Get();
+  UseSettings(Settings(4, 0));
+  AddScore(2, 1'000'000);
+  EXPECT_FALSE(mm.AwardPoints(2, {0, 0}, 500)) << "a limit of 0 never ends the match";
+
+  UseSettings(Settings(4, 5000));
+  struct Case { int32_t before, points; bool reached; };
+  const Case cases[] = {{4990, 20, true}, {4000, 999, false}, {4000, 1000, true},
+                        {5600, -500, true}, {5400, -500, false}, {0, -20, false}};
+  for (const Case& c : cases) {
+    SetScores({0, c.before});
+    EXPECT_EQ(mm.AwardPoints(1, {0, 0}, c.points), c.reached) << c.before << " + " << c.points;
+    EXPECT_EQ(mm.GetScore(1), c.before + c.points);
+  }
+  EXPECT_FALSE(mm.AwardPoints(8, {0, 0}, 9000)) << "no such player";
+}
+
+TEST_F(MatchManagerTest, PlacingIsSharedAndATimeOutShowsEveryLeader) {
+  JoinAs(1);
+  MatchManager& mm = MatchManager::Get();
+  UseSettings(Settings(4));
+  struct Case { std::vector<int32_t> scores; uint8_t placing; };
+  const Case cases[] = {{{3000, 3000, 1000, 500}, 1}, {{3000, 2999, 1000, 500}, 2},
+                        {{4000, 0, 3000, 1}, 4},      {{0, 0, 0, 0}, 1}};
+  for (const Case& c : cases) {
+    SetScores(c.scores);
+    EXPECT_EQ(mm.LocalPlacing(), c.placing) << c.scores[0] << " " << c.scores[1];
+  }
+
+  SetScores({3000, 3000, 1000, 500});
+  mm.BeginMatch();
+  mm.EndMatch(103);
+  EXPECT_EQ(mm.Frame(), 0);
+  EXPECT_EQ(MenuManager::Get().winners, (std::vector<uint8_t>{0, 1}));
+  EXPECT_EQ(MenuManager::Get().placing, 1);
+  EXPECT_EQ(mm.ControllerCount(), 0u);
+}
+
+TEST_F(MatchManagerTest, AwardsMoveThePlacingShownOnlyWhenItChanges) {
+  MatchManager& mm = MatchManager::Get();
+  UseSettings(Settings(4));
+  mm.lastPlacing = 1;
+  mm.AwardPoints(2, {0, 0}, 100);
+  EXPECT_EQ(mm.lastPlacing, 2);
+  mm.AwardPoints(0, {0, 0}, 100);
+  EXPECT_EQ(mm.lastPlacing, 1) << "level with the leader shares first place";
+  mm.AwardPoints(3, {0, 0}, 500);
+  EXPECT_EQ(mm.lastPlacing, 2);
+}
+
+TEST_F(MatchManagerTest, EndCodesPickTheScreen) {
+  MatchManager& mm = MatchManager::Get();
+  struct Case { uint8_t code; std::vector<uint8_t> winners; uint8_t shown; };
+  const Case cases[] = {{2, {2}, 0}, {104, {3}, 103}, {100, {}, 100}, {177, {}, 177}};
+  for (const Case& c : cases) {
+    UseSettings(Settings(4));
+    mm.SetUpMatch();
+    EXPECT_EQ(mm.Frame(), 1) << "a match that has not begun waits";
+    mm.BeginMatch();
+    SetScores({10, 20, 30, 40});
+    MenuManager::Get().shownEndCode = 0;
+    mm.EndMatch(c.code);
+    EXPECT_EQ(mm.Frame(), 0) << int(c.code);
+    EXPECT_EQ(MenuManager::Get().winners, c.winners) << int(c.code);
+    if (c.shown) {
+      EXPECT_EQ(MenuManager::Get().shownEndCode, c.shown) << int(c.code);
+    }
+  }
+}
+
+// The countdown announces each of the last five seconds once, at most one a
+// frame, however far the clock jumps between frames.
+TEST_F(MatchManagerTest, CountdownOneSecondAFrame) {
+  HostMatch(Settings(4, 0, 20));
+  MatchManager& mm = MatchManager::Get();
+  auto runTo = [&](uint32_t leftMs) {
+    platform::AdvanceVirtualClock(GetTimeLeft() - leftMs);
+    ASSERT_EQ(GetTimeLeft(), leftMs);
+    mm.Frame();
+  };
+  runTo(6000);
+  EXPECT_EQ(mm.countdown, 5);
+  runTo(3300);
+  EXPECT_EQ(mm.countdown, 4) << "5 sounds";
+  runTo(3300);
+  EXPECT_EQ(mm.countdown, 3) << "4 sounds in the next frame";
+  runTo(3001);
+  EXPECT_EQ(mm.countdown, 3) << "3 waits for the clock";
+  runTo(2999);
+  EXPECT_EQ(mm.countdown, 2);
+}
+
+TEST_F(MatchManagerTest, CountdownFromFourSecondsLeft) {
+  HostMatch(Settings(4, 0, 20));
+  MatchManager& mm = MatchManager::Get();
+  platform::AdvanceVirtualClock(GetTimeLeft() - 4300);
+  mm.Frame();
+  EXPECT_EQ(mm.countdown, 4) << "5 sounds";
+  mm.Frame();
+  EXPECT_EQ(mm.countdown, 4) << "4 waits until below 4 s";
+  platform::AdvanceVirtualClock(301);
+  mm.Frame();
+  EXPECT_EQ(mm.countdown, 3);
+}
+
+TEST(MatchClockText, WholeSecondsRoundedUp) {
+  struct Case { uint32_t ms; const char* text; };
+  const Case cases[] = {{599000, " 9:59"}, {599001, "10:00"}, {65000, " 1:05"}, {0, " 0:00"},
+                        {1, " 0:01"},      {59999, " 1:00"},  {5999000, "99:59"}};
+  for (const Case& c : cases) {
+    char out[6];
+    MatchClockText(c.ms, out);
+    EXPECT_STREQ(out, c.text) << c.ms;
+  }
+}
+
+TEST_F(MatchManagerTest, BestOpponentKeepsTheLowerIndexOnTies) {
+  MatchManager& mm = MatchManager::Get();
+  UseSettings(Settings(6));
+  struct Case { std::vector<int32_t> scores; uint8_t player, best; };
+  const Case cases[] = {
+      {{0, 0, 0, 0, 0, 0}, 0, 1},       {{0, 0, 0, 0, 0, 0}, 3, 0},
+      {{9, 5, 5, 0, 0, 0}, 0, 1},       {{9, 5, 7, 7, 0, 0}, 0, 2},
+      {{-5, -5, -1, -9, 0, -2}, 4, 2},  {{0, 0, 0, 0, 0, 0, 50}, 1, 0},  // player 6 is not in a 6-player match
+  };
+  for (const Case& c : cases) {
+    SetScores(c.scores);
+    EXPECT_EQ(mm.BestOpponent(c.player), c.best) << "player " << int(c.player);
+  }
+}
+
+}  // namespace
+}  // namespace QUILO

@@ -1,0 +1,210 @@
+// lan: one machine of a LAN match over real UDP, from the lobby to the end
+// of the match: a host that waits for K other machines and starts, or a
+// machine that joins the first game it hears of. Real clock, frames paced
+// at 16 ms as the game's presentation paces them, nothing drawn. The local
+// player is the computer, or a fixed flipper script.
+//
+// Prints the settings, the end code, every player's score, the frames, when
+// slots were given to the computer, and the entity records of the last
+// snapshot this machine sent (host) or applied (client), in hex.
+// It broadcasts, so it refuses to run outside a test network namespace.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/wiring.h"
+#include "config/match_types.h"
+#include "net/network.h"
+#include "net/network_manager.h"
+#include "platform/clock.h"
+#include "platform/udp.h"
+#include "platform/window.h"
+#include "sim/match/match_manager.h"
+#include "sim/match/scores.h"
+#include "tools/headless/command.h"
+#include "tools/headless/match_json.h"
+
+namespace {
+
+using namespace QUILO;
+using Clock = std::chrono::steady_clock;
+
+struct Event {
+  const char* what;
+  int slot;
+  int64_t ms;    // since the match began; -1 before
+  int64_t wall;  // milliseconds since the epoch, to set beside a test's own clock
+};
+
+int64_t WallMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+int64_t Since(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+// The local player's flippers on a fixed rhythm: each flipper in turn is
+// held for 8 frames out of every 30.
+void ScriptFrame(int64_t frame) {
+  const int64_t phase = frame % 30;
+  const uint8_t second = (frame / 30) % 2 ? 0x20 : 0x00;
+  if (phase == 0) SendFlipperInput(static_cast<uint8_t>(0x10 | second), 255);
+  if (phase == 8) SendFlipperInput(second, 255);
+}
+
+int Lan(const headless::Args& args) {
+  const std::string role = args.Words().empty() ? "" : args.Words()[0];
+  if (role != "host" && role != "join") {
+    std::fprintf(stderr, "lan: give host or join\n");
+    return 2;
+  }
+  if (!headless::InsideTestNamespace()) {
+    std::fprintf(stderr, "lan: refusing to broadcast from the machine's own network namespace\n");
+    return 2;
+  }
+  const bool host = role == "host";
+  const int64_t others = args.GetInt("--machines", 1);
+  const std::string control = args.Get("--control", "bot");
+  if (control != "bot" && control != "script" && control != "idle") {
+    std::fprintf(stderr, "lan: --control is bot, script or idle\n");
+    return 2;
+  }
+  const int64_t leaveAfterMs = args.Has("--leave-after") ? args.GetInt("--leave-after", 0) * 1000 : -1;
+  const int64_t lobbyTimeoutMs = args.GetInt("--lobby-timeout", 20000);
+  const uint8_t type = static_cast<uint8_t>(args.GetInt("--match-type", 0));
+  const uint8_t arena = static_cast<uint8_t>(args.GetInt("--arena", 4));
+  const uint32_t timeLimit = static_cast<uint32_t>(args.GetInt("--time", 30));
+  const uint32_t seed = static_cast<uint32_t>(args.GetInt("--seed", 12345));
+
+  platform::SetBackend(platform::Backend::Headless);
+  platform::UseRealClock();
+  platform::UdpSetDisabled(false);
+  MatchManager& mm = MatchManager::Get();
+  mm.graphicsDevice = platform::RenderDeviceKind::None;
+  WireSubsystems();
+
+  std::vector<Event> events;
+  bool starting = false;
+  Clock::time_point begun = Clock::now();
+  bool hasBegun = false;
+  auto event = [&](const char* what, int slot) {
+    events.push_back({what, slot, hasBegun ? Since(begun) : -1, WallMs()});
+  };
+  NetworkHooks& h = Network().Hooks();
+  h.onMatchStarting = [&starting] { starting = true; };
+  h.onJoinResult = [](uint8_t) {};
+  h.addController = [&](uint8_t slot) {
+    event("computer", slot);
+    mm.AddController(slot);
+  };
+  h.beginMatch = [&] {
+    begun = Clock::now();
+    hasBegun = true;
+    event("begin", GetLocalSlot());
+    mm.BeginMatch();
+  };
+  mm.StartUp();
+  if (!Network().IsInitialised()) {
+    std::fprintf(stderr, "lan: no network\n");
+    return 1;
+  }
+
+  MatchSettings s = GetMatchSettings(type, arena, timeLimit, seed);
+  headless::ApplyMatchOptions(args, s);
+  const Clock::time_point started = Clock::now();
+  Clock::time_point lastAnnounce = started - std::chrono::seconds(1);
+  bool asked = false, sentStart = false, setUp = false, left = false;
+  int64_t frames = 0, matchFrames = 0;
+  int32_t mode = 1;
+  // Far beyond the time limit: a match that cannot end is reported, not waited on.
+  const int64_t matchDeadlineMs = lobbyTimeoutMs + (static_cast<int64_t>(timeLimit) + 20) * 1000;
+  while (Since(started) < matchDeadlineMs) {
+    if (!setUp) {
+      if (Since(started) > lobbyTimeoutMs) break;
+      NetworkReceive();
+      if (host && !sentStart && Clock::now() - lastAnnounce >= std::chrono::milliseconds(100)) {
+        lastAnnounce = Clock::now();
+        if (AnnounceLobby(s) >= others) {
+          SendStart(s);
+          sentStart = true;
+        }
+      }
+      if (!host && !asked) {
+        const auto games = GetGameList();
+        if (!games.empty()) {
+          RequestJoin(games[0].hostAddress);
+          asked = true;
+        }
+      }
+      if (starting) {
+        mm.SetUpMatch();
+        if (control == "bot") {
+          event("local computer", GetLocalSlot());
+          mm.AddController(GetLocalSlot());
+        }
+        setUp = true;
+      }
+      NetworkUpdate();
+    } else {
+      if (!mm.Waiting()) {
+        if (control == "script") ScriptFrame(matchFrames);
+        ++matchFrames;
+        if (leaveAfterMs >= 0 && !left && Since(begun) >= leaveAfterMs) {
+          event("leave", GetLocalSlot());
+          LeaveLobby();
+          left = true;
+        }
+      }
+      mode = mm.Frame();
+      if (mode == 0) break;
+    }
+    platform::SleepMs(16);
+    ++frames;
+  }
+  const int64_t matchMs = Since(begun);
+
+  // Stay a little while, so the last reliable messages (the End above all)
+  // are resent until every machine has acknowledged them.
+  const Clock::time_point lingering = Clock::now();
+  while (Since(lingering) < 2000) {
+    NetworkReceive();
+    NetworkUpdate();
+    bool pending = false;
+    for (const Peer& p : Network().GetTransport().Peers()) pending = pending || !p.pending.empty();
+    if (!pending && Since(lingering) > 200) break;
+    platform::SleepMs(16);
+  }
+
+  std::printf("{\"role\": \"%s\", \"slot\": %d, \"hostSlot\": %d, \"settings\": ", host ? "host" : "client",
+              GetLocalSlot(), Network().HostSlot());
+  headless::PrintMatchSettings(GetCurrentMatchSettings());
+  std::printf(", \"endCode\": %d, \"finished\": %s, \"frames\": %lld, \"matchFrames\": %lld, \"seconds\": %.3f",
+              mode == 0 ? mm.EndCode() : -1, mode == 0 ? "true" : "false", static_cast<long long>(frames),
+              static_cast<long long>(matchFrames), hasBegun ? matchMs / 1000.0 : 0.0);
+  std::printf(", \"scores\": [");
+  // A joining machine plays the host's settings, not its own options.
+  const int players = GetCurrentMatchSettings().arena;
+  for (int k = 0; k < players && k < 8; ++k) std::printf("%s%d", k ? ", " : "", GetScore(static_cast<uint8_t>(k)));
+  std::printf("], \"events\": [");
+  for (size_t i = 0; i < events.size(); ++i)
+    std::printf("%s{\"event\": \"%s\", \"slot\": %d, \"ms\": %lld, \"wall\": %lld}", i ? ", " : "",
+                events[i].what, events[i].slot, static_cast<long long>(events[i].ms),
+                static_cast<long long>(events[i].wall));
+  std::printf("], \"snapshotNumber\": %u, \"snapshot\": \"", Network().SnapshotNumber());
+  for (uint8_t b : Network().LastSnapshotBytes()) std::printf("%02x", b);
+  std::printf("\"}\n");
+  NetworkShutdown();
+  return mode == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+QUILO_HEADLESS_COMMAND("lan",
+                       "host --machines K [--arena 4|6|8] [--match-type T] [--time S] [--seed X] [rule and count options] "
+                       "| join, "
+                       "[--control bot|script|idle] [--leave-after S] [--lobby-timeout ms]: one machine of a "
+                       "LAN match over UDP, to its end; only inside a network namespace",
+                       Lan);

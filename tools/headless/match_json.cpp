@@ -1,0 +1,43 @@
+#include "tools/headless/match_json.h"
+
+#include <cstdio>
+
+#include "config/match_types.h"
+
+namespace headless {
+
+void PrintMatchSettings(const QUILO::MatchSettings& s) {
+  std::printf(
+      "{\"arena\": %u, \"matchType\": %u, \"seed\": %u, \"gameModeRule\": %d, \"ringBumperRule\": %d, "
+      "\"ownershipRule\": %d, \"scoringRule\": %d, \"drainPenaltyRule\": %d, \"drainRule\": %d, "
+      "\"boidRule\": %d, \"stageRule\": %d, \"timeLimit\": %u, \"pointLimit\": %d, \"pinballs\": %u, "
+      "\"bumpers\": %u, \"boids\": %u, \"trainWalls\": %u, \"bombs\": %u}",
+      s.arena, s.matchType, s.seed, s.gameModeRule, s.ringBumperRule, s.ownershipRule, s.scoringRule,
+      s.drainPenaltyRule, s.drainRule, s.boidRule, s.stageRule, s.timeLimit, s.pointLimit, s.pinballs,
+      s.bumpers, s.boids, s.trainWalls, s.bombs);
+}
+
+void ApplyMatchOptions(const Args& args, QUILO::MatchSettings& s) {
+  struct Override { const char* key; int32_t* field; };
+  const Override ints[] = {{"--game-mode", &s.gameModeRule},       {"--ring-bumper", &s.ringBumperRule},
+                           {"--ownership", &s.ownershipRule},      {"--scoring", &s.scoringRule},
+                           {"--drain-penalty", &s.drainPenaltyRule}, {"--drain-rule", &s.drainRule},
+                           {"--boid-rule", &s.boidRule},           {"--point-limit", &s.pointLimit}};
+  bool custom = false;
+  for (const auto& o : ints)
+    if (args.Has(o.key)) {
+      *o.field = static_cast<int32_t>(args.GetInt(o.key, 0));
+      custom = true;
+    }
+  struct ByteOverride { const char* key; uint8_t* field; };
+  const ByteOverride bytes[] = {{"--pinballs", &s.pinballs}, {"--bumpers", &s.bumpers}, {"--boids", &s.boids},
+                                {"--train-walls", &s.trainWalls}, {"--bombs", &s.bombs}};
+  for (const auto& o : bytes)
+    if (args.Has(o.key)) {
+      *o.field = static_cast<uint8_t>(args.GetInt(o.key, 0));
+      custom = true;
+    }
+  if (custom) s.matchType = QUILO::CustomMatchType;
+}
+
+}  // namespace headless

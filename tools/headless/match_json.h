@@ -1,0 +1,15 @@
+#pragma once
+// The JSON the match-playing commands print about a match.
+#include "config/match_settings.h"
+#include "tools/headless/command.h"
+
+namespace headless {
+
+// The settings record as one JSON object, on stdout.
+void PrintMatchSettings(const QUILO::MatchSettings& s);
+
+// The rule and count options of an advanced match (--game-mode, --pinballs,
+// ...): any value may be given on its own; giving any makes the match custom.
+void ApplyMatchOptions(const Args& args, QUILO::MatchSettings& s);
+
+}  // namespace headless
