@@ -269,27 +269,38 @@ void MenuManager::QueueAdvancedTexts() {
   QueueText(30, -330, (Number(settings.trainWalls) + " Train Walls").c_str(), 0, kWhite, 12);
 }
 
+void MenuManager::RunSettingWidgets() {
+  lastActivated = UpdateWidgets(widgets, lastMouse, lastKeys, lastAction);
+  DrawRisingButton(widgets);
+  if (lastActivated == kArrowLeft || lastActivated == kArrowRight) {
+    AdjustMatchSetting(settings, lastAction,
+                       lastActivated == kArrowRight ? AdjustDirection::Up : AdjustDirection::Down,
+                       matchTypeCount);
+  }
+}
+
+void MenuManager::AnnounceOrHold(Stopwatch*& announce) {
+  if (fadingOut) {
+    // Once the match is on its way no button acts: a second START GAME
+    // would restart the fade, and Return to Menu would leave a lobby whose
+    // match is being set up.
+    lastActivated = kNoButton;
+    return;
+  }
+  if (!announce) announce = new Stopwatch(100u);
+  if (announce->Elapsed() > 0) {
+    announce->Restart();
+    otherPlayers = AnnounceLobby(settings);
+  }
+}
+
 void MenuManager::ScreenCreate() {
   if (settings.matchType == CustomMatchType) settings.matchType = 2;
   if (!transitionActive) {
-    lastActivated = UpdateWidgets(widgets, lastMouse, lastKeys, lastAction);
-    DrawRisingButton(widgets);
-    if (lastActivated == kArrowLeft || lastActivated == kArrowRight) {
-      AdjustMatchSetting(settings, lastAction,
-                         lastActivated == kArrowRight ? AdjustDirection::Up : AdjustDirection::Down,
-                         matchTypeCount);
-    }
+    RunSettingWidgets();
     QueueCreateTexts(settings, true);
   }
-  if (!fadingOut) {
-    if (!createAnnounce) createAnnounce = new Stopwatch(100u);
-    if (createAnnounce->Elapsed() > 0) {
-      createAnnounce->Restart();
-      otherPlayers = AnnounceLobby(settings);
-    }
-  } else {
-    lastActivated = kNoButton;
-  }
+  AnnounceOrHold(createAnnounce);
 
   bool first = false;
   switch (lastActivated) {
@@ -323,27 +334,8 @@ void MenuManager::ScreenCreate() {
 
 void MenuManager::ScreenAdvanced() {
   settings.matchType = CustomMatchType;
-  if (!transitionActive) {
-    lastActivated = UpdateWidgets(widgets, lastMouse, lastKeys, lastAction);
-    DrawRisingButton(widgets);
-    if (lastActivated == kArrowLeft || lastActivated == kArrowRight) {
-      AdjustMatchSetting(settings, lastAction,
-                         lastActivated == kArrowRight ? AdjustDirection::Up : AdjustDirection::Down,
-                         matchTypeCount);
-    }
-  }
-  if (!fadingOut) {
-    if (!advancedAnnounce) advancedAnnounce = new Stopwatch(100u);
-    if (advancedAnnounce->Elapsed() > 0) {
-      advancedAnnounce->Restart();
-      otherPlayers = AnnounceLobby(settings);
-    }
-  } else {
-    // As on the create screen: once the match is on its way no button acts,
-    // or a second START GAME would restart the fade and Return to Menu would
-    // leave a lobby whose match is still set up.
-    lastActivated = kNoButton;
-  }
+  if (!transitionActive) RunSettingWidgets();
+  AnnounceOrHold(advancedAnnounce);
 
   bool first = false;
   bool backToCreateEnded = false;

@@ -67,6 +67,10 @@ class MenuManager {
   void ScreenCredits();
 
   bool RunSplash();
+  // The create and advanced screens: widgets and their setting arrows, then
+  // the lobby announced every 100 ms on the screen's own stopwatch.
+  void RunSettingWidgets();
+  void AnnounceOrHold(Stopwatch*& announce);
   // One frame of the slide a -> b; `first` says whether this is the frame
   // the button was activated. Returns true on the frame the slide ends.
   bool Transition(int32_t from, int32_t to, bool* first);
