@@ -26,6 +26,22 @@ struct EffectDesc {
   int32_t kind = 0;
 };
 
+// The burst an arena entity starts where it appears or blows up.
+inline EffectDesc EntityBurst(Vec2 at) {
+  EffectDesc d;
+  d.x = at.x;
+  d.y = at.y;
+  d.durationMs = 1500.0f;
+  d.size1 = 5.0f;
+  d.size2 = 5.0f;
+  d.spread = kTwoPi;
+  d.particleCount = 100;
+  d.speed = 1;
+  d.tag = 0;
+  d.kind = 1;
+  return d;
+}
+
 struct SimOutward {
   void (*playEventSound)(int32_t code, Vec2 position) = nullptr;
   void (*playBumperChime)(int32_t code, int32_t level, Vec2 position) = nullptr;

@@ -23,20 +23,6 @@ constexpr int32_t kSoundHit = 9;
 constexpr int32_t kSoundRelease = 14;
 constexpr int32_t kChimePayout = 11;
 
-EffectDesc Burst(Vec2 at) {
-  EffectDesc d;
-  d.x = at.x;
-  d.y = at.y;
-  d.durationMs = 1500.0f;
-  d.size1 = 5.0f;
-  d.size2 = 5.0f;
-  d.spread = kTwoPi;
-  d.particleCount = 100;
-  d.speed = 1;
-  d.tag = 0;
-  d.kind = 1;
-  return d;
-}
 }  // namespace
 
 Bumper::Bumper(float x, float y, bool isBig, int32_t initialMode, bool isActive)
@@ -51,7 +37,7 @@ Bumper::Bumper(float x, float y, bool isBig, int32_t initialMode, bool isActive)
 void Bumper::Activate(int32_t newMode) {
   mode = newMode;
   active = 1;
-  sim_out::AddEffect(Burst(position));
+  sim_out::AddEffect(EntityBurst(position));
   sim_out::PlayEventSound(kSoundRelease, position);
 }
 

@@ -22,20 +22,6 @@ bool GremlinsAreSingleUse(const MatchSettings& m) {
          m.ringBumperRule == 8;
 }
 
-EffectDesc Burst(Vec2 at) {
-  EffectDesc d;
-  d.x = at.x;
-  d.y = at.y;
-  d.durationMs = 1500.0f;
-  d.size1 = 5.0f;
-  d.size2 = 5.0f;
-  d.spread = kTwoPi;
-  d.particleCount = 100;
-  d.speed = 1;
-  d.tag = 0;
-  d.kind = 1;
-  return d;
-}
 }  // namespace
 
 // ---------------------------------------------------------------- Gremlin
@@ -175,7 +161,7 @@ Explosion::Explosion(float x, float y) : centre(x, y) {}
 void Explosion::Detonate(float x, float y) {
   centre = {x, y};
   strength = kStrength;
-  sim_out::AddEffect(Burst(centre));
+  sim_out::AddEffect(EntityBurst(centre));
 }
 
 bool Explosion::PushOn(oPhysics* e, Vec2& push) {
