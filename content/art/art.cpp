@@ -23,6 +23,7 @@ const std::string kFontDir = "/usr/share/fonts/truetype/dejavu/";
 
 Font* g_bold = nullptr;
 Font* g_cond = nullptr;
+Font* g_mono = nullptr;
 std::string g_out;
 int g_failures = 0;
 
@@ -750,43 +751,60 @@ void Placing() {
 
 void FontSheet() {
   // 512 x 512, 32 x 32 cells, 16 to a row: A-Z 0-25, space 26, digits 27-36,
-  // then + - , : . ' ! in 37-43. All on one baseline, white with a dark rim.
+  // then + - , : . ' ! in 37-43. The game sets every character in a square
+  // as tall as it is wide, so letters and digits are widened to fill their
+  // cell (anything narrower reads as wide letter-spacing), all standing on
+  // one baseline with a thin dark rim that stays inside the cell.
   Canvas c(512, 512);
   std::string chars;
   for (char ch = 'A'; ch <= 'Z'; ++ch) chars += ch;
   chars += ' ';
   for (char ch = '0'; ch <= '9'; ++ch) chars += ch;
   chars += "+-,:.'!";
-  const int size = 33;
+  // Drawn large and filtered down, so the widening keeps smooth edges.
+  const int hiSize = 320;
+  const float capH = 22.0f, baseline = 26.0f, fullW = 27.0f;
+  int hiAscent = 0;
+  const Ink capInk = InkOf(g_bold->Render("H", hiSize, &hiAscent));
+  const float s = capH / static_cast<float>(capInk.H());  // cell pixels per drawn pixel, down
   for (size_t i = 0; i < chars.size(); ++i) {
-    if (chars[i] == ' ') continue;
+    const char ch = chars[i];
+    if (ch == ' ') continue;
+    // Letters with serifs in the fixed-width face fill the width on their own
+    // terms; a plain bar stretched to a block would not.
+    const bool serifed = ch == 'I' || ch == 'J';
+    const Font& face = serifed ? *g_mono : *g_bold;
     int ascent = 0;
-    Mask m = g_bold->Render(std::string(1, chars[i]), size, &ascent);
-    Ink ink = InkOf(m);
+    const Mask m = face.Render(std::string(1, ch), hiSize, &ascent);
+    const Ink ink = InkOf(m);
     if (ink.x1 < 0) continue;
-    // Squeeze a glyph that is wider than its cell allows.
-    const int maxW = 28;
+    const bool wide = (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+    // Signs in front of numbers get a little more width than the dots.
+    const float narrow = (ch == '+' || ch == '-') ? 1.5f : 1.25f;
+    float stretch = wide ? fullW / (ink.W() * s) : narrow;
+    stretch = std::min(std::max(stretch, 0.8f), wide ? 1.7f : narrow);
+    const float sx = s * stretch;
+    const float inkCx = ink.x0 + ink.W() / 2.0f;
     Mask glyph;
-    glyph.w = std::min(ink.W(), maxW);
-    glyph.h = m.h;
-    glyph.a.assign(static_cast<size_t>(glyph.w) * glyph.h, 0.0f);
-    const float sx = static_cast<float>(ink.W()) / glyph.w;
-    for (int y = 0; y < glyph.h; ++y)
-      for (int x = 0; x < glyph.w; ++x) {
-        const float src = ink.x0 + (x + 0.5f) * sx - 0.5f;
-        const int s0 = static_cast<int>(std::floor(src));
-        const float f = src - s0;
-        glyph.a[y * glyph.w + x] = m.At(s0, y) * (1 - f) + m.At(s0 + 1, y) * f;
+    glyph.w = glyph.h = 32;
+    glyph.a.assign(32 * 32, 0.0f);
+    constexpr int kSub = 4;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        float sum = 0;
+        for (int j = 0; j < kSub; ++j)
+          for (int k = 0; k < kSub; ++k) {
+            const float px = x + (k + 0.5f) / kSub, py = y + (j + 0.5f) / kSub;
+            const int hx = static_cast<int>(std::floor(inkCx + (px - 16.0f) / sx));
+            const int hy = static_cast<int>(std::floor(ascent + (py - baseline) / s));
+            sum += m.At(hx, hy);
+          }
+        glyph.a[y * 32 + x] = sum / (kSub * kSub);
       }
     const int col = static_cast<int>(i) % 16, row = static_cast<int>(i) / 16;
-    const int baseline = 28;
-    const int gx = col * 32 + (32 - glyph.w) / 2;
-    const int gy = row * 32 + baseline - ascent;
-    Mask g = Grow(glyph, 2);
-    // The rim stays inside the cell, so neighbours never bleed into each other.
     Canvas cell(32, 32);
-    cell.DrawMask(Dilate(g, 2), gx - col * 32 - 2, gy - row * 32 - 2, Grey(0.0f, 0.85f));
-    cell.DrawMask(g, gx - col * 32 - 2, gy - row * 32 - 2, Grey(1.0f));
+    cell.DrawMask(Dilate(glyph, 1), 0, 0, Grey(0.0f, 0.7f));
+    cell.DrawMask(glyph, 0, 0, Grey(1.0f));
     c.Draw(cell, col * 32, row * 32);
   }
   Save("Font1.png", c);
@@ -929,9 +947,11 @@ int main(int argc, char** argv) {
   g_out = argv[1];
   Font bold(kFontDir + "DejaVuSans-Bold.ttf");
   Font cond(kFontDir + "DejaVuSansCondensed-Bold.ttf");
-  if (!bold.Ok() || !cond.Ok()) return 1;
+  Font mono(kFontDir + "DejaVuSansMono-Bold.ttf");
+  if (!bold.Ok() || !cond.Ok() || !mono.Ok()) return 1;
   g_bold = &bold;
   g_cond = &cond;
+  g_mono = &mono;
   Pinball();
   Flipper();
   Wall();
