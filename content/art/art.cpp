@@ -719,12 +719,20 @@ void HudRight() {
   // and 15..165 down, the player count to its lower right.
   Canvas c(220, 250);
   Panel(c, 3, 3, 217, 247, 18, 0.78f);
-  c.Fill([](float x, float y) { return std::fabs(SdCircle(x, y, 80, 90, 70)) - 2.0f; }, Rgb(150, 175, 230, 0.5f));
-  // The placing is drawn in half the background colour at half alpha: a
-  // light disc behind it lets that read as a coloured digit.
-  c.Fill([](float x, float y) { return SdCircle(x, y, 80, 90, 66); }, Rgb(205, 212, 230, 0.9f));
-  // A lighter plate behind the player count as well.
-  c.Fill([](float x, float y) { return SdBox(x, y, 175, 135, 33, 33, 10); }, Rgb(205, 212, 230, 0.9f));
+  // The placing is drawn in half the background colour at half alpha, so it
+  // needs a light ground to read as a coloured digit. One clean plate holds
+  // the placing (also while it is enlarged), the separator and the player
+  // count: nothing drawn on the plate may cut through them.
+  c.Paint(0, 0, 220, 250, [](float x, float y) -> Colour {
+    const float d = SdBox(x, y, 110, 96, 98, 86, 14);
+    const float cov = Cover(d, 1.0f);
+    if (cov <= 0) return {0, 0, 0, 0};
+    Colour col = Mix(Rgb(222, 228, 242), Rgb(188, 196, 218), Clamp01((y - 10) / 172));
+    col.a = 0.92f;
+    if (d > -1.5f) col = Rgb(150, 175, 230);
+    col.a *= cov;
+    return col;
+  });
   TextStyle st;
   st.fill = Rgb(150, 190, 255);
   Text(c, *g_bold, "PLACE", 24, 110, 218, 180, st);
