@@ -749,7 +749,9 @@ void Placing() {
     const Ink ink = InkOf(m);
     Mask g = Grow(m, 6);
     const int x = ox + 64 - (ink.x0 + ink.W() / 2) - 6, y = oy + 64 - (ink.y0 + ink.H() / 2) - 6;
-    c.DrawMask(Blur(Dilate(g, 3), 2), x, y, Grey(1, 0.35f));
+    // Only a faint, tight halo: the sheet is tinted dark, and a wide one reads
+    // as a blurred shadow around the digit.
+    c.DrawMask(Blur(Dilate(g, 1), 1), x, y, Grey(1, 0.2f));
     c.DrawMask(g, x, y, Grey(1));
   }
   Save("placing.png", c);
