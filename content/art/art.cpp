@@ -724,7 +724,7 @@ void HudRight() {
   // the placing (also while it is enlarged), the separator and the player
   // count: nothing drawn on the plate may cut through them.
   c.Paint(0, 0, 220, 250, [](float x, float y) -> Colour {
-    const float d = SdBox(x, y, 110, 96, 98, 86, 14);
+    const float d = SdBox(x, y, 110, 94, 99, 88, 14);
     const float cov = Cover(d, 1.0f);
     if (cov <= 0) return {0, 0, 0, 0};
     Colour col = Mix(Rgb(222, 228, 242), Rgb(188, 196, 218), Clamp01((y - 10) / 172));
