@@ -773,7 +773,7 @@ void FontSheet() {
   chars += "+-,:.'!";
   // Drawn large and filtered down, so the widening keeps smooth edges.
   const int hiSize = 320;
-  const float capH = 22.0f, baseline = 26.0f, fullW = 27.0f;
+  const float capH = 23.0f, baseline = 27.0f, fullW = 29.0f;
   int hiAscent = 0;
   const Ink capInk = InkOf(g_bold->Render("H", hiSize, &hiAscent));
   const float s = capH / static_cast<float>(capInk.H());  // cell pixels per drawn pixel, down
