@@ -693,11 +693,12 @@ void Scoreboard() {
   st.fill = Rgb(255, 220, 120);
   Text(c, *g_bold, "SCORES", 30, 128, 44, 200, st);
   // Row bands where the renderer writes the eight totals (20 apart, the
-  // first from 83 to 99 of the panel's height).
+  // first from 83 to 99 of the panel's height), light enough that the
+  // darkest players' colours still read on them.
   for (int k = 0; k < 8; ++k) {
     const float y0 = 81.0f + k * 20;
     c.Fill([=](float x, float y) { return SdBox(x, y, 128, y0 + 10, 104, 9, 4); },
-           k % 2 ? Rgb(255, 255, 255, 0.04f) : Rgb(255, 255, 255, 0.09f));
+           k % 2 ? Rgb(150, 165, 200, 0.30f) : Rgb(150, 165, 200, 0.38f));
   }
   Save("scoreboard.png", c);
 }
