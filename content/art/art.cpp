@@ -774,7 +774,7 @@ void FontSheet() {
   chars += "+-,:.'!";
   // Drawn large and filtered down, so the widening keeps smooth edges.
   const int hiSize = 320;
-  const float capH = 23.0f, baseline = 27.0f, fullW = 29.0f;
+  const float capH = 23.0f, baseline = 26.0f, fullW = 27.0f;
   int hiAscent = 0;
   const Ink capInk = InkOf(g_bold->Render("H", hiSize, &hiAscent));
   const float s = capH / static_cast<float>(capInk.H());  // cell pixels per drawn pixel, down
@@ -791,11 +791,13 @@ void FontSheet() {
     if (ink.x1 < 0) continue;
     const bool wide = (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
     // Signs in front of numbers get a little more width than the dots.
-    const float narrow = (ch == '+' || ch == '-') ? 1.5f : 1.25f;
+    const float narrow = (ch == '+' || ch == '-') ? 1.35f : 1.25f;
     float stretch = wide ? fullW / (ink.W() * s) : narrow;
     stretch = std::min(std::max(stretch, 0.8f), wide ? 1.7f : narrow);
     const float sx = s * stretch;
     const float inkCx = ink.x0 + ink.W() / 2.0f;
+    // The comma stands a texel higher so its tail stays in the cell.
+    const float base = ch == ',' ? baseline - 1.0f : baseline;
     Mask glyph;
     glyph.w = glyph.h = 32;
     glyph.a.assign(32 * 32, 0.0f);
@@ -807,10 +809,12 @@ void FontSheet() {
           for (int k = 0; k < kSub; ++k) {
             const float px = x + (k + 0.5f) / kSub, py = y + (j + 0.5f) / kSub;
             const int hx = static_cast<int>(std::floor(inkCx + (px - 16.0f) / sx));
-            const int hy = static_cast<int>(std::floor(ascent + (py - baseline) / s));
+            const int hy = static_cast<int>(std::floor(ascent + (py - base) / s));
             sum += m.At(hx, hy);
           }
-        glyph.a[y * 32 + x] = sum / (kSub * kSub);
+        // Rows 0-1 and 30-31 stay clear for the rim and a one-texel margin
+        // (only the tip of the Q's tail is lost).
+        glyph.a[y * 32 + x] = (y < 2 || y > 29) ? 0.0f : sum / (kSub * kSub);
       }
     const int col = static_cast<int>(i) % 16, row = static_cast<int>(i) / 16;
     Canvas cell(32, 32);
