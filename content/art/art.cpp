@@ -23,6 +23,7 @@ const std::string kFontDir = "/usr/share/fonts/truetype/dejavu/";
 
 Font* g_bold = nullptr;
 Font* g_cond = nullptr;
+Font* g_mono = nullptr;
 std::string g_out;
 int g_failures = 0;
 
@@ -692,11 +693,12 @@ void Scoreboard() {
   st.fill = Rgb(255, 220, 120);
   Text(c, *g_bold, "SCORES", 30, 128, 44, 200, st);
   // Row bands where the renderer writes the eight totals (20 apart, the
-  // first from 83 to 99 of the panel's height).
+  // first from 83 to 99 of the panel's height), light enough that the
+  // darkest players' colours still read on them.
   for (int k = 0; k < 8; ++k) {
     const float y0 = 81.0f + k * 20;
     c.Fill([=](float x, float y) { return SdBox(x, y, 128, y0 + 10, 104, 9, 4); },
-           k % 2 ? Rgb(255, 255, 255, 0.04f) : Rgb(255, 255, 255, 0.09f));
+           k % 2 ? Rgb(150, 165, 200, 0.30f) : Rgb(150, 165, 200, 0.38f));
   }
   Save("scoreboard.png", c);
 }
@@ -718,12 +720,20 @@ void HudRight() {
   // and 15..165 down, the player count to its lower right.
   Canvas c(220, 250);
   Panel(c, 3, 3, 217, 247, 18, 0.78f);
-  c.Fill([](float x, float y) { return std::fabs(SdCircle(x, y, 80, 90, 70)) - 2.0f; }, Rgb(150, 175, 230, 0.5f));
-  // The placing is drawn in half the background colour at half alpha: a
-  // light disc behind it lets that read as a coloured digit.
-  c.Fill([](float x, float y) { return SdCircle(x, y, 80, 90, 66); }, Rgb(205, 212, 230, 0.9f));
-  // A lighter plate behind the player count as well.
-  c.Fill([](float x, float y) { return SdBox(x, y, 175, 135, 33, 33, 10); }, Rgb(205, 212, 230, 0.9f));
+  // The placing is drawn in half the background colour at half alpha, so it
+  // needs a light ground to read as a coloured digit. One clean plate holds
+  // the placing (also while it is enlarged), the separator and the player
+  // count: nothing drawn on the plate may cut through them.
+  c.Paint(0, 0, 220, 250, [](float x, float y) -> Colour {
+    const float d = SdBox(x, y, 110, 94, 99, 88, 14);
+    const float cov = Cover(d, 1.0f);
+    if (cov <= 0) return {0, 0, 0, 0};
+    Colour col = Mix(Rgb(222, 228, 242), Rgb(188, 196, 218), Clamp01((y - 10) / 172));
+    col.a = 0.92f;
+    if (d > -1.5f) col = Rgb(150, 175, 230);
+    col.a *= cov;
+    return col;
+  });
   TextStyle st;
   st.fill = Rgb(150, 190, 255);
   Text(c, *g_bold, "PLACE", 24, 110, 218, 180, st);
@@ -740,7 +750,9 @@ void Placing() {
     const Ink ink = InkOf(m);
     Mask g = Grow(m, 6);
     const int x = ox + 64 - (ink.x0 + ink.W() / 2) - 6, y = oy + 64 - (ink.y0 + ink.H() / 2) - 6;
-    c.DrawMask(Blur(Dilate(g, 3), 2), x, y, Grey(1, 0.35f));
+    // Only a faint, tight halo: the sheet is tinted dark, and a wide one reads
+    // as a blurred shadow around the digit.
+    c.DrawMask(Blur(Dilate(g, 1), 1), x, y, Grey(1, 0.2f));
     c.DrawMask(g, x, y, Grey(1));
   }
   Save("placing.png", c);
@@ -750,43 +762,64 @@ void Placing() {
 
 void FontSheet() {
   // 512 x 512, 32 x 32 cells, 16 to a row: A-Z 0-25, space 26, digits 27-36,
-  // then + - , : . ' ! in 37-43. All on one baseline, white with a dark rim.
+  // then + - , : . ' ! in 37-43. The game sets every character in a square
+  // as tall as it is wide, so letters and digits are widened to fill their
+  // cell (anything narrower reads as wide letter-spacing), all standing on
+  // one baseline with a thin dark rim that stays inside the cell.
   Canvas c(512, 512);
   std::string chars;
   for (char ch = 'A'; ch <= 'Z'; ++ch) chars += ch;
   chars += ' ';
   for (char ch = '0'; ch <= '9'; ++ch) chars += ch;
   chars += "+-,:.'!";
-  const int size = 33;
+  // Drawn large and filtered down, so the widening keeps smooth edges.
+  const int hiSize = 320;
+  const float capH = 23.0f, baseline = 26.0f, fullW = 27.0f;
+  int hiAscent = 0;
+  const Ink capInk = InkOf(g_bold->Render("H", hiSize, &hiAscent));
+  const float s = capH / static_cast<float>(capInk.H());  // cell pixels per drawn pixel, down
   for (size_t i = 0; i < chars.size(); ++i) {
-    if (chars[i] == ' ') continue;
+    const char ch = chars[i];
+    if (ch == ' ') continue;
+    // Letters with serifs in the fixed-width face fill the width on their own
+    // terms; a plain bar stretched to a block would not.
+    const bool serifed = ch == 'I' || ch == 'J';
+    const Font& face = serifed ? *g_mono : *g_bold;
     int ascent = 0;
-    Mask m = g_bold->Render(std::string(1, chars[i]), size, &ascent);
-    Ink ink = InkOf(m);
+    const Mask m = face.Render(std::string(1, ch), hiSize, &ascent);
+    const Ink ink = InkOf(m);
     if (ink.x1 < 0) continue;
-    // Squeeze a glyph that is wider than its cell allows.
-    const int maxW = 28;
+    const bool wide = (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+    // Signs in front of numbers get a little more width than the dots.
+    const float narrow = (ch == '+' || ch == '-') ? 1.35f : 1.25f;
+    float stretch = wide ? fullW / (ink.W() * s) : narrow;
+    stretch = std::min(std::max(stretch, 0.8f), wide ? 1.7f : narrow);
+    const float sx = s * stretch;
+    const float inkCx = ink.x0 + ink.W() / 2.0f;
+    // The comma stands a texel higher so its tail stays in the cell.
+    const float base = ch == ',' ? baseline - 1.0f : baseline;
     Mask glyph;
-    glyph.w = std::min(ink.W(), maxW);
-    glyph.h = m.h;
-    glyph.a.assign(static_cast<size_t>(glyph.w) * glyph.h, 0.0f);
-    const float sx = static_cast<float>(ink.W()) / glyph.w;
-    for (int y = 0; y < glyph.h; ++y)
-      for (int x = 0; x < glyph.w; ++x) {
-        const float src = ink.x0 + (x + 0.5f) * sx - 0.5f;
-        const int s0 = static_cast<int>(std::floor(src));
-        const float f = src - s0;
-        glyph.a[y * glyph.w + x] = m.At(s0, y) * (1 - f) + m.At(s0 + 1, y) * f;
+    glyph.w = glyph.h = 32;
+    glyph.a.assign(32 * 32, 0.0f);
+    constexpr int kSub = 4;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        float sum = 0;
+        for (int j = 0; j < kSub; ++j)
+          for (int k = 0; k < kSub; ++k) {
+            const float px = x + (k + 0.5f) / kSub, py = y + (j + 0.5f) / kSub;
+            const int hx = static_cast<int>(std::floor(inkCx + (px - 16.0f) / sx));
+            const int hy = static_cast<int>(std::floor(ascent + (py - base) / s));
+            sum += m.At(hx, hy);
+          }
+        // Rows 0-1 and 30-31 stay clear for the rim and a one-texel margin
+        // (only the tip of the Q's tail is lost).
+        glyph.a[y * 32 + x] = (y < 2 || y > 29) ? 0.0f : sum / (kSub * kSub);
       }
     const int col = static_cast<int>(i) % 16, row = static_cast<int>(i) / 16;
-    const int baseline = 28;
-    const int gx = col * 32 + (32 - glyph.w) / 2;
-    const int gy = row * 32 + baseline - ascent;
-    Mask g = Grow(glyph, 2);
-    // The rim stays inside the cell, so neighbours never bleed into each other.
     Canvas cell(32, 32);
-    cell.DrawMask(Dilate(g, 2), gx - col * 32 - 2, gy - row * 32 - 2, Grey(0.0f, 0.85f));
-    cell.DrawMask(g, gx - col * 32 - 2, gy - row * 32 - 2, Grey(1.0f));
+    cell.DrawMask(Dilate(glyph, 1), 0, 0, Grey(0.0f, 0.7f));
+    cell.DrawMask(glyph, 0, 0, Grey(1.0f));
     c.Draw(cell, col * 32, row * 32);
   }
   Save("Font1.png", c);
@@ -929,9 +962,11 @@ int main(int argc, char** argv) {
   g_out = argv[1];
   Font bold(kFontDir + "DejaVuSans-Bold.ttf");
   Font cond(kFontDir + "DejaVuSansCondensed-Bold.ttf");
-  if (!bold.Ok() || !cond.Ok()) return 1;
+  Font mono(kFontDir + "DejaVuSansMono-Bold.ttf");
+  if (!bold.Ok() || !cond.Ok() || !mono.Ok()) return 1;
   g_bold = &bold;
   g_cond = &cond;
+  g_mono = &mono;
   Pinball();
   Flipper();
   Wall();

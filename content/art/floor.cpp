@@ -127,7 +127,8 @@ Canvas ArenaFloor(int players, int w, int h, float rectW, float rectH, float ang
     v += 0.12f * Cover(std::fabs(r - 54.0f) - 0.8f, 1.5f);
     v += 0.06f * Cover(r - 40.0f, 2.0f);
 
-    // Each flipper's sweep: a lighter fan with a bright edge.
+    // Each flipper's sweep: a lighter fan with a bright edge, light enough
+    // that the darkest players' blades still stand out against it.
     for (size_t i = 0; i < s.pivots.size(); ++i) {
       const float dx = x - s.pivots[i].x, dy = y - s.pivots[i].y;
       const float pr = std::hypot(dx, dy);
@@ -136,7 +137,7 @@ Canvas ArenaFloor(int players, int w, int h, float rectW, float rectH, float ang
       while (da < -kPi) da += 2 * kPi;
       const float inAngle = Cover((std::fabs(da) - halfSwing) * pr, 1.5f);
       const float fan = inAngle * Cover(pr - 54.0f, 1.5f);
-      v += 0.10f * fan + 0.20f * inAngle * Cover(std::fabs(pr - 54.0f) - 1.0f, 1.5f);
+      v += 0.20f * fan + 0.20f * inAngle * Cover(std::fabs(pr - 54.0f) - 1.0f, 1.5f);
       v += 0.25f * Cover(pr - 7.0f, 1.5f);  // the pivot's socket
     }
 
