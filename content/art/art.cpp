@@ -649,10 +649,12 @@ void CreditsBanner() {
   const char* lines[] = {"Built with SDL2 (zlib licence)", "libpng (libpng licence)  -  zlib (zlib licence)",
                          "libjpeg-turbo (IJG and BSD licences)", "FreeType (FreeType licence)",
                          "Lettering: DejaVu fonts (Bitstream Vera licence)",
-                         "Voice of the countdown made with espeak-ng",
-                         "Tests and figures: GoogleTest, Google Benchmark (BSD 3-clause)"};
+                         "Countdown voice: espeak-ng (GPL version 3)",
+                         "Drawn through Mesa's OpenGL (MIT licence)",
+                         "Tests: GoogleTest (BSD 3-clause), Google Benchmark (Apache 2.0)"};
   Text(c, *g_cond, "MADE FROM FREE SOFTWARE", 30, 512, 168, 900, head);
-  for (int i = 0; i < 7; ++i) Text(c, *g_cond, lines[i], 25, 512, 214 + i * 38.0f, 940, body);
+  const int count = static_cast<int>(sizeof lines / sizeof lines[0]);
+  for (int i = 0; i < count; ++i) Text(c, *g_cond, lines[i], 25, 512, 212 + i * 34.0f, 940, body);
   Save("bannerCredits.png", c);
 }
 
