@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -25,11 +26,15 @@ constexpr float kLimiterCeiling = 29204.0f;
 const float kLimiterRelease = std::exp(-1.0f / (0.08f * kMixRate));
 // Recording stops growing here; a long headless run has no use for more.
 constexpr size_t kRecordLimit = 1 << 20;
+constexpr size_t kMaxPendingStarts = 4096;
 
 struct Voice {
   std::vector<int16_t> samples;  // interleaved stereo at kMixRate
   int64_t frames = 0;
-  int64_t start = -1;  // mixer frame it started at, -1 never started
+  // Mixer frames it started at, oldest first. Usually one; on the virtual
+  // clock a run can outpace the mixer, and a voice may then have finished
+  // and started again several times before the mixer reaches the first.
+  std::deque<int64_t> starts;
   int32_t tag = 0;
   bool alive = false;
 };
@@ -80,15 +85,21 @@ void Mix(void*, Uint8* stream, int len) {
   {
     std::lock_guard<std::mutex> lock(a.m);
     for (const Voice& v : a.voices) {
-      if (!v.alive || v.start < 0) continue;
-      const int64_t from = std::max(pos, v.start);
-      const int64_t to = std::min(pos + n, v.start + v.frames);
-      for (int64_t f = from; f < to; ++f) {
-        const int64_t o = (f - pos) * 2;
-        const int64_t s = (f - v.start) * 2;
-        acc[o] += v.samples[s];
-        acc[o + 1] += v.samples[s + 1];
+      if (!v.alive) continue;
+      for (const int64_t start : v.starts) {
+        const int64_t from = std::max(pos, start);
+        const int64_t to = std::min(pos + n, start + v.frames);
+        for (int64_t f = from; f < to; ++f) {
+          const int64_t o = (f - pos) * 2;
+          const int64_t s = (f - start) * 2;
+          acc[o] += v.samples[s];
+          acc[o + 1] += v.samples[s + 1];
+        }
       }
+    }
+    // Starts the mixer has played to their end are done with.
+    for (Voice& v : a.voices) {
+      while (v.starts.size() > 1 && v.starts.front() + v.frames <= pos + n) v.starts.pop_front();
     }
   }
   // Busy moments stack many sounds at once; a peak limiter (instant attack,
@@ -220,8 +231,10 @@ bool PlayVoice(int voice) {
   Voice& v = a.voices[voice];
   if (!v.alive) return false;
   const int64_t now = TimelineFrames(a);
-  if (v.start >= 0 && now < v.start + v.frames) return false;
-  v.start = now;
+  if (!v.starts.empty() && now < v.starts.back() + v.frames) return false;
+  // Bounded: a mixer that stopped running must not let the list grow.
+  if (v.starts.size() >= kMaxPendingStarts) v.starts.pop_front();
+  v.starts.push_back(now);
   if (IsHeadless() && a.recorded.size() < kRecordLimit)
     a.recorded.push_back({v.tag, NowMicros() / 1000});
   return true;

@@ -1,13 +1,18 @@
 // match: hosts one match on this machine with every slot played by the
 // computer, offline, and plays it to its end on the virtual clock. Prints
 // the settings, the end code, every player's score and the frames simulated.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
 
 #include "app/wiring.h"
 #include "config/game_config.h"
 #include "config/match_types.h"
 #include "net/network.h"
 #include "net/network_manager.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/udp.h"
 #include "sim/match/match_manager.h"
@@ -19,9 +24,48 @@ namespace {
 
 using namespace QUILO;
 
+// Lets the mixer catch up with the virtual clock (the match ran far faster
+// than real time), then lists every sound start in mixer frames from the
+// start of the capture file.
+void PrintCapture(const std::string& path) {
+  if (!platform::AudioDeviceOpen()) {
+    std::printf(", \"capture\": null");
+    return;
+  }
+  const int64_t openedMs = platform::AudioOpenedAtMs();
+  const int64_t nowMs = platform::PerformanceCounter() / (platform::PerformanceFrequency() / 1000);
+  const int64_t want = (nowMs - openedMs) * platform::kMixRate / 1000 - 1024;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (platform::MixedFrames() < want && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const auto plays = platform::RecordedPlays();
+  const int64_t produced = platform::CloseAudioDevice();
+  long long lead = 0;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fseek(f, 0, SEEK_END);
+    lead = std::ftell(f) / 4 - produced;
+    std::fclose(f);
+  }
+  std::printf(", \"capture\": {\"mixedFrames\": %lld, \"leadFrames\": %lld, \"starts\": [",
+              static_cast<long long>(produced), lead);
+  for (size_t i = 0; i < plays.size(); ++i) {
+    const long long frame = lead + (plays[i].ms - openedMs) * platform::kMixRate / 1000;
+    std::printf("%s[%d, %lld]", i ? ", " : "", plays[i].tag, frame);
+  }
+  std::printf("]}");
+}
+
 int Match(const headless::Args& args) {
   headless::EnterHeadless();
   platform::UdpSetDisabled(true);
+  // --capture: the mixed sound of the whole match into a raw file (SDL's
+  // disk driver: 16-bit stereo at the mixer's rate), with every sound start.
+  const std::string capture = args.Get("--capture", "");
+  if (!capture.empty()) {
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    ::setenv("SDL_DISKAUDIODELAY", "0", 1);
+  }
   MatchManager& mm = MatchManager::Get();
   mm.graphicsDevice = platform::RenderDeviceKind::None;
   WireSubsystems();
@@ -68,7 +112,9 @@ int Match(const headless::Args& args) {
               mode == 0 ? mm.EndCode() : -1, mode == 0 ? "true" : "false", static_cast<long long>(frames),
               frames * 0.016);
   for (int k = 0; k < s.arena && k < 8; ++k) std::printf("%s%d", k ? ", " : "", GetScore(static_cast<uint8_t>(k)));
-  std::printf("]}\n");
+  std::printf("]");
+  if (!capture.empty()) PrintCapture(capture);
+  std::printf("}\n");
   NetworkShutdown();
   return mode == 0 ? 0 : 1;
 }
