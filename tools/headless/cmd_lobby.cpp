@@ -5,11 +5,8 @@
 // machine's own network namespace: run it inside a test namespace.
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <thread>
-
-#include <sys/stat.h>
 
 #include "net/network.h"
 #include "tools/headless/command.h"
@@ -18,27 +15,13 @@ namespace {
 
 using namespace QUILO;
 
-// True inside a namespace made by `ip netns add` (the test networks): its
-// handle under /run/netns is the very namespace we are in.
-bool InTestNetworkNamespace() {
-  struct stat self {};
-  if (stat("/proc/self/ns/net", &self) != 0) return false;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/run/netns", ec)) {
-    struct stat ns {};
-    if (stat(entry.path().c_str(), &ns) == 0 && ns.st_ino == self.st_ino && ns.st_dev == self.st_dev)
-      return true;
-  }
-  return false;
-}
-
 std::string Dotted(uint32_t a) {
   return std::to_string(a & 255) + "." + std::to_string((a >> 8) & 255) + "." +
          std::to_string((a >> 16) & 255) + "." + std::to_string(a >> 24);
 }
 
 int Lobby(const headless::Args& args) {
-  if (!InTestNetworkNamespace()) {
+  if (!headless::InsideTestNamespace()) {
     std::fprintf(stderr, "lobby: refusing to broadcast from the machine's own network namespace\n");
     return 2;
   }
