@@ -1,6 +1,5 @@
 #include "sim/match/match_manager.h"
 
-#include <cmath>
 
 #include "sim/match/match_calls.h"
 
@@ -33,24 +32,6 @@ float LocalViewAngle(int32_t n, int32_t player) {
   if (n == 6 && player < 6) return k6[player];
   if (n == 8 && player < 8) return k8[player];
   return 0.0f;
-}
-
-bool HomePoint(int32_t n, int32_t player, Vec2& out) {
-  const float h = 360.0f * std::sin(0.7853975f);
-  const float c = 360.0f * std::cos(0.5235984f);
-  const float s = 360.0f * std::sin(0.5235984f);
-  const Vec2 square[] = {{0, -360}, {0, 360}, {-360, 0}, {360, 0}, {-h, -h}, {h, h}, {-h, h}, {h, -h}};
-  const Vec2 hexagon[] = {{0, -360}, {0, 360}, {c, -s}, {-c, -s}, {c, s}, {-c, s}};
-  if (player < 0) return false;
-  if ((n == 4 || n == 8) && player < 8) {
-    out = square[player];
-    return true;
-  }
-  if (n == 6 && player < 6) {
-    out = hexagon[player];
-    return true;
-  }
-  return false;
 }
 
 namespace {
@@ -108,7 +89,7 @@ void MatchManager::BeginMatch() {
 
 void MatchManager::AddController(uint8_t player) {
   Vec2 home;
-  if (!HomePoint(PlayerCount(), player, home)) return;
+  if (!BotHome(player, PlayerCount(), home)) return;
   controllers.emplace_back();
   controllers.back().Setup(home.x, home.y, player, GetControllerKind());
 }

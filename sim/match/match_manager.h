@@ -70,8 +70,5 @@ void MatchClockText(uint32_t ms, char out[6]);
 // The view angle that turns player `player`'s side to the bottom of the
 // screen in an arena of n players; 0 outside the table.
 float LocalViewAngle(int32_t n, int32_t player);
-// Where a computer player's controller keeps its home: 360 units from the
-// centre towards its side. False outside the table.
-bool HomePoint(int32_t n, int32_t player, Vec2& out);
 
 }  // namespace QUILO
