@@ -1,6 +1,5 @@
 #include "sim/match/match_manager.h"
 
-
 #include "sim/match/match_calls.h"
 
 namespace QUILO {
