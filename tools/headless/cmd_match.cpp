@@ -1,11 +1,8 @@
 // match: hosts one match on this machine with every slot played by the
 // computer, offline, and plays it to its end on the virtual clock. Prints
 // the settings, the end code, every player's score and the frames simulated.
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "app/wiring.h"
 #include "config/game_config.h"
@@ -17,6 +14,7 @@
 #include "platform/udp.h"
 #include "sim/match/match_manager.h"
 #include "sim/match/scores.h"
+#include "tools/headless/capture.h"
 #include "tools/headless/command.h"
 #include "tools/headless/match_json.h"
 
@@ -34,22 +32,13 @@ void PrintCapture(const std::string& path) {
   }
   const int64_t openedMs = platform::AudioOpenedAtMs();
   const int64_t nowMs = platform::PerformanceCounter() / (platform::PerformanceFrequency() / 1000);
-  const int64_t want = (nowMs - openedMs) * platform::kMixRate / 1000 - 1024;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (platform::MixedFrames() < want && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  headless::WaitForMixer((nowMs - openedMs) * platform::kMixRate / 1000 - 1024, 60);
   const auto plays = platform::RecordedPlays();
-  const int64_t produced = platform::CloseAudioDevice();
-  long long lead = 0;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    std::fseek(f, 0, SEEK_END);
-    lead = std::ftell(f) / 4 - produced;
-    std::fclose(f);
-  }
+  const headless::CaptureEnd end = headless::CloseCapture(path);
   std::printf(", \"capture\": {\"mixedFrames\": %lld, \"leadFrames\": %lld, \"starts\": [",
-              static_cast<long long>(produced), lead);
+              static_cast<long long>(end.produced), end.lead);
   for (size_t i = 0; i < plays.size(); ++i) {
-    const long long frame = lead + (plays[i].ms - openedMs) * platform::kMixRate / 1000;
+    const long long frame = end.lead + (plays[i].ms - openedMs) * platform::kMixRate / 1000;
     std::printf("%s[%d, %lld]", i ? ", " : "", plays[i].tag, frame);
   }
   std::printf("]}");
@@ -61,11 +50,7 @@ int Match(const headless::Args& args) {
   // --capture: the mixed sound of the whole match into a raw file (SDL's
   // disk driver: 16-bit stereo at the mixer's rate), with every sound start.
   const std::string capture = args.Get("--capture", "");
-  if (!capture.empty()) {
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
-    ::setenv("SDL_DISKAUDIODELAY", "0", 1);
-  }
+  if (!capture.empty()) headless::StartCapture(capture);
   MatchManager& mm = MatchManager::Get();
   mm.graphicsDevice = platform::RenderDeviceKind::None;
   WireSubsystems();

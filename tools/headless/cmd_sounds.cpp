@@ -3,12 +3,10 @@
 // started when. With --capture, the mixed output goes to that file as raw
 // 16-bit stereo at 44100 Hz through SDL's file-writing audio driver; frame F
 // of the run starts at sample frame leadFrames + F * 705.6 of the file.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "platform/clock.h"
 #include "sim/outward.h"
 #include "sound/sound_manager.h"
+#include "tools/headless/capture.h"
 #include "tools/headless/command.h"
 
 namespace {
@@ -48,11 +47,7 @@ int Sounds(const headless::Args& args) {
   }
   const int64_t frames = args.GetInt("--frames", 120);
   const std::string capture = args.Get("--capture", "");
-  if (!capture.empty()) {
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
-    ::setenv("SDL_DISKAUDIODELAY", "0", 1);
-  }
+  if (!capture.empty()) headless::StartCapture(capture);
   const bool enabled = QUILO::InitSound();
   const int64_t startMs = platform::PerformanceCounter() / (platform::PerformanceFrequency() / 1000);
   for (int64_t frame = 0; frame < frames; ++frame) {
@@ -60,31 +55,19 @@ int Sounds(const headless::Args& args) {
       if (at == frame) QUILO::sim_out::PlayEventSound(code, QUILO::Vec2{});
     platform::AdvanceVirtualClock(kFrameMs);
   }
-  if (!capture.empty() && platform::AudioDeviceOpen()) {
-    const int64_t want = frames * kFrameMs * platform::kMixRate / 1000 - 1024;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (platform::MixedFrames() < want && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  if (!capture.empty()) headless::WaitForMixer(frames * kFrameMs * platform::kMixRate / 1000 - 1024, 30);
   const auto plays = platform::RecordedPlays();
   std::printf("{\"enabled\": %s, \"plays\": [", enabled ? "true" : "false");
   for (size_t i = 0; i < plays.size(); ++i)
     std::printf("%s{\"sound\": %d, \"file\": %s, \"frame\": %lld}", i ? ", " : "", plays[i].tag,
                 headless::JsonString(QUILO::SoundFileName(plays[i].tag)).c_str(),
                 static_cast<long long>((plays[i].ms - startMs) / kFrameMs));
-  const int64_t produced = platform::CloseAudioDevice();
   // The capture file may open with the driver's own silence: "leadFrames"
   // of it come before the mixer's first frame.
-  long long lead = 0;
-  if (!capture.empty()) {
-    if (std::FILE* f = std::fopen(capture.c_str(), "rb")) {
-      std::fseek(f, 0, SEEK_END);
-      lead = std::ftell(f) / 4 - produced;
-      std::fclose(f);
-    }
-  }
+  const headless::CaptureEnd end =
+      capture.empty() ? headless::CaptureEnd{platform::CloseAudioDevice(), 0} : headless::CloseCapture(capture);
   std::printf("], \"mixedFrames\": %lld, \"leadFrames\": %lld}\n",
-              static_cast<long long>(produced), lead);
+              static_cast<long long>(end.produced), end.lead);
   return 0;
 }
 
