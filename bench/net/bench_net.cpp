@@ -47,6 +47,19 @@ struct Arena {
   ReplicatedList list;
 };
 
+// One host frame: its update, then every peer acknowledges what it got, so
+// nothing piles up and only the traffic of a steady match is measured.
+void HostFrame(NetworkManager& host) {
+  host.Update();
+  for (const Peer& p : host.GetTransport().Peers()) {
+    if (p.pending.empty()) continue;
+    uint8_t ack[5] = {static_cast<uint8_t>(p.pending.back().type | AckFlag), 0, 0, 0, 0};
+    std::memcpy(ack + 1, &p.pending.back().sequence, 4);
+    host.GetTransport().InjectDatagram(p.address, ack, sizeof ack);
+  }
+  host.Receive();
+}
+
 void BM_WriteSnapshot(benchmark::State& state) {
   Arena a(static_cast<int>(state.range(0)));
   size_t messages = 0;
@@ -97,15 +110,7 @@ void BM_HostUpdate(benchmark::State& state) {
   }
   bytes = 0;
   for (auto _ : state) {
-    host.Update();
-    for (const Peer& p : host.GetTransport().Peers()) {
-      // Every peer acknowledges what it got, so nothing piles up.
-      if (p.pending.empty()) continue;
-      uint8_t ack[5] = {static_cast<uint8_t>(p.pending.back().type | AckFlag), 0, 0, 0, 0};
-      std::memcpy(ack + 1, &p.pending.back().sequence, 4);
-      host.GetTransport().InjectDatagram(p.address, ack, sizeof ack);
-    }
-    host.Receive();
+    HostFrame(host);
     platform::AdvanceVirtualClock(16);
   }
   state.counters["bytes_per_frame"] =
@@ -178,14 +183,7 @@ void BM_MatchTraffic(benchmark::State& state) {
   });
   bytes = datagrams = 0;
   for (auto _ : state) {
-    host.Update();
-    for (const Peer& p : host.GetTransport().Peers()) {
-      if (p.pending.empty()) continue;
-      uint8_t ack[5] = {static_cast<uint8_t>(p.pending.back().type | AckFlag), 0, 0, 0, 0};
-      std::memcpy(ack + 1, &p.pending.back().sequence, 4);
-      host.GetTransport().InjectDatagram(p.address, ack, sizeof ack);
-    }
-    host.Receive();
+    HostFrame(host);
     platform::AdvanceVirtualClock(16);
   }
   const double frames = static_cast<double>(state.iterations());
