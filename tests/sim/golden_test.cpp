@@ -1,0 +1,200 @@
+// Golden hashes of whole matches: every shipped match type on every arena
+// size with the most of everything the match settings allow, stepped a
+// fixed number of 16 ms frames with the arena director, the physics and
+// every contact's rules. Each frame folds every replicated entity's record,
+// the scores, the shared generator's state and every call out of the
+// simulation (sounds, bursts, awards, penalties, the end) into one hash.
+//
+// The expected values record the simulation as it played when they were
+// taken. Work on speed (search structures, data layout) must leave every one
+// of them bit for bit; a change of the game's behaviour changes them, and
+// then the new values printed on failure are pasted in after a review.
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ai/arena_director.h"
+#include "config/match_types.h"
+#include "platform/clock.h"
+#include "sim/entities/entities.h"
+#include "sim/match/arena.h"
+#include "sim/physics/physics_world.h"
+#include "tests/sim/sim_fixture.h"
+
+namespace QUILO {
+namespace {
+
+constexpr int kFrameMs = 16;
+constexpr int kFrames = 120;
+constexpr size_t kMaxRecord = 64;
+
+// FNV-1a, 64 bits: any change of any byte in any frame changes the result.
+struct Hash {
+  uint64_t h = 1469598103934665603ull;
+  void Bytes(const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i) {
+      h ^= b[i];
+      h *= 1099511628211ull;
+    }
+  }
+  template <typename T>
+  void Value(const T& v) {
+    Bytes(&v, sizeof v);
+  }
+};
+
+// What leaves the simulation goes into the hash of the frame it happens in.
+Hash* g_calls = nullptr;
+
+// Field by field, so that no padding byte reaches the hash.
+template <typename... T>
+void Call(uint8_t tag, const T&... fields) {
+  if (!g_calls) return;
+  g_calls->Value(tag);
+  (g_calls->Value(fields), ...);
+}
+
+// The host's award rule: with a scoring rule set, only penalties and forced
+// awards count.
+void Award(uint8_t player, Vec2 place, int32_t points, uint8_t force) {
+  Call(1, player, place.x, place.y, points, force);
+  if (points >= 0 && CurrentMatch().scoringRule != 0 && force == 0) return;
+  AddScore(player, points);
+}
+void Penalty(uint8_t player, Vec2 place, int32_t points) {
+  Call(2, player, place.x, place.y, points);
+  AddScore(player, -points);
+}
+void Sound(int32_t code, Vec2 p) { Call(3, code, p.x, p.y); }
+void Chime(int32_t code, int32_t level, Vec2 p) { Call(4, code, level, p.x, p.y); }
+void Effect(EffectDesc d) {
+  Call(5, d.x, d.y, d.durationMs, d.size1, d.size2, d.spread, d.particleCount, d.speed, d.tag,
+       d.kind);
+}
+void EndAll(uint8_t code) { Call(6, code); }
+
+const std::vector<MatchType>& ShippedTypes() {
+  static const std::vector<MatchType> types = [] {
+    std::vector<MatchType> t;
+    ReadMatchTypesFile(QUILO_CONTENT_DIR "/Bin/MatchTypes.cfg", t);
+    return t;
+  }();
+  return types;
+}
+
+// Everything that can be in play is: every pinball, every boid launched at
+// a side, every gremlin awake.
+void FillArena() {
+  EntityRegistry& reg = EntityRegistry::Instance();
+  for (Pinball& p : reg.Pinballs())
+    if (!p.IsAlive()) p.Revive(kNoPlayer);
+  int32_t player = 0;
+  const int32_t n = CurrentMatch().arena;
+  for (Boid& b : reg.Boids()) {
+    if (!b.IsActive()) b.Launch(player % n, (player + 1) % n);
+    ++player;
+  }
+  for (Gremlin& g : reg.Gremlins()) g.Activate();
+}
+
+struct Golden {
+  size_t type;
+  uint8_t players;
+  uint32_t seed;
+  bool filled;  // everything in play from the first frame
+  uint64_t hash;
+};
+
+uint64_t PlayAndHash(const Golden& c) {
+  const MatchType& t = ShippedTypes()[c.type];
+  MatchSettings m = c.players == 4 ? t.settings4 : c.players == 6 ? t.settings6 : t.settings8;
+  m.seed = c.seed;
+  m.timeLimit = 300;
+  m.pinballs = 25;
+  m.bumpers = 15;
+  m.boids = 150;
+  m.trainWalls = 150;
+  m.bombs = 20;
+  SetCurrentMatch(m);
+
+  Hash hash;
+  g_calls = &hash;
+  SimOutward& out = Outward();
+  out.reportAward = Award;
+  out.reportPenalty = Penalty;
+  out.playEventSound = Sound;
+  out.playBumperChime = Chime;
+  out.addEffect = Effect;
+  out.endMatchAll = EndAll;
+
+  EXPECT_TRUE(BuildArena(m, ArenaTuning{}));
+  EntityRegistry& reg = EntityRegistry::Instance();
+  PhysicsWorld& world = GetPhysicsWorld();
+  world.Initialise();
+  if (c.filled) FillArena();
+  ArenaDirector director(kDefaultDirectorTuning);
+  std::mt19937 choices(c.seed);
+  std::uniform_int_distribution<int> toss(0, 19);
+  const int32_t flippers = static_cast<int32_t>(reg.Flippers().size());
+  for (int frame = 0; frame < kFrames; ++frame) {
+    for (int32_t f = 0; f < flippers; ++f)
+      if (toss(choices) == 0) reg.FlipperCommand(f / 2, f % 2, reg.Flippers()[f].pressed == 0);
+    director.Step();
+    platform::AdvanceVirtualClock(kFrameMs);
+    world.Step(kFrameMs * 0.001f);
+    for (oNetwork* e : reg.ReplicationList()) {
+      uint8_t record[kMaxRecord] = {};
+      const int32_t n = e->WriteState(record);
+      hash.Value(n);
+      hash.Bytes(record, static_cast<size_t>(n));
+    }
+    for (uint8_t p = 0; p < c.players; ++p) hash.Value(GetScore(p));
+    hash.Value(GameRandomState());
+  }
+  g_calls = nullptr;
+  reg.Clear();
+  return hash.h;
+}
+
+// Two seeds per type and size: one starts as the match does, the other with
+// everything in play from the first frame.
+const Golden kGolden[] = {
+#include "tests/sim/golden_hashes.inc"
+};
+
+class GoldenMatch : public testing::SimTest, public ::testing::WithParamInterface<Golden> {};
+
+TEST_P(GoldenMatch, HashesAsRecorded) {
+  const Golden& c = GetParam();
+  ASSERT_LT(c.type, ShippedTypes().size());
+  const uint64_t got = PlayAndHash(c);
+  EXPECT_EQ(got, c.hash) << "now: {" << c.type << ", " << int(c.players) << ", " << c.seed << ", "
+                         << (c.filled ? "true" : "false") << ", 0x" << std::hex << got << "ull},";
+}
+
+TEST(GoldenMatchTable, CoversEveryShippedTypeAndSize) {
+  for (size_t type = 0; type < ShippedTypes().size(); ++type)
+    for (uint8_t players : {4, 6, 8}) {
+      int runs = 0;
+      for (const Golden& g : kGolden) runs += g.type == type && g.players == players;
+      EXPECT_EQ(runs, 2) << ShippedTypes()[type].name << " on " << int(players);
+    }
+}
+
+std::string GoldenName(const ::testing::TestParamInfo<Golden>& info) {
+  std::string name;
+  for (char ch : ShippedTypes()[info.param.type].name)
+    if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+  return std::to_string(info.param.type) + name + "_" + std::to_string(info.param.players) +
+         "Players_Seed" + std::to_string(info.param.seed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, GoldenMatch, ::testing::ValuesIn(kGolden), GoldenName);
+
+}  // namespace
+}  // namespace QUILO
