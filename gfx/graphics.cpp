@@ -124,6 +124,10 @@ ARGB GraphicsManager::BackgroundColour() const {
   return LerpColour(backgroundFrom, backgroundTo, t);
 }
 
+bool GraphicsManager::SpritesSeen() const {
+  return static_cast<bool>(spriteObserver) || (deviceReady && platform::RenderDeviceDraws());
+}
+
 void GraphicsManager::BeginFrame() {
   if (!deviceReady) return;
   platform::ClearBackBuffer(BackgroundColour());
@@ -151,7 +155,7 @@ void GraphicsManager::DrawSprite(TextureHandle texture, const SpriteRect& rect, 
     c.rotateWithView = rotateWithView;
     spriteObserver(c);
   }
-  if (!deviceReady || platform::GetRenderDeviceKind() == platform::RenderDeviceKind::None) return;
+  if (!deviceReady || !platform::RenderDeviceDraws()) return;
   SpriteVertex q[4];
   if (!BuildSpriteQuad(rect, corners, angle, cellWidth, cellHeight, cell, sheetWidth, sheetHeight,
                        rotateWithView, viewAngle, q))

@@ -106,6 +106,10 @@ class GraphicsManager {
                   int32_t cellWidth, int32_t cellHeight, int32_t cell, int32_t sheetWidth,
                   int32_t sheetHeight, bool rotateWithView);
   ARGB BackgroundColour() const;  // the clear colour of a frame begun now
+  // Whether a DrawSprite call has any effect: a device that draws, or an
+  // observer. Callers skip composing sprites nobody sees, never the state
+  // changes or random draws that drawing makes.
+  bool SpritesSeen() const;
 
   // Text, popups and scoreboard (text.cpp).
   void DrawText(int32_t x, int32_t y, const char* text, int32_t ignored, ARGB colour, int32_t size);

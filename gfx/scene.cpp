@@ -69,6 +69,7 @@ uint32_t FadeAlpha(uint32_t elapsedMs, uint32_t durationMs, bool toColour) {
 
 void RenderFrame() {
   GraphicsManager& gm = GetGraphicsManager();
+  const bool seen = gm.SpritesSeen();
 
   // 1. Direct textures still missing are looked for again every frame.
   LoadIfMissing(gm.backdropTexture, "Bin/Media/Textures/backdrop.bmp");
@@ -114,14 +115,17 @@ void RenderFrame() {
   }
 
   // 5. Queued sprites (menu widgets), in screen coordinates.
-  for (int32_t i = 0; i < gm.queuedSprites && i < static_cast<int32_t>(gm.spriteQueue.size()); ++i)
+  for (int32_t i = 0; seen && i < gm.queuedSprites && i < static_cast<int32_t>(gm.spriteQueue.size()); ++i)
     DrawRecord(gm, gm.spriteQueue[static_cast<size_t>(i)], false);
   std::vector<RenderInfo>().swap(gm.spriteQueue);
   gm.queuedSprites = 0;
 
   // 6. The arena's entities, turned with the view, each with its overlay.
+  // Asked even when nothing is drawn: taking a record advances the
+  // entity's colour blend, which its replicated state carries.
   for (oGraphics* e : EntityRegistry::Instance().DrawingList()) {
     const RenderInfo info = e->GetRenderInfo();
+    if (!seen) continue;
     DrawRecord(gm, info, true);
     DrawOverlay(gm, info);
   }
@@ -133,16 +137,16 @@ void RenderFrame() {
   }
 
   // 8. Queued texts, shown for this one frame.
-  for (int32_t i = 0; i < gm.queuedTexts && i < static_cast<int32_t>(gm.textQueue.size()); ++i) {
+  for (int32_t i = 0; seen && i < gm.queuedTexts && i < static_cast<int32_t>(gm.textQueue.size()); ++i) {
     const TextRecord& t = gm.textQueue[static_cast<size_t>(i)];
     gm.DrawText(t.x, t.y, t.text.c_str(), 0, t.colour, t.size);
   }
   std::vector<TextRecord>().swap(gm.textQueue);
   gm.queuedTexts = 0;
 
-  // 9.
+  // 9. The update draws from the game's generator whether or not anything is shown.
   gm.particles.UpdateParticles();
-  gm.particles.DrawParticles(gm);
+  if (seen) gm.particles.DrawParticles(gm);
 
   // 10. Score popups; a finished one leaves the list at once.
   for (size_t i = 0; i < gm.popupList.size();) {
@@ -160,7 +164,7 @@ void RenderFrame() {
     gm.DrawSprite(GetTexture(32), SpriteRect{-500, 115, -244, 371}, kWhite, 0.0f, 0, 0, 0, 0, 0, false);
     const int32_t rows = gm.scoreboardRows > 8 ? 8 : gm.scoreboardRows;
     SortScoreboard(gm.scores, rows);
-    for (int32_t k = 0; k < rows; ++k) {
+    for (int32_t k = 0; seen && k < rows; ++k) {
       const std::string text = FormatPoints(gm.scores[k].points, false);
       gm.DrawText(-300 - 16 * (static_cast<int32_t>(text.size()) - 1), 20 * (k - rows) + 292, text.c_str(), 0,
                   PlayerColour(gm.scores[k].player), 16);
@@ -168,7 +172,7 @@ void RenderFrame() {
   }
 
   // 12. The local player's placing over the player count, on the right panel.
-  if (gm.matchPlayers != 0) {
+  if (seen && gm.matchPlayers != 0) {
     TextureHandle digits = GetTexture(48);
     ARGB c[4];
     if (gm.placingClock.Elapsed() > 0) {

@@ -101,6 +101,7 @@ bool CreateRenderDevice(RenderDeviceKind kind, int32_t width, int32_t height, bo
 }
 
 RenderDeviceKind GetRenderDeviceKind() { return g_device.kind; }
+bool RenderDeviceDraws() { return g_device.renderer != nullptr; }
 int32_t BackBufferWidth() { return g_device.width; }
 int32_t BackBufferHeight() { return g_device.height; }
 
@@ -126,6 +127,15 @@ Texture* CreateTexture(std::vector<Image> levels) {
     return nullptr;
   }
   t->levelCount = static_cast<int32_t>(t->levels.size());
+  return t;
+}
+
+Texture* CreateTextureShape(int32_t width, int32_t height, int32_t levelCount) {
+  if (width <= 0 || height <= 0 || levelCount <= 0) return nullptr;
+  Texture* t = new Texture;
+  t->width = width;
+  t->height = height;
+  t->levelCount = levelCount;
   return t;
 }
 

@@ -43,11 +43,17 @@ struct Texture {
 // false and leaves the None device in place.
 bool CreateRenderDevice(RenderDeviceKind kind, int32_t width, int32_t height, bool fullScreen);
 RenderDeviceKind GetRenderDeviceKind();
+// False on the None device (or one that failed to start): nothing is drawn,
+// so neither texels nor sprites need any work.
+bool RenderDeviceDraws();
 int32_t BackBufferWidth();
 int32_t BackBufferHeight();
 
 // Takes over the levels (level 0 first). Null when `levels` is empty.
 Texture* CreateTexture(std::vector<Image> levels);
+// A texture of this size and level count with no texels, for a device that
+// draws nothing. Null for an empty size.
+Texture* CreateTextureShape(int32_t width, int32_t height, int32_t levelCount);
 
 void ClearBackBuffer(uint32_t argb);
 // The mip level is chosen from the quad's size on the screen against the
