@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/clock.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -21,6 +22,9 @@ struct Device {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* target = nullptr;
   bool ownsWindow = false;
+  // The swap of a driver without vsync returns at once: the pacer stands in
+  // for the retrace the game's frame loop relies on.
+  FramePacer pacer;
 };
 
 Device g_device;
@@ -79,6 +83,10 @@ bool CreateRenderDevice(RenderDeviceKind kind, int32_t width, int32_t height, bo
     }
     flags |= SDL_RENDERER_PRESENTVSYNC;
     if (fullScreen) SDL_SetWindowFullscreen(g_device.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(g_device.window);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+      g_device.pacer.SetRate(mode.refresh_rate);
   }
   g_device.renderer = SDL_CreateRenderer(g_device.window, -1, flags);
   if (!g_device.renderer) {
@@ -202,6 +210,7 @@ void PresentBackBuffer() {
   }
   SDL_RenderCopy(g_device.renderer, g_device.target, nullptr, &dst);
   SDL_RenderPresent(g_device.renderer);
+  g_device.pacer.Wait();
   SDL_SetRenderTarget(g_device.renderer, g_device.target);
   SDL_SetRenderDrawBlendMode(g_device.renderer, SDL_BLENDMODE_BLEND);
 }
