@@ -190,7 +190,11 @@ void DrawQuad(Texture* texture, const RenderVertex q[4]) {
 void PresentBackBuffer() {
   if (!g_device.renderer) return;
   if (g_device.kind != RenderDeviceKind::Window) {
-    SDL_RenderFlush(g_device.renderer);
+    // Nothing is swapped here, and a swap is what would hold the caller back
+    // until the rasteriser catches up: without the wait every frame's
+    // commands pile up in its queue unfinished (memory grew by most of a
+    // megabyte a frame).
+    SyncBackBuffer();
     return;
   }
   SDL_SetRenderTarget(g_device.renderer, nullptr);

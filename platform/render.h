@@ -61,7 +61,9 @@ void ClearBackBuffer(uint32_t argb);
 // A null texture draws the quad in its vertex colours. Triangles 0-1-2 and
 // 0-2-3; both windings are drawn (culling is the caller's).
 void DrawQuad(Texture* texture, const RenderVertex quad[4]);
-// Window: copies the back buffer into the window and waits for the retrace.
+// Window: copies the back buffer into the window and waits for the retrace
+// (or the frame's deadline, where the swap does not wait). Offscreen: waits
+// until the frame is drawn.
 void PresentBackBuffer();
 // Waits until every draw so far has reached the back buffer (benchmarks).
 void SyncBackBuffer();
