@@ -133,6 +133,11 @@ void GraphicsManager::BeginFrame() {
   platform::ClearBackBuffer(BackgroundColour());
 }
 
+void GraphicsManager::BeginFrameClearedTo(ARGB colour) {
+  if (!deviceReady) return;
+  platform::ClearBackBuffer(colour);
+}
+
 void GraphicsManager::EndFrame() {
   if (!deviceReady) return;
   platform::PresentBackBuffer();
@@ -155,7 +160,7 @@ void GraphicsManager::DrawSprite(TextureHandle texture, const SpriteRect& rect, 
     c.rotateWithView = rotateWithView;
     spriteObserver(c);
   }
-  if (!deviceReady || !platform::RenderDeviceDraws()) return;
+  if (!deviceReady || layerHidden || !platform::RenderDeviceDraws()) return;
   SpriteVertex q[4];
   if (!BuildSpriteQuad(rect, corners, angle, cellWidth, cellHeight, cell, sheetWidth, sheetHeight,
                        rotateWithView, viewAngle, q))

@@ -101,6 +101,9 @@ class GraphicsManager {
 
   bool InitDevice(bool fullScreen);
   void BeginFrame();
+  // The same, cleared to `colour` in place of the background's: for a frame
+  // whose first layer covers the clear with that colour anyway.
+  void BeginFrameClearedTo(ARGB colour);
   void EndFrame();
   void DrawSprite(TextureHandle texture, const SpriteRect& rect, const ARGB corners[4], float angle,
                   int32_t cellWidth, int32_t cellHeight, int32_t cell, int32_t sheetWidth,
@@ -159,6 +162,9 @@ class GraphicsManager {
 
   // Sees every DrawSprite call (tests); empty in the game.
   std::function<void(const SpriteCall&)> spriteObserver;
+  // While set, DrawSprite calls reach the observer but not the device: the
+  // layer is known to be hidden, or already given by the clear.
+  bool layerHidden = false;
 };
 
 // The one manager of the process, created on first use, never destroyed.

@@ -77,8 +77,28 @@ void RenderFrame() {
   LoadIfMissing(gm.splash2Texture, "Bin/Media/Textures/Splash2_HLX.png");
   LoadIfMissing(gm.splash3Texture, "Bin/Media/Textures/Splash3_Quilo.png");
 
+  // The arena floor (4). It does not turn with the view: each floor image
+  // looks the same after a turn by one side.
+  int32_t floorIndex = -1;
+  SpriteRect floorRect;
+  float floorAngle = 0.0f;
+  switch (gm.matchPlayers) {
+    case 8: floorIndex = 34; floorRect = {-340, -340, 340, 340}; floorAngle = 0.392f; break;
+    case 6: floorIndex = 35; floorRect = {-340, -380, 340, 380}; floorAngle = 0.0f; break;
+    case 4: floorIndex = 36; floorRect = {-285, -285, 285, 285}; floorAngle = 0.784f; break;
+    default: break;
+  }
+  // An opaque backdrop under an opaque tint covers the whole screen: what
+  // lies below it (the clear, a splash, the spiral) is never seen. In black
+  // it is nothing but a clear to black.
+  const bool backdropCovers = floorIndex >= 0 && gm.backdropTexture && gm.backdropTexture->opaque &&
+                              (gm.backgroundFrom >> 24) == 0xFF;
+  const bool backdropIsBlack = backdropCovers && (gm.backgroundFrom & 0x00FFFFFFu) == 0;
+
   // 2.
-  gm.BeginFrame();
+  if (backdropIsBlack) gm.BeginFrameClearedTo(0xFF000000);
+  else gm.BeginFrame();
+  gm.layerHidden = backdropCovers;
 
   // 3. At most one full-screen background, for this frame only.
   if (gm.splashRequested != 0) {
@@ -94,22 +114,16 @@ void RenderFrame() {
     gm.spiralRequested = false;
   }
 
-  // 4. The arena floor. It does not turn with the view: each floor image
-  // looks the same after a turn by one side.
-  int32_t floorIndex = -1;
-  SpriteRect floorRect;
-  float floorAngle = 0.0f;
-  switch (gm.matchPlayers) {
-    case 8: floorIndex = 34; floorRect = {-340, -340, 340, 340}; floorAngle = 0.392f; break;
-    case 6: floorIndex = 35; floorRect = {-340, -380, 340, 380}; floorAngle = 0.0f; break;
-    case 4: floorIndex = 36; floorRect = {-285, -285, 285, 285}; floorAngle = 0.784f; break;
-    default: break;
-  }
+  gm.layerHidden = false;
+
+  // 4.
   if (floorIndex >= 0) {
     gm.scoreboardVisible = true;
     ARGB c[4];
     Fill(c, gm.backgroundFrom);
+    gm.layerHidden = backdropIsBlack;
     gm.DrawSprite(gm.backdropTexture, SpriteRect{-512, -384, 512, 384}, c, 0.0f, 0, 0, 0, 0, 0, false);
+    gm.layerHidden = false;
     Fill(c, LerpColour(0xFFD0D0D0, gm.backgroundFrom, 0.45f));
     gm.DrawSprite(GetTexture(floorIndex), floorRect, c, floorAngle, 0, 0, 0, 0, 0, false);
   }

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -121,6 +122,26 @@ Texture* CreateTexture(std::vector<Image> levels) {
   t->levelCount = static_cast<int32_t>(levels.size());
   // Nothing is drawn on the None device: the texels are not kept.
   if (!g_device.renderer) return t;
+  {
+    const Image& base = levels[0];
+    const float cx = static_cast<float>(base.width) * 0.5f;
+    const float cy = static_cast<float>(base.height) * 0.5f;
+    float nearest2 = cx * cx + cy * cy + 1.0f;
+    bool opaque = true;
+    for (int32_t y = 0; y < base.height; ++y)
+      for (int32_t x = 0; x < base.width; ++x) {
+        if ((base.At(x, y) >> 24) == 0xFF) continue;
+        opaque = false;
+        const float dx = static_cast<float>(x) + 0.5f - cx;
+        const float dy = static_cast<float>(y) + 0.5f - cy;
+        const float d2 = dx * dx + dy * dy;
+        if (d2 < nearest2) nearest2 = d2;
+      }
+    t->opaque = opaque;
+    // Less the half diagonal of a texel: the disc holds only whole opaque texels.
+    const float r = std::sqrt(nearest2) - 0.7072f;
+    t->opaqueRadius = opaque ? std::min(cx, cy) : (r > 0.0f ? r : 0.0f);
+  }
   for (const Image& img : levels) {
     SDL_Texture* tex = SDL_CreateTexture(g_device.renderer, SDL_PIXELFORMAT_ARGB8888,
                                          SDL_TEXTUREACCESS_STATIC, img.width, img.height);
@@ -172,19 +193,48 @@ int32_t ChooseMipLevel(const Texture& texture, const RenderVertex q[4]) {
   return level < count ? level : count - 1;
 }
 
-void DrawQuad(Texture* texture, const RenderVertex q[4]) {
-  if (!g_device.renderer) return;
-  SDL_Vertex v[4];
-  for (int i = 0; i < 4; ++i) {
+namespace {
+
+void Submit(Texture* texture, SDL_Texture* tex, const RenderVertex* q, int32_t count, const int32_t* indices,
+            int32_t indexCount) {
+  // Small batches: a sprite is 4 vertices, the largest caller a few dozen.
+  SDL_Vertex v[64];
+  if (count > 64) return;
+  bool opaqueColours = true;
+  for (int32_t i = 0; i < count; ++i) {
     v[i].position = SDL_FPoint{q[i].x, q[i].y};
     v[i].color = ToSdl(q[i].colour);
     v[i].tex_coord = SDL_FPoint{q[i].u, q[i].v};
+    opaqueColours = opaqueColours && (q[i].colour >> 24) == 0xFF;
   }
+  // Alpha 255 everywhere: blending would give back the source exactly.
+  const bool noBlend = tex && texture->opaque && opaqueColours;
+  if (noBlend) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+  SDL_RenderGeometry(g_device.renderer, tex, v, count, indices, indexCount);
+  if (noBlend) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+}
+
+}  // namespace
+
+void DrawQuad(Texture* texture, const RenderVertex q[4]) {
+  if (!g_device.renderer) return;
   static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
   SDL_Texture* tex = nullptr;
   if (texture && !texture->levels.empty())
     tex = static_cast<SDL_Texture*>(texture->levels[ChooseMipLevel(*texture, q)]);
-  SDL_RenderGeometry(g_device.renderer, tex, v, 4, kIndices, 6);
+  Submit(texture, tex, q, 4, kIndices, 6);
+}
+
+void DrawTriangles(Texture* texture, int32_t level, const RenderVertex* vertices, int32_t count,
+                   const int32_t* indices, int32_t indexCount) {
+  if (!g_device.renderer) return;
+  SDL_Texture* tex = nullptr;
+  if (texture && !texture->levels.empty()) {
+    if (level < 0) level = 0;
+    if (level >= static_cast<int32_t>(texture->levels.size())) level = static_cast<int32_t>(texture->levels.size()) - 1;
+    tex = static_cast<SDL_Texture*>(texture->levels[static_cast<size_t>(level)]);
+  }
+  Submit(texture, tex, vertices, count, indices, indexCount);
 }
 
 void PresentBackBuffer() {
