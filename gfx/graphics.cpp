@@ -146,6 +146,8 @@ void GraphicsManager::EndFrame() {
 void GraphicsManager::DrawSprite(TextureHandle texture, const SpriteRect& rect, const ARGB corners[4],
                                  float angle, int32_t cellWidth, int32_t cellHeight, int32_t cell,
                                  int32_t sheetWidth, int32_t sheetHeight, bool rotateWithView) {
+  const float hole = holeRadius;
+  holeRadius = 0.0f;
   if (spriteObserver) {
     SpriteCall c;
     c.texture = texture;
@@ -177,7 +179,8 @@ void GraphicsManager::DrawSprite(TextureHandle texture, const SpriteRect& rect, 
     v[i].u = q[i].u;
     v[i].v = q[i].v;
   }
-  platform::DrawQuad(texture, v);
+  if (hole > 0.0f) platform::DrawQuadAroundHole(texture, v, holeX + halfW, halfH - holeY, hole);
+  else platform::DrawQuad(texture, v);
 }
 
 GraphicsManager& GetGraphicsManager() {

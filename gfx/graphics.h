@@ -165,6 +165,11 @@ class GraphicsManager {
   // While set, DrawSprite calls reach the observer but not the device: the
   // layer is known to be hidden, or already given by the clear.
   bool layerHidden = false;
+  // For the next DrawSprite only: a disc (screen units, centre origin, y up)
+  // that the layer drawn after it covers opaquely, so it is left undrawn.
+  float holeX = 0.0f;
+  float holeY = 0.0f;
+  float holeRadius = 0.0f;
 };
 
 // The one manager of the process, created on first use, never destroyed.

@@ -1,5 +1,6 @@
 #include "gfx/scene.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "gfx/text.h"
@@ -51,6 +52,22 @@ void DrawOverlay(GraphicsManager& gm, const RenderInfo& info) {
   }
   gm.DrawSprite(GetTexture(info.texture), RenderInfoRect(info), kWhite, angle, info.cellWidth,
                 info.cellHeight, cell, info.sheetWidth, info.sheetHeight, true);
+}
+
+// The radius on the screen of the disc about a sprite's centre where it is
+// surely opaque (any turn of the sprite alike): the image's opaque disc in
+// its texels, less the reach of the filter of the mip level it is drawn
+// from, in the sprite's scale, less two pixels. 0 when there is none.
+float OpaqueDiscRadius(TextureHandle t, const SpriteRect& r) {
+  if (!t || t->width <= 0 || t->height <= 0) return 0.0f;
+  const float w = static_cast<float>(r.x2 - r.x1), h = static_cast<float>(r.y2 - r.y1);
+  if (w <= 0.0f || h <= 0.0f) return 0.0f;
+  const float reduce = std::max(static_cast<float>(t->width) / w, static_cast<float>(t->height) / h);
+  float level = 1.0f;
+  while (level * 2.0f <= reduce) level *= 2.0f;
+  const float texels = t->opaqueRadius - 2.0f * level - 2.0f;
+  const float pixels = texels * std::min(w / static_cast<float>(t->width), h / static_cast<float>(t->height)) - 2.0f;
+  return pixels > 0.0f ? pixels : 0.0f;
 }
 
 }  // namespace
@@ -121,10 +138,18 @@ void RenderFrame() {
     gm.scoreboardVisible = true;
     ARGB c[4];
     Fill(c, gm.backgroundFrom);
+    const ARGB floorTint = LerpColour(0xFFD0D0D0, gm.backgroundFrom, 0.45f);
     gm.layerHidden = backdropIsBlack;
+    // The floor's opaque middle hides the backdrop there: leave it undrawn.
+    if ((floorTint >> 24) == 0xFF) {
+      gm.holeRadius = OpaqueDiscRadius(GetTexture(floorIndex), floorRect);
+      gm.holeX = static_cast<float>(floorRect.x1 + (floorRect.x2 - floorRect.x1) / 2);
+      gm.holeY = static_cast<float>(floorRect.y1 + (floorRect.y2 - floorRect.y1) / 2);
+    }
     gm.DrawSprite(gm.backdropTexture, SpriteRect{-512, -384, 512, 384}, c, 0.0f, 0, 0, 0, 0, 0, false);
+    gm.holeRadius = 0.0f;
     gm.layerHidden = false;
-    Fill(c, LerpColour(0xFFD0D0D0, gm.backgroundFrom, 0.45f));
+    Fill(c, floorTint);
     gm.DrawSprite(GetTexture(floorIndex), floorRect, c, floorAngle, 0, 0, 0, 0, 0, false);
   }
 

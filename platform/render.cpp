@@ -198,8 +198,8 @@ namespace {
 void Submit(Texture* texture, SDL_Texture* tex, const RenderVertex* q, int32_t count, const int32_t* indices,
             int32_t indexCount) {
   // Small batches: a sprite is 4 vertices, the largest caller a few dozen.
-  SDL_Vertex v[64];
-  if (count > 64) return;
+  SDL_Vertex v[128];
+  if (count > 128) return;
   bool opaqueColours = true;
   for (int32_t i = 0; i < count; ++i) {
     v[i].position = SDL_FPoint{q[i].x, q[i].y};
@@ -235,6 +235,97 @@ void DrawTriangles(Texture* texture, int32_t level, const RenderVertex* vertices
     tex = static_cast<SDL_Texture*>(texture->levels[static_cast<size_t>(level)]);
   }
   Submit(texture, tex, vertices, count, indices, indexCount);
+}
+
+void DrawQuadAroundHole(Texture* texture, const RenderVertex q[4], float hx, float hy, float radius) {
+  if (!g_device.renderer) return;
+  // Corners 0..3: top-left, top-right, bottom-right, bottom-left on the screen.
+  const float x0 = q[0].x, y0 = q[0].y, x1 = q[2].x, y1 = q[2].y;
+  const bool aligned = q[1].x == x1 && q[1].y == y0 && q[3].x == x0 && q[3].y == y1 && x1 > x0 && y1 > y0;
+  const bool uniform = q[1].colour == q[0].colour && q[2].colour == q[0].colour && q[3].colour == q[0].colour;
+  // The disc, and the polygon inside it, must keep clear of the quad's edges.
+  const bool inside = radius > 4.0f && hx - radius > x0 + 1.0f && hx + radius < x1 - 1.0f &&
+                      hy - radius > y0 + 1.0f && hy + radius < y1 - 1.0f;
+  if (!aligned || !uniform || !inside) {
+    DrawQuad(texture, q);
+    return;
+  }
+  const int32_t level = texture ? ChooseMipLevel(*texture, q) : 0;
+  // The quad's own texture mapping, so each pixel samples where it did.
+  auto at = [&](float x, float y) {
+    RenderVertex v;
+    v.x = x;
+    v.y = y;
+    v.colour = q[0].colour;
+    v.u = q[0].u + (x - x0) / (x1 - x0) * (q[1].u - q[0].u);
+    v.v = q[0].v + (y - y0) / (y1 - y0) * (q[3].v - q[0].v);
+    return v;
+  };
+  // A polygon inscribed in the disc; each of its corners joined to the point
+  // straight out from the centre on the quad's edge, and the quad's own
+  // corners put into the wedge they fall in.
+  constexpr int32_t kSides = 24;
+  RenderVertex verts[2 * kSides + 4];
+  int32_t outer[kSides];
+  int32_t n = 0;
+  for (int32_t i = 0; i < kSides; ++i) {
+    const double a = 2.0 * 3.14159265358979 * i / kSides;
+    const double dx = std::cos(a), dy = std::sin(a);
+    verts[n++] = at(static_cast<float>(hx + radius * dx), static_cast<float>(hy + radius * dy));
+    // Out along the ray to the first edge it meets.
+    double t = 1e30;
+    if (dx > 1e-9) t = std::min(t, (x1 - hx) / dx);
+    if (dx < -1e-9) t = std::min(t, (x0 - hx) / dx);
+    if (dy > 1e-9) t = std::min(t, (y1 - hy) / dy);
+    if (dy < -1e-9) t = std::min(t, (y0 - hy) / dy);
+    float ox = static_cast<float>(hx + t * dx), oy = static_cast<float>(hy + t * dy);
+    ox = std::clamp(ox, x0, x1);
+    oy = std::clamp(oy, y0, y1);
+    // Exactly on the edge it reached.
+    if (dx > 1e-9 && (x1 - hx) / dx <= t) ox = x1;
+    if (dx < -1e-9 && (x0 - hx) / dx <= t) ox = x0;
+    if (dy > 1e-9 && (y1 - hy) / dy <= t) oy = y1;
+    if (dy < -1e-9 && (y0 - hy) / dy <= t) oy = y0;
+    outer[i] = n;
+    verts[n++] = at(ox, oy);
+  }
+  const float cornerX[4] = {x1, x0, x0, x1};
+  const float cornerY[4] = {y1, y1, y0, y0};
+  int32_t cornerIndex[4];
+  double cornerAngle[4];
+  for (int32_t c = 0; c < 4; ++c) {
+    cornerIndex[c] = n;
+    verts[n++] = at(cornerX[c], cornerY[c]);
+    double a = std::atan2(cornerY[c] - hy, cornerX[c] - hx);
+    if (a < 0) a += 2.0 * 3.14159265358979;
+    cornerAngle[c] = a;
+  }
+  int32_t idx[3 * (2 * kSides + 4)];
+  int32_t m = 0;
+  auto tri = [&](int32_t a, int32_t b, int32_t c) {
+    idx[m++] = a;
+    idx[m++] = b;
+    idx[m++] = c;
+  };
+  for (int32_t i = 0; i < kSides; ++i) {
+    const int32_t j = (i + 1) % kSides;
+    const int32_t pi = 2 * i, pj = 2 * j;
+    const double a0 = 2.0 * 3.14159265358979 * i / kSides, a1 = 2.0 * 3.14159265358979 * (i + 1) / kSides;
+    int32_t corner = -1;
+    for (int32_t c = 0; c < 4; ++c)
+      if (cornerAngle[c] > a0 && cornerAngle[c] < a1) corner = cornerIndex[c];
+    if (corner < 0) {
+      tri(pi, outer[i], outer[j]);
+      tri(pi, outer[j], pj);
+    } else {
+      tri(pi, outer[i], corner);
+      tri(pi, corner, pj);
+      tri(pj, corner, outer[j]);
+    }
+  }
+  SDL_Texture* tex = nullptr;
+  if (texture && !texture->levels.empty()) tex = static_cast<SDL_Texture*>(texture->levels[static_cast<size_t>(level)]);
+  Submit(texture, tex, verts, n, idx, m);
 }
 
 void PresentBackBuffer() {

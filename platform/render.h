@@ -69,6 +69,12 @@ void ClearBackBuffer(uint32_t argb);
 // texture under opaque vertex colours is drawn without blending: the same
 // pixels, without reading the back buffer.
 void DrawQuad(Texture* texture, const RenderVertex quad[4]);
+// An axis-aligned quad of uniform colour drawn everywhere but inside a disc
+// (centre and radius in back-buffer pixels): for a layer whose middle the
+// next layer covers opaquely. Each pixel outside the disc gets what DrawQuad
+// would give it; a quad that is turned, tinted unevenly or does not hold
+// the disc is drawn whole.
+void DrawQuadAroundHole(Texture* texture, const RenderVertex quad[4], float holeX, float holeY, float holeRadius);
 // Triangles from one mip level of a texture, under the same blending rule.
 void DrawTriangles(Texture* texture, int32_t level, const RenderVertex* vertices, int32_t count,
                    const int32_t* indices, int32_t indexCount);
