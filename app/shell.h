@@ -3,7 +3,8 @@
 //
 // One loop on the main thread: each pass runs one frame of the current mode
 // and then takes at most one window message without waiting. There is no
-// frame limiter; presentation waits for the retrace.
+// frame limiter; presentation waits for the retrace (or, where the swap
+// does not, the render device sleeps to the next frame's deadline).
 #include <cstdint>
 
 namespace QUILO {

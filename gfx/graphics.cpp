@@ -124,9 +124,18 @@ ARGB GraphicsManager::BackgroundColour() const {
   return LerpColour(backgroundFrom, backgroundTo, t);
 }
 
+bool GraphicsManager::SpritesSeen() const {
+  return static_cast<bool>(spriteObserver) || (deviceReady && platform::RenderDeviceDraws());
+}
+
 void GraphicsManager::BeginFrame() {
   if (!deviceReady) return;
   platform::ClearBackBuffer(BackgroundColour());
+}
+
+void GraphicsManager::BeginFrameClearedTo(ARGB colour) {
+  if (!deviceReady) return;
+  platform::ClearBackBuffer(colour);
 }
 
 void GraphicsManager::EndFrame() {
@@ -137,6 +146,8 @@ void GraphicsManager::EndFrame() {
 void GraphicsManager::DrawSprite(TextureHandle texture, const SpriteRect& rect, const ARGB corners[4],
                                  float angle, int32_t cellWidth, int32_t cellHeight, int32_t cell,
                                  int32_t sheetWidth, int32_t sheetHeight, bool rotateWithView) {
+  const float hole = holeRadius;
+  holeRadius = 0.0f;
   if (spriteObserver) {
     SpriteCall c;
     c.texture = texture;
@@ -151,7 +162,7 @@ void GraphicsManager::DrawSprite(TextureHandle texture, const SpriteRect& rect, 
     c.rotateWithView = rotateWithView;
     spriteObserver(c);
   }
-  if (!deviceReady || platform::GetRenderDeviceKind() == platform::RenderDeviceKind::None) return;
+  if (!deviceReady || layerHidden || !platform::RenderDeviceDraws()) return;
   SpriteVertex q[4];
   if (!BuildSpriteQuad(rect, corners, angle, cellWidth, cellHeight, cell, sheetWidth, sheetHeight,
                        rotateWithView, viewAngle, q))
@@ -168,7 +179,8 @@ void GraphicsManager::DrawSprite(TextureHandle texture, const SpriteRect& rect, 
     v[i].u = q[i].u;
     v[i].v = q[i].v;
   }
-  platform::DrawQuad(texture, v);
+  if (hole > 0.0f) platform::DrawQuadAroundHole(texture, v, holeX + halfW, halfH - holeY, hole);
+  else platform::DrawQuad(texture, v);
 }
 
 GraphicsManager& GetGraphicsManager() {

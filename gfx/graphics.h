@@ -101,11 +101,18 @@ class GraphicsManager {
 
   bool InitDevice(bool fullScreen);
   void BeginFrame();
+  // The same, cleared to `colour` in place of the background's: for a frame
+  // whose first layer covers the clear with that colour anyway.
+  void BeginFrameClearedTo(ARGB colour);
   void EndFrame();
   void DrawSprite(TextureHandle texture, const SpriteRect& rect, const ARGB corners[4], float angle,
                   int32_t cellWidth, int32_t cellHeight, int32_t cell, int32_t sheetWidth,
                   int32_t sheetHeight, bool rotateWithView);
   ARGB BackgroundColour() const;  // the clear colour of a frame begun now
+  // Whether a DrawSprite call has any effect: a device that draws, or an
+  // observer. Callers skip composing sprites nobody sees, never the state
+  // changes or random draws that drawing makes.
+  bool SpritesSeen() const;
 
   // Text, popups and scoreboard (text.cpp).
   void DrawText(int32_t x, int32_t y, const char* text, int32_t ignored, ARGB colour, int32_t size);
@@ -155,6 +162,14 @@ class GraphicsManager {
 
   // Sees every DrawSprite call (tests); empty in the game.
   std::function<void(const SpriteCall&)> spriteObserver;
+  // While set, DrawSprite calls reach the observer but not the device: the
+  // layer is known to be hidden, or already given by the clear.
+  bool layerHidden = false;
+  // For the next DrawSprite only: a disc (screen units, centre origin, y up)
+  // that the layer drawn after it covers opaquely, so it is left undrawn.
+  float holeX = 0.0f;
+  float holeY = 0.0f;
+  float holeRadius = 0.0f;
 };
 
 // The one manager of the process, created on first use, never destroyed.

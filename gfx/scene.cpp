@@ -1,5 +1,6 @@
 #include "gfx/scene.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "gfx/text.h"
@@ -53,6 +54,22 @@ void DrawOverlay(GraphicsManager& gm, const RenderInfo& info) {
                 info.cellHeight, cell, info.sheetWidth, info.sheetHeight, true);
 }
 
+// The radius on the screen of the disc about a sprite's centre where it is
+// surely opaque (any turn of the sprite alike): the image's opaque disc in
+// its texels, less the reach of the filter of the mip level it is drawn
+// from, in the sprite's scale, less two pixels. 0 when there is none.
+float OpaqueDiscRadius(TextureHandle t, const SpriteRect& r) {
+  if (!t || t->width <= 0 || t->height <= 0) return 0.0f;
+  const float w = static_cast<float>(r.x2 - r.x1), h = static_cast<float>(r.y2 - r.y1);
+  if (w <= 0.0f || h <= 0.0f) return 0.0f;
+  const float reduce = std::max(static_cast<float>(t->width) / w, static_cast<float>(t->height) / h);
+  float level = 1.0f;
+  while (level * 2.0f <= reduce) level *= 2.0f;
+  const float texels = t->opaqueRadius - 2.0f * level - 2.0f;
+  const float pixels = texels * std::min(w / static_cast<float>(t->width), h / static_cast<float>(t->height)) - 2.0f;
+  return pixels > 0.0f ? pixels : 0.0f;
+}
+
 }  // namespace
 
 SpriteRect RenderInfoRect(const RenderInfo& i) {
@@ -69,6 +86,7 @@ uint32_t FadeAlpha(uint32_t elapsedMs, uint32_t durationMs, bool toColour) {
 
 void RenderFrame() {
   GraphicsManager& gm = GetGraphicsManager();
+  const bool seen = gm.SpritesSeen();
 
   // 1. Direct textures still missing are looked for again every frame.
   LoadIfMissing(gm.backdropTexture, "Bin/Media/Textures/backdrop.bmp");
@@ -76,8 +94,28 @@ void RenderFrame() {
   LoadIfMissing(gm.splash2Texture, "Bin/Media/Textures/Splash2_HLX.png");
   LoadIfMissing(gm.splash3Texture, "Bin/Media/Textures/Splash3_Quilo.png");
 
+  // The arena floor (4). It does not turn with the view: each floor image
+  // looks the same after a turn by one side.
+  int32_t floorIndex = -1;
+  SpriteRect floorRect;
+  float floorAngle = 0.0f;
+  switch (gm.matchPlayers) {
+    case 8: floorIndex = 34; floorRect = {-340, -340, 340, 340}; floorAngle = 0.392f; break;
+    case 6: floorIndex = 35; floorRect = {-340, -380, 340, 380}; floorAngle = 0.0f; break;
+    case 4: floorIndex = 36; floorRect = {-285, -285, 285, 285}; floorAngle = 0.784f; break;
+    default: break;
+  }
+  // An opaque backdrop under an opaque tint covers the whole screen: what
+  // lies below it (the clear, a splash, the spiral) is never seen. In black
+  // it is nothing but a clear to black.
+  const bool backdropCovers = floorIndex >= 0 && gm.backdropTexture && gm.backdropTexture->opaque &&
+                              (gm.backgroundFrom >> 24) == 0xFF;
+  const bool backdropIsBlack = backdropCovers && (gm.backgroundFrom & 0x00FFFFFFu) == 0;
+
   // 2.
-  gm.BeginFrame();
+  if (backdropIsBlack) gm.BeginFrameClearedTo(0xFF000000);
+  else gm.BeginFrame();
+  gm.layerHidden = backdropCovers;
 
   // 3. At most one full-screen background, for this frame only.
   if (gm.splashRequested != 0) {
@@ -93,35 +131,40 @@ void RenderFrame() {
     gm.spiralRequested = false;
   }
 
-  // 4. The arena floor. It does not turn with the view: each floor image
-  // looks the same after a turn by one side.
-  int32_t floorIndex = -1;
-  SpriteRect floorRect;
-  float floorAngle = 0.0f;
-  switch (gm.matchPlayers) {
-    case 8: floorIndex = 34; floorRect = {-340, -340, 340, 340}; floorAngle = 0.392f; break;
-    case 6: floorIndex = 35; floorRect = {-340, -380, 340, 380}; floorAngle = 0.0f; break;
-    case 4: floorIndex = 36; floorRect = {-285, -285, 285, 285}; floorAngle = 0.784f; break;
-    default: break;
-  }
+  gm.layerHidden = false;
+
+  // 4.
   if (floorIndex >= 0) {
     gm.scoreboardVisible = true;
     ARGB c[4];
     Fill(c, gm.backgroundFrom);
+    const ARGB floorTint = LerpColour(0xFFD0D0D0, gm.backgroundFrom, 0.45f);
+    gm.layerHidden = backdropIsBlack;
+    // The floor's opaque middle hides the backdrop there: leave it undrawn.
+    if ((floorTint >> 24) == 0xFF) {
+      gm.holeRadius = OpaqueDiscRadius(GetTexture(floorIndex), floorRect);
+      gm.holeX = static_cast<float>(floorRect.x1 + (floorRect.x2 - floorRect.x1) / 2);
+      gm.holeY = static_cast<float>(floorRect.y1 + (floorRect.y2 - floorRect.y1) / 2);
+    }
     gm.DrawSprite(gm.backdropTexture, SpriteRect{-512, -384, 512, 384}, c, 0.0f, 0, 0, 0, 0, 0, false);
-    Fill(c, LerpColour(0xFFD0D0D0, gm.backgroundFrom, 0.45f));
+    gm.holeRadius = 0.0f;
+    gm.layerHidden = false;
+    Fill(c, floorTint);
     gm.DrawSprite(GetTexture(floorIndex), floorRect, c, floorAngle, 0, 0, 0, 0, 0, false);
   }
 
   // 5. Queued sprites (menu widgets), in screen coordinates.
-  for (int32_t i = 0; i < gm.queuedSprites && i < static_cast<int32_t>(gm.spriteQueue.size()); ++i)
+  for (int32_t i = 0; seen && i < gm.queuedSprites && i < static_cast<int32_t>(gm.spriteQueue.size()); ++i)
     DrawRecord(gm, gm.spriteQueue[static_cast<size_t>(i)], false);
   std::vector<RenderInfo>().swap(gm.spriteQueue);
   gm.queuedSprites = 0;
 
   // 6. The arena's entities, turned with the view, each with its overlay.
+  // Asked even when nothing is drawn: taking a record advances the
+  // entity's colour blend, which its replicated state carries.
   for (oGraphics* e : EntityRegistry::Instance().DrawingList()) {
     const RenderInfo info = e->GetRenderInfo();
+    if (!seen) continue;
     DrawRecord(gm, info, true);
     DrawOverlay(gm, info);
   }
@@ -133,16 +176,16 @@ void RenderFrame() {
   }
 
   // 8. Queued texts, shown for this one frame.
-  for (int32_t i = 0; i < gm.queuedTexts && i < static_cast<int32_t>(gm.textQueue.size()); ++i) {
+  for (int32_t i = 0; seen && i < gm.queuedTexts && i < static_cast<int32_t>(gm.textQueue.size()); ++i) {
     const TextRecord& t = gm.textQueue[static_cast<size_t>(i)];
     gm.DrawText(t.x, t.y, t.text.c_str(), 0, t.colour, t.size);
   }
   std::vector<TextRecord>().swap(gm.textQueue);
   gm.queuedTexts = 0;
 
-  // 9.
+  // 9. The update draws from the game's generator whether or not anything is shown.
   gm.particles.UpdateParticles();
-  gm.particles.DrawParticles(gm);
+  if (seen) gm.particles.DrawParticles(gm);
 
   // 10. Score popups; a finished one leaves the list at once.
   for (size_t i = 0; i < gm.popupList.size();) {
@@ -160,7 +203,7 @@ void RenderFrame() {
     gm.DrawSprite(GetTexture(32), SpriteRect{-500, 115, -244, 371}, kWhite, 0.0f, 0, 0, 0, 0, 0, false);
     const int32_t rows = gm.scoreboardRows > 8 ? 8 : gm.scoreboardRows;
     SortScoreboard(gm.scores, rows);
-    for (int32_t k = 0; k < rows; ++k) {
+    for (int32_t k = 0; seen && k < rows; ++k) {
       const std::string text = FormatPoints(gm.scores[k].points, false);
       gm.DrawText(-300 - 16 * (static_cast<int32_t>(text.size()) - 1), 20 * (k - rows) + 292, text.c_str(), 0,
                   PlayerColour(gm.scores[k].player), 16);
@@ -168,7 +211,7 @@ void RenderFrame() {
   }
 
   // 12. The local player's placing over the player count, on the right panel.
-  if (gm.matchPlayers != 0) {
+  if (seen && gm.matchPlayers != 0) {
     TextureHandle digits = GetTexture(48);
     ARGB c[4];
     if (gm.placingClock.Elapsed() > 0) {

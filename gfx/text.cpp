@@ -43,7 +43,7 @@ void GraphicsManager::DrawText(int32_t x, int32_t y, const char* text, int32_t, 
     fontTried = true;
     fontTexture = LoadTexture(kFontPath, true);
   }
-  if (!text) return;
+  if (!text || !SpritesSeen()) return;
   const ARGB corners[4] = {colour, colour, colour, colour};
   const size_t len = std::strlen(text);
   const int32_t n = len > static_cast<size_t>(kMaxTextLength) ? kMaxTextLength : static_cast<int32_t>(len);

@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/image.h"
+#include "platform/render.h"
 
 namespace QUILO {
 namespace {
@@ -26,6 +27,12 @@ bool IsNoMipIndex(int32_t index) {
 
 TextureHandle LoadTexture(const char* path, bool mipmapped) {
   if (!path) return nullptr;
+  if (!platform::RenderDeviceDraws()) {
+    // Nothing will sample it: the size and level count are all anyone reads.
+    int32_t w = 0, h = 0;
+    if (!platform::ReadImageSize(path, w, h)) return nullptr;
+    return platform::CreateTextureShape(w, h, mipmapped ? platform::MipLevelCount(w, h) : 1);
+  }
   platform::Image img;
   if (!platform::LoadImageFile(path, img)) return nullptr;
   std::vector<platform::Image> levels;

@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 #include <time.h>
 
@@ -49,6 +50,37 @@ void SleepMs(int64_t ms) {
     return;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void FramePacer::SetRate(double hz) {
+  if (!(hz >= 1.0 && hz <= 1000.0)) hz = 60.0;
+  periodNs_ = static_cast<int64_t>(1e9 / hz + 0.5);
+}
+
+int64_t FramePacer::Deadline(int64_t nowNs) {
+  // The schedule is of the passes' starts: each one period after the last.
+  if (!started_) {
+    started_ = true;
+    nextNs_ = nowNs;
+    return nowNs;
+  }
+  nextNs_ += periodNs_;
+  if (nowNs - nextNs_ > periodNs_) nextNs_ = nowNs;  // stalled: start again from now
+  return nextNs_;
+}
+
+void FramePacer::Wait() {
+  if (g_virtual.load()) return;
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  const int64_t now = static_cast<int64_t>(ts.tv_sec) * kFrequency + ts.tv_nsec;
+  const int64_t until = Deadline(now);
+  if (until <= now) return;
+  timespec wake{};
+  wake.tv_sec = static_cast<time_t>(until / kFrequency);
+  wake.tv_nsec = static_cast<long>(until % kFrequency);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+  }
 }
 
 }  // namespace platform

@@ -25,4 +25,30 @@ void AdvanceVirtualClockMicros(int64_t us);
 // Sleep on the real clock (pacing a loop); advances the virtual clock instead.
 void SleepMs(int64_t ms);
 
+// Holds a loop to a display's rate when nothing else does: a swap that does
+// not wait for the retrace (a driver without vsync, a virtual X server, the
+// offscreen driver) or a loop that presents nothing (a LAN machine without
+// a window). Each pass sleeps to its own deadline, one period after the
+// last, so the work of the pass is inside the period, not added to it. A
+// pass that already waited (a swap that did) finds its deadline passed and
+// does not sleep; after a stall of more than a period the schedule starts
+// again from now instead of hurrying to catch up. On the virtual clock it
+// does nothing: headless runs stay unpaced.
+class FramePacer {
+ public:
+  explicit FramePacer(double hz = 60.0) { SetRate(hz); }
+  void SetRate(double hz);
+  void Wait();
+
+  // The schedule on its own: given the reading at the end of a pass, the
+  // reading to sleep until, when the next pass starts (`now` or earlier: no
+  // sleep). The first pass sets the schedule going. Nanoseconds.
+  int64_t Deadline(int64_t nowNs);
+
+ private:
+  int64_t periodNs_ = 16666667;
+  int64_t nextNs_ = 0;
+  bool started_ = false;
+};
+
 }  // namespace platform

@@ -266,6 +266,127 @@ bool DecodeImage(const std::vector<uint8_t>& bytes, Image& out) {
   return true;
 }
 
+namespace {
+
+uint32_t Be32(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+}
+
+bool PngSize(const std::vector<uint8_t>& b, int32_t& w, int32_t& h) {
+  // Signature, then IHDR as the first chunk: length 13, "IHDR", width, height.
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (b.size() < 33 || std::memcmp(b.data(), kSignature, 8) != 0) return false;
+  if (Be32(&b[8]) != 13 || std::memcmp(&b[12], "IHDR", 4) != 0) return false;
+  const uint32_t width = Be32(&b[16]);
+  const uint32_t height = Be32(&b[20]);
+  if (width == 0 || height == 0 || width > 16384 || height > 16384) return false;
+  w = static_cast<int32_t>(width);
+  h = static_cast<int32_t>(height);
+  return true;
+}
+
+bool JpegSize(const std::vector<uint8_t>& b, int32_t& w, int32_t& h) {
+  if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return false;
+  size_t at = 2;
+  while (at + 4 <= b.size()) {
+    if (b[at] != 0xFF) return false;
+    const uint8_t marker = b[at + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+      at += 2;
+      continue;
+    }
+    const size_t length = (static_cast<size_t>(b[at + 2]) << 8) | b[at + 3];
+    if (length < 2 || at + 2 + length > b.size()) return false;
+    // Start of frame, any coding except the DHT, JPG and DAC markers in that range.
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+      if (length < 8) return false;
+      const uint32_t height = (static_cast<uint32_t>(b[at + 5]) << 8) | b[at + 6];
+      const uint32_t width = (static_cast<uint32_t>(b[at + 7]) << 8) | b[at + 8];
+      const uint8_t components = b[at + 9];
+      // The decoder gives RGB from grey or colour pictures, nothing else.
+      if (components != 1 && components != 3) return false;
+      if (width == 0 || height == 0 || width > 16384 || height > 16384) return false;
+      w = static_cast<int32_t>(width);
+      h = static_cast<int32_t>(height);
+      return true;
+    }
+    if (marker == 0xDA || marker == 0xD9) return false;  // scan data before any frame
+    at += 2 + length;
+  }
+  return false;
+}
+
+bool BmpSize(const std::vector<uint8_t>& b, uint64_t fileSize, int32_t& w, int32_t& h) {
+  if (b.size() < 34 || b[0] != 'B' || b[1] != 'M') return false;
+  const uint32_t dataOffset = Le32(&b[10]);
+  const uint32_t headerSize = Le32(&b[14]);
+  if (headerSize < 40 || 14ull + headerSize > b.size()) return false;
+  const int32_t width = static_cast<int32_t>(Le32(&b[18]));
+  const int32_t rawHeight = static_cast<int32_t>(Le32(&b[22]));
+  const uint16_t bpp = Le16(&b[28]);
+  const uint32_t compression = Le32(&b[30]);
+  if (width <= 0 || width > 16384 || rawHeight == 0 || rawHeight < -16384 || rawHeight > 16384)
+    return false;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+  if (compression != 0 && compression != 3) return false;
+  if (compression == 3 && bpp != 16 && bpp != 32) return false;
+  const int32_t height = rawHeight < 0 ? -rawHeight : rawHeight;
+  const uint64_t stride = ((static_cast<uint64_t>(width) * bpp + 31) / 32) * 4;
+  if (dataOffset > fileSize || stride * height > fileSize - dataOffset) return false;
+  w = width;
+  h = height;
+  return true;
+}
+
+}  // namespace
+
+bool ImageSizeFromHeader(const std::vector<uint8_t>& bytes, uint64_t fileSize, int32_t& width,
+                         int32_t& height) {
+  width = height = 0;
+  if (bytes.size() >= 8 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G')
+    return PngSize(bytes, width, height);
+  if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+    return JpegSize(bytes, width, height);
+  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return BmpSize(bytes, fileSize, width, height);
+  return false;
+}
+
+bool ReadImageSize(const std::string& path, int32_t& width, int32_t& height) {
+  width = height = 0;
+  if (path.empty()) return false;
+  std::FILE* f = OpenFile(path, "rb");
+  if (!f) return false;
+  // Headers sit at the front; only a JPEG whose tables outgrow the prefix
+  // before its frame header needs the rest of the file.
+  std::vector<uint8_t> bytes(65536);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+  uint64_t fileSize = bytes.size();
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long end = std::ftell(f);
+    if (end > 0) fileSize = static_cast<uint64_t>(end);
+  }
+  std::fclose(f);
+  if (ImageSizeFromHeader(bytes, fileSize, width, height)) return true;
+  if (bytes.size() >= fileSize || !ReadBytes(path, bytes)) return false;
+  return ImageSizeFromHeader(bytes, bytes.size(), width, height);
+}
+
+int32_t MipLevelCount(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return 0;
+  int32_t levels = 1;
+  while (width > 1 || height > 1) {
+    width = width > 1 ? width / 2 : 1;
+    height = height > 1 ? height / 2 : 1;
+    ++levels;
+  }
+  return levels;
+}
+
 bool LoadImageFile(const std::string& path, Image& out) {
   out = Image{};
   if (path.empty()) return false;

@@ -32,6 +32,18 @@ bool DecodeBmp(const std::vector<uint8_t>& bytes, Image& out);
 
 void ApplyColourKey(Image& image, uint32_t key = 0xFFFF00FF);
 
+// The size of a PNG, JPEG or BMP image from its header alone (PNG's IHDR,
+// JPEG's start-of-frame, BMP's info header), under the limits the decoders
+// keep: for a device that draws nothing, which needs no texels. A file whose
+// header passes but whose body is damaged still counts as an image here.
+bool ReadImageSize(const std::string& path, int32_t& width, int32_t& height);
+// `bytes` is the file's beginning, `fileSize` its whole length.
+bool ImageSizeFromHeader(const std::vector<uint8_t>& bytes, uint64_t fileSize, int32_t& width,
+                         int32_t& height);
+
+// The levels BuildMipChain makes for an image of this size.
+int32_t MipLevelCount(int32_t width, int32_t height);
+
 // Level 0 is `base`; each further level halves both sides (at least 1) and
 // averages its box of texels in premultiplied colour, so that transparent
 // texels do not darken the edges they border. Ends at 1 x 1.

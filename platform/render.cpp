@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/clock.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -21,6 +23,9 @@ struct Device {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* target = nullptr;
   bool ownsWindow = false;
+  // The swap of a driver without vsync returns at once: the pacer stands in
+  // for the retrace the game's frame loop relies on.
+  FramePacer pacer;
 };
 
 Device g_device;
@@ -79,6 +84,10 @@ bool CreateRenderDevice(RenderDeviceKind kind, int32_t width, int32_t height, bo
     }
     flags |= SDL_RENDERER_PRESENTVSYNC;
     if (fullScreen) SDL_SetWindowFullscreen(g_device.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(g_device.window);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+      g_device.pacer.SetRate(mode.refresh_rate);
   }
   g_device.renderer = SDL_CreateRenderer(g_device.window, -1, flags);
   if (!g_device.renderer) {
@@ -101,6 +110,7 @@ bool CreateRenderDevice(RenderDeviceKind kind, int32_t width, int32_t height, bo
 }
 
 RenderDeviceKind GetRenderDeviceKind() { return g_device.kind; }
+bool RenderDeviceDraws() { return g_device.renderer != nullptr; }
 int32_t BackBufferWidth() { return g_device.width; }
 int32_t BackBufferHeight() { return g_device.height; }
 
@@ -112,6 +122,26 @@ Texture* CreateTexture(std::vector<Image> levels) {
   t->levelCount = static_cast<int32_t>(levels.size());
   // Nothing is drawn on the None device: the texels are not kept.
   if (!g_device.renderer) return t;
+  {
+    const Image& base = levels[0];
+    const float cx = static_cast<float>(base.width) * 0.5f;
+    const float cy = static_cast<float>(base.height) * 0.5f;
+    float nearest2 = cx * cx + cy * cy + 1.0f;
+    bool opaque = true;
+    for (int32_t y = 0; y < base.height; ++y)
+      for (int32_t x = 0; x < base.width; ++x) {
+        if ((base.At(x, y) >> 24) == 0xFF) continue;
+        opaque = false;
+        const float dx = static_cast<float>(x) + 0.5f - cx;
+        const float dy = static_cast<float>(y) + 0.5f - cy;
+        const float d2 = dx * dx + dy * dy;
+        if (d2 < nearest2) nearest2 = d2;
+      }
+    t->opaque = opaque;
+    // Less the half diagonal of a texel: the disc holds only whole opaque texels.
+    const float r = std::sqrt(nearest2) - 0.7072f;
+    t->opaqueRadius = opaque ? std::min(cx, cy) : (r > 0.0f ? r : 0.0f);
+  }
   for (const Image& img : levels) {
     SDL_Texture* tex = SDL_CreateTexture(g_device.renderer, SDL_PIXELFORMAT_ARGB8888,
                                          SDL_TEXTUREACCESS_STATIC, img.width, img.height);
@@ -126,6 +156,15 @@ Texture* CreateTexture(std::vector<Image> levels) {
     return nullptr;
   }
   t->levelCount = static_cast<int32_t>(t->levels.size());
+  return t;
+}
+
+Texture* CreateTextureShape(int32_t width, int32_t height, int32_t levelCount) {
+  if (width <= 0 || height <= 0 || levelCount <= 0) return nullptr;
+  Texture* t = new Texture;
+  t->width = width;
+  t->height = height;
+  t->levelCount = levelCount;
   return t;
 }
 
@@ -154,25 +193,149 @@ int32_t ChooseMipLevel(const Texture& texture, const RenderVertex q[4]) {
   return level < count ? level : count - 1;
 }
 
-void DrawQuad(Texture* texture, const RenderVertex q[4]) {
-  if (!g_device.renderer) return;
-  SDL_Vertex v[4];
-  for (int i = 0; i < 4; ++i) {
+namespace {
+
+void Submit(Texture* texture, SDL_Texture* tex, const RenderVertex* q, int32_t count, const int32_t* indices,
+            int32_t indexCount) {
+  // Small batches: a sprite is 4 vertices, the largest caller a few dozen.
+  SDL_Vertex v[128];
+  if (count > 128) return;
+  bool opaqueColours = true;
+  for (int32_t i = 0; i < count; ++i) {
     v[i].position = SDL_FPoint{q[i].x, q[i].y};
     v[i].color = ToSdl(q[i].colour);
     v[i].tex_coord = SDL_FPoint{q[i].u, q[i].v};
+    opaqueColours = opaqueColours && (q[i].colour >> 24) == 0xFF;
   }
+  // Alpha 255 everywhere: blending would give back the source exactly.
+  const bool noBlend = tex && texture->opaque && opaqueColours;
+  if (noBlend) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+  SDL_RenderGeometry(g_device.renderer, tex, v, count, indices, indexCount);
+  if (noBlend) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+}
+
+}  // namespace
+
+void DrawQuad(Texture* texture, const RenderVertex q[4]) {
+  if (!g_device.renderer) return;
   static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
   SDL_Texture* tex = nullptr;
   if (texture && !texture->levels.empty())
     tex = static_cast<SDL_Texture*>(texture->levels[ChooseMipLevel(*texture, q)]);
-  SDL_RenderGeometry(g_device.renderer, tex, v, 4, kIndices, 6);
+  Submit(texture, tex, q, 4, kIndices, 6);
+}
+
+void DrawTriangles(Texture* texture, int32_t level, const RenderVertex* vertices, int32_t count,
+                   const int32_t* indices, int32_t indexCount) {
+  if (!g_device.renderer) return;
+  SDL_Texture* tex = nullptr;
+  if (texture && !texture->levels.empty()) {
+    if (level < 0) level = 0;
+    if (level >= static_cast<int32_t>(texture->levels.size())) level = static_cast<int32_t>(texture->levels.size()) - 1;
+    tex = static_cast<SDL_Texture*>(texture->levels[static_cast<size_t>(level)]);
+  }
+  Submit(texture, tex, vertices, count, indices, indexCount);
+}
+
+void DrawQuadAroundHole(Texture* texture, const RenderVertex q[4], float hx, float hy, float radius) {
+  if (!g_device.renderer) return;
+  // Corners 0..3: top-left, top-right, bottom-right, bottom-left on the screen.
+  const float x0 = q[0].x, y0 = q[0].y, x1 = q[2].x, y1 = q[2].y;
+  const bool aligned = q[1].x == x1 && q[1].y == y0 && q[3].x == x0 && q[3].y == y1 && x1 > x0 && y1 > y0;
+  const bool uniform = q[1].colour == q[0].colour && q[2].colour == q[0].colour && q[3].colour == q[0].colour;
+  // The disc, and the polygon inside it, must keep clear of the quad's edges.
+  const bool inside = radius > 4.0f && hx - radius > x0 + 1.0f && hx + radius < x1 - 1.0f &&
+                      hy - radius > y0 + 1.0f && hy + radius < y1 - 1.0f;
+  if (!aligned || !uniform || !inside) {
+    DrawQuad(texture, q);
+    return;
+  }
+  const int32_t level = texture ? ChooseMipLevel(*texture, q) : 0;
+  // The quad's own texture mapping, so each pixel samples where it did.
+  auto at = [&](float x, float y) {
+    RenderVertex v;
+    v.x = x;
+    v.y = y;
+    v.colour = q[0].colour;
+    v.u = q[0].u + (x - x0) / (x1 - x0) * (q[1].u - q[0].u);
+    v.v = q[0].v + (y - y0) / (y1 - y0) * (q[3].v - q[0].v);
+    return v;
+  };
+  // A polygon inscribed in the disc; each of its corners joined to the point
+  // straight out from the centre on the quad's edge, and the quad's own
+  // corners put into the wedge they fall in.
+  constexpr int32_t kSides = 24;
+  RenderVertex verts[2 * kSides + 4];
+  int32_t outer[kSides];
+  int32_t n = 0;
+  for (int32_t i = 0; i < kSides; ++i) {
+    const double a = 2.0 * 3.14159265358979 * i / kSides;
+    const double dx = std::cos(a), dy = std::sin(a);
+    verts[n++] = at(static_cast<float>(hx + radius * dx), static_cast<float>(hy + radius * dy));
+    // Out along the ray to the first edge it meets.
+    double t = 1e30;
+    if (dx > 1e-9) t = std::min(t, (x1 - hx) / dx);
+    if (dx < -1e-9) t = std::min(t, (x0 - hx) / dx);
+    if (dy > 1e-9) t = std::min(t, (y1 - hy) / dy);
+    if (dy < -1e-9) t = std::min(t, (y0 - hy) / dy);
+    float ox = static_cast<float>(hx + t * dx), oy = static_cast<float>(hy + t * dy);
+    ox = std::clamp(ox, x0, x1);
+    oy = std::clamp(oy, y0, y1);
+    // Exactly on the edge it reached.
+    if (dx > 1e-9 && (x1 - hx) / dx <= t) ox = x1;
+    if (dx < -1e-9 && (x0 - hx) / dx <= t) ox = x0;
+    if (dy > 1e-9 && (y1 - hy) / dy <= t) oy = y1;
+    if (dy < -1e-9 && (y0 - hy) / dy <= t) oy = y0;
+    outer[i] = n;
+    verts[n++] = at(ox, oy);
+  }
+  const float cornerX[4] = {x1, x0, x0, x1};
+  const float cornerY[4] = {y1, y1, y0, y0};
+  int32_t cornerIndex[4];
+  double cornerAngle[4];
+  for (int32_t c = 0; c < 4; ++c) {
+    cornerIndex[c] = n;
+    verts[n++] = at(cornerX[c], cornerY[c]);
+    double a = std::atan2(cornerY[c] - hy, cornerX[c] - hx);
+    if (a < 0) a += 2.0 * 3.14159265358979;
+    cornerAngle[c] = a;
+  }
+  int32_t idx[3 * (2 * kSides + 4)];
+  int32_t m = 0;
+  auto tri = [&](int32_t a, int32_t b, int32_t c) {
+    idx[m++] = a;
+    idx[m++] = b;
+    idx[m++] = c;
+  };
+  for (int32_t i = 0; i < kSides; ++i) {
+    const int32_t j = (i + 1) % kSides;
+    const int32_t pi = 2 * i, pj = 2 * j;
+    const double a0 = 2.0 * 3.14159265358979 * i / kSides, a1 = 2.0 * 3.14159265358979 * (i + 1) / kSides;
+    int32_t corner = -1;
+    for (int32_t c = 0; c < 4; ++c)
+      if (cornerAngle[c] > a0 && cornerAngle[c] < a1) corner = cornerIndex[c];
+    if (corner < 0) {
+      tri(pi, outer[i], outer[j]);
+      tri(pi, outer[j], pj);
+    } else {
+      tri(pi, outer[i], corner);
+      tri(pi, corner, pj);
+      tri(pj, corner, outer[j]);
+    }
+  }
+  SDL_Texture* tex = nullptr;
+  if (texture && !texture->levels.empty()) tex = static_cast<SDL_Texture*>(texture->levels[static_cast<size_t>(level)]);
+  Submit(texture, tex, verts, n, idx, m);
 }
 
 void PresentBackBuffer() {
   if (!g_device.renderer) return;
   if (g_device.kind != RenderDeviceKind::Window) {
-    SDL_RenderFlush(g_device.renderer);
+    // Nothing is swapped here, and a swap is what would hold the caller back
+    // until the rasteriser catches up: without the wait every frame's
+    // commands pile up in its queue unfinished (memory grew by most of a
+    // megabyte a frame).
+    SyncBackBuffer();
     return;
   }
   SDL_SetRenderTarget(g_device.renderer, nullptr);
@@ -192,6 +355,7 @@ void PresentBackBuffer() {
   }
   SDL_RenderCopy(g_device.renderer, g_device.target, nullptr, &dst);
   SDL_RenderPresent(g_device.renderer);
+  g_device.pacer.Wait();
   SDL_SetRenderTarget(g_device.renderer, g_device.target);
   SDL_SetRenderDrawBlendMode(g_device.renderer, SDL_BLENDMODE_BLEND);
 }

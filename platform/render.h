@@ -34,6 +34,12 @@ struct Texture {
   int32_t height = 0;
   int32_t levelCount = 0;      // mip levels, level 0 included
   std::vector<void*> levels;   // device textures (empty on the None device)
+  // Every texel has alpha 255 (so has every reduced level): drawn with an
+  // opaque tint it covers what lies below, and needs no blending.
+  bool opaque = false;
+  // The largest disc about the image's centre, in level-0 texels, inside
+  // which every texel is opaque (0 when the centre texel is not).
+  float opaqueRadius = 0.0f;
 };
 
 // Creates the one device of the process (a second call replaces nothing and
@@ -43,19 +49,38 @@ struct Texture {
 // false and leaves the None device in place.
 bool CreateRenderDevice(RenderDeviceKind kind, int32_t width, int32_t height, bool fullScreen);
 RenderDeviceKind GetRenderDeviceKind();
+// False on the None device (or one that failed to start): nothing is drawn,
+// so neither texels nor sprites need any work.
+bool RenderDeviceDraws();
 int32_t BackBufferWidth();
 int32_t BackBufferHeight();
 
 // Takes over the levels (level 0 first). Null when `levels` is empty.
 Texture* CreateTexture(std::vector<Image> levels);
+// A texture of this size and level count with no texels, for a device that
+// draws nothing. Null for an empty size.
+Texture* CreateTextureShape(int32_t width, int32_t height, int32_t levelCount);
 
 void ClearBackBuffer(uint32_t argb);
 // The mip level is chosen from the quad's size on the screen against the
 // texels it covers: floor(log2(texels / pixels)) on its more reduced side.
 // A null texture draws the quad in its vertex colours. Triangles 0-1-2 and
-// 0-2-3; both windings are drawn (culling is the caller's).
+// 0-2-3; both windings are drawn (culling is the caller's). An opaque
+// texture under opaque vertex colours is drawn without blending: the same
+// pixels, without reading the back buffer.
 void DrawQuad(Texture* texture, const RenderVertex quad[4]);
-// Window: copies the back buffer into the window and waits for the retrace.
+// An axis-aligned quad of uniform colour drawn everywhere but inside a disc
+// (centre and radius in back-buffer pixels): for a layer whose middle the
+// next layer covers opaquely. Each pixel outside the disc gets what DrawQuad
+// would give it; a quad that is turned, tinted unevenly or does not hold
+// the disc is drawn whole.
+void DrawQuadAroundHole(Texture* texture, const RenderVertex quad[4], float holeX, float holeY, float holeRadius);
+// Triangles from one mip level of a texture, under the same blending rule.
+void DrawTriangles(Texture* texture, int32_t level, const RenderVertex* vertices, int32_t count,
+                   const int32_t* indices, int32_t indexCount);
+// Window: copies the back buffer into the window and waits for the retrace
+// (or the frame's deadline, where the swap does not wait). Offscreen: waits
+// until the frame is drawn.
 void PresentBackBuffer();
 // Waits until every draw so far has reached the back buffer (benchmarks).
 void SyncBackBuffer();

@@ -1,14 +1,47 @@
 #!/usr/bin/env bash
 # Runs every benchmark program the build made, from the runnable folder so
-# that they find Bin/.
+# that they find Bin/, then the figures measured from outside: the headless
+# standard match, the largest match drawn on two cores, the idle menu and
+# the largest LAN match.
 set -euo pipefail
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)
+src=$(cd "$(dirname "$0")/.." && pwd)
 cd "$build/game"
+cores=$(nproc)
+last=$((cores - 1))
+two="0"
+[ "$cores" -ge 2 ] && two="$((cores - 2)),$last"
 found=0
 for b in ../bench/*/bench_*; do
   [ -x "$b" ] || continue
   found=1
   echo "== $(basename "$b")"
-  "$b" --benchmark_min_time=0.2
+  if [ "$(basename "$b")" = bench_gfx_frame ]; then
+    # The largest match drawn headless: two rasteriser threads on two cores.
+    LP_NUM_THREADS=2 taskset -c "$two" "$b" --benchmark_min_time=1
+  else
+    "$b" --benchmark_min_time=0.2
+  fi
 done
 [ $found -eq 1 ] || echo "no benchmarks built yet"
+
+echo "== headless standard match (match --match-type 0 --players 4 --time 180, one core)"
+walls=()
+for i in 1 2 3 4 5; do
+  start=$(date +%s%N)
+  json=$(taskset -c "$last" ./quilo-headless match --match-type 0 --players 4 --time 180)
+  walls+=($(( ($(date +%s%N) - start) / 1000 )))
+done
+median=$(printf '%s\n' "${walls[@]}" | sort -n | sed -n 3p)
+played=$(echo "$json" | sed -n 's/.*"seconds": \([0-9.]*\).*/\1/p')
+awk -v us="$median" -v s="$played" 'BEGIN { printf "headless_match_wall %.3f s (median of 5), %.0f x real time (%.1f s played)\n", us / 1e6, s / (us / 1e6), s }'
+
+echo "== idle menu (the real game under Xvfb, 5 s)"
+if [ -f ../bench/app/present_rate.so ]; then
+  bash "$src/bench/app/menu_rate.sh" . ../bench/app/present_rate.so
+else
+  echo "menu_rate skipped (present_rate.so not built)"
+fi
+
+echo "== LAN frame rate of the largest match"
+bash "$src/bench/lan/lan_rate.sh" ./quilo-headless 8

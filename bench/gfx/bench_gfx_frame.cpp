@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 
 #include "config/match_settings.h"
 #include "gfx/graphics.h"
@@ -62,6 +63,14 @@ void Frame(benchmark::State& state) {
   int64_t sprites = 0;
   gm.spriteObserver = [&sprites](const SpriteCall&) { ++sprites; };
   int64_t frames = 0;
+  // Processor time of every thread (the rasteriser's included): on a busy
+  // machine the wall time says little, this says what a frame costs.
+  auto processCpuMs = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+  };
+  const double cpuStart = processCpuMs();
   for (auto _ : state) {
     // What a running match queues every frame: the clock, now and then an
     // award and a burst.
@@ -75,7 +84,9 @@ void Frame(benchmark::State& state) {
     platform::AdvanceVirtualClock(16);
     ++frames;
   }
+  const double cpuMs = processCpuMs() - cpuStart;
   gm.spriteObserver = nullptr;
+  state.counters["all_threads_cpu_ms_per_frame"] = frames ? cpuMs / static_cast<double>(frames) : 0.0;
   state.counters["sprites_per_frame"] = frames ? static_cast<double>(sprites) / static_cast<double>(frames) : 0.0;
   state.counters["entities_drawn"] = static_cast<double>(EntityRegistry::Instance().DrawingList().size());
 }

@@ -1,6 +1,7 @@
 // Whole frames on the offscreen OpenGL device, read back pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -112,6 +113,60 @@ TEST_F(Frame, BackgroundFadeStartsFromThePreviousTarget) {
   EXPECT_EQ(PixelAt(f, 0, 0), LerpColour(0xFFFF0000, 0xFF0000FF, 0.5f));
   platform::AdvanceVirtualClock(2000);
   EXPECT_EQ(PixelAt(Draw([] {}), 300, -200), 0xFF0000FFu);
+}
+
+// The shortcuts of the drawn frame give the pixels of the plain way: an
+// opaque layer drawn without blending, and a backdrop left undrawn inside
+// the disc that an opaque layer over it covers.
+TEST_F(Frame, UndrawnAndUnblendedLayersGiveTheSamePixels) {
+  platform::Image noise;
+  noise.width = 256;
+  noise.height = 192;
+  uint32_t seed = 7;
+  for (int i = 0; i < 256 * 192; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    noise.pixels.push_back(0xFF000000u | (seed >> 8));
+  }
+  TextureHandle backdrop = platform::CreateTexture(platform::BuildMipChain(noise));
+  platform::Image disc;
+  disc.width = disc.height = 256;
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const float d = std::hypot(x + 0.5f - 128.0f, y + 0.5f - 128.0f);
+      const uint32_t a = d < 100.0f ? 255u : d < 110.0f ? static_cast<uint32_t>(255.0f * (110.0f - d) / 10.0f) : 0u;
+      disc.pixels.push_back((a << 24) | (static_cast<uint32_t>(x) << 16) | (static_cast<uint32_t>(y) << 8) | 0x40u);
+    }
+  TextureHandle floor = platform::CreateTexture(platform::BuildMipChain(disc));
+  ASSERT_TRUE(backdrop && floor);
+  EXPECT_TRUE(backdrop->opaque);
+  EXPECT_FALSE(floor->opaque);
+  EXPECT_NEAR(floor->opaqueRadius, 99.3f, 0.5f);
+
+  const ARGB tint[4] = {0xFF90C0E0, 0xFF90C0E0, 0xFF90C0E0, 0xFF90C0E0};
+  const ARGB white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+  auto scene = [&](float hole) {
+    return Draw([&] {
+      gm->holeX = 30.0f;
+      gm->holeY = -20.0f;
+      gm->holeRadius = hole;
+      gm->DrawSprite(backdrop, {-512, -384, 512, 384}, tint, 0.0f, 0, 0, 0, 0, 0, false);
+      // The disc of 100 texels drawn 400 wide: opaque to 156 pixels, surely to 140.
+      gm->DrawSprite(floor, {-170, -220, 230, 180}, white, 0.392f, 0, 0, 0, 0, 0, false);
+    });
+  };
+  const platform::Image whole = scene(0.0f);
+  const platform::Image holed = scene(140.0f);
+  ASSERT_EQ(whole.pixels.size(), holed.pixels.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < whole.pixels.size(); ++i) differing += whole.pixels[i] != holed.pixels[i];
+  EXPECT_EQ(differing, 0u);
+
+  // A translucent tint still blends with what lies below.
+  const ARGB half[4] = {0x80FFFFFF, 0x80FFFFFF, 0x80FFFFFF, 0x80FFFFFF};
+  FadeBackgroundTo(0xFFFF0000);
+  platform::AdvanceVirtualClock(2000);
+  const platform::Image over = Draw([&] { gm->DrawSprite(backdrop, {-512, -384, 512, 384}, half, 0.0f, 0, 0, 0, 0, 0, false); });
+  EXPECT_GE((PixelAt(over, 0, 0) >> 16) & 0xFF, 0x7Fu);
 }
 
 }  // namespace

@@ -100,8 +100,8 @@ TEST(ImageLoader, DamagedFilesLoadNothing) {
   EXPECT_FALSE(LoadImageFile("", img));
 }
 
-TEST(ImageLoader, JpegDecodesOpaque) {
-  // An 8 x 8 orange block through libjpeg's own encoder.
+// A w x h orange picture through libjpeg's own encoder.
+std::vector<uint8_t> Jpeg(int w, int h) {
   jpeg_compress_struct info;
   jpeg_error_mgr err;
   info.err = jpeg_std_error(&err);
@@ -109,20 +109,20 @@ TEST(ImageLoader, JpegDecodesOpaque) {
   unsigned char* mem = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&info, &mem, &size);
-  info.image_width = 8;
-  info.image_height = 8;
+  info.image_width = static_cast<JDIMENSION>(w);
+  info.image_height = static_cast<JDIMENSION>(h);
   info.input_components = 3;
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 100, TRUE);
   jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> row(8 * 3);
-  for (int x = 0; x < 8; ++x) {
+  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+  for (int x = 0; x < w; ++x) {
     row[x * 3] = 250;
     row[x * 3 + 1] = 130;
     row[x * 3 + 2] = 20;
   }
-  while (info.next_scanline < 8) {
+  while (info.next_scanline < info.image_height) {
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&info, rows, 1);
   }
@@ -130,7 +130,11 @@ TEST(ImageLoader, JpegDecodesOpaque) {
   jpeg_destroy_compress(&info);
   const std::vector<uint8_t> bytes(mem, mem + size);
   std::free(mem);
+  return bytes;
+}
 
+TEST(ImageLoader, JpegDecodesOpaque) {
+  const std::vector<uint8_t> bytes = Jpeg(8, 8);
   Image img;
   ASSERT_TRUE(DecodeImage(bytes, img));
   ASSERT_EQ(img.width, 8);
@@ -140,6 +144,60 @@ TEST(ImageLoader, JpegDecodesOpaque) {
   EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), 250, 3);
   EXPECT_NEAR(static_cast<int>((p >> 8) & 0xFF), 130, 3);
   EXPECT_NEAR(static_cast<int>(p & 0xFF), 20, 3);
+}
+
+// A device that draws nothing takes sizes from the headers alone: they must
+// agree with what the decoders give, and refuse what the decoders refuse.
+TEST(ImageLoader, HeaderSizesAgreeWithDecoders) {
+  Image png;
+  png.width = 5;
+  png.height = 3;
+  png.pixels.assign(15, 0xFF204060);
+  const std::string path = "header_size.png";
+  ASSERT_TRUE(SavePng(path, png));
+  std::vector<uint8_t> pngBytes;
+  {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    for (int c; (c = std::fgetc(f)) != EOF;) pngBytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+  }
+  const std::vector<uint32_t> px(6, 0xFF808080);
+  const std::vector<std::vector<uint8_t>> good = {pngBytes, Jpeg(13, 7), Bmp(3, 2, 24, px), Bmp(3, 2, 32, px)};
+  for (const auto& bytes : good) {
+    Image img;
+    ASSERT_TRUE(DecodeImage(bytes, img));
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(ImageSizeFromHeader(bytes, bytes.size(), w, h));
+    EXPECT_EQ(w, img.width);
+    EXPECT_EQ(h, img.height);
+  }
+  int32_t w = 0, h = 0;
+  EXPECT_TRUE(ReadImageSize(path, w, h));
+  EXPECT_EQ(w, 5);
+  EXPECT_EQ(h, 3);
+  std::remove(path.c_str());
+  EXPECT_FALSE(ReadImageSize("no/such/file.png", w, h));
+
+  std::vector<uint8_t> truncated = Bmp(2, 2, 24, px);
+  truncated.resize(60);
+  std::vector<uint8_t> huge = Bmp(2, 2, 24, px);
+  huge[22] = 0xFF;
+  huge[23] = 0x3F;
+  std::vector<uint8_t> wide = pngBytes;
+  wide[16] = 0x7F;  // 2 billion texels across
+  const std::vector<uint8_t> png11 = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0};
+  const std::vector<uint8_t> jpeg8 = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F'};
+  for (const auto& bytes : {truncated, huge, wide, png11, jpeg8, std::vector<uint8_t>{}})
+    EXPECT_FALSE(ImageSizeFromHeader(bytes, bytes.size(), w, h));
+
+  for (const auto& [sw, sh] : {std::pair{512, 512}, {5, 3}, {1, 1}, {64, 128}}) {
+    Image img;
+    img.width = sw;
+    img.height = sh;
+    img.pixels.assign(static_cast<size_t>(sw) * sh, 0xFF000000);
+    EXPECT_EQ(MipLevelCount(sw, sh), static_cast<int32_t>(BuildMipChain(img).size())) << sw << "x" << sh;
+  }
 }
 
 TEST(MipChain, BoxAverageInPremultipliedColour) {

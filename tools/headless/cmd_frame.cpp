@@ -1,12 +1,15 @@
 // frame: draws one frame on the offscreen OpenGL device and writes it as PNG.
 //
 //   frame --out f.png [--players N] [--seed S] [--view P] [--frames F]
+//         [--match-type T] [rule and count options, as the arena command's]
 //   frame --out f.png --scene menu
 //
-// The arena scene builds an arena of N players (4, 6, 8) holding every kind
-// of entity from seed S, turns the view to player P's side as the match
-// start does, and draws frame F; each frame before it runs the arena AI and
-// one 16 ms physics step on the virtual clock.
+// The arena scene builds an arena of N players (4, 6, 8) from seed S,
+// turns the view to player P's side as the match start does, and draws
+// frame F; each frame before it runs the arena AI and one 16 ms physics
+// step on the virtual clock. The arena holds every kind of entity, unless
+// a match type or any rule or count is given: then it is that match
+// type's (the first when only rules are given), with those values set.
 // The menu scene shows the turning background, the title, buttons in their
 // four states, the pointer and a firework.
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include "gfx/text.h"
 #include "ai/arena_director.h"
 #include "config/match_settings.h"
+#include "config/match_types.h"
 #include "platform/clock.h"
 #include "sim/match/arena.h"
 #include "sim/match/current_match.h"
@@ -26,6 +30,7 @@
 #include "sim/match/match_manager.h"
 #include "tools/headless/command.h"
 #include "tools/headless/frames.h"
+#include "tools/headless/match_json.h"
 
 namespace {
 
@@ -147,7 +152,20 @@ int Frame(const headless::Args& args) {
       std::fprintf(stderr, "quilo-headless: --players takes 4, 6 or 8\n");
       return 2;
     }
-    const MatchSettings m = Showcase(players, seed);
+    MatchSettings m = Showcase(players, seed);
+    const char* const matchOptions[] = {"--match-type", "--game-mode", "--ring-bumper", "--ownership",
+                                        "--scoring", "--drain-penalty", "--drain-rule", "--boid-rule",
+                                        "--stage-rule", "--point-limit", "--time-limit", "--pinballs",
+                                        "--bumpers", "--boids", "--train-walls", "--bombs"};
+    bool asMatch = false;
+    for (const char* key : matchOptions) asMatch = args.Has(key) || asMatch;
+    if (asMatch) {
+      LoadMatchTypes();
+      m = GetMatchSettings(static_cast<uint8_t>(args.GetInt("--match-type", 0)), static_cast<uint8_t>(players),
+                           static_cast<uint32_t>(args.GetInt("--time-limit", 300)), seed);
+      m.arena = static_cast<uint8_t>(players);
+      headless::ApplyMatchOptions(args, m);
+    }
     SetCurrentMatch(m);
     EntityRegistry::Instance().Clear();
     BuildArena(m, ArenaTuning{});
@@ -193,4 +211,9 @@ int Frame(const headless::Args& args) {
 
 }  // namespace
 
-QUILO_HEADLESS_COMMAND("frame", "--out F.png [--players N --seed S --view P --frames F | --scene menu]: one frame as PNG", Frame);
+QUILO_HEADLESS_COMMAND("frame",
+                       "--out F.png [--players N --seed S --view P --frames F [--match-type T] [--game-mode R "
+                       "--ring-bumper R --ownership R --scoring R --drain-penalty R --drain-rule R --boid-rule R "
+                       "--stage-rule R --point-limit P --time-limit S --pinballs N --bumpers N --boids N "
+                       "--train-walls N --bombs N] | --scene menu]: one frame as PNG",
+                       Frame);

@@ -1,7 +1,7 @@
 // lan: one machine of a LAN match over real UDP, from the lobby to the end
 // of the match: a host that waits for K other machines and starts, or a
 // machine that joins the first game it hears of. Real clock, frames paced
-// at 16 ms as the game's presentation paces them, nothing drawn. The local
+// like a 60 Hz display as the game's presentation paces them, nothing drawn. The local
 // player is the computer, or a fixed flipper script.
 //
 // Prints the settings, the end code, every player's score, the frames, when
@@ -119,6 +119,7 @@ int Lan(const headless::Args& args) {
   bool asked = false, sentStart = false, setUp = false, left = false;
   int64_t frames = 0, matchFrames = 0;
   int32_t mode = 1;
+  platform::FramePacer pacer(60.0);
   // Far beyond the time limit: a match that cannot end is reported, not waited on.
   const int64_t matchDeadlineMs = lobbyTimeoutMs + (static_cast<int64_t>(timeLimit) + 20) * 1000;
   while (Since(started) < matchDeadlineMs) {
@@ -161,7 +162,7 @@ int Lan(const headless::Args& args) {
       mode = mm.Frame();
       if (mode == 0) break;
     }
-    platform::SleepMs(16);
+    pacer.Wait();
     ++frames;
   }
   const int64_t matchMs = Since(begun);
@@ -175,7 +176,7 @@ int Lan(const headless::Args& args) {
     bool pending = false;
     for (const Peer& p : Network().GetTransport().Peers()) pending = pending || !p.pending.empty();
     if (!pending && Since(lingering) > 200) break;
-    platform::SleepMs(16);
+    pacer.Wait();
   }
 
   std::printf("{\"role\": \"%s\", \"slot\": %d, \"hostSlot\": %d, \"settings\": ", host ? "host" : "client",

@@ -84,8 +84,12 @@ void AfterPass() {
   }
   g_run.lastScreen = screen;
 
-  if (g_run.realTime) platform::SleepMs(16);
-  else platform::AdvanceVirtualClock(16);
+  if (g_run.realTime) {
+    static platform::FramePacer pacer(60.0);
+    pacer.Wait();
+  } else {
+    platform::AdvanceVirtualClock(16);
+  }
   if (g_run.frame == g_run.frames) platform::PostQuitMessage(0);
 }
 

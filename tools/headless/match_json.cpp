@@ -22,7 +22,8 @@ void ApplyMatchOptions(const Args& args, QUILO::MatchSettings& s) {
   const Override ints[] = {{"--game-mode", &s.gameModeRule},       {"--ring-bumper", &s.ringBumperRule},
                            {"--ownership", &s.ownershipRule},      {"--scoring", &s.scoringRule},
                            {"--drain-penalty", &s.drainPenaltyRule}, {"--drain-rule", &s.drainRule},
-                           {"--boid-rule", &s.boidRule},           {"--point-limit", &s.pointLimit}};
+                           {"--boid-rule", &s.boidRule},           {"--stage-rule", &s.stageRule},
+                           {"--point-limit", &s.pointLimit}};
   bool custom = false;
   for (const auto& o : ints)
     if (args.Has(o.key)) {
