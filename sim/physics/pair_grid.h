@@ -1,0 +1,84 @@
+#pragma once
+// A uniform grid over the arena that narrows the pair searches of the
+// physics step: moving circles sit in the cell of their centre and move
+// cells as they move; fixed segments sit in every cell their box touches.
+// A query hands out, in ascending index order, every entry that can lie
+// within a reach of a point: a superset of what the exact tests would keep,
+// in the order the all-pairs search visits them, so that the earliest
+// contact, its ties and every sum come out the same.
+//
+// What lies outside the grid is clamped into its border cells, which keeps
+// every query a superset. Positions that are not finite cannot be placed in
+// a cell (the exact tests treat them in their own way); the grid notes them
+// and its owner falls back to the all-pairs search.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/types.h"
+
+namespace QUILO {
+
+// Which search the steps use: the grid, or every pair in registry order, the
+// reference the grid must agree with byte for byte.
+enum class PairSearch : uint8_t { Grid, AllPairs };
+PairSearch& PairSearchMode();
+
+class PairGrid {
+ public:
+  // Far beyond any arena; an entity that strays further lands in a border cell.
+  static constexpr int kSide = 32;
+  static constexpr float kCell = 32.0f;
+  static constexpr float kLow = -0.5f * kSide * kCell;
+  // Added to every reach and box: far above the rounding of the exact tests.
+  static constexpr float kPad = 1.0f;
+  // Circles wider than this (bumpers, generators: few) are handed out with
+  // every query, so that the reach of a query grows only with the small ones.
+  static constexpr float kWide = 12.0f;
+
+  // Empties the grid for `entries` indices.
+  void Reset(size_t entries);
+  // Puts moving entry j in its centre's cell, or moves it there.
+  void PlaceCircle(int32_t j, Circle c);
+  // A fixed entry's box; every box is added before the first query.
+  void AddBox(int32_t j, float minX, float maxX, float minY, float maxY);
+  // Fills `out` with every entry whose centre or box may lie within `reach`
+  // of (x, y), in ascending order. False (and nothing) when the point or
+  // the reach is not finite.
+  bool Query(float x, float y, float reach, std::vector<int32_t>& out);
+
+  // The largest radius below kWide placed since the reset: what a query's
+  // reach must add for another circle.
+  float MaxRadius() const { return maxRadius_; }
+  // Whether any placed circle was not finite since the reset.
+  bool SawNonFinite() const { return nonFinite_; }
+
+ private:
+  static int CellOf(float v);
+  void SealBoxes();
+
+  static constexpr int kCells = kSide * kSide;
+  // Moving entries: one doubly linked list per cell, and one more for the wide.
+  static constexpr int kWideList = kCells;
+  std::vector<int32_t> head_ = std::vector<int32_t>(kCells + 1, -1);
+  std::vector<int32_t> next_;
+  std::vector<int32_t> prev_;
+  std::vector<int32_t> cellOf_;
+  // Fixed entries: the boxes as added, then per cell a run of indices.
+  struct Box {
+    int32_t j;
+    int x0, x1, y0, y1;
+  };
+  std::vector<Box> boxes_;
+  std::vector<int32_t> boxStart_ = std::vector<int32_t>(kCells + 1, 0);
+  std::vector<int32_t> boxIndex_;
+  std::vector<int32_t> cursor_;
+  bool sealed_ = false;
+  // Fixed entries reach several cells; a stamp per entry keeps them once.
+  std::vector<uint32_t> stamp_;
+  uint32_t query_ = 0;
+  float maxRadius_ = 0.0f;
+  bool nonFinite_ = false;
+};
+
+}  // namespace QUILO
