@@ -26,6 +26,7 @@ void PairGrid::Reset(size_t entries) {
   next_.assign(entries, -1);
   prev_.assign(entries, -1);
   cellOf_.assign(entries, -1);
+  wide_.resize(entries);
   if (stamp_.size() < entries) stamp_.resize(entries, 0);
   boxes_.clear();
   boxIndex_.clear();
@@ -43,6 +44,7 @@ void PairGrid::PlaceCircle(int32_t j, Circle c) {
   if (!wide) maxRadius_ = std::max(maxRadius_, c.radius);
   const int32_t cell = wide ? kWideList : CellOf(c.y) * kSide + CellOf(c.x);
   const size_t k = static_cast<size_t>(j);
+  if (wide) wide_[k] = c;
   const int32_t old = cellOf_[k];
   if (old == cell) return;
   if (old >= 0) {
@@ -85,16 +87,20 @@ void PairGrid::SealBoxes() {
   sealed_ = true;
 }
 
-bool PairGrid::Query(float x, float y, float reach, std::vector<int32_t>& out) {
+bool PairGrid::Query(float x, float y, float radius, float margin, std::vector<int32_t>& out) {
   out.clear();
-  if (!Finite(x, y, reach)) return false;
+  if (!Finite(x, y, radius) || !std::isfinite(margin)) return false;
   if (!sealed_) SealBoxes();
   if (++query_ == 0) {
     std::fill(stamp_.begin(), stamp_.end(), 0);
     query_ = 1;
   }
-  for (int32_t j = head_[kWideList]; j >= 0; j = next_[static_cast<size_t>(j)]) out.push_back(j);
-  const float r = reach + kPad;
+  for (int32_t j = head_[kWideList]; j >= 0; j = next_[static_cast<size_t>(j)]) {
+    const Circle& c = wide_[static_cast<size_t>(j)];
+    const float reach = radius + c.radius + margin + kPad;
+    if (std::fabs(c.x - x) <= reach && std::fabs(c.y - y) <= reach) out.push_back(j);
+  }
+  const float r = radius + maxRadius_ + margin + kPad;
   const int x0 = CellOf(x - r);
   const int x1 = CellOf(x + r);
   const int y0 = CellOf(y - r);
@@ -111,7 +117,13 @@ bool PairGrid::Query(float x, float y, float reach, std::vector<int32_t>& out) {
       }
     }
   }
-  std::sort(out.begin(), out.end());
+  // Short lists: an insertion sort beats the general one.
+  for (size_t a = 1; a < out.size(); ++a) {
+    const int32_t v = out[a];
+    size_t b = a;
+    for (; b > 0 && out[b - 1] > v; --b) out[b] = out[b - 1];
+    out[b] = v;
+  }
   return true;
 }
 

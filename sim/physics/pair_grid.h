@@ -42,14 +42,11 @@ class PairGrid {
   void PlaceCircle(int32_t j, Circle c);
   // A fixed entry's box; every box is added before the first query.
   void AddBox(int32_t j, float minX, float maxX, float minY, float maxY);
-  // Fills `out` with every entry whose centre or box may lie within `reach`
-  // of (x, y), in ascending order. False (and nothing) when the point or
-  // the reach is not finite.
-  bool Query(float x, float y, float reach, std::vector<int32_t>& out);
-
-  // The largest radius below kWide placed since the reset: what a query's
-  // reach must add for another circle.
-  float MaxRadius() const { return maxRadius_; }
+  // Fills `out`, in ascending order, with every entry that may come within
+  // `margin` of the circle of `radius` about (x, y): a circle by the sum of
+  // both radii and the margin in each axis, a box by the radius and the
+  // margin. False (and nothing) when an argument is not finite.
+  bool Query(float x, float y, float radius, float margin, std::vector<int32_t>& out);
   // Whether any placed circle was not finite since the reset.
   bool SawNonFinite() const { return nonFinite_; }
 
@@ -64,6 +61,7 @@ class PairGrid {
   std::vector<int32_t> next_;
   std::vector<int32_t> prev_;
   std::vector<int32_t> cellOf_;
+  std::vector<Circle> wide_;  // the circles of the wide entries
   // Fixed entries: the boxes as added, then per cell a run of indices.
   struct Box {
     int32_t j;

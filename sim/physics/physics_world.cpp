@@ -109,6 +109,7 @@ struct PassShapes {
   std::vector<Segment> segment;
   std::vector<float> box;  // min x, max x, min y, max y per entry
   std::vector<Circle> circle;
+  std::vector<uint8_t> placed;  // whether circle[j] is in the grid already
   PairGrid grid;
   std::vector<int32_t> candidates;
   std::vector<int32_t> partner;
@@ -124,6 +125,7 @@ struct PassShapes {
     segment.resize(n);
     box.resize(4 * n);
     circle.resize(n);
+    placed.assign(n, 0);
     partner.assign(n, -1);
     if (useGrid) grid.Reset(n);
     for (size_t j = 0; j < n; ++j) {
@@ -144,8 +146,10 @@ struct PassShapes {
   }
 
   void Refresh(const std::vector<oPhysics*>& list, size_t j) {
-    circle[j] = list[j]->GetCircleAt(0.0f);
-    if (useGrid) grid.PlaceCircle(static_cast<int32_t>(j), circle[j]);
+    const Circle c = list[j]->GetCircleAt(0.0f);
+    if (useGrid && !(c == circle[j] && placed[j])) grid.PlaceCircle(static_cast<int32_t>(j), c);
+    circle[j] = c;
+    placed[j] = 1;
   }
 
   void RefreshAll(const std::vector<oPhysics*>& list) {
@@ -238,11 +242,8 @@ Found EarliestContact(const std::vector<oPhysics*>& list, PassShapes& shapes, si
                      tolerance);
     }
   };
-  // Another circle is kept within both radii and the margin, a box within
-  // the mover's radius and the margin.
-  const float reach = atEnd.radius + shapes.grid.MaxRadius() + kFarMargin;
   if (shapes.useGrid && !shapes.grid.SawNonFinite() &&
-      shapes.grid.Query(atEnd.x, atEnd.y, reach, shapes.candidates)) {
+      shapes.grid.Query(atEnd.x, atEnd.y, atEnd.radius, kFarMargin, shapes.candidates)) {
     for (const int32_t index : shapes.candidates) consider(index);
   } else {
     for (size_t j = 0; j < list.size(); ++j) consider(static_cast<int32_t>(j));
