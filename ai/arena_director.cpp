@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -166,6 +167,19 @@ BoidBuffers& Buffers() {
   return *buffers;
 }
 
+struct TrainBuffers {
+  std::vector<Vec2> position;
+  std::vector<int32_t> leader;
+  std::vector<int32_t> follower;
+  std::vector<uint8_t> cooling;
+  std::vector<size_t> free;  // ascending
+};
+
+TrainBuffers& Trains() {
+  static TrainBuffers* buffers = new TrainBuffers();
+  return *buffers;
+}
+
 }  // namespace
 
 void ArenaDirector::SteerBoids(EntityRegistry& reg) {
@@ -211,7 +225,8 @@ void ArenaDirector::SteerBoids(EntityRegistry& reg) {
   // A few boids cost less than the grid.
   bool useGrid = PairSearchMode() == PairSearch::Grid && finite && boids.size() >= kGridFromBoids;
   if (useGrid) {
-    B.grid.Reset(B.obstacles.size());
+    // Cells as wide as a wall's zone is deep: the zones are long.
+    B.grid.Reset(B.obstacles.size(), 128.0f);
     for (size_t k = 0; k < B.obstacles.size(); ++k) {
       const Obstacle& o = B.obstacles[k];
       const int32_t j = static_cast<int32_t>(k);
@@ -403,29 +418,53 @@ void ArenaDirector::SteerTrainWalls(EntityRegistry& reg) {
   }
 
   const float link2 = linkDistance_ * linkDistance_;
+  // The search for a leader reads every wall's place, links and cooling
+  // once, from flat records: places and cooling stay put in this step, the
+  // links are kept in step with the walls as they are made. It visits the
+  // walls in index order as before, passing over those that cannot lead.
+  TrainBuffers& T = Trains();
+  T.position.resize(n);
+  T.leader.resize(n);
+  T.follower.resize(n);
+  T.cooling.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    T.position[i] = walls[i].GetPosition();
+    T.leader[i] = LinkIndex(walls[i].GetLeader());
+    T.follower[i] = LinkIndex(walls[i].GetFollower());
+    T.cooling[i] = walls[i].IsCoolingDown() ? 1 : 0;
+  }
+  // Only a wall without a follower and not cooling down can become a
+  // leader; in a running match nearly every wall is in a train.
+  T.free.clear();
+  for (size_t j = 0; j < n; ++j)
+    if (T.follower[j] == kNoLink && T.cooling[j] == 0) T.free.push_back(j);
   for (size_t i = 0; i < n; ++i) {
     CWall& w = walls[i];
-    const Vec2 p = w.GetPosition();
+    const Vec2 p = T.position[i];
     const Vec2 v = w.GetVelocity();
     Vec2 S;
 
-    if (!Between(LinkIndex(w.GetLeader()), n)) {
+    if (!Between(T.leader[i], n)) {
       w.SetLeader(LinkByte(kNoLink));
+      T.leader[i] = kNoLink;
       const float speed = Length(v);
-      for (size_t j = 0; j < n && j < kMaxLinkIndex && speed > 0.0f; ++j) {
+      for (size_t k = 0; k < T.free.size() && speed > 0.0f; ++k) {
+        const size_t j = T.free[k];
+        if (j >= kMaxLinkIndex) break;
         if (j == i) continue;
-        CWall& cand = walls[j];
         // A wall's own follower has i as its leader, so the two never swap.
-        if (LinkIndex(cand.GetFollower()) != kNoLink ||
-            LinkIndex(cand.GetLeader()) == static_cast<int32_t>(i) || cand.IsCoolingDown())
+        if (T.follower[j] != kNoLink || T.leader[j] == static_cast<int32_t>(i) || T.cooling[j] != 0)
           continue;
-        const Vec2 d = cand.GetPosition() - p;
+        const Vec2 d = T.position[j] - p;
         const float d2 = LengthSquared(d);
         if (d2 >= link2 || d2 <= kTinySquared) continue;
         // Within 60° ahead.
         if (Dot(v, d) / (speed * std::sqrt(d2)) > 0.5f) {
           w.SetLeader(LinkByte(static_cast<int32_t>(j)));
-          cand.SetFollower(LinkByte(static_cast<int32_t>(i)));
+          walls[j].SetFollower(LinkByte(static_cast<int32_t>(i)));
+          T.leader[i] = LinkIndex(w.GetLeader());
+          T.follower[j] = LinkIndex(walls[j].GetFollower());
+          if (T.follower[j] != kNoLink) T.free.erase(T.free.begin() + static_cast<std::ptrdiff_t>(k));
           break;
         }
       }

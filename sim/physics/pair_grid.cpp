@@ -1,7 +1,9 @@
 #include "sim/physics/pair_grid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 
 namespace QUILO {
 
@@ -14,20 +16,23 @@ namespace {
 bool Finite(float a, float b, float c) { return std::isfinite(a) && std::isfinite(b) && std::isfinite(c); }
 }  // namespace
 
-int PairGrid::CellOf(float v) {
-  const float c = (v - kLow) * (1.0f / kCell);
+int PairGrid::CellOf(float v) const {
+  const float c = (v - kLow) * perCell_;
   if (!(c >= 0.0f)) return 0;
-  if (c >= static_cast<float>(kSide - 1)) return kSide - 1;
+  if (c >= static_cast<float>(side_ - 1)) return side_ - 1;
   return static_cast<int>(c);
 }
 
-void PairGrid::Reset(size_t entries) {
-  std::fill(head_.begin(), head_.end(), -1);
+void PairGrid::Reset(size_t entries, float cell) {
+  side_ = std::clamp(static_cast<int>(std::ceil(kSpan / cell)), 1, kMaxSide);
+  perCell_ = static_cast<float>(side_) / kSpan;
+  std::fill(head_.begin(), head_.begin() + side_ * side_, -1);
+  head_[kWideList] = -1;
   next_.assign(entries, -1);
   prev_.assign(entries, -1);
   cellOf_.assign(entries, -1);
   wide_.resize(entries);
-  if (stamp_.size() < entries) stamp_.resize(entries, 0);
+  bits_.assign((entries + 63) / 64, 0);
   boxes_.clear();
   boxIndex_.clear();
   sealed_ = false;
@@ -42,7 +47,7 @@ void PairGrid::PlaceCircle(int32_t j, Circle c) {
   }
   const bool wide = c.radius > kWide;
   if (!wide) maxRadius_ = std::max(maxRadius_, c.radius);
-  const int32_t cell = wide ? kWideList : CellOf(c.y) * kSide + CellOf(c.x);
+  const int32_t cell = wide ? kWideList : CellOf(c.y) * side_ + CellOf(c.x);
   const size_t k = static_cast<size_t>(j);
   if (wide) wide_[k] = c;
   const int32_t old = cellOf_[k];
@@ -73,17 +78,18 @@ void PairGrid::AddBox(int32_t j, float minX, float maxX, float minY, float maxY)
 }
 
 void PairGrid::SealBoxes() {
-  std::fill(boxStart_.begin(), boxStart_.end(), 0);
+  const size_t cells = static_cast<size_t>(side_ * side_);
+  std::fill(boxStart_.begin(), boxStart_.begin() + static_cast<std::ptrdiff_t>(cells) + 1, 0);
   for (const Box& b : boxes_)
     for (int y = b.y0; y <= b.y1; ++y)
-      for (int x = b.x0; x <= b.x1; ++x) ++boxStart_[static_cast<size_t>(y * kSide + x) + 1];
-  for (size_t c = 0; c < kCells; ++c) boxStart_[c + 1] += boxStart_[c];
-  boxIndex_.resize(static_cast<size_t>(boxStart_[kCells]));
-  cursor_.assign(boxStart_.begin(), boxStart_.end() - 1);
+      for (int x = b.x0; x <= b.x1; ++x) ++boxStart_[static_cast<size_t>(y * side_ + x) + 1];
+  for (size_t c = 0; c < cells; ++c) boxStart_[c + 1] += boxStart_[c];
+  boxIndex_.resize(static_cast<size_t>(boxStart_[cells]));
+  cursor_.assign(boxStart_.begin(), boxStart_.begin() + static_cast<std::ptrdiff_t>(cells));
   for (const Box& b : boxes_)
     for (int y = b.y0; y <= b.y1; ++y)
       for (int x = b.x0; x <= b.x1; ++x)
-        boxIndex_[static_cast<size_t>(cursor_[static_cast<size_t>(y * kSide + x)]++)] = b.j;
+        boxIndex_[static_cast<size_t>(cursor_[static_cast<size_t>(y * side_ + x)]++)] = b.j;
   sealed_ = true;
 }
 
@@ -91,14 +97,13 @@ bool PairGrid::Query(float x, float y, float radius, float margin, std::vector<i
   out.clear();
   if (!Finite(x, y, radius) || !std::isfinite(margin)) return false;
   if (!sealed_) SealBoxes();
-  if (++query_ == 0) {
-    std::fill(stamp_.begin(), stamp_.end(), 0);
-    query_ = 1;
-  }
+  // One bit per entry: marking keeps each entry once, and reading the words
+  // from the bottom hands them out in ascending order without a sort.
+  auto mark = [this](int32_t j) { bits_[static_cast<size_t>(j) >> 6] |= uint64_t{1} << (j & 63); };
   for (int32_t j = head_[kWideList]; j >= 0; j = next_[static_cast<size_t>(j)]) {
     const Circle& c = wide_[static_cast<size_t>(j)];
     const float reach = radius + c.radius + margin + kPad;
-    if (std::fabs(c.x - x) <= reach && std::fabs(c.y - y) <= reach) out.push_back(j);
+    if (std::fabs(c.x - x) <= reach && std::fabs(c.y - y) <= reach) mark(j);
   }
   const float r = radius + maxRadius_ + margin + kPad;
   const int x0 = CellOf(x - r);
@@ -107,22 +112,18 @@ bool PairGrid::Query(float x, float y, float radius, float margin, std::vector<i
   const int y1 = CellOf(y + r);
   for (int cy = y0; cy <= y1; ++cy) {
     for (int cx = x0; cx <= x1; ++cx) {
-      const size_t cell = static_cast<size_t>(cy * kSide + cx);
-      for (int32_t j = head_[cell]; j >= 0; j = next_[static_cast<size_t>(j)]) out.push_back(j);
-      for (int32_t k = boxStart_[cell]; k < boxStart_[cell + 1]; ++k) {
-        const int32_t j = boxIndex_[static_cast<size_t>(k)];
-        if (stamp_[static_cast<size_t>(j)] == query_) continue;
-        stamp_[static_cast<size_t>(j)] = query_;
-        out.push_back(j);
-      }
+      const size_t cell = static_cast<size_t>(cy * side_ + cx);
+      for (int32_t j = head_[cell]; j >= 0; j = next_[static_cast<size_t>(j)]) mark(j);
+      for (int32_t k = boxStart_[cell]; k < boxStart_[cell + 1]; ++k) mark(boxIndex_[static_cast<size_t>(k)]);
     }
   }
-  // Short lists: an insertion sort beats the general one.
-  for (size_t a = 1; a < out.size(); ++a) {
-    const int32_t v = out[a];
-    size_t b = a;
-    for (; b > 0 && out[b - 1] > v; --b) out[b] = out[b - 1];
-    out[b] = v;
+  for (size_t w = 0; w < bits_.size(); ++w) {
+    uint64_t word = bits_[w];
+    bits_[w] = 0;
+    while (word != 0) {
+      out.push_back(static_cast<int32_t>(w * 64 + static_cast<size_t>(std::countr_zero(word))));
+      word &= word - 1;
+    }
   }
   return true;
 }

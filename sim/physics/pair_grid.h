@@ -26,18 +26,21 @@ PairSearch& PairSearchMode();
 
 class PairGrid {
  public:
-  // Far beyond any arena; an entity that strays further lands in a border cell.
-  static constexpr int kSide = 32;
+  // The square the grid covers, far beyond any arena; an entity that strays
+  // further lands in a border cell. Cells of kCell by default.
+  static constexpr float kSpan = 1024.0f;
+  static constexpr float kLow = -0.5f * kSpan;
   static constexpr float kCell = 32.0f;
-  static constexpr float kLow = -0.5f * kSide * kCell;
+  static constexpr int kMaxSide = 32;
   // Added to every reach and box: far above the rounding of the exact tests.
   static constexpr float kPad = 1.0f;
   // Circles wider than this (bumpers, generators: few) are handed out with
   // every query, so that the reach of a query grows only with the small ones.
   static constexpr float kWide = 12.0f;
 
-  // Empties the grid for `entries` indices.
-  void Reset(size_t entries);
+  // Empties the grid for `entries` indices, with cells of `cell` units (at
+  // least kSpan / kMaxSide): small for small reaches, large for wide zones.
+  void Reset(size_t entries, float cell = kCell);
   // Puts moving entry j in its centre's cell, or moves it there.
   void PlaceCircle(int32_t j, Circle c);
   // A fixed entry's box; every box is added before the first query.
@@ -51,10 +54,12 @@ class PairGrid {
   bool SawNonFinite() const { return nonFinite_; }
 
  private:
-  static int CellOf(float v);
+  int CellOf(float v) const;
   void SealBoxes();
 
-  static constexpr int kCells = kSide * kSide;
+  static constexpr int kCells = kMaxSide * kMaxSide;
+  int side_ = kMaxSide;
+  float perCell_ = 1.0f / kCell;
   // Moving entries: one doubly linked list per cell, and one more for the wide.
   static constexpr int kWideList = kCells;
   std::vector<int32_t> head_ = std::vector<int32_t>(kCells + 1, -1);
@@ -72,9 +77,8 @@ class PairGrid {
   std::vector<int32_t> boxIndex_;
   std::vector<int32_t> cursor_;
   bool sealed_ = false;
-  // Fixed entries reach several cells; a stamp per entry keeps them once.
-  std::vector<uint32_t> stamp_;
-  uint32_t query_ = 0;
+  // A query's marks, one bit per entry; all clear between queries.
+  std::vector<uint64_t> bits_;
   float maxRadius_ = 0.0f;
   bool nonFinite_ = false;
 };
