@@ -36,8 +36,24 @@ void PairGrid::Reset(size_t entries, float cell) {
   boxes_.clear();
   boxIndex_.clear();
   sealed_ = false;
+  boxBase_ = 0;
   maxRadius_ = 0.0f;
   nonFinite_ = false;
+  nonFiniteBoxes_ = false;
+}
+
+void PairGrid::ResetCircles(size_t entries, int32_t boxBase) {
+  std::fill(head_.begin(), head_.begin() + side_ * side_, -1);
+  head_[kWideList] = -1;
+  next_.assign(entries, -1);
+  prev_.assign(entries, -1);
+  cellOf_.assign(entries, -1);
+  wide_.resize(entries);
+  bits_.assign((entries + 63) / 64, 0);
+  boxBase_ = boxBase;
+  maxRadius_ = 0.0f;
+  // A box that was not finite stays in force: the boxes are the same.
+  nonFinite_ = nonFiniteBoxes_;
 }
 
 void PairGrid::PlaceCircle(int32_t j, Circle c) {
@@ -70,9 +86,10 @@ void PairGrid::PlaceCircle(int32_t j, Circle c) {
 void PairGrid::AddBox(int32_t j, float minX, float maxX, float minY, float maxY) {
   if (!Finite(minX, maxX, minY) || !std::isfinite(maxY)) {
     nonFinite_ = true;
+    nonFiniteBoxes_ = true;
     return;
   }
-  boxes_.push_back({j, CellOf(minX - kPad), CellOf(maxX + kPad), CellOf(minY - kPad),
+  boxes_.push_back({j - boxBase_, CellOf(minX - kPad), CellOf(maxX + kPad), CellOf(minY - kPad),
                     CellOf(maxY + kPad)});
   sealed_ = false;
 }
@@ -114,7 +131,8 @@ bool PairGrid::Query(float x, float y, float radius, float margin, std::vector<i
     for (int cx = x0; cx <= x1; ++cx) {
       const size_t cell = static_cast<size_t>(cy * side_ + cx);
       for (int32_t j = head_[cell]; j >= 0; j = next_[static_cast<size_t>(j)]) mark(j);
-      for (int32_t k = boxStart_[cell]; k < boxStart_[cell + 1]; ++k) mark(boxIndex_[static_cast<size_t>(k)]);
+      for (int32_t k = boxStart_[cell]; k < boxStart_[cell + 1]; ++k)
+        mark(boxBase_ + boxIndex_[static_cast<size_t>(k)]);
     }
   }
   for (size_t w = 0; w < bits_.size(); ++w) {

@@ -41,9 +41,13 @@ class PairGrid {
   // Empties the grid for `entries` indices, with cells of `cell` units (at
   // least kSpan / kMaxSide): small for small reaches, large for wide zones.
   void Reset(size_t entries, float cell = kCell);
+  // Empties the moving entries only, for `entries` indices; the boxes stay
+  // as they were, shifted so that box k now stands for entry `boxBase` + k.
+  void ResetCircles(size_t entries, int32_t boxBase);
   // Puts moving entry j in its centre's cell, or moves it there.
   void PlaceCircle(int32_t j, Circle c);
-  // A fixed entry's box; every box is added before the first query.
+  // A fixed entry's box; every box is added before the first query. Entry j
+  // is kept as j minus the box base (0 after Reset).
   void AddBox(int32_t j, float minX, float maxX, float minY, float maxY);
   // Fills `out`, in ascending order, with every entry that may come within
   // `margin` of the circle of `radius` about (x, y): a circle by the sum of
@@ -77,10 +81,12 @@ class PairGrid {
   std::vector<int32_t> boxIndex_;
   std::vector<int32_t> cursor_;
   bool sealed_ = false;
+  int32_t boxBase_ = 0;
   // A query's marks, one bit per entry; all clear between queries.
   std::vector<uint64_t> bits_;
   float maxRadius_ = 0.0f;
   bool nonFinite_ = false;
+  bool nonFiniteBoxes_ = false;
 };
 
 }  // namespace QUILO

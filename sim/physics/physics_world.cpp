@@ -24,7 +24,9 @@
 // of the registry, so every machine of a match computes the same arena.
 #include "sim/physics/physics_world.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "core/stopwatch.h"
@@ -118,6 +120,13 @@ struct PassShapes {
   // Below this many entries every pair is cheaper than the grid.
   static constexpr size_t kGridFrom = 64;
 
+  // The segments the grid's boxes were made from, and where they began in
+  // the list: walls and drains never move and flippers mostly rest, so the
+  // boxes usually stand from one step to the next.
+  std::vector<Segment> boxedSegments;
+  size_t boxedFrom = 0;
+  bool boxesValid = false;
+
   void Load(const std::vector<oPhysics*>& list) {
     const size_t n = list.size();
     useGrid = n >= kGridFrom;
@@ -127,22 +136,50 @@ struct PassShapes {
     circle.resize(n);
     placed.assign(n, 0);
     partner.assign(n, -1);
-    if (useGrid) grid.Reset(n);
+    size_t firstStatic = n;
+    bool staticTail = true;  // every static entry after every moving one
     for (size_t j = 0; j < n; ++j) {
       isStatic[j] = list[j]->IsStatic() != 0 ? 1 : 0;
-      if (!isStatic[j]) {
-        Refresh(list, j);
-        continue;
+      if (isStatic[j]) {
+        if (firstStatic == n) firstStatic = j;
+        const Segment s = list[j]->GetSegmentAt(0.0f);
+        segment[j] = s;
+        box[4 * j] = std::fmin(s.x1, s.x2);
+        box[4 * j + 1] = std::fmax(s.x1, s.x2);
+        box[4 * j + 2] = std::fmin(s.y1, s.y2);
+        box[4 * j + 3] = std::fmax(s.y1, s.y2);
+      } else if (firstStatic != n) {
+        staticTail = false;
       }
-      const Segment s = list[j]->GetSegmentAt(0.0f);
-      segment[j] = s;
-      box[4 * j] = std::fmin(s.x1, s.x2);
-      box[4 * j + 1] = std::fmax(s.x1, s.x2);
-      box[4 * j + 2] = std::fmin(s.y1, s.y2);
-      box[4 * j + 3] = std::fmax(s.y1, s.y2);
-      if (useGrid)
-        grid.AddBox(static_cast<int32_t>(j), box[4 * j], box[4 * j + 1], box[4 * j + 2], box[4 * j + 3]);
     }
+    if (!useGrid) {
+      boxesValid = false;
+      for (size_t j = 0; j < n; ++j)
+        if (!isStatic[j]) Refresh(list, j);
+      return;
+    }
+    const size_t tail = n - firstStatic;
+    const bool same = staticTail && boxesValid && boxedSegments.size() == tail &&
+                      std::equal(boxedSegments.begin(), boxedSegments.end(),
+                                 segment.begin() + static_cast<std::ptrdiff_t>(firstStatic),
+                                 [](const Segment& a, const Segment& b) {
+                                   return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+                                 });
+    if (same) {
+      grid.ResetCircles(n, static_cast<int32_t>(firstStatic));
+    } else {
+      grid.Reset(n);
+      const size_t base = staticTail ? firstStatic : 0;
+      grid.ResetCircles(n, static_cast<int32_t>(base));
+      for (size_t j = 0; j < n; ++j)
+        if (isStatic[j])
+          grid.AddBox(static_cast<int32_t>(j), box[4 * j], box[4 * j + 1], box[4 * j + 2], box[4 * j + 3]);
+      boxesValid = staticTail;
+      if (staticTail)
+        boxedSegments.assign(segment.begin() + static_cast<std::ptrdiff_t>(firstStatic), segment.end());
+    }
+    for (size_t j = 0; j < n; ++j)
+      if (!isStatic[j]) Refresh(list, j);
   }
 
   void Refresh(const std::vector<oPhysics*>& list, size_t j) {
