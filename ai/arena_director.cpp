@@ -159,7 +159,6 @@ struct BoidBuffers {
   std::vector<uint32_t> groupStart;
   std::vector<uint32_t> groupEnd;
   PairGrid grid;
-  std::vector<int32_t> candidates;
 };
 
 BoidBuffers& Buffers() {
@@ -279,9 +278,7 @@ void ArenaDirector::SteerBoids(EntityRegistry& reg) {
     const int32_t* neighbourList = B.everyBoid.data();
     size_t neighbourCount = B.everyBoid.size();
     if (useGrid) {
-      B.grid.Query(p.x, p.y, 0.0f, 0.0f, B.candidates);
-      obstacleList = B.candidates.data();
-      obstacleCount = B.candidates.size();
+      obstacleList = B.grid.BoxesAt(p.x, p.y, obstacleCount);
       neighbourList = B.group.data() + B.groupStart[i];
       neighbourCount = B.groupEnd[i] - B.groupStart[i];
     }

@@ -110,6 +110,17 @@ void PairGrid::SealBoxes() {
   sealed_ = true;
 }
 
+const int32_t* PairGrid::BoxesAt(float x, float y, size_t& count) {
+  count = 0;
+  if (!std::isfinite(x) || !std::isfinite(y)) return nullptr;
+  if (!sealed_) SealBoxes();
+  // Boxes are padded when they are added, so the one cell suffices. The run
+  // holds box numbers; with a base of 0 they are the entries themselves.
+  const size_t cell = static_cast<size_t>(CellOf(y) * side_ + CellOf(x));
+  count = static_cast<size_t>(boxStart_[cell + 1] - boxStart_[cell]);
+  return boxIndex_.data() + boxStart_[cell];
+}
+
 bool PairGrid::Query(float x, float y, float radius, float margin, std::vector<int32_t>& out) {
   out.clear();
   if (!Finite(x, y, radius) || !std::isfinite(margin)) return false;

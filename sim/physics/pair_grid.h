@@ -54,6 +54,10 @@ class PairGrid {
   // both radii and the margin in each axis, a box by the radius and the
   // margin. False (and nothing) when an argument is not finite.
   bool Query(float x, float y, float radius, float margin, std::vector<int32_t>& out);
+  // The boxes that cover the cell of (x, y), in ascending order, as a run
+  // of `count` entries: every box the point may lie in, for a point alone.
+  // Nothing for a point that is not finite.
+  const int32_t* BoxesAt(float x, float y, size_t& count);
   // Whether any placed circle was not finite since the reset.
   bool SawNonFinite() const { return nonFinite_; }
 

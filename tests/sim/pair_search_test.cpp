@@ -243,6 +243,17 @@ TEST(PairGrid, HandsOutASortedSupersetOfWhatTheExactTestsKeep) {
           EXPECT_TRUE(has(j));
         }
       }
+      // A point alone: the run of boxes of its cell, ascending, holds every
+      // box the point lies in.
+      size_t count = 0;
+      const int32_t* run = grid.BoxesAt(a.x, a.y, count);
+      for (size_t k = 1; k < count; ++k) ASSERT_LT(run[k - 1], run[k]);
+      for (int k = 0; k < kBoxes; ++k) {
+        const auto& b = boxes[static_cast<size_t>(k)];
+        if (a.x >= b[0] && a.x <= b[1] && a.y >= b[2] && a.y <= b[3]) {
+          EXPECT_TRUE(std::find(run, run + count, kCircles + k) != run + count);
+        }
+      }
       for (int k = 0; k < kBoxes; ++k) {
         const auto& b = boxes[static_cast<size_t>(k)];
         const float reach = a.radius + 1.0f;
