@@ -183,7 +183,8 @@ TrainBuffers& Trains() {
 
 void ArenaDirector::SteerBoids(EntityRegistry& reg) {
   std::vector<Boid>& boids = reg.Boids();
-  if (boids.empty()) return;
+  // Only a boid in flight is steered; with none there is nothing to read.
+  if (std::none_of(boids.begin(), boids.end(), [](const Boid& b) { return b.IsActive(); })) return;
   BoidBuffers& B = Buffers();
   reg.ComputerPlayerView(B.view);
   const float avoid2 = avoidDistance_ * avoidDistance_;

@@ -118,7 +118,7 @@ struct PassShapes {
   bool useGrid = false;
 
   // Below this many entries every pair is cheaper than the grid.
-  static constexpr size_t kGridFrom = 64;
+  static constexpr size_t kGridFrom = 32;
 
   // The segments the grid's boxes were made from, and where they began in
   // the list: walls and drains never move and flippers mostly rest, so the
