@@ -166,6 +166,18 @@ BoidBuffers& Buffers() {
   return *buffers;
 }
 
+// The prey as it stands at the start of a step.
+struct Prey {
+  bool alive;
+  Vec2 position;
+  Vec2 velocity;
+};
+
+std::vector<Prey>& PreyBuffer() {
+  static std::vector<Prey>* prey = new std::vector<Prey>();
+  return *prey;
+}
+
 struct TrainBuffers {
   std::vector<Vec2> position;
   std::vector<int32_t> leader;
@@ -183,9 +195,22 @@ TrainBuffers& Trains() {
 
 void ArenaDirector::SteerBoids(EntityRegistry& reg) {
   std::vector<Boid>& boids = reg.Boids();
+  BoidBuffers& B = Buffers();
+  // Everything the view can ever hold, so that the storage is sized once.
+  const size_t allObstacles = reg.Pinballs().size() + reg.Bumpers().size() + reg.Flippers().size() +
+                              reg.Generators().size() + reg.Walls().size() + reg.Drains().size();
+  B.view.reserve(allObstacles);
+  B.grid.Reserve(allObstacles);
+  B.obstacles.reserve(allObstacles);
+  B.everyObstacle.reserve(allObstacles);
+  B.byTarget.reserve(boids.size());
+  B.group.reserve(boids.size());
+  B.boids.reserve(boids.size());
+  B.everyBoid.reserve(boids.size());
+  B.groupStart.reserve(boids.size());
+  B.groupEnd.reserve(boids.size());
   // Only a boid in flight is steered; with none there is nothing to read.
   if (std::none_of(boids.begin(), boids.end(), [](const Boid& b) { return b.IsActive(); })) return;
-  BoidBuffers& B = Buffers();
   reg.ComputerPlayerView(B.view);
   const float avoid2 = avoidDistance_ * avoidDistance_;
   const float flockReach = 8.0f + flockRadius_;
@@ -371,14 +396,9 @@ void ArenaDirector::SteerBumpers(EntityRegistry& reg) {
 }
 
 void ArenaDirector::SteerGremlins(EntityRegistry& reg) {
-  // The prey as it stands at the start of this step.
-  struct Prey {
-    bool alive;
-    Vec2 position;
-    Vec2 velocity;
-  };
-  std::vector<Prey> prey;
+  std::vector<Prey>& prey = PreyBuffer();
   prey.reserve(reg.Pinballs().size());
+  prey.clear();
   bool anyAlive = false;
   for (Pinball& pb : reg.Pinballs()) {
     prey.push_back({pb.IsAlive(), pb.GetPosition(), pb.GetVelocity()});
@@ -433,6 +453,7 @@ void ArenaDirector::SteerTrainWalls(EntityRegistry& reg) {
   }
   // Only a wall without a follower and not cooling down can become a
   // leader; in a running match nearly every wall is in a train.
+  T.free.reserve(n);
   T.free.clear();
   for (size_t j = 0; j < n; ++j)
     if (T.follower[j] == kNoLink && T.cooling[j] == 0) T.free.push_back(j);

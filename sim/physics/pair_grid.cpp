@@ -42,6 +42,18 @@ void PairGrid::Reset(size_t entries, float cell) {
   nonFiniteBoxes_ = false;
 }
 
+void PairGrid::Reserve(size_t entries) {
+  next_.reserve(entries);
+  prev_.reserve(entries);
+  cellOf_.reserve(entries);
+  wide_.reserve(entries);
+  bits_.reserve((entries + 63) / 64);
+  boxes_.reserve(entries);
+  cursor_.reserve(kCells);
+  // A box mostly covers a few cells; more grows the storage once.
+  boxIndex_.reserve(16 * entries);
+}
+
 void PairGrid::ResetCircles(size_t entries, int32_t boxBase) {
   std::fill(head_.begin(), head_.begin() + side_ * side_, -1);
   head_[kWideList] = -1;
@@ -101,7 +113,10 @@ void PairGrid::SealBoxes() {
     for (int y = b.y0; y <= b.y1; ++y)
       for (int x = b.x0; x <= b.x1; ++x) ++boxStart_[static_cast<size_t>(y * side_ + x) + 1];
   for (size_t c = 0; c < cells; ++c) boxStart_[c + 1] += boxStart_[c];
-  boxIndex_.resize(static_cast<size_t>(boxStart_[cells]));
+  // Room to spare, so that boxes that move a little need no new storage.
+  const size_t total = static_cast<size_t>(boxStart_[cells]);
+  if (boxIndex_.capacity() < total) boxIndex_.reserve(2 * total);
+  boxIndex_.resize(total);
   cursor_.assign(boxStart_.begin(), boxStart_.begin() + static_cast<std::ptrdiff_t>(cells));
   for (const Box& b : boxes_)
     for (int y = b.y0; y <= b.y1; ++y)

@@ -41,6 +41,8 @@ class PairGrid {
   // Empties the grid for `entries` indices, with cells of `cell` units (at
   // least kSpan / kMaxSide): small for small reaches, large for wide zones.
   void Reset(size_t entries, float cell = kCell);
+  // Room for `entries` indices, so that later resets allocate nothing.
+  void Reserve(size_t entries);
   // Empties the moving entries only, for `entries` indices; the boxes stay
   // as they were, shifted so that box k now stands for entry `boxBase` + k.
   void ResetCircles(size_t entries, int32_t boxBase);

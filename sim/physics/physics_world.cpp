@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "core/stopwatch.h"
+#include "sim/entities/entities.h"
 #include "sim/entities/flipper.h"
 #include "sim/entities/gremlin.h"
 #include "sim/entities/pinball.h"
@@ -127,9 +128,21 @@ struct PassShapes {
   size_t boxedFrom = 0;
   bool boxesValid = false;
 
-  void Load(const std::vector<oPhysics*>& list) {
+  // `capacity`: the most entries the list can hold in this match, so that
+  // the storage is sized once.
+  void Load(const std::vector<oPhysics*>& list, size_t capacity) {
     const size_t n = list.size();
     useGrid = n >= kGridFrom;
+    if (isStatic.capacity() < capacity) {
+      isStatic.reserve(capacity);
+      segment.reserve(capacity);
+      box.reserve(4 * capacity);
+      circle.reserve(capacity);
+      placed.reserve(capacity);
+      partner.reserve(capacity);
+      candidates.reserve(capacity);
+      grid.Reserve(capacity);
+    }
     isStatic.resize(n);
     segment.resize(n);
     box.resize(4 * n);
@@ -369,6 +382,14 @@ void PhysicsWorld::Step(float requested) {
   EntityRegistry& registry = EntityRegistry::Instance();
   StepBuffers& buffers = Buffers();
   std::vector<oPhysics*>& movers = buffers.movers;
+  // Everything that can ever be in the lists, so that they are sized once.
+  const size_t allMovers = registry.Bumpers().size() + registry.Pinballs().size() +
+                           registry.Boids().size() + registry.Gremlins().size() +
+                           registry.Generators().size();
+  const size_t allColliders =
+      allMovers + registry.Flippers().size() + registry.Walls().size() + registry.Drains().size();
+  buffers.movers.reserve(allMovers);
+  buffers.colliders.reserve(allColliders);
   registry.MoverList(movers);
 
   for (Flipper& flipper : registry.Flippers()) flipper.Move(dt);
@@ -423,7 +444,7 @@ void PhysicsWorld::Step(float requested) {
   const size_t moverCount =
       colliders.size() - registry.Flippers().size() - registry.Walls().size() - registry.Drains().size();
   PassShapes& shapes = buffers.main;
-  shapes.Load(colliders);
+  shapes.Load(colliders, allColliders);
   for (size_t i = 0; i < moverCount; ++i) {
     if (shapes.isStatic[i] != 0) continue;
     const Found f = EarliestContact(colliders, shapes, i, dt, contactTolerance, true);
@@ -442,7 +463,7 @@ void PhysicsWorld::StepCWalls(float dt) {
   }
   // Train walls come first; the walls behind them are only collided with.
   PassShapes& shapes = buffers.cwall;
-  shapes.Load(list);
+  shapes.Load(list, list.size());
   for (size_t i = 0; i < list.size(); ++i) {
     if (shapes.isStatic[i] != 0) break;
     const Found f = EarliestContact(list, shapes, i, dt, contactTolerance, false);

@@ -216,7 +216,10 @@ bool EntityRegistry::IsBlocked(oPhysics& e) {
   const Vec2 c = circle.Centre();
   const float r = circle.radius;
   const float r2 = r * r;
-  for (oPhysics* x : ColliderList()) {
+  // Spawners ask during play: the list is written into storage kept for it.
+  std::vector<oPhysics*>& list = blockedScratch;
+  ColliderList(list);
+  for (oPhysics* x : list) {
     if (x->IsStatic() != 0) {
       const Segment s = x->GetSegmentAt(0.0f);
       const Vec2 p1 = s.Start();
@@ -240,7 +243,8 @@ bool EntityRegistry::IsBlocked(oPhysics& e) {
     }
   }
   if (e.GetType() == kCWall) {
-    for (oPhysics* x : CWallList()) {
+    CWallList(list);
+    for (oPhysics* x : list) {
       if (x->IsStatic() != 0) continue;
       const Circle other = x->GetCircle();
       const float sum = r + other.radius;

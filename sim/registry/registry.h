@@ -118,6 +118,7 @@ class EntityRegistry {
   std::vector<Explosion> explosions;
   std::vector<Wall> walls;
   std::vector<Drain> drains;
+  std::vector<oPhysics*> blockedScratch;  // IsBlocked's list
 };
 
 }  // namespace QUILO
