@@ -4,9 +4,9 @@
 // the previous frame on frameClock, caps it at 16 ms and runs Step(dt).
 // Tools and tests call Step(dt) themselves so that a run is the same
 // sequence of steps every time. A step works on pointer lists the entity
-// registry builds afresh (the mover list, the collider list = movers first
-// and then flippers, walls and drains, and the train-wall list = train walls
-// then walls) and goes, always in this order:
+// registry writes afresh into storage kept here (the mover list, the
+// collider list = movers first and then flippers, walls and drains, and the
+// train-wall list = train walls then walls) and goes, always in this order:
 //   flippers swing -> moving flippers push what they overlap -> explosions
 //   push -> gravity towards the nearest side, drag, integration -> the train
 //   walls' own sub-step -> the main pass.
@@ -20,6 +20,12 @@
 // (SweepFromInside) instead of being swept, which could let it pass through.
 // Pairs plainly apart at the end of the step are skipped before the contact
 // tests (FarApart, FarFromBox); the margin keeps every result bit for bit.
+// On long lists a uniform grid (pair_grid.h) hands each mover only the
+// entries that can pass those two tests, in list order, over circles and
+// segments kept in flat arrays (PassShapes): the same pairs in the same
+// order as the search of every pair, which stays as the reference
+// (PairSearchMode) and which a test holds the grid to byte for byte. The
+// kept circles are read again after every move and every contact's rules.
 // Everything here is 32-bit float and the order of every loop is the order
 // of the registry, so every machine of a match computes the same arena.
 #include "sim/physics/physics_world.h"
