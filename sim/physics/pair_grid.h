@@ -60,7 +60,8 @@ class PairGrid {
   // of `count` entries: every box the point may lie in, for a point alone.
   // Nothing for a point that is not finite.
   const int32_t* BoxesAt(float x, float y, size_t& count);
-  // Whether any placed circle was not finite since the reset.
+  // Whether any circle or box given since the reset was not finite: the
+  // owner then searches every pair.
   bool SawNonFinite() const { return nonFinite_; }
 
  private:
