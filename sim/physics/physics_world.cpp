@@ -119,6 +119,7 @@ struct PassShapes {
   std::vector<float> box;  // min x, max x, min y, max y per entry
   std::vector<Circle> circle;
   std::vector<uint8_t> placed;  // whether circle[j] is in the grid already
+  std::vector<int32_t> moving;  // the indices of the moving entries
   PairGrid grid;
   std::vector<int32_t> candidates;
   std::vector<int32_t> partner;
@@ -145,6 +146,7 @@ struct PassShapes {
       box.reserve(4 * capacity);
       circle.reserve(capacity);
       placed.reserve(capacity);
+      moving.reserve(capacity);
       partner.reserve(capacity);
       candidates.reserve(capacity);
       grid.Reserve(capacity);
@@ -157,8 +159,10 @@ struct PassShapes {
     partner.assign(n, -1);
     size_t firstStatic = n;
     bool staticTail = true;  // every static entry after every moving one
+    moving.clear();
     for (size_t j = 0; j < n; ++j) {
       isStatic[j] = list[j]->IsStatic() != 0 ? 1 : 0;
+      if (!isStatic[j]) moving.push_back(static_cast<int32_t>(j));
       if (isStatic[j]) {
         if (firstStatic == n) firstStatic = j;
         const Segment s = list[j]->GetSegmentAt(0.0f);
@@ -208,9 +212,15 @@ struct PassShapes {
     placed[j] = 1;
   }
 
+  // Every moving entry, all placed already: only a changed one moves cells.
   void RefreshAll(const std::vector<oPhysics*>& list) {
-    for (size_t j = 0; j < list.size(); ++j)
-      if (!isStatic[j]) Refresh(list, j);
+    for (const int32_t j : moving) {
+      const size_t k = static_cast<size_t>(j);
+      const Circle c = list[k]->GetCircleAt(0.0f);
+      const bool same = c == circle[k];
+      circle[k] = c;  // the exact bits, signed zeros included
+      if (useGrid && !same) grid.PlaceCircle(j, c);
+    }
   }
 };
 
