@@ -4,9 +4,9 @@
 // the previous frame on frameClock, caps it at 16 ms and runs Step(dt).
 // Tools and tests call Step(dt) themselves so that a run is the same
 // sequence of steps every time. A step works on pointer lists the entity
-// registry builds afresh (the mover list, the collider list = movers first
-// and then flippers, walls and drains, and the train-wall list = train walls
-// then walls) and goes, always in this order:
+// registry writes afresh into storage kept here (the mover list, the
+// collider list = movers first and then flippers, walls and drains, and the
+// train-wall list = train walls then walls) and goes, always in this order:
 //   flippers swing -> moving flippers push what they overlap -> explosions
 //   push -> gravity towards the nearest side, drag, integration -> the train
 //   walls' own sub-step -> the main pass.
@@ -20,20 +20,30 @@
 // (SweepFromInside) instead of being swept, which could let it pass through.
 // Pairs plainly apart at the end of the step are skipped before the contact
 // tests (FarApart, FarFromBox); the margin keeps every result bit for bit.
+// On long lists a uniform grid (pair_grid.h) hands each mover only the
+// entries that can pass those two tests, in list order, over circles and
+// segments kept in flat arrays (PassShapes): the same pairs in the same
+// order as the search of every pair, which stays as the reference
+// (PairSearchMode) and which a test holds the grid to byte for byte. The
+// kept circles are read again after every move and every contact's rules.
 // Everything here is 32-bit float and the order of every loop is the order
 // of the registry, so every machine of a match computes the same arena.
 #include "sim/physics/physics_world.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "core/stopwatch.h"
+#include "sim/entities/entities.h"
 #include "sim/entities/flipper.h"
 #include "sim/entities/gremlin.h"
 #include "sim/entities/pinball.h"
 #include "sim/entities/walls.h"
 #include "sim/match/current_match.h"
 #include "sim/physics/collision.h"
+#include "sim/physics/pair_grid.h"
 #include "sim/registry/registry.h"
 
 namespace QUILO {
@@ -78,29 +88,6 @@ SegmentSweep SweepFromInside(Circle c, Vec2 motion, Segment seg) {
   return r;
 }
 
-// What stays put through a pass: which entries are static, and their
-// segments with bounding boxes. Flippers have swung before the pass and do
-// not move during it, walls and drains never do.
-struct StaticShapes {
-  std::vector<uint8_t> isStatic;
-  std::vector<Segment> segment;
-  std::vector<float> box;  // min x, max x, min y, max y per entry
-
-  explicit StaticShapes(const std::vector<oPhysics*>& list)
-      : isStatic(list.size()), segment(list.size()), box(4 * list.size()) {
-    for (size_t j = 0; j < list.size(); ++j) {
-      isStatic[j] = list[j]->IsStatic() != 0 ? 1 : 0;
-      if (!isStatic[j]) continue;
-      const Segment s = list[j]->GetSegmentAt(0.0f);
-      segment[j] = s;
-      box[4 * j] = std::fmin(s.x1, s.x2);
-      box[4 * j + 1] = std::fmax(s.x1, s.x2);
-      box[4 * j + 2] = std::fmin(s.y1, s.y2);
-      box[4 * j + 3] = std::fmax(s.y1, s.y2);
-    }
-  }
-};
-
 // Pairs far apart at the end of the step are apart for the contact tests
 // too; the margin of one unit is far above the rounding of those tests, so
 // skipping them changes no result, it only saves the arithmetic.
@@ -116,58 +103,232 @@ bool FarApart(Circle a, Circle b) {
   return std::fabs(a.x - b.x) > reach || std::fabs(a.y - b.y) > reach;
 }
 
-// The earliest contact of `mover` (index i of `list`) within dt. Static
-// entities are tested by their segment, moving ones by their circle.
-// `skipStatics` says whether the skip of i and of the partner applies to
-// static entities too (main pass) or only to movers (train-wall sub-step).
-Found EarliestContact(const std::vector<oPhysics*>& list, const StaticShapes& shapes,
-                      const std::vector<int32_t>& partner, size_t i, float dt, float tolerance,
-                      bool skipStatics) {
+// The shapes of one pass's list, read once at its start and kept current:
+// which entries are static, their segments with bounding boxes (flippers
+// have swung before the pass and do not move during it, walls and drains
+// never do), the circles of the moving ones, and the grid over them.
+//
+// A mover's circle changes when it moves and when a contact's rules run
+// (a drained pinball comes back elsewhere, a swallowed one leaves play);
+// the owner refreshes the one after Move and all after a response. The
+// moves of every class touch only the mover itself, except a generator's,
+// which can bring gremlins into play.
+struct PassShapes {
+  std::vector<uint8_t> isStatic;
+  std::vector<Segment> segment;
+  std::vector<float> box;  // min x, max x, min y, max y per entry
+  std::vector<Circle> circle;
+  std::vector<uint8_t> placed;  // whether circle[j] is in the grid already
+  std::vector<int32_t> moving;  // the indices of the moving entries
+  PairGrid grid;
+  std::vector<int32_t> candidates;
+  std::vector<int32_t> partner;
+  bool useGrid = false;
+
+  // Below this many entries every pair is cheaper than the grid.
+  static constexpr size_t kGridFrom = 32;
+
+  // The segments the grid's boxes were made from, and where they began in
+  // the list: walls and drains never move and flippers mostly rest, so the
+  // boxes usually stand from one step to the next.
+  std::vector<Segment> boxedSegments;
+  size_t boxedFrom = 0;
+  bool boxesValid = false;
+
+  // `capacity`: the most entries the list can hold in this match, so that
+  // the storage is sized once.
+  void Load(const std::vector<oPhysics*>& list, size_t capacity) {
+    const size_t n = list.size();
+    useGrid = n >= kGridFrom;
+    if (isStatic.capacity() < capacity) {
+      isStatic.reserve(capacity);
+      segment.reserve(capacity);
+      box.reserve(4 * capacity);
+      circle.reserve(capacity);
+      placed.reserve(capacity);
+      moving.reserve(capacity);
+      partner.reserve(capacity);
+      candidates.reserve(capacity);
+      grid.Reserve(capacity);
+    }
+    isStatic.resize(n);
+    segment.resize(n);
+    box.resize(4 * n);
+    circle.resize(n);
+    placed.assign(n, 0);
+    partner.assign(n, -1);
+    size_t firstStatic = n;
+    bool staticTail = true;  // every static entry after every moving one
+    moving.clear();
+    for (size_t j = 0; j < n; ++j) {
+      isStatic[j] = list[j]->IsStatic() != 0 ? 1 : 0;
+      if (!isStatic[j]) moving.push_back(static_cast<int32_t>(j));
+      if (isStatic[j]) {
+        if (firstStatic == n) firstStatic = j;
+        const Segment s = list[j]->GetSegmentAt(0.0f);
+        segment[j] = s;
+        box[4 * j] = std::fmin(s.x1, s.x2);
+        box[4 * j + 1] = std::fmax(s.x1, s.x2);
+        box[4 * j + 2] = std::fmin(s.y1, s.y2);
+        box[4 * j + 3] = std::fmax(s.y1, s.y2);
+      } else if (firstStatic != n) {
+        staticTail = false;
+      }
+    }
+    if (!useGrid) {
+      boxesValid = false;
+      for (size_t j = 0; j < n; ++j)
+        if (!isStatic[j]) Refresh(list, j);
+      return;
+    }
+    const size_t tail = n - firstStatic;
+    const bool same = staticTail && boxesValid && boxedSegments.size() == tail &&
+                      std::equal(boxedSegments.begin(), boxedSegments.end(),
+                                 segment.begin() + static_cast<std::ptrdiff_t>(firstStatic),
+                                 [](const Segment& a, const Segment& b) {
+                                   return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+                                 });
+    if (same) {
+      grid.ResetCircles(n, static_cast<int32_t>(firstStatic));
+    } else {
+      grid.Reset(n);
+      const size_t base = staticTail ? firstStatic : 0;
+      grid.ResetCircles(n, static_cast<int32_t>(base));
+      for (size_t j = 0; j < n; ++j)
+        if (isStatic[j])
+          grid.AddBox(static_cast<int32_t>(j), box[4 * j], box[4 * j + 1], box[4 * j + 2], box[4 * j + 3]);
+      boxesValid = staticTail;
+      if (staticTail)
+        boxedSegments.assign(segment.begin() + static_cast<std::ptrdiff_t>(firstStatic), segment.end());
+    }
+    for (size_t j = 0; j < n; ++j)
+      if (!isStatic[j]) Refresh(list, j);
+  }
+
+  void Refresh(const std::vector<oPhysics*>& list, size_t j) {
+    const Circle c = list[j]->GetCircleAt(0.0f);
+    if (useGrid && !(c == circle[j] && placed[j])) grid.PlaceCircle(static_cast<int32_t>(j), c);
+    circle[j] = c;
+    placed[j] = 1;
+  }
+
+  // Every moving entry, all placed already: only a changed one moves cells.
+  void RefreshAll(const std::vector<oPhysics*>& list) {
+    for (const int32_t j : moving) {
+      const size_t k = static_cast<size_t>(j);
+      const Circle c = list[k]->GetCircleAt(0.0f);
+      const bool same = c == circle[k];
+      circle[k] = c;  // the exact bits, signed zeros included
+      if (useGrid && !same) grid.PlaceCircle(j, c);
+    }
+  }
+};
+
+// The earliest contact of a mover (circle `now`, `velocity`, circle `atEnd`
+// at the end of the step) found so far in `best`, tested against one more
+// entry. Both searches below go through here in ascending index order.
+inline void ConsiderMover(Found& best, Circle now, Vec2 velocity, Circle atEnd, Circle other,
+                          int32_t index, float dt, float tolerance) {
+  if (FarApart(atEnd, other)) return;
+  const CircleSweep s = SweepCircleCircle(now, velocity, dt, other, tolerance);
+  if (s.hit && s.time < best.time) best = {s.time, index, s.point};
+}
+
+inline void ConsiderStatic(Found& best, Circle now, Vec2 velocity, Circle atEnd, Segment seg,
+                           const float* box, int32_t index, float dt, float tolerance) {
+  if (FarFromBox(atEnd, box)) return;
+  const Contact contact = CircleSegmentContact(atEnd, seg, tolerance);
+  if (contact.result == Overlapping) {
+    const SegmentSweep s = CircleSegmentContact(now, seg, tolerance).result == Overlapping
+                               ? SweepFromInside(now, velocity * dt, seg)
+                               : SweepCircleSegment(now, velocity * dt, seg);
+    if (s.fraction >= 0.0f && s.fraction * dt < best.time) best = {s.fraction * dt, index, s.point};
+  } else if (contact.result == Touching) {
+    // A resting contact: remembered, never answered with a bounce.
+    if (best.time == dt) {
+      best.index = index;
+      best.point = contact.point;
+    }
+  }
+}
+
+// The earliest contact of `mover` (index i of `list`) within dt, by every
+// pair in list order: the reference. Static entities are tested by their
+// segment, moving ones by their circle. `skipStatics` says whether the skip
+// of i and of the partner applies to static entities too (main pass) or
+// only to movers (train-wall sub-step).
+Found EarliestContactAllPairs(const std::vector<oPhysics*>& list, const PassShapes& shapes, size_t i,
+                              float dt, float tolerance, bool skipStatics) {
   oPhysics* m = list[i];
   Found best{dt, -1, {}};
   const Circle now = m->GetCircleAt(0.0f);
   const Vec2 velocity = m->GetVelocity();
   const Circle atEnd = m->GetCircleAt(dt);
   const int32_t self = static_cast<int32_t>(i);
+  const int32_t partner = shapes.partner[i];
   for (size_t j = 0; j < list.size(); ++j) {
     const bool isStatic = shapes.isStatic[j] != 0;
     const int32_t index = static_cast<int32_t>(j);
     if (!isStatic || skipStatics) {
-      if (index == self || index == partner[i]) continue;
+      if (index == self || index == partner) continue;
     }
     if (!isStatic) {
-      const Circle other = list[j]->GetCircleAt(0.0f);
-      if (FarApart(atEnd, other)) continue;
-      const CircleSweep s = SweepCircleCircle(now, velocity, dt, other, tolerance);
-      if (s.hit && s.time < best.time) best = {s.time, index, s.point};
-      continue;
-    }
-    if (FarFromBox(atEnd, &shapes.box[4 * j])) continue;
-    const Segment seg = shapes.segment[j];
-    const Contact contact = CircleSegmentContact(atEnd, seg, tolerance);
-    if (contact.result == Overlapping) {
-      const SegmentSweep s = CircleSegmentContact(now, seg, tolerance).result == Overlapping
-                                 ? SweepFromInside(now, velocity * dt, seg)
-                                 : SweepCircleSegment(now, velocity * dt, seg);
-      if (s.fraction >= 0.0f && s.fraction * dt < best.time) best = {s.fraction * dt, index, s.point};
-    } else if (contact.result == Touching) {
-      // A resting contact: remembered, never answered with a bounce.
-      if (best.time == dt) {
-        best.index = index;
-        best.point = contact.point;
-      }
+      ConsiderMover(best, now, velocity, atEnd, list[j]->GetCircleAt(0.0f), index, dt, tolerance);
+    } else {
+      ConsiderStatic(best, now, velocity, atEnd, shapes.segment[j], &shapes.box[4 * j], index, dt,
+                     tolerance);
     }
   }
   return best;
 }
 
+// The same search over the kept shapes: the grid's candidates on a long
+// list, every entry on a short one (where the grid costs more than it saves).
+Found EarliestContact(const std::vector<oPhysics*>& list, PassShapes& shapes, size_t i, float dt,
+                      float tolerance, bool skipStatics) {
+  if (PairSearchMode() == PairSearch::AllPairs)
+    return EarliestContactAllPairs(list, shapes, i, dt, tolerance, skipStatics);
+  oPhysics* m = list[i];
+  const Circle atEnd = m->GetCircleAt(dt);
+  const Circle now = shapes.circle[i];
+  const Vec2 velocity = m->GetVelocity();
+  const int32_t self = static_cast<int32_t>(i);
+  const int32_t partner = shapes.partner[i];
+  Found best{dt, -1, {}};
+  auto consider = [&](int32_t index) {
+    const size_t j = static_cast<size_t>(index);
+    const bool isStatic = shapes.isStatic[j] != 0;
+    if (!isStatic || skipStatics) {
+      if (index == self || index == partner) return;
+    }
+    if (!isStatic) {
+      ConsiderMover(best, now, velocity, atEnd, shapes.circle[j], index, dt, tolerance);
+    } else {
+      ConsiderStatic(best, now, velocity, atEnd, shapes.segment[j], &shapes.box[4 * j], index, dt,
+                     tolerance);
+    }
+  };
+  if (shapes.useGrid && !shapes.grid.SawNonFinite() &&
+      shapes.grid.Query(atEnd.x, atEnd.y, atEnd.radius, kFarMargin, shapes.candidates)) {
+    for (const int32_t index : shapes.candidates) consider(index);
+  } else {
+    for (size_t j = 0; j < list.size(); ++j) consider(static_cast<int32_t>(j));
+  }
+  return best;
+}
+
 // Moves the mover to its contact and answers the contact.
-void Resolve(const std::vector<oPhysics*>& list, std::vector<int32_t>& partner, size_t i,
-             const Found& f, float dt, float timeEpsilon) {
+void Resolve(const std::vector<oPhysics*>& list, PassShapes& shapes, size_t i, const Found& f,
+             float dt, float timeEpsilon) {
   oPhysics* m = list[i];
   m->Move(f.time);
+  if (m->GetType() == kGenerator) {
+    shapes.RefreshAll(list);
+  } else {
+    shapes.Refresh(list, i);
+  }
   if (f.index < 0) return;
-  if (f.time < timeEpsilon) partner[static_cast<size_t>(f.index)] = static_cast<int32_t>(i);
+  if (f.time < timeEpsilon) shapes.partner[static_cast<size_t>(f.index)] = static_cast<int32_t>(i);
   if (!(f.time < dt)) return;
   oPhysics* other = list[static_cast<size_t>(f.index)];
   if (other->IsStatic() != 0) {
@@ -175,6 +336,24 @@ void Resolve(const std::vector<oPhysics*>& list, std::vector<int32_t>& partner, 
   } else {
     PhysicsWorld::ElasticCollision(m, other, f.point);
   }
+  shapes.RefreshAll(list);
+}
+
+// The lists and shapes of the passes, kept from step to step so that a
+// running match allocates nothing.
+struct StepBuffers {
+  std::vector<oPhysics*> movers;
+  std::vector<oPhysics*> colliders;
+  std::vector<oPhysics*> cwalls;
+  PassShapes main;
+  PassShapes cwall;
+  std::vector<Circle> pinballCircle;
+  std::vector<uint8_t> pinballAlive;
+};
+
+StepBuffers& Buffers() {
+  static StepBuffers* buffers = new StepBuffers();
+  return *buffers;
 }
 
 float CappedStep(float dt) {
@@ -217,7 +396,17 @@ void PhysicsWorld::Step() {
 void PhysicsWorld::Step(float requested) {
   const float dt = CappedStep(requested);
   EntityRegistry& registry = EntityRegistry::Instance();
-  const std::vector<oPhysics*> movers = registry.MoverList();
+  StepBuffers& buffers = Buffers();
+  std::vector<oPhysics*>& movers = buffers.movers;
+  // Everything that can ever be in the lists, so that they are sized once.
+  const size_t allMovers = registry.Bumpers().size() + registry.Pinballs().size() +
+                           registry.Boids().size() + registry.Gremlins().size() +
+                           registry.Generators().size();
+  const size_t allColliders =
+      allMovers + registry.Flippers().size() + registry.Walls().size() + registry.Drains().size();
+  buffers.movers.reserve(allMovers);
+  buffers.colliders.reserve(allColliders);
+  registry.MoverList(movers);
 
   for (Flipper& flipper : registry.Flippers()) flipper.Move(dt);
 
@@ -255,8 +444,8 @@ void PhysicsWorld::Step(float requested) {
     explosion.Fade();
   }
 
-  const std::vector<oPhysics*> colliders = registry.ColliderList();
-  std::vector<int32_t> partner(colliders.size(), -1);
+  std::vector<oPhysics*>& colliders = buffers.colliders;
+  registry.ColliderList(colliders);
   for (oPhysics* e : movers) {
     if (e->GetType() == kPinball) e->AddForce(SideDirection(e->GetPosition()) * gravity);
     e->AddForce(-drag * e->GetVelocity());
@@ -270,37 +459,68 @@ void PhysicsWorld::Step(float requested) {
   // unless a contact above brought an entity into play, which then moves too.
   const size_t moverCount =
       colliders.size() - registry.Flippers().size() - registry.Walls().size() - registry.Drains().size();
-  const StaticShapes shapes(colliders);
+  PassShapes& shapes = buffers.main;
+  shapes.Load(colliders, allColliders);
   for (size_t i = 0; i < moverCount; ++i) {
     if (shapes.isStatic[i] != 0) continue;
-    const Found f = EarliestContact(colliders, shapes, partner, i, dt, contactTolerance, true);
-    Resolve(colliders, partner, i, f, dt, timeEpsilon);
+    const Found f = EarliestContact(colliders, shapes, i, dt, contactTolerance, true);
+    Resolve(colliders, shapes, i, f, dt, timeEpsilon);
   }
 }
 
 void PhysicsWorld::StepCWalls(float dt) {
   EntityRegistry& registry = EntityRegistry::Instance();
-  const std::vector<oPhysics*> list = registry.CWallList();
-  std::vector<int32_t> partner(list.size(), -1);
+  StepBuffers& buffers = Buffers();
+  std::vector<oPhysics*>& list = buffers.cwalls;
+  registry.CWallList(list);
   for (oPhysics* e : list) {
     e->AddForce(-drag * e->GetVelocity());
     e->ApplyForces(dt);
   }
   // Train walls come first; the walls behind them are only collided with.
-  const StaticShapes shapes(list);
+  PassShapes& shapes = buffers.cwall;
+  shapes.Load(list, list.size());
   for (size_t i = 0; i < list.size(); ++i) {
     if (shapes.isStatic[i] != 0) break;
-    const Found f = EarliestContact(list, shapes, partner, i, dt, contactTolerance, false);
-    Resolve(list, partner, i, f, dt, timeEpsilon);
+    const Found f = EarliestContact(list, shapes, i, dt, contactTolerance, false);
+    Resolve(list, shapes, i, f, dt, timeEpsilon);
     list[i]->ClearForces();
   }
+
   // Pinballs pass through train walls; only the train wall learns of it.
+  std::vector<Pinball>& pinballs = registry.Pinballs();
+  if (PairSearchMode() == PairSearch::AllPairs) {
+    for (oPhysics* x : list) {
+      for (Pinball& p : pinballs) {
+        if (!p.IsAlive()) continue;
+        if (CircleCircleContact(x->GetCircleAt(0.0f), p.GetCircleAt(0.0f), contactTolerance).result ==
+            Overlapping)
+          x->OnCollision(&p);
+      }
+    }
+    return;
+  }
+  // The same pairs over kept circles; a train wall's rules may change
+  // anything, so everything is read again after each.
+  std::vector<Circle>& circle = buffers.pinballCircle;
+  std::vector<uint8_t>& alive = buffers.pinballAlive;
+  auto readPinballs = [&] {
+    circle.resize(pinballs.size());
+    alive.resize(pinballs.size());
+    for (size_t k = 0; k < pinballs.size(); ++k) {
+      alive[k] = pinballs[k].IsAlive() ? 1 : 0;
+      circle[k] = pinballs[k].GetCircleAt(0.0f);
+    }
+  };
+  readPinballs();
   for (oPhysics* x : list) {
-    for (Pinball& p : registry.Pinballs()) {
-      if (!p.IsAlive()) continue;
-      if (CircleCircleContact(x->GetCircleAt(0.0f), p.GetCircleAt(0.0f), contactTolerance).result ==
-          Overlapping)
-        x->OnCollision(&p);
+    Circle xc = x->GetCircleAt(0.0f);
+    for (size_t k = 0; k < pinballs.size(); ++k) {
+      if (!alive[k] || FarApart(xc, circle[k])) continue;
+      if (CircleCircleContact(xc, circle[k], contactTolerance).result != Overlapping) continue;
+      x->OnCollision(&pinballs[k]);
+      readPinballs();
+      xc = x->GetCircleAt(0.0f);
     }
   }
 }

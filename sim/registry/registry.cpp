@@ -109,32 +109,53 @@ void EntityRegistry::Clear() {
   drains.clear();
 }
 
-std::vector<oPhysics*> EntityRegistry::MoverList() {
-  std::vector<oPhysics*> list;
-  list.reserve(bumpers.size() + pinballs.size() + boids.size() + gremlins.size() +
-               generators.size());
+void EntityRegistry::MoverList(std::vector<oPhysics*>& list) {
+  list.clear();
   AppendInPlay(bumpers, list);
   AppendInPlay(pinballs, list);
   AppendInPlay(boids, list);
   AppendInPlay(gremlins, list);
   AppendAll(generators, list);
+}
+
+void EntityRegistry::ColliderList(std::vector<oPhysics*>& list) {
+  MoverList(list);
+  AppendAll(flippers, list);
+  AppendAll(walls, list);
+  AppendAll(drains, list);
+}
+
+void EntityRegistry::CWallList(std::vector<oPhysics*>& list) {
+  list.clear();
+  AppendAll(cwalls, list);
+  AppendAll(walls, list);
+}
+
+void EntityRegistry::ComputerPlayerView(std::vector<oPhysics*>& list) {
+  list.clear();
+  AppendInPlay(pinballs, list);
+  AppendInPlay(bumpers, list);
+  AppendAll(flippers, list);
+  AppendAll(generators, list);
+  AppendAll(walls, list);
+  AppendAll(drains, list);
+}
+
+std::vector<oPhysics*> EntityRegistry::MoverList() {
+  std::vector<oPhysics*> list;
+  MoverList(list);
   return list;
 }
 
 std::vector<oPhysics*> EntityRegistry::ColliderList() {
-  std::vector<oPhysics*> list = MoverList();
-  list.reserve(list.size() + flippers.size() + walls.size() + drains.size());
-  AppendAll(flippers, list);
-  AppendAll(walls, list);
-  AppendAll(drains, list);
+  std::vector<oPhysics*> list;
+  ColliderList(list);
   return list;
 }
 
 std::vector<oPhysics*> EntityRegistry::CWallList() {
   std::vector<oPhysics*> list;
-  list.reserve(cwalls.size() + walls.size());
-  AppendAll(cwalls, list);
-  AppendAll(walls, list);
+  CWallList(list);
   return list;
 }
 
@@ -167,12 +188,7 @@ std::vector<oNetwork*> EntityRegistry::ReplicationList() {
 
 std::vector<oPhysics*> EntityRegistry::ComputerPlayerView() {
   std::vector<oPhysics*> list;
-  AppendInPlay(pinballs, list);
-  AppendInPlay(bumpers, list);
-  AppendAll(flippers, list);
-  AppendAll(generators, list);
-  AppendAll(walls, list);
-  AppendAll(drains, list);
+  ComputerPlayerView(list);
   return list;
 }
 
@@ -200,7 +216,10 @@ bool EntityRegistry::IsBlocked(oPhysics& e) {
   const Vec2 c = circle.Centre();
   const float r = circle.radius;
   const float r2 = r * r;
-  for (oPhysics* x : ColliderList()) {
+  // Spawners ask during play: the list is written into storage kept for it.
+  std::vector<oPhysics*>& list = blockedScratch;
+  ColliderList(list);
+  for (oPhysics* x : list) {
     if (x->IsStatic() != 0) {
       const Segment s = x->GetSegmentAt(0.0f);
       const Vec2 p1 = s.Start();
@@ -224,7 +243,8 @@ bool EntityRegistry::IsBlocked(oPhysics& e) {
     }
   }
   if (e.GetType() == kCWall) {
-    for (oPhysics* x : CWallList()) {
+    CWallList(list);
+    for (oPhysics* x : list) {
       if (x->IsStatic() != 0) continue;
       const Circle other = x->GetCircle();
       const float sum = r + other.radius;

@@ -80,6 +80,12 @@ class EntityRegistry {
   // What a computer player looks at: in-play pinballs and bumpers, every
   // flipper, generator, wall and drain.
   std::vector<oPhysics*> ComputerPlayerView();
+  // The same lists written into the caller's vector, which keeps its
+  // storage from step to step: no allocation once a match runs.
+  void MoverList(std::vector<oPhysics*>& out);
+  void ColliderList(std::vector<oPhysics*>& out);
+  void CWallList(std::vector<oPhysics*>& out);
+  void ComputerPlayerView(std::vector<oPhysics*>& out);
 
   int32_t CountAlivePinballs();
 
@@ -112,6 +118,7 @@ class EntityRegistry {
   std::vector<Explosion> explosions;
   std::vector<Wall> walls;
   std::vector<Drain> drains;
+  std::vector<oPhysics*> blockedScratch;  // IsBlocked's list
 };
 
 }  // namespace QUILO
