@@ -1,4 +1,5 @@
 // libFuzzer target: any bytes as the settings file and as the match-type file.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QUILO::Settings settings;
   QUILO::ParseSettingsText(text, settings);
   if (settings.fullScreen > 1) std::abort();
+  for (float f : settings.directorTuning)
+    if (!std::isfinite(f)) std::abort();
+  for (float f : {settings.gremlinFuse, settings.flipperHalfSwing, settings.flipperSpeed,
+                  settings.flipperPivotAngle, settings.gravity, settings.drag})
+    if (!std::isfinite(f)) std::abort();
 
   std::vector<QUILO::MatchType> types;
   QUILO::ParseMatchTypesText(text, types);
