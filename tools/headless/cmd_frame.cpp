@@ -193,4 +193,7 @@ int Frame(const headless::Args& args) {
 
 }  // namespace
 
-QUILO_HEADLESS_COMMAND("frame", "--out F.png [--players N --seed S --view P --frames F | --scene menu]: one frame as PNG", Frame);
+QUILO_HEADLESS_COMMAND("frame", "--out F.png [--players N --seed S --view P --frames F | --scene menu]: one frame as PNG", Frame,
+                       headless::Options{headless::Text("--out"), headless::Text("--scene", {"arena", "menu", "sprites"}),
+                                         headless::Players("--players"), headless::Int("--view", 0, 7),
+                                         headless::Int("--frames", 1, 100000), headless::Seed("--seed")});
