@@ -113,7 +113,9 @@ int32_t Navigate(const MenuWidgets& w, Direction d) {
     oy = w.buttons[selectedWidget].CentreY();
   }
   int32_t best = -1;
-  int64_t bestDist = 0;
+  // Centres span 2^32 on each axis, so a squared distance needs 65 bits.
+  using Wide = unsigned __int128;
+  Wide bestDist = 0;
   for (int32_t i = 0; i < static_cast<int32_t>(w.buttons.size()); ++i) {
     const MenuButton& b = w.buttons[i];
     if (b.screen != w.screen) continue;
@@ -126,7 +128,9 @@ int32_t Navigate(const MenuWidgets& w, Direction d) {
       case Direction::Right: ahead = cx > ox; break;
     }
     if (!ahead) continue;
-    const int64_t dist = (cx - ox) * (cx - ox) + (cy - oy) * (cy - oy);
+    const Wide dx = static_cast<Wide>(cx > ox ? cx - ox : ox - cx);
+    const Wide dy = static_cast<Wide>(cy > oy ? cy - oy : oy - cy);
+    const Wide dist = dx * dx + dy * dy;
     if (best < 0 || dist < bestDist) {
       best = i;
       bestDist = dist;

@@ -121,6 +121,12 @@ TEST_F(MenuWidgetsTest, WidgetsNearTheIntegerLimitsKeepTheirEdgesInOrder) {
     EXPECT_LE(rect.y1, rect.y2);
   }
   EXPECT_FLOAT_EQ(gm.spriteQueue[1].width, 2000.0f - 353.0f) << "up to INT32_MAX";
+
+  // Squared distances between such centres need more than 64 bits: from the
+  // far left, the nearest button to the right is the one above the middle.
+  selectedWidget = 1;
+  Frame({.cursorX = 2147482100, .cursorY = 0}, {.right = true});
+  EXPECT_EQ(selectedWidget, 2);
 }
 
 // Three buttons in a column on the main screen.
