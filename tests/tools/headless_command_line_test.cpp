@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -21,7 +22,7 @@ struct Outcome {
 
 // Runs the runner beside the game's Bin/ with `line`.
 Outcome RunHeadless(const std::string& line) {
-  const std::string errFile = ::testing::TempDir() + "headless_err.txt";
+  const std::string errFile = ::testing::TempDir() + "headless_err_" + std::to_string(::getpid()) + ".txt";
   const std::string command =
       "cd '" QUILO_GAME_DIR "' && '" QUILO_HEADLESS "' " + line + " 2> '" + errFile + "'";
   Outcome r;
@@ -36,6 +37,7 @@ Outcome RunHeadless(const std::string& line) {
     while ((n = std::fread(buf, 1, sizeof buf, e)) > 0) r.err.append(buf, n);
     std::fclose(e);
   }
+  std::remove(errFile.c_str());
   return r;
 }
 
