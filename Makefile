@@ -20,8 +20,11 @@ build: configure
 play: build
 	cd $(BUILD)/game && ./quilo
 
+# The skipped tests (those that need root, as an ordinary user) are counted
+# with their reasons after the run, whatever its outcome.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD) && { ctest --output-on-failure -j $(JOBS) --timeout 600 --output-junit "$$PWD/Testing/junit.xml"; \
+	  rc=$$?; python3 "$(CURDIR)/scripts/test-skips.py" "$$PWD/Testing/junit.xml"; exit $$rc; }
 
 bench: build
 	@cmake --build $(BUILD) --target benchmarks -j $(JOBS)

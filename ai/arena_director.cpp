@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/game_config.h"
 #include "core/random.h"
 #include "sim/entities/entities.h"
 #include "sim/match/current_match.h"
@@ -63,8 +64,23 @@ ArenaDirector::ArenaDirector(const DirectorTuning& tuning)
       cruiseSpeed_(tuning[8]),
       linkDistance_(tuning[12]) {}
 
+namespace {
+// The sixteen values of the settings file as they stand when the director
+// is first used (after the start-up has read the file), in file order.
+DirectorTuning TuningFromSettings() {
+  const DirectorSettings d = GetDirectorSettings();
+  DirectorTuning t{};
+  for (size_t i = 0; i < d.values.size(); ++i) t[i] = d.values[i];
+  t[12] = d.pairA.first;
+  t[13] = d.pairA.second;
+  t[14] = d.pairB.first;
+  t[15] = d.pairB.second;
+  return t;
+}
+}  // namespace
+
 ArenaDirector& GetArenaDirector() {
-  static ArenaDirector director(kDefaultDirectorTuning);
+  static ArenaDirector director(TuningFromSettings());
   return director;
 }
 

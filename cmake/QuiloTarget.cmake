@@ -35,3 +35,19 @@ function(quilo_test name)
   include(GoogleTest)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# quilo_fuzz(name SOURCES ... LINKS ...): one libFuzzer target under
+# AddressSanitizer and UBSan. Only in a QUILO_FUZZ build with clang; the
+# sources of the reader it aims at are compiled into it, so the fuzzer sees
+# their branches.
+function(quilo_fuzz name)
+  if(NOT (QUILO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    return()
+  endif()
+  cmake_parse_arguments(Q "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${Q_SOURCES})
+  quilo_flags(${name})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${Q_LINKS})
+endfunction()

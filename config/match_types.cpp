@@ -129,9 +129,14 @@ MatchSettings GetCurrentMatchSettings() { return GetGameConfig().currentMatchSet
 
 namespace {
 
+// One arrow step of a count. The bound is the step's own limit, not a clamp
+// of the value: a match type may hold a count beyond the arrows' range, and
+// from there a step goes its own way (a down step from 30 pinballs gives 29,
+// an up step from 2 gives 3) and one that would go past its bound stays.
 uint8_t StepByte(uint8_t value, bool up, int step, int low, int high) {
-  const int v = std::clamp(value + (up ? step : -step), low, high);
-  return static_cast<uint8_t>(v);
+  const int v = value;
+  if (up) return static_cast<uint8_t>(v >= high ? v : std::min(v + step, high));
+  return static_cast<uint8_t>(v <= low ? v : std::max(v - step, low));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "config/text_cursor.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/files.h"
@@ -8,6 +9,8 @@
 namespace QUILO {
 
 namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -60,11 +63,18 @@ bool TextCursor::ReadInt(int32_t& out) {
 bool TextCursor::ReadFloat(float& out) {
   const size_t p = SignedStart();
   if (p >= text_.size()) return false;
+  // A plain decimal number: digits first, or a point and a digit.
+  // from_chars would also take "nan", "inf" and "infinity", which are words
+  // here, and a non-finite gravity or drag would poison every match.
+  const size_t q = text_[p] == '-' ? p + 1 : p;
+  const bool digit = q < text_.size() && IsDigit(text_[q]);
+  const bool pointDigit = q + 1 < text_.size() && text_[q] == '.' && IsDigit(text_[q + 1]);
+  if (!digit && !pointDigit) return false;
   const char* first = text_.data() + p;
   const char* last = text_.data() + text_.size();
   float v = 0.0f;
   const auto [end, ec] = std::from_chars(first, last, v, std::chars_format::general);
-  if (ec != std::errc()) return false;
+  if (ec != std::errc() || !std::isfinite(v)) return false;
   out = v;
   pos_ = static_cast<size_t>(end - text_.data());
   return true;

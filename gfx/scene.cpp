@@ -72,9 +72,21 @@ float OpaqueDiscRadius(TextureHandle t, const SpriteRect& r) {
 
 }  // namespace
 
+namespace {
+// A float beyond the int32 range has no int32 value (the conversion is
+// undefined): edges from a far-off widget or a hostile record stop at the
+// limits, and a NaN edge is 0.
+int32_t EdgeOf(float v) {
+  if (v != v) return 0;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  return static_cast<int32_t>(v);
+}
+}  // namespace
+
 SpriteRect RenderInfoRect(const RenderInfo& i) {
-  return SpriteRect{static_cast<int32_t>(i.x - i.width / 2), static_cast<int32_t>(i.y - i.height / 2),
-                    static_cast<int32_t>(i.x + i.width / 2), static_cast<int32_t>(i.y + i.height / 2)};
+  return SpriteRect{EdgeOf(i.x - i.width / 2), EdgeOf(i.y - i.height / 2), EdgeOf(i.x + i.width / 2),
+                    EdgeOf(i.y + i.height / 2)};
 }
 
 uint32_t FadeAlpha(uint32_t elapsedMs, uint32_t durationMs, bool toColour) {

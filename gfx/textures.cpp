@@ -1,6 +1,7 @@
 #include "gfx/textures.h"
 
-#include <fstream>
+#include <locale>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,6 @@ namespace {
 std::vector<TextureHandle> g_table;
 void (*g_configLoader)() = nullptr;
 
-constexpr int32_t kMaxEntries = 65536;
 constexpr int32_t kNoMip[] = {19, 20, 21, 22, 29, 31, 39, 40, 42, 43, 44, 45, 46, 47};
 
 }  // namespace
@@ -46,20 +46,27 @@ TextureHandle LoadTexture(const char* path, bool mipmapped) {
 
 void SetTextureTableConfigLoader(void (*loader)()) { g_configLoader = loader; }
 
-void LoadTextureTableFrom(const char* path) {
-  // A stream that fails to open reads nothing: N stays 0, the table is empty.
-  std::ifstream in(platform::ResolvePath(path));
+std::vector<std::string> ParseTextureList(const std::string& text) {
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
   int32_t n = 0;
   if (!(in >> n)) n = 0;
   if (n < 0) n = 0;
-  // A damaged count must not reserve gigabytes; far beyond any real list.
-  if (n > kMaxEntries) n = kMaxEntries;
-  g_table.assign(static_cast<size_t>(n), nullptr);
-  for (int32_t i = 0; i < n; ++i) {
-    std::string file;
+  if (n > kMaxTextureEntries) n = kMaxTextureEntries;
+  std::vector<std::string> paths(static_cast<size_t>(n));
+  for (std::string& file : paths)
     if (!(in >> file)) file.clear();
-    g_table[static_cast<size_t>(i)] = LoadTexture(file.c_str(), !IsNoMipIndex(i));
-  }
+  return paths;
+}
+
+void LoadTextureTableFrom(const char* path) {
+  // A file that cannot be read reads as no text: N is 0, the table is empty.
+  std::string text;
+  if (!platform::ReadWholeFile(path, text)) text.clear();
+  const std::vector<std::string> paths = ParseTextureList(text);
+  g_table.assign(paths.size(), nullptr);
+  for (size_t i = 0; i < paths.size(); ++i)
+    g_table[i] = LoadTexture(paths[i].c_str(), !IsNoMipIndex(static_cast<int32_t>(i)));
 }
 
 void LoadTextureTable() {

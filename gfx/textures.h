@@ -3,6 +3,8 @@
 // "Bin/Media/tex.tld" (a count, then one path per index, any white space
 // between tokens), plus the loader for images taken by path.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "gfx/graphics.h"
 
@@ -28,5 +30,12 @@ void SetTextureTableConfigLoader(void (*loadSettingsAndMatchTypes)());
 
 // Reads the list from `path` instead of the game's file (tests).
 void LoadTextureTableFrom(const char* path);
+
+// The image paths of a list file's text, one per table index: a count, then
+// that many paths (an empty path where the text runs out). A count that does
+// not read, or is negative, gives none; one above kMaxTextureEntries is
+// held there, so a damaged count cannot reserve gigabytes.
+constexpr int32_t kMaxTextureEntries = 65536;
+std::vector<std::string> ParseTextureList(const std::string& text);
 
 }  // namespace QUILO

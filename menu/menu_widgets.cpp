@@ -1,5 +1,7 @@
 #include "menu/menu_widgets.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <locale>
 #include <sstream>
 
@@ -47,6 +49,19 @@ struct Rect {
   int32_t left, top, right, bottom;
 };
 
+// The file's integers are any int32: a centre near a limit plus half a size
+// does not fit in 32 bits. The edges are worked out in 64 bits and held at
+// the int32 limits, and every later sum and difference of edges is taken in
+// 64 bits, so no file can make the arithmetic overflow.
+int32_t Saturate(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+Rect RectAround(int32_t x, int32_t y, int32_t width, int32_t height) {
+  const int64_t hw = width / 2, hh = height / 2;
+  return {Saturate(x - hw), Saturate(y - hh), Saturate(x + hw), Saturate(y + hh)};
+}
+
 template <typename W>
 void QueueWidget(const W& w, int32_t id, float cx, float cy, int32_t frame) {
   RenderInfo info;
@@ -54,8 +69,8 @@ void QueueWidget(const W& w, int32_t id, float cx, float cy, int32_t frame) {
   info.x = cx;
   info.y = cy;
   info.angle = 0.0f;
-  info.width = static_cast<float>(w.right - w.left);
-  info.height = static_cast<float>(w.bottom - w.top);
+  info.width = static_cast<float>(int64_t{w.right} - w.left);
+  info.height = static_cast<float>(int64_t{w.bottom} - w.top);
   info.colourFrom = 8;
   info.colourTo = 8;
   info.blend = 0.0f;
@@ -69,11 +84,11 @@ void QueueWidget(const W& w, int32_t id, float cx, float cy, int32_t frame) {
 
 template <typename W>
 float CentreXOf(const W& w) {
-  return static_cast<float>((w.left + w.right) / 2);
+  return static_cast<float>((int64_t{w.left} + w.right) / 2);
 }
 template <typename W>
 float CentreYOf(const W& w) {
-  return static_cast<float>((w.top + w.bottom) / 2);
+  return static_cast<float>((int64_t{w.top} + w.bottom) / 2);
 }
 
 void DrawButton(const MenuButton& b) { QueueWidget(b, b.id, CentreXOf(b), CentreYOf(b), b.state); }
@@ -98,7 +113,9 @@ int32_t Navigate(const MenuWidgets& w, Direction d) {
     oy = w.buttons[selectedWidget].CentreY();
   }
   int32_t best = -1;
-  int64_t bestDist = 0;
+  // Centres span 2^32 on each axis, so a squared distance needs 65 bits.
+  using Wide = unsigned __int128;
+  Wide bestDist = 0;
   for (int32_t i = 0; i < static_cast<int32_t>(w.buttons.size()); ++i) {
     const MenuButton& b = w.buttons[i];
     if (b.screen != w.screen) continue;
@@ -111,7 +128,9 @@ int32_t Navigate(const MenuWidgets& w, Direction d) {
       case Direction::Right: ahead = cx > ox; break;
     }
     if (!ahead) continue;
-    const int64_t dist = (cx - ox) * (cx - ox) + (cy - oy) * (cy - oy);
+    const Wide dx = static_cast<Wide>(cx > ox ? cx - ox : ox - cx);
+    const Wide dy = static_cast<Wide>(cy > oy ? cy - oy : oy - cy);
+    const Wide dist = dx * dx + dy * dy;
     if (best < 0 || dist < bestDist) {
       best = i;
       bestDist = dist;
@@ -133,7 +152,7 @@ bool MenuButton::HitTest(int32_t x, int32_t y) const {
   // The clickable part leaves out what the artwork keeps free of the label.
   const int32_t rightTrim = sheetWidth > 300 ? 135 : (sheetWidth == 128 ? 15 : 45);
   const int32_t upperTrim = cellHeight == 90 ? 7 : (cellHeight == 64 ? 15 : 0);
-  return left <= x && x <= right - rightTrim && top <= y && y <= bottom - upperTrim;
+  return left <= x && x <= int64_t{right} - rightTrim && top <= y && y <= int64_t{bottom} - upperTrim;
 }
 
 int32_t ScreenFromName(const std::string& n) {
@@ -166,8 +185,7 @@ void ParseMenuDescription(MenuWidgets& w, const std::string& text) {
     if (word == "button" || word == "banner") {
       int32_t x, y, width, height, entryX, entryY, exitX, exitY;
       if (!(in >> x >> y >> width >> height >> entryX >> entryY >> exitX >> exitY)) return;
-      const int32_t hw = width / 2, hh = height / 2;
-      const Rect r{x - hw, y - hh, x + hw, y + hh};
+      const Rect r = RectAround(x, y, width, height);
       if (word == "button") {
         std::string action, screenName, widgetName;
         if (!(in >> action >> screenName >> widgetName)) return;

@@ -42,8 +42,9 @@ struct MenuButton {
   int32_t id = 0;
 
   bool HitTest(int32_t x, int32_t y) const;
-  int32_t CentreX() const { return (left + right) / 2; }
-  int32_t CentreY() const { return (top + bottom) / 2; }
+  // Summed in 64 bits: a widget near the int32 limits must not overflow.
+  int32_t CentreX() const { return static_cast<int32_t>((int64_t{left} + right) / 2); }
+  int32_t CentreY() const { return static_cast<int32_t>((int64_t{top} + bottom) / 2); }
 };
 
 struct MenuBanner {

@@ -110,7 +110,10 @@ void NetworkManager::LeaveLobby() {
 
 uint32_t NetworkManager::GetTimeLeft() const {
   if (state_ == HostStarting || state_ == ClientStarting) return matchDurationMs_;
-  return matchEndMs_ - transport_.Now();
+  // Once the end has passed there is no time left (the same test as the
+  // time limit's): the difference must not wrap round to 4.29 million s.
+  const uint32_t now = transport_.Now();
+  return now >= matchEndMs_ ? 0u : matchEndMs_ - now;
 }
 
 uint8_t NetworkManager::RemotePlayerCount() const {

@@ -68,7 +68,7 @@ bool FindWaveChunks(const uint8_t* image, size_t size, WaveChunks& out) {
     const size_t present = std::min<size_t>(chunkSize, end - payload);
     if (!haveFmt && std::memcmp(id, "fmt ", 4) == 0) {
       // A format shorter than its fixed fields is no format.
-      if (present < 16) return false;
+      if (present < 16) break;
       out.fmt = image + payload;
       out.fmtSize = static_cast<uint32_t>(present);
       haveFmt = true;
@@ -91,9 +91,13 @@ bool SoundManager::LoadWave(int channel, const std::string& path) {
   if (channel < 0 || channel >= kSoundChannels) return false;
   std::string image;
   if (!platform::ReadWholeFile(path, image)) return false;
+  return LoadWaveImage(channel, reinterpret_cast<const uint8_t*>(image.data()), image.size());
+}
+
+bool SoundManager::LoadWaveImage(int channel, const uint8_t* bytes, size_t size) {
+  if (channel < 0 || channel >= kSoundChannels) return false;
   WaveChunks chunks;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
-  if (!FindWaveChunks(bytes, image.size(), chunks)) return false;
+  if (!FindWaveChunks(bytes, size, chunks)) return false;
 
   SoundChannel& ch = channels_[channel];
   SoundBufferDescription& d = ch.description;

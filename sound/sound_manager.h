@@ -48,6 +48,8 @@ class SoundManager {
  public:
   bool InitSound();
   bool LoadWave(int channel, const std::string& path);
+  // The same for a file's bytes: the chunks, the format and the samples.
+  bool LoadWaveImage(int channel, const uint8_t* image, size_t size);
   void PlaySound(int32_t number, Vec2 position);
   void PlayEventSound(int32_t code, Vec2 position);
   void PlayBumperChime(int32_t code, int32_t level, Vec2 position);

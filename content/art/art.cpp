@@ -652,9 +652,11 @@ void CreditsBanner() {
                          "Countdown voice: espeak-ng (GPL version 3)",
                          "Drawn through Mesa's OpenGL (MIT licence)",
                          "Tests: GoogleTest (BSD 3-clause), Google Benchmark (Apache 2.0)"};
-  Text(c, *g_cond, "MADE FROM FREE SOFTWARE", 30, 512, 168, 900, head);
+  Text(c, *g_cond, "MADE FROM FREE SOFTWARE", 30, 512, 162, 900, head);
   const int count = static_cast<int>(sizeof lines / sizeof lines[0]);
-  for (int i = 0; i < count; ++i) Text(c, *g_cond, lines[i], 25, 512, 212 + i * 34.0f, 940, body);
+  for (int i = 0; i < count; ++i) Text(c, *g_cond, lines[i], 25, 512, 202 + i * 32.0f, 940, body);
+  // Where the licences' own words are: the file beside the game's code.
+  Text(c, *g_cond, "QUILO: MIT licence. Every licence and notice: THIRD_PARTY.md", 22, 512, 468, 940, head);
   Save("bannerCredits.png", c);
 }
 

@@ -10,7 +10,9 @@ MatchManager& MatchManager::Get() {
 }
 
 void MatchClockText(uint32_t ms, char out[6]) {
-  const uint32_t s = ms / 1000 + (ms % 1000 != 0 ? 1 : 0);  // (ms + 999) / 1000 without overflow
+  // The sum wraps on purpose: a time left just below 2^32 (a clock read a
+  // moment past the end, in unsigned arithmetic) shows as 0:00.
+  const uint32_t s = (ms + 999u) / 1000u;
   const uint32_t m = s / 60, r = s % 60;
   const uint32_t tens = (m / 10) % 10;
   out[0] = tens == 0 ? ' ' : static_cast<char>('0' + tens);

@@ -16,8 +16,6 @@
 // walls and drains, ElasticCollision against another mover); the rest of its
 // step is dropped. A contact found at once (below timeEpsilon) is noted in a
 // partner table so that the other mover does not resolve it a second time.
-// A mover that begins a step already sunk into a segment meets it at once
-// (SweepFromInside) instead of being swept, which could let it pass through.
 // Pairs plainly apart at the end of the step are skipped before the contact
 // tests (FarApart, FarFromBox); the margin keeps every result bit for bit.
 // On long lists a uniform grid (pair_grid.h) hands each mover only the
@@ -28,6 +26,24 @@
 // kept circles are read again after every move and every contact's rules.
 // Everything here is 32-bit float and the order of every loop is the order
 // of the registry, so every machine of a match computes the same arena.
+//
+// Where the motion departs from the plain rules, on purpose. Both mend a
+// fault the long runs showed; each has a test that fails without it.
+// - A mover that begins a step already sunk into a segment (a flipper or
+//   another body pushed it there) meets that segment at once, at its nearest
+//   point, while it moves deeper, and is let go when it moves out
+//   (SweepFromInside). The swept test measures its way to the segment's side
+//   lines without regard to direction and let such a ball slide through the
+//   wall: pinballs left four-player arenas in about one long run in four. It
+//   is taken from a few to a few hundred times in a 60 s eight-player match.
+//   Test: PhysicsTest.APinballSunkIntoAWallDoesNotSlideThrough.
+// - The boids' steering (ai/arena_director.cpp) divides its three
+//   repulsion terms by a squared distance and its speed term by the squared
+//   speed; each divisor has a floor of 1 (kFloorSquared). A boid a hair off a
+//   wall's line got a steering of some 2.6 million and was flung out of the
+//   arena at about 40,000 units/s; normal distances and speeds are above the
+//   floor and steer as before.
+//   Test: ArenaDirectorTest.SteeringStaysBoundedWhereATermWouldDivideByZero.
 #include "sim/physics/physics_world.h"
 
 #include <algorithm>

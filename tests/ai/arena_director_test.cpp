@@ -1,6 +1,9 @@
 #include "ai/arena_director.h"
 
 #include <cmath>
+#include <string>
+
+#include "config/game_config.h"
 
 #include "tests/sim/things_fixture.h"
 
@@ -37,6 +40,26 @@ TEST_F(ArenaDirectorTest, TuningComesFromTheSettingsOrder) {
   EXPECT_EQ(director.avoidDistance(), 80.0f);
   EXPECT_EQ(director.cruiseSpeed(), 60.0f);
   EXPECT_EQ(director.linkDistance(), 200.0f);
+}
+
+// The game's director takes its tuning from the settings file when it is
+// first used: values 1, 2, 9 and 13 are the four it steers by.
+TEST_F(ArenaDirectorTest, TheGamesDirectorSteersByTheSettingsFile) {
+  std::string file = "settings\n2006\n3000\n1000\n0\n0\n0\n";
+  const char* tuning[16] = {"150", "40", "17", "15", "20", "30", "7", "10",
+                            "90",  "100", "100", "1", "120", "5", "0", "0"};
+  for (const char* v : tuning) file += std::string(v) + "\n";
+  ParseSettingsText(file, GetGameConfig().settings);
+  ArenaDirector& game = GetArenaDirector();
+  EXPECT_EQ(game.flockRadius(), 150.0f);
+  EXPECT_EQ(game.avoidDistance(), 40.0f);
+  EXPECT_EQ(game.cruiseSpeed(), 90.0f);
+  EXPECT_EQ(game.linkDistance(), 120.0f);
+  // A lone boid at 30 units/s is pushed towards 90: v × 90² / 30².
+  const Vec2 p(10, 20), v(30, 0);
+  Boid& b = AddBoid(p, v, 1);
+  game.SteerBoids(Reg());
+  ExpectNear(b.steering, (Vec2(0, 360) - p) + v * 9.0f - v, "cruise speed from the file");
 }
 
 TEST_F(ArenaDirectorTest, LoneBoidSeeksItsTargetsSideAndCruiseSpeed) {

@@ -72,6 +72,13 @@ TEST(AdjustMatchSettingTest, StepsAndBounds) {
       {"boids", Down, 3, 0},       {"boids", Down, 10, 5},       {"TOCW", Up, 149, 150},
       {"TOCW", Up, 150, 150},      {"TOCW", Down, 0, 0},         {"bombs", Up, 19, 20},
       {"bombs", Up, 20, 20},       {"bombs", Down, 1, 0},        {"bombs", Down, 0, 0},
+      // A match type may hold values outside the arrows' range: a step goes
+      // its own way from there and never jumps to the far bound.
+      {"pinballs", Down, 30, 29},  {"pinballs", Up, 30, 30},     {"pinballs", Up, 2, 3},
+      {"pinballs", Down, 3, 3},    {"bumpers", Down, 20, 19},    {"bumpers", Up, 20, 20},
+      {"boids", Down, 200, 195},   {"boids", Up, 200, 200},      {"boids", Down, 152, 147},
+      {"bombs", Down, 25, 24},     {"bombs", Up, 255, 255},      {"TOCW", Down, 200, 199},
+      {"TOCW", Up, 151, 151},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.key << (c.dir == Up ? " up from " : " down from ") << c.from);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -99,6 +100,47 @@ TEST(SettingsFileTest, StopsAtTheFirstUnreadableValue) {
     EXPECT_EQ(s.fullScreen, c.fullScreen);
     EXPECT_FLOAT_EQ(s.directorTuning[0], c.firstTuning);
     EXPECT_FLOAT_EQ(s.gravity, 100.0f);
+  }
+}
+
+// A float value is a plain decimal number: the words a C library would also
+// take for a float (nan, inf, infinity) stop the reading like any other word,
+// so a non-finite gravity or drag never becomes a setting.
+TEST(SettingsFileTest, FloatsAreDecimalNumbersOnly) {
+  struct Case {
+    int line;  // 1-based value line
+    const char* value;
+    bool taken;
+    float read;
+  };
+  const Case cases[] = {
+      {30, "nan", false, 0},      {30, "NaN", false, 0},      {30, "-nan", false, 0},
+      {30, "inf", false, 0},      {30, "-Infinity", false, 0}, {31, "INF", false, 0},
+      {30, "nan(1)", false, 0},   {30, "1e999", false, 0},    {7, "infinity", false, 0},
+      {30, "+.5", true, 0.5f},    {30, "-7.", true, -7.0f},   {30, "2.5e-1x", true, 0.25f},
+      {30, "1E2", true, 100.0f},  {30, ".", false, 0},        {30, "-.e1", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("line ") + std::to_string(c.line) + ": " + c.value);
+    std::string text = "my settings\n";
+    for (int line = 1; line <= 31; ++line)
+      text += (line == c.line ? std::string(c.value) : (line == 6 ? "1" : "3")) + "\n";
+    quilo_test::TempFolder dir;
+    Settings s;
+    ReadSettingsFile(dir.Write("quilo.cfg", text), s);
+    EXPECT_TRUE(std::isfinite(s.gravity) && std::isfinite(s.drag));
+    if (c.taken) {
+      EXPECT_FLOAT_EQ(s.gravity, c.read);
+      EXPECT_FLOAT_EQ(s.drag, 3.0f);
+    } else if (c.line == 7) {
+      EXPECT_FLOAT_EQ(s.directorTuning[0], 200.0f) << "the default stays";
+      EXPECT_FLOAT_EQ(s.directorTuning[1], 80.0f) << "and so do all later values";
+      EXPECT_FLOAT_EQ(s.gravity, 100.0f);
+    } else {
+      EXPECT_FLOAT_EQ(s.gravity, c.line == 30 ? 100.0f : 3.0f);
+      EXPECT_FLOAT_EQ(s.drag, 0.1f);
+    }
+    EXPECT_EQ(s.port, 3) << "the values before it are read";
   }
 }
 

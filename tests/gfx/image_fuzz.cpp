@@ -2,13 +2,11 @@
 // BMP reader) and the mip chain of whatever decodes.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
 
-#include "platform/image.h"
+#include "tests/fuzz/file_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::vector<uint8_t> bytes(data, data + size);
-  platform::Image img;
-  if (platform::DecodeImage(bytes, img) && img.width * img.height <= 1 << 20) platform::BuildMipChain(img);
+  if (QUILO::fuzz::CheckImage(data, size) != 0) std::abort();
   return 0;
 }

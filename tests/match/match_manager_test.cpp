@@ -10,6 +10,7 @@
 
 #include "app/wiring.h"
 #include "config/match_types.h"
+#include "gfx/graphics.h"
 #include "menu/menu_manager.h"
 #include "net/network.h"
 #include "net/network_manager.h"
@@ -188,10 +189,35 @@ TEST_F(MatchManagerTest, CountdownFromFourSecondsLeft) {
   EXPECT_EQ(mm.countdown, 3);
 }
 
+// Past the end of the match the time left is none, not a wrapped count of
+// some 4.29 million seconds: the clock of the last frames and of the frame
+// that ends the match reads 0:00.
+TEST_F(MatchManagerTest, ClockShowsNoTimeOnceTheMatchIsOver) {
+  HostMatch(Settings(4, 0, 30));
+  MatchManager& mm = MatchManager::Get();
+  GraphicsManager& gm = GetGraphicsManager();
+  auto clockText = [&] {
+    for (int i = 0; i < gm.queuedTexts; ++i)
+      if (gm.textQueue[i].x == -448 && gm.textQueue[i].y == -339) return gm.textQueue[i].text;
+    return std::string("(no clock)");
+  };
+  platform::AdvanceVirtualClock(GetTimeLeft() - 1);
+  EXPECT_EQ(GetTimeLeft(), 1u);
+  platform::AdvanceVirtualClock(17);
+  EXPECT_EQ(GetTimeLeft(), 0u) << "16 ms past the end";
+  mm.Frame();  // the time limit ends the match in this frame
+  platform::AdvanceVirtualClock(5000);
+  EXPECT_EQ(GetTimeLeft(), 0u) << "5 s past the end";
+  EXPECT_EQ(mm.Frame(), 0);  // the end of the match: queued, not drawn
+  EXPECT_EQ(clockText(), " 0:00");
+}
+
 TEST(MatchClockText, WholeSecondsRoundedUp) {
   struct Case { uint32_t ms; const char* text; };
   const Case cases[] = {{599000, " 9:59"}, {599001, "10:00"}, {65000, " 1:05"}, {0, " 0:00"},
-                        {1, " 0:01"},      {59999, " 1:00"},  {5999000, "99:59"}};
+                        {1, " 0:01"},      {59999, " 1:00"},  {5999000, "99:59"},
+                        // The sum wraps in 32 bits: just below 2^32 reads as none left.
+                        {0xFFFFFFFFu, " 0:00"}, {0xFFFFFC19u, " 0:00"}};
   for (const Case& c : cases) {
     char out[6];
     MatchClockText(c.ms, out);

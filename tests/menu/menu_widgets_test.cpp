@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gfx/graphics.h"
+#include "gfx/scene.h"
 #include "platform/clock.h"
 
 namespace QUILO {
@@ -75,6 +77,56 @@ TEST_F(MenuWidgetsTest, ParsingRules) {
   // A token that is not a number stops reading.
   ParseMenuDescription(w, "button 0 0 x 10 0 0 0 0 none main buttonQuitGame ;");
   EXPECT_EQ(w.buttons[0].id, 0);
+}
+
+// A menu file may hold any int32: a centre near a limit plus half a size
+// does not fit in 32 bits. The edges stop at the limits, and the centre, the
+// clickable part and the drawn size come out of the edges in order.
+TEST_F(MenuWidgetsTest, WidgetsNearTheIntegerLimitsKeepTheirEdgesInOrder) {
+  ParseMenuDescription(w,
+                       "button 2147483000 0 2000 100 0 0 0 0 none main buttonCreateGame ; "
+                       "button -2147483000 0 2000 100 0 0 0 0 none main buttonCreateGame ; "
+                       "button 0 2147483647 100 2147483647 2147483647 -2147483648 "
+                       "-2147483648 2147483647 none main buttonArrowLeft ; "
+                       "banner -2147483648 -2147483648 2147483647 2147483647 0 0 0 0 main bannerQUILO ;");
+  ASSERT_EQ(w.buttons.size(), 3u);
+  const MenuButton& high = w.buttons[0];
+  EXPECT_EQ(high.left, 2147482000);
+  EXPECT_EQ(high.right, INT32_MAX);
+  EXPECT_EQ(high.CentreX(), 2147482823);
+  EXPECT_TRUE(high.HitTest(2147482100, 0));
+  EXPECT_FALSE(high.HitTest(INT32_MAX, 0)) << "the trimmed right edge";
+  const MenuButton& low = w.buttons[1];
+  EXPECT_EQ(low.left, INT32_MIN);
+  EXPECT_EQ(low.right, -2147482000);
+  EXPECT_EQ(low.CentreX(), -2147482824);
+  EXPECT_TRUE(low.HitTest(-2147482500, 0));
+  EXPECT_EQ(w.buttons[2].top, 1073741824);
+  EXPECT_EQ(w.buttons[2].bottom, INT32_MAX);
+  EXPECT_EQ(w.banners[0].left, INT32_MIN);
+  EXPECT_EQ(w.banners[0].right, -1073741825);
+
+  w.screen = kScreenMain;
+  GraphicsManager& gm = GetGraphicsManager();
+  gm.queuedSprites = 0;
+  Frame({});
+  Frame({.cursorX = 2147482100, .cursorY = 0});
+  EXPECT_EQ(w.buttons[0].state, Highlighted);
+  ASSERT_GE(gm.queuedSprites, 4);
+  for (int i = 0; i < gm.queuedSprites; ++i) {
+    const RenderInfo& r = gm.spriteQueue[static_cast<size_t>(i)];
+    EXPECT_GE(r.width, 0.0f);
+    const SpriteRect rect = RenderInfoRect(r);
+    EXPECT_LE(rect.x1, rect.x2);
+    EXPECT_LE(rect.y1, rect.y2);
+  }
+  EXPECT_FLOAT_EQ(gm.spriteQueue[1].width, 2000.0f - 353.0f) << "up to INT32_MAX";
+
+  // Squared distances between such centres need more than 64 bits: from the
+  // far left, the nearest button to the right is the one above the middle.
+  selectedWidget = 1;
+  Frame({.cursorX = 2147482100, .cursorY = 0}, {.right = true});
+  EXPECT_EQ(selectedWidget, 2);
 }
 
 // Three buttons in a column on the main screen.

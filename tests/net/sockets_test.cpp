@@ -39,6 +39,7 @@ bool WaitFor(Pred p) {
 }
 
 TEST(SocketsTest, InitReceivesSplitsAndShutsDown) {
+  QUILO_SKIP_WITHOUT_OWN_NETWORK();
   const int rc = RunInOwnNetwork([] {
     if (!NetworkInit()) return 1;
     if (Outward().reportAward != &ReportAward || Outward().endMatchAll != &EndMatchAll) return 2;
@@ -63,6 +64,7 @@ TEST(SocketsTest, InitReceivesSplitsAndShutsDown) {
 }
 
 TEST(SocketsTest, ShutdownReturnsEvenWhenTheReceiveThreadDoesNotStop) {
+  QUILO_SKIP_WITHOUT_OWN_NETWORK();
   const int rc = RunInOwnNetwork([] {
     Transport t;
     if (!t.Open(2006)) return 1;
@@ -84,6 +86,7 @@ TEST(SocketsTest, ShutdownReturnsEvenWhenTheReceiveThreadDoesNotStop) {
 }
 
 TEST(SocketsTest, LobbyRunsLocallyWhenThePortIsTaken) {
+  QUILO_SKIP_WITHOUT_OWN_NETWORK();
   const int rc = RunInOwnNetwork([] {
     platform::UdpSocket squatter = platform::UdpOpen(false);
     if (!platform::UdpBind(squatter, 2006)) return 1;

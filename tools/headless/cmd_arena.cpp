@@ -12,6 +12,7 @@
 #include "sim/match/current_match.h"
 #include "sim/registry/registry.h"
 #include "tools/headless/command.h"
+#include "tools/headless/match_json.h"
 
 namespace {
 
@@ -197,14 +198,6 @@ int Arena(const headless::Args& args) {
   }
   if (args.Has("--time-limit")) m.timeLimit = static_cast<uint32_t>(args.GetInt("--time-limit", 0));
   if (custom) m.matchType = CustomMatchType;
-  // A mistyped option would quietly give another arena: refuse it.
-  const std::vector<std::string> unknown = args.Unused();
-  for (const std::string& key : unknown) {
-    std::fprintf(stderr, "arena: unknown option %s\n", key.c_str());
-    args.Has(key);  // reported once, here
-  }
-  if (!unknown.empty()) return 2;
-
   EntityRegistry& reg = EntityRegistry::Instance();
   const bool built = BuildArena(m, ArenaTuning{});
   std::printf("{\n  \"players\": %d, \"seed\": %u, \"matchType\": %u, \"built\": %s,\n",
@@ -233,4 +226,7 @@ QUILO_HEADLESS_COMMAND("arena",
                        "--ownership R --scoring R --drain-penalty R --drain-rule R --boid-rule R "
                        "--stage-rule R --point-limit P --time-limit S --pinballs N --bumpers N "
                        "--boids N --train-walls N --bombs N]: the arena of a seed as JSON",
-                       Arena);
+                       Arena,
+                       headless::Options{headless::Players("--players"), headless::Seed("--seed"),
+                                         headless::MatchType("--match-type"), headless::Seconds("--time-limit")} +
+                           headless::MatchRuleOptions());

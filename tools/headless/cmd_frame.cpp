@@ -216,4 +216,9 @@ QUILO_HEADLESS_COMMAND("frame",
                        "--ring-bumper R --ownership R --scoring R --drain-penalty R --drain-rule R --boid-rule R "
                        "--stage-rule R --point-limit P --time-limit S --pinballs N --bumpers N --boids N "
                        "--train-walls N --bombs N] | --scene menu]: one frame as PNG",
-                       Frame);
+                       Frame,
+                       headless::Options{headless::Text("--out"), headless::Text("--scene", {"arena", "menu", "sprites"}),
+                                         headless::Players("--players"), headless::Int("--view", 0, 7),
+                                         headless::Int("--frames", 1, 100000), headless::Seed("--seed"),
+                                         headless::MatchType("--match-type"), headless::Seconds("--time-limit")} +
+                           headless::MatchRuleOptions());

@@ -208,4 +208,10 @@ QUILO_HEADLESS_COMMAND("lan",
                        "| join, "
                        "[--control bot|script|idle] [--leave-after S] [--lobby-timeout ms]: one machine of a "
                        "LAN match over UDP, to its end; only inside a network namespace",
-                       Lan);
+                       Lan,
+                       headless::Options{headless::Word({"host", "join"}), headless::Int("--machines", 1, 7),
+                                         headless::Text("--control", {"bot", "script", "idle"}),
+                                         headless::Seconds("--leave-after"), headless::Int("--lobby-timeout", 0, INT32_MAX),
+                                         headless::MatchType("--match-type"), headless::Players("--arena"),
+                                         headless::Seconds("--time"), headless::Seed("--seed")} +
+                           headless::MatchRuleOptions());

@@ -102,4 +102,7 @@ int Lobby(const headless::Args& args) {
 QUILO_HEADLESS_COMMAND("lobby",
                        "--host --players N | --join, [--arena 4|6|8] [--timeout ms]: one machine of a UDP lobby, "
                        "up to the Begin; only inside a network namespace",
-                       Lobby);
+                       Lobby,
+                       headless::Options{headless::Flag("--host"), headless::Flag("--join"),
+                                         headless::Int("--players", 1, 7), headless::Int("--timeout", 0, INT32_MAX),
+                                         headless::Players("--arena")});

@@ -109,4 +109,9 @@ int Match(const headless::Args& args) {
 QUILO_HEADLESS_COMMAND("match",
                        "--match-type T --players N --time S --seed X [--idle-local] [rule and count "
                        "options]: a computer-only match to its end",
-                       Match);
+                       Match,
+                       headless::Options{headless::MatchType("--match-type"), headless::Players("--players"),
+                                         headless::Seconds("--time"), headless::Seed("--seed"),
+                                         headless::Flag("--idle-local"), headless::Int("--max-frames", 0, INT32_MAX),
+                                         headless::Text("--capture")} +
+                           headless::MatchRuleOptions());

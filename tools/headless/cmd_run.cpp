@@ -123,9 +123,7 @@ int Run(const headless::Args& args) {
   }
   g_run.pngEvery = static_cast<uint64_t>(args.GetInt("--png-every", 0));
   g_run.pngOnScreenChange = args.Has("--png-on-screen");
-  std::stringstream at(args.Get("--png-at"));
-  for (std::string item; std::getline(at, item, ',');)
-    if (!item.empty()) g_run.pngAt.insert(std::stoull(item));
+  for (int64_t frame : args.GetInts("--png-at")) g_run.pngAt.insert(static_cast<uint64_t>(frame));
   MatchManager::Get().graphicsDevice =
       g_run.pngDir.empty() ? platform::RenderDeviceKind::None : platform::RenderDeviceKind::Offscreen;
 
@@ -153,4 +151,8 @@ int Run(const headless::Args& args) {
 QUILO_HEADLESS_COMMAND("run",
                        "--frames N [--input script] [--png-dir D [--png-every K] [--png-at a,b,..] "
                        "[--png-on-screen]] [--network]: the whole game for N frames",
-                       Run);
+                       Run,
+                       headless::Options{headless::Int("--frames", 1, INT32_MAX), headless::Flag("--network"),
+                                         headless::Text("--input"), headless::Text("--png-dir"),
+                                         headless::Int("--png-every", 0, INT32_MAX), headless::Flag("--png-on-screen"),
+                                         headless::IntList("--png-at", 0, INT32_MAX)});

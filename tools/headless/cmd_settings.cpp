@@ -78,4 +78,4 @@ int Settings(const headless::Args&) {
 }  // namespace
 
 QUILO_HEADLESS_COMMAND("settings", "the settings and match types read from Bin/, as JSON",
-                       Settings);
+                       Settings, headless::Options{});

@@ -75,4 +75,6 @@ int Sounds(const headless::Args& args) {
 
 QUILO_HEADLESS_COMMAND("sounds",
                        "--events F:CODE,... [--frames N] [--capture file.raw]: event sounds at frames",
-                       Sounds);
+                       Sounds,
+                       headless::Options{headless::Text("--events"), headless::Int("--frames", 0, INT32_MAX),
+                                         headless::Text("--capture")});

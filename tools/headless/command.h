@@ -8,20 +8,58 @@
 
 namespace headless {
 
-// "--key value" options and bare words, in order.
+// What a command takes on its command line. Each command declares its own
+// options where it registers itself; main() checks a command line against
+// them before the command runs, so a mistyped option or an impossible value
+// stops with a one-line message and status 2 before any work is done.
+enum class OptionKind {
+  Flag,     // --name alone
+  Int,      // --name N, a decimal integer within [min, max] (or one of `only`)
+  IntList,  // --name N,N,..., each within [min, max]
+  Text,     // --name WORD, any word (or one of `words`)
+  Word,     // a bare word, one of `words` (the command's verb, as "lan host")
+};
+
+struct Option {
+  std::string name;
+  OptionKind kind = OptionKind::Text;
+  int64_t min = 0, max = 0;
+  std::vector<int64_t> only;
+  std::vector<std::string> words;
+};
+
+using Options = std::vector<Option>;
+
+Option Flag(const std::string& name);
+Option Int(const std::string& name, int64_t min, int64_t max);
+Option OneOf(const std::string& name, std::vector<int64_t> values);
+Option IntList(const std::string& name, int64_t min, int64_t max);
+Option Text(const std::string& name, std::vector<std::string> words = {});
+Option Word(std::vector<std::string> words);
+Options operator+(Options a, const Options& b);
+
+// Shared declarations: an arena size, a match time in seconds (whose
+// milliseconds must fit the match clock), a seed, a match-type index.
+Option Players(const std::string& name);
+Option Seconds(const std::string& name);
+Option Seed(const std::string& name);
+Option MatchType(const std::string& name);
+
+// A command line checked against a command's options.
 class Args {
  public:
-  Args(int argc, char** argv, int first);
+  // Empty `error` when the line is good; otherwise a one-line reason.
+  Args(int argc, char** argv, int first, const Options& options, std::string* error);
   bool Has(const std::string& key) const;
   std::string Get(const std::string& key, const std::string& fallback = "") const;
   int64_t GetInt(const std::string& key, int64_t fallback) const;
+  std::vector<int64_t> GetInts(const std::string& key) const;
   const std::vector<std::string>& Words() const { return words_; }
-  // Options nobody asked for, to report typos.
-  std::vector<std::string> Unused() const;
 
  private:
   std::map<std::string, std::string> options_;
-  mutable std::map<std::string, bool> used_;
+  std::map<std::string, int64_t> ints_;
+  std::map<std::string, std::vector<int64_t>> lists_;
   std::vector<std::string> words_;
 };
 
@@ -31,13 +69,14 @@ struct Command {
   const char* name;
   const char* usage;
   CommandFn run;
+  Options options;
 };
 
 std::vector<Command>& Commands();
 
 struct Registrar {
-  Registrar(const char* name, const char* usage, CommandFn fn) {
-    Commands().push_back({name, usage, fn});
+  Registrar(const char* name, const char* usage, CommandFn fn, Options options) {
+    Commands().push_back({name, usage, fn, std::move(options)});
   }
 };
 
@@ -55,5 +94,7 @@ std::string JsonString(const std::string& s);
 
 #define QUILO_HEADLESS_CAT2(a, b) a##b
 #define QUILO_HEADLESS_CAT(a, b) QUILO_HEADLESS_CAT2(a, b)
-#define QUILO_HEADLESS_COMMAND(name, usage, fn) \
-  static ::headless::Registrar QUILO_HEADLESS_CAT(registrar_, __LINE__)(name, usage, fn)
+// QUILO_HEADLESS_COMMAND(name, usage, fn, options): `options` is an Options
+// list, e.g. {headless::Players("--players"), headless::Flag("--quiet")}.
+#define QUILO_HEADLESS_COMMAND(name, usage, fn, ...) \
+  static ::headless::Registrar QUILO_HEADLESS_CAT(registrar_, __LINE__)(name, usage, fn, __VA_ARGS__)

@@ -1,5 +1,6 @@
 #include "tools/headless/match_json.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "config/match_types.h"
@@ -39,6 +40,16 @@ void ApplyMatchOptions(const Args& args, QUILO::MatchSettings& s) {
       custom = true;
     }
   if (custom) s.matchType = QUILO::CustomMatchType;
+}
+
+Options MatchRuleOptions() {
+  Options out;
+  for (const char* rule : {"--game-mode", "--ring-bumper", "--ownership", "--scoring", "--drain-penalty",
+                           "--drain-rule", "--boid-rule", "--stage-rule", "--point-limit"})
+    out.push_back(Int(rule, INT32_MIN, INT32_MAX));
+  for (const char* count : {"--pinballs", "--bumpers", "--boids", "--train-walls", "--bombs"})
+    out.push_back(Int(count, 0, 255));
+  return out;
 }
 
 }  // namespace headless
