@@ -1,9 +1,10 @@
 // Wires the shell to the game's subsystems.
+#include "app/frames.h"
 #include "app/shell.h"
 #include "app/wiring.h"
 #include "menu/menu_manager.h"
 #include "net/network.h"
-#include "sim/match/match_manager.h"
+#include "match/match_manager.h"
 
 namespace QUILO {
 
@@ -14,8 +15,8 @@ ShellHooks DefaultShellHooks() {
     MatchManager::Get().StartUp();
   };
   h.menuInit = [] { MenuInit(); };
-  h.menuFrame = [] { return MenuFrame(); };
-  h.matchFrame = [] { return MatchManager::Get().Frame(); };
+  h.menuFrame = &MenuPass;
+  h.matchFrame = &MatchPass;
   h.networkShutdown = [] { NetworkShutdown(); };
   return h;
 }

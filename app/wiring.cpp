@@ -9,7 +9,7 @@
 #include "net/network.h"
 #include "net/network_manager.h"
 #include "sim/match/current_match.h"
-#include "sim/match/match_manager.h"
+#include "match/match_manager.h"
 
 namespace QUILO {
 namespace {
@@ -34,7 +34,6 @@ void WireSubsystems() {
   SetTextureTableConfigLoader(&LoadConfiguration);
   SetFlipperInputSink(&SendFlipperInput);
   SetBotFlipperSink(&SendFlipperInput);
-  SetControlsObserver([](bool l, bool r, bool changed) { MatchManager::Get().ObserveControls(l, r, changed); });
 
   NetworkHooks& h = Network().Hooks();
   h.getNetworkSettings = [] {

@@ -63,7 +63,6 @@ void MenuManager::Init() {
 }
 
 int32_t MenuManager::Frame() {
-  NetworkReceive();
   lastMouse = GetMouseState();
   lastKeys = GetMenuKeys();
   int32_t result = 0;
@@ -78,15 +77,11 @@ int32_t MenuManager::Frame() {
   }
   if (fadingOut && startClock.Elapsed() > 0) {
     fadingOut = 0;
-    SetUpMatch();
     StartScreenFade(d / 4, false, kFadeBlack);
     result = 1;
   } else {
     result = RunScreen();
   }
-
-  NetworkUpdate();
-  RenderFrame();
   return result;
 }
 

@@ -3,6 +3,11 @@
 // advanced create, join, winner, credits and quit screens, with the network
 // lobby running underneath: the create screens host, the join screen joins,
 // and a match starts on every machine when the host's Start is handled.
+//
+// The shell runs the frame around the menu's (the network's receive before
+// it, the network update and the render after it), sets the match up when
+// Frame answers 1, and shows a finished match's result here (ShowWinner,
+// ShowWinners, ShowMatchAborted).
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "config/game_config.h"
 #include "core/random.h"
 #include "core/types.h"
 #include "sim/entities/entities.h"
@@ -17,6 +18,17 @@
 // with what fitted.
 
 namespace QUILO {
+
+ArenaTuning ArenaTuningFromSettings() {
+  const FlipperSettings f = GetFlipperSettings();
+  ArenaTuning t;
+  t.halfSwing = f.halfSwing;
+  t.speed = f.speed;
+  t.pivotAngle = f.pivotAngle;
+  t.gremlinFuse = GetGremlinFuse();
+  t.trainWallCooldown = GetTrainWallSettings().second;
+  return t;
+}
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frames.h"
 #include "app/wiring.h"
 #include "config/match_types.h"
 #include "gfx/graphics.h"
@@ -18,7 +19,7 @@
 #include "platform/udp.h"
 #include "platform/window.h"
 #include "sim/match/current_match.h"
-#include "sim/match/match_manager.h"
+#include "match/match_manager.h"
 #include "sim/match/scores.h"
 
 namespace QUILO {
@@ -61,7 +62,7 @@ class MatchManagerTest : public ::testing::Test {
     ASSERT_TRUE(starting);
     MatchManager::Get().SetUpMatch();
     for (int i = 0; i < 200 && MatchManager::Get().Waiting(); ++i) {
-      MatchManager::Get().Frame();
+      MatchPass();
       platform::AdvanceVirtualClock(16);
     }
     ASSERT_FALSE(MatchManager::Get().Waiting());
@@ -116,7 +117,7 @@ TEST_F(MatchManagerTest, PlacingIsSharedAndATimeOutShowsEveryLeader) {
   SetScores({3000, 3000, 1000, 500});
   mm.BeginMatch();
   mm.EndMatch(103);
-  EXPECT_EQ(mm.Frame(), 0);
+  EXPECT_EQ(MatchPass(), 0);
   EXPECT_EQ(MenuManager::Get().winners, (std::vector<uint8_t>{0, 1}));
   EXPECT_EQ(MenuManager::Get().placing, 1);
   EXPECT_EQ(mm.ControllerCount(), 0u);
@@ -141,12 +142,12 @@ TEST_F(MatchManagerTest, EndCodesPickTheScreen) {
   for (const Case& c : cases) {
     UseSettings(Settings(4));
     mm.SetUpMatch();
-    EXPECT_EQ(mm.Frame(), 1) << "a match that has not begun waits";
+    EXPECT_EQ(MatchPass(), 1) << "a match that has not begun waits";
     mm.BeginMatch();
     SetScores({10, 20, 30, 40});
     MenuManager::Get().shownEndCode = 0;
     mm.EndMatch(c.code);
-    EXPECT_EQ(mm.Frame(), 0) << int(c.code);
+    EXPECT_EQ(MatchPass(), 0) << int(c.code);
     EXPECT_EQ(MenuManager::Get().winners, c.winners) << int(c.code);
     if (c.shown) {
       EXPECT_EQ(MenuManager::Get().shownEndCode, c.shown) << int(c.code);
@@ -162,7 +163,7 @@ TEST_F(MatchManagerTest, CountdownOneSecondAFrame) {
   auto runTo = [&](uint32_t leftMs) {
     platform::AdvanceVirtualClock(GetTimeLeft() - leftMs);
     ASSERT_EQ(GetTimeLeft(), leftMs);
-    mm.Frame();
+    MatchPass();
   };
   runTo(6000);
   EXPECT_EQ(mm.countdown, 5);
@@ -180,12 +181,12 @@ TEST_F(MatchManagerTest, CountdownFromFourSecondsLeft) {
   HostMatch(Settings(4, 0, 20));
   MatchManager& mm = MatchManager::Get();
   platform::AdvanceVirtualClock(GetTimeLeft() - 4300);
-  mm.Frame();
+  MatchPass();
   EXPECT_EQ(mm.countdown, 4) << "5 sounds";
-  mm.Frame();
+  MatchPass();
   EXPECT_EQ(mm.countdown, 4) << "4 waits until below 4 s";
   platform::AdvanceVirtualClock(301);
-  mm.Frame();
+  MatchPass();
   EXPECT_EQ(mm.countdown, 3);
 }
 
@@ -194,7 +195,6 @@ TEST_F(MatchManagerTest, CountdownFromFourSecondsLeft) {
 // that ends the match reads 0:00.
 TEST_F(MatchManagerTest, ClockShowsNoTimeOnceTheMatchIsOver) {
   HostMatch(Settings(4, 0, 30));
-  MatchManager& mm = MatchManager::Get();
   GraphicsManager& gm = GetGraphicsManager();
   auto clockText = [&] {
     for (int i = 0; i < gm.queuedTexts; ++i)
@@ -205,10 +205,10 @@ TEST_F(MatchManagerTest, ClockShowsNoTimeOnceTheMatchIsOver) {
   EXPECT_EQ(GetTimeLeft(), 1u);
   platform::AdvanceVirtualClock(17);
   EXPECT_EQ(GetTimeLeft(), 0u) << "16 ms past the end";
-  mm.Frame();  // the time limit ends the match in this frame
+  MatchPass();  // the time limit ends the match in this frame
   platform::AdvanceVirtualClock(5000);
   EXPECT_EQ(GetTimeLeft(), 0u) << "5 s past the end";
-  EXPECT_EQ(mm.Frame(), 0);  // the end of the match: queued, not drawn
+  EXPECT_EQ(MatchPass(), 0);  // the end of the match: queued, not drawn
   EXPECT_EQ(clockText(), " 0:00");
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frames.h"
 #include "config/match_types.h"
 #include "core/bytes.h"
 #include "input/input_manager.h"
@@ -101,7 +102,7 @@ class MenuScreensTest : public ::testing::Test {
   // One 16 ms frame; the fake hosts announce before it.
   int32_t Frame() {
     for (size_t i = 0; i < hosts.size(); ++i) Announce(hosts[i], static_cast<uint8_t>(4 + 2 * (i % 3)));
-    const int32_t r = MenuFrame();
+    const int32_t r = MenuPass();
     platform::AdvanceVirtualClock(16);
     return r;
   }

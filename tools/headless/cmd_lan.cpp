@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frames.h"
 #include "app/wiring.h"
 #include "config/match_types.h"
 #include "net/network.h"
@@ -20,7 +21,7 @@
 #include "platform/clock.h"
 #include "platform/udp.h"
 #include "platform/window.h"
-#include "sim/match/match_manager.h"
+#include "match/match_manager.h"
 #include "sim/match/scores.h"
 #include "tools/headless/command.h"
 #include "tools/headless/match_json.h"
@@ -159,7 +160,7 @@ int Lan(const headless::Args& args) {
           left = true;
         }
       }
-      mode = mm.Frame();
+      mode = MatchPass();
       if (mode == 0) break;
     }
     pacer.Wait();

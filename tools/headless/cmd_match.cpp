@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/frames.h"
 #include "app/wiring.h"
 #include "config/game_config.h"
 #include "config/match_types.h"
@@ -12,7 +13,7 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/udp.h"
-#include "sim/match/match_manager.h"
+#include "match/match_manager.h"
 #include "sim/match/scores.h"
 #include "tools/headless/capture.h"
 #include "tools/headless/command.h"
@@ -84,7 +85,7 @@ int Match(const headless::Args& args) {
       }
       NetworkUpdate();
     } else {
-      mode = mm.Frame();
+      mode = MatchPass();
       if (mode == 0) break;
     }
     platform::AdvanceVirtualClock(16);

@@ -19,7 +19,7 @@
 #include "platform/input.h"
 #include "platform/udp.h"
 #include "platform/window.h"
-#include "sim/match/match_manager.h"
+#include "match/match_manager.h"
 #include "sim/match/scores.h"
 #include "tools/headless/command.h"
 #include "tools/headless/frames.h"
@@ -65,7 +65,7 @@ void AfterPass() {
   if (g_run.frame == 1 && !g_run.inputScript.empty()) platform::LoadInputScriptFile(g_run.inputScript);
   MatchManager& mm = MatchManager::Get();
   const int32_t screen = MenuManager::Get().widgets.screen;
-  const bool inMatch = mm.nextMode == 1 && !mm.Waiting();
+  const bool inMatch = mm.IsSetUp() && !mm.Waiting();
   if (inMatch && !g_run.wasInMatch) ++g_run.matchesStarted;
   if (inMatch) {
     for (int k = 0; k < 8; ++k) g_run.scores[k] = GetScore(static_cast<uint8_t>(k));

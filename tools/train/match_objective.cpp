@@ -6,12 +6,12 @@
 
 #include "ai/arena_director.h"
 #include "ai/bot_controller.h"
+#include "config/game_config.h"
 #include "config/match_settings.h"
 #include "config/match_types.h"
 #include "platform/clock.h"
 #include "sim/match/arena.h"
 #include "sim/match/current_match.h"
-#include "sim/match/match_calls.h"
 #include "sim/match/scores.h"
 #include "sim/outward.h"
 #include "sim/physics/physics_world.h"
@@ -67,7 +67,7 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
   EntityRegistry::Instance().Clear();
   ResetMatchScores();
   SetCurrentMatch(settings);
-  if (!BuildArena(settings, CurrentArenaTuning())) return result;
+  if (!BuildArena(settings, ArenaTuningFromSettings())) return result;
   const FloatPair gd = GetGravityAndDrag();
   GetPhysicsWorld().Initialise(gd.first, gd.second);
 

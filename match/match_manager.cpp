@@ -1,6 +1,17 @@
-#include "sim/match/match_manager.h"
+#include "match/match_manager.h"
 
-#include "sim/match/match_calls.h"
+#include "ai/arena_director.h"
+#include "config/game_config.h"
+#include "gfx/graphics.h"
+#include "gfx/scene.h"
+#include "gfx/text.h"
+#include "input/input_manager.h"
+#include "net/network.h"
+#include "sim/match/arena.h"
+#include "sim/match/scores.h"
+#include "sim/physics/physics_world.h"
+#include "sim/registry/registry.h"
+#include "sound/sound_manager.h"
 
 namespace QUILO {
 
@@ -47,7 +58,6 @@ uint8_t MatchManager::PlayerCount() const { return GetCurrentMatchSettings().are
 void MatchManager::StartUp() {
   if (started) return;
   started = true;
-  nextMode = 1;
   LoadSettings();
   GraphicsOptions options;
   options.fullScreen = GetFullScreen();
@@ -64,7 +74,8 @@ void MatchManager::SetUpMatch() {
   lastPlacing = 1;
   endCode = 255;
   matchOver = 0;
-  nextMode = 1;
+  leaveRequested = false;
+  setUp = true;
   ResetScores();
   countdown = 5;
 
@@ -76,7 +87,7 @@ void MatchManager::SetUpMatch() {
     FadeBackgroundToPlayer(local);
   }
   SetMatchPlayers(static_cast<uint8_t>(n));
-  BuildArena(settings, CurrentArenaTuning());
+  BuildArena(settings, ArenaTuningFromSettings());
   waiting = 1;
   // A Begin that arrived while the arena was being built is handled now.
   OnMatchSetUp();
@@ -92,7 +103,7 @@ void MatchManager::AddController(uint8_t player) {
   Vec2 home;
   if (!BotHome(player, PlayerCount(), home)) return;
   controllers.emplace_back();
-  controllers.back().Setup(home.x, home.y, player, GetControllerKind());
+  controllers.back().Setup(home.x, home.y, player, GetControllerSettings().first);
 }
 
 void MatchManager::EndMatch(uint8_t code) {
@@ -129,68 +140,55 @@ bool MatchManager::AwardPoints(uint8_t player, Vec2 place, int32_t points) {
   return QUILO::GetScore(player) >= limit;
 }
 
-int32_t MatchManager::Frame() {
-  NetworkReceive();
+MatchPhase MatchManager::Update() {
   char clock[6];
   MatchClockText(GetTimeLeft(), clock);
   QueueText(-448, -339, clock, 0, 0xFFFFFFFF, 26);
 
-  if (waiting) {
-    NetworkUpdate();
-    RenderFrame();
-    return nextMode;
-  }
-  if (matchOver) {
-    EndOfMatch();
-    return nextMode;
-  }
+  if (waiting) return MatchPhase::Waiting;
+  if (matchOver) return MatchPhase::Over;
 
   GetArenaDirector().Step();
   GetPhysicsWorld().Tick();
   for (BotController& c : controllers) c.Update();
-  const PlayerControls controls = GetPlayerControls();
-  NetworkUpdate();
-  RenderFrame();
+  leaveRequested = GetPlayerControls().controlState == 3;
+  return MatchPhase::Running;
+}
+
+void MatchManager::AfterFrame() {
   const uint32_t secondsLeft = GetTimeLeft() / 1000;
   if (secondsLeft < countdown) {
     PlayCountdown(countdown);
     countdown -= 1;
   }
-  if (controls.controlState == 3) LeaveLobby();
-  return nextMode;
+  if (leaveRequested) LeaveLobby();
+  leaveRequested = false;
 }
 
-void MatchManager::EndOfMatch() {
+MatchEnd MatchManager::Finish() {
   EntityRegistry::Instance().Clear();
   ResetInputState();
   for (BotController& c : controllers) c.Finish();
   controllers.clear();
   SetMatchPlayers(0);
+  setUp = false;
 
-  const int32_t n = PlayerCount();
-  if (endCode <= 7) {
-    ShowWinner(endCode, LocalPlacing());
-    FadeBackgroundToPlayer(endCode);
-  } else if (endCode == 103 || endCode == 104) {
-    int32_t best = 0;
-    bool any = false;
-    for (int32_t k = 0; k < n && k < 8; ++k) {
-      const int32_t s = QUILO::GetScore(static_cast<uint8_t>(k));
-      if (!any || s > best) best = s;
-      any = true;
-    }
-    std::vector<uint8_t> winners;
-    for (int32_t k = 0; k < n && k < 8; ++k) {
-      if (QUILO::GetScore(static_cast<uint8_t>(k)) == best) winners.push_back(static_cast<uint8_t>(k));
-    }
-    ShowWinners(winners, LocalPlacing());
-    FadeBackgroundToPlayer(winners.size() == 1 ? winners[0] : -1);
-  } else {
-    ShowMatchAborted(endCode);
-    FadeBackgroundToPlayer(-1);
+  MatchEnd end;
+  end.code = endCode;
+  end.players = PlayerCount();
+  end.placing = LocalPlacing();
+  const int32_t n = end.players < kMaxPlayers ? end.players : kMaxPlayers;
+  int32_t best = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    end.scores[k] = QUILO::GetScore(static_cast<uint8_t>(k));
+    if (k == 0 || end.scores[k] > best) best = end.scores[k];
   }
-  if (endCode == 103) PlayCountdown(0);
-  nextMode = 0;
+  if (endCode == 103 || endCode == 104) {
+    for (int32_t k = 0; k < n; ++k) {
+      if (end.scores[k] == best) end.leaders.push_back(static_cast<uint8_t>(k));
+    }
+  }
+  return end;
 }
 
 }  // namespace QUILO

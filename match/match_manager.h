@@ -1,8 +1,11 @@
 #pragma once
 // The match being played on this machine: its scores, the local player's
 // placing, the computer players, whether it waits, runs or is over, and the
-// order of work inside one match frame. Also where the game's subsystems are
-// brought up, once, at start-up.
+// order of the simulation's work inside one match frame. The shell runs the
+// frame around it (receive first, then Update, then the network update and
+// the render, then AfterFrame) and, once Update reports the match over,
+// takes its result with Finish and shows it. Also where the game's
+// subsystems are brought up, once, at start-up.
 //
 // Points never go straight from an entity to the score: awards travel
 // through the network layer, which hands them to AwardPoints on every
@@ -16,6 +19,19 @@
 
 namespace QUILO {
 
+// What a finished match hands back to the shell.
+struct MatchEnd {
+  uint8_t code = 255;    // a player index (0-7) or the end code
+  uint8_t placing = 1;   // the local player's, when it ended
+  uint8_t players = 0;   // the arena size
+  int32_t scores[kMaxPlayers] = {};
+  // The players level on the best score: a time-out's or a point limit's
+  // winners. Empty for an aborted match or a single winner by index.
+  std::vector<uint8_t> leaders;
+};
+
+enum class MatchPhase : uint8_t { Waiting, Running, Over };
+
 class MatchManager {
  public:
   static MatchManager& Get();
@@ -23,17 +39,23 @@ class MatchManager {
   void StartUp();
   void SetUpMatch();
   void BeginMatch();
-  int32_t Frame();
+  // The simulation's part of a match frame, after the network's receive:
+  // the clock text, and while running the arena AI, the physics tick and the
+  // computer players. Over: the frame ends here, Finish is next.
+  MatchPhase Update();
+  // After the network update and the render of a running frame: the final
+  // countdown, and the leave the player asked for.
+  void AfterFrame();
+  // Clears the arena and the computer players and hands back the result.
+  MatchEnd Finish();
   void AddController(uint8_t player);
   void EndMatch(uint8_t code);
   bool AwardPoints(uint8_t player, Vec2 place, int32_t points);
   int32_t GetScore(uint8_t player) const;
   uint8_t BestOpponent(uint8_t player) const;
   uint8_t LocalPlacing() const;
-  // The local flipper keys are of no use here: flippers move through the
-  // network layer.
-  void ObserveControls(bool, bool, bool) {}
-
+  // Set up and not finished yet.
+  bool IsSetUp() const { return setUp; }
   bool Waiting() const { return waiting != 0; }
   bool MatchOver() const { return matchOver != 0; }
   uint8_t EndCode() const { return endCode; }
@@ -46,9 +68,9 @@ class MatchManager {
   uint8_t matchOver = 0;
   uint8_t endCode = 255;
   std::vector<BotController> controllers;
-  int32_t nextMode = 0;
   uint8_t waiting = 1;
   uint8_t countdown = 5;
+  bool leaveRequested = false;
 
   // Which render device StartUp creates: the game's window, or for runs
   // that show nothing (bots, benchmarks, LAN tests) a device that draws
@@ -57,10 +79,10 @@ class MatchManager {
 
  private:
   MatchManager() = default;
-  void EndOfMatch();
   uint8_t PlayerCount() const;
 
   bool started = false;
+  bool setUp = false;
 };
 
 // "m:ss" with a blank for a leading zero of the minutes, rounded up to the

@@ -1,0 +1,51 @@
+#include "app/frames.h"
+
+#include "app/shell.h"
+#include "gfx/graphics.h"
+#include "gfx/scene.h"
+#include "menu/menu_manager.h"
+#include "net/network.h"
+#include "sound/sound_manager.h"
+
+namespace QUILO {
+
+int32_t MenuPass() {
+  NetworkReceive();
+  const int32_t mode = MenuFrame();
+  if (mode == kModeMatch) MatchManager::Get().SetUpMatch();
+  NetworkUpdate();
+  RenderFrame();
+  return mode;
+}
+
+int32_t MatchPass() {
+  MatchManager& match = MatchManager::Get();
+  NetworkReceive();
+  const MatchPhase phase = match.Update();
+  if (phase == MatchPhase::Over) {
+    // The last frame of a match draws nothing: the next is the menu's.
+    ShowMatchEnd(match.Finish());
+    return kModeMenu;
+  }
+  NetworkUpdate();
+  RenderFrame();
+  if (phase == MatchPhase::Running) match.AfterFrame();
+  return kModeMatch;
+}
+
+void ShowMatchEnd(const MatchEnd& end) {
+  if (end.code <= 7) {
+    ShowWinner(end.code, end.placing);
+    FadeBackgroundToPlayer(end.code);
+  } else if (end.code == 103 || end.code == 104) {
+    ShowWinners(end.leaders, end.placing);
+    FadeBackgroundToPlayer(end.leaders.size() == 1 ? end.leaders[0] : -1);
+  } else {
+    ShowMatchAborted(end.code);
+    FadeBackgroundToPlayer(-1);
+  }
+  // A time-out's last second.
+  if (end.code == 103) PlayCountdown(0);
+}
+
+}  // namespace QUILO
