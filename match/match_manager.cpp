@@ -9,6 +9,7 @@
 #include "net/network.h"
 #include "sim/match/arena.h"
 #include "sim/match/scores.h"
+#include "sim/match/seats.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
 #include "sound/sound_manager.h"
@@ -35,15 +36,8 @@ void MatchClockText(uint32_t ms, char out[6]) {
 }
 
 float LocalViewAngle(int32_t n, int32_t player) {
-  static constexpr float k4[] = {0.0f, 3.14159f, 1.570795f, -1.570795f};
-  static constexpr float k6[] = {0.0f, 3.14159f, -1.0471967f, 1.0471967f, -2.0943935f, 2.0943935f};
-  static constexpr float k8[] = {0.0f,       3.14159f,   1.570795f,  -1.570795f,
-                                 0.7853975f, -2.3561926f, 2.3561926f, -0.7853975f};
-  if (player < 0) return 0.0f;
-  if (n == 4 && player < 4) return k4[player];
-  if (n == 6 && player < 6) return k6[player];
-  if (n == 8 && player < 8) return k8[player];
-  return 0.0f;
+  const SeatAngles* seat = Seat(n, player);
+  return seat ? seat->view : 0.0f;
 }
 
 namespace {
