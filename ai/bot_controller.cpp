@@ -5,13 +5,13 @@
 
 #include "sim/entities/flipper.h"
 #include "sim/entities/pinball.h"
+#include "sim/outward.h"
 #include "sim/registry/registry.h"
 
 namespace QUILO {
 
 namespace {
 
-BotFlipperSink g_sink = nullptr;
 
 // The network's "nothing is coming" answer.
 constexpr std::array<float, 6> kFarSensors = {-1.0f, -1.0f, 0.0f, -1.0f, -1.0f, 0.0f};
@@ -30,8 +30,6 @@ void DistanceAndDirection(Vec2 from, Vec2 to, float& dist, Vec2& dir) {
 
 }  // namespace
 
-void SetBotFlipperSink(BotFlipperSink sink) { g_sink = sink; }
-BotFlipperSink GetBotFlipperSink() { return g_sink; }
 
 std::array<float, 6> ComputeSensors(const std::vector<BallView>& balls, Vec2 home, Vec2 toCentre,
                                     float centreDistance) {
@@ -190,7 +188,7 @@ void BotController::Finish() {
 }
 
 void BotController::Send(uint8_t code) const {
-  if (g_sink) g_sink(code, player);
+  sim_out::SendFlipperInput(code, player);
 }
 
 void BotController::UpdateNetwork(const std::vector<BallView>& balls, float leftLift,

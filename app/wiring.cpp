@@ -1,41 +1,46 @@
 #include "app/wiring.h"
 
-#include "ai/bot_controller.h"
 #include "config/game_config.h"
 #include "config/match_types.h"
-#include "gfx/textures.h"
-#include "input/input_manager.h"
+#include "gfx/graphics.h"
+#include "gfx/particles.h"
 #include "menu/menu_manager.h"
 #include "net/network.h"
 #include "net/network_manager.h"
-#include "sim/match/current_match.h"
+#include "net/simulation_link.h"
 #include "match/match_manager.h"
+#include "sim/match/current_match.h"
+#include "sim/outward.h"
+#include "sound/sound_manager.h"
 
 namespace QUILO {
 namespace {
-
-void LoadConfiguration() {
-  LoadSettings();
-  LoadMatchTypes();
-}
 
 void SetMatchSettingsEverywhere(const MatchSettings& s) {
   SetCurrentMatchSettings(s);
   SetCurrentMatch(s);
 }
 
+float ViewAngle() { return GetViewAngle(); }
+void Effect(EffectDesc d) { AddEffect(d); }
+
 }  // namespace
 
-void WireSubsystems() {
-  static bool wired = false;
-  if (wired) return;
-  wired = true;
+void WireSimulationOutward(SimOutward& out) {
+  out.playEventSound = &PlayEventSound;
+  out.playBumperChime = &PlayBumperChime;
+  out.addEffect = &Effect;
+  out.reportAward = &ReportAward;
+  out.reportPenalty = &ReportPenalty;
+  out.endMatchAll = &EndMatchAll;
+  out.getViewAngle = &ViewAngle;
+  out.sendFlipperInput = &SendFlipperInput;
+}
 
-  SetTextureTableConfigLoader(&LoadConfiguration);
-  SetFlipperInputSink(&SendFlipperInput);
-  SetBotFlipperSink(&SendFlipperInput);
-
-  NetworkHooks& h = Network().Hooks();
+void WireNetwork(NetworkHooks& h) {
+  // The registry's entries (replicated entities, flippers) are the network
+  // layer's own link to the simulation.
+  UseSimulation(h);
   h.getNetworkSettings = [] {
     const NetworkSettings s = GetNetworkSettings();
     NetTimings t;
@@ -58,8 +63,14 @@ void WireSubsystems() {
   h.awardPoints = [](uint8_t player, Vec2 place, int32_t points) {
     return MatchManager::Get().AwardPoints(player, place, points);
   };
-  // The registry's entries (replicated entities, flippers) are the network
-  // layer's own link to the simulation.
+}
+
+void WireSubsystems() {
+  static bool wired = false;
+  if (wired) return;
+  wired = true;
+  WireSimulationOutward(Outward());
+  WireNetwork(Network().Hooks());
 }
 
 }  // namespace QUILO

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/input.h"
+#include "sim/outward.h"
 
 namespace QUILO {
 namespace {
@@ -14,11 +15,9 @@ constexpr int kMouseEventsPerPoll = 16;
 constexpr int32_t kCursorMaxX = 511;
 constexpr int32_t kCursorMaxY = 383;
 
-FlipperInputSink g_flipperSink = nullptr;
-ControlsObserver g_controlsObserver = nullptr;
 
 void SendFlipper(uint8_t bits) {
-  if (g_flipperSink) g_flipperSink(bits, kLocalPlayer);
+  sim_out::SendFlipperInput(bits, kLocalPlayer);
 }
 
 InputManager* g_instance = nullptr;
@@ -125,30 +124,24 @@ PlayerControls InputManager::PlayerControlsNow() {
   PollKeyboard();
   PollMouse();
   if (controlState_ == 0 && Enabled()) {
-    bool changed = false;
     const bool right = KeyDown(platform::key::kRight) || KeyDown(platform::key::kRightCtrl) ||
                        KeyDown(platform::key::kRightShift) || buttons_[1];
     if (right && !rightHeld_) {
       SendFlipper(kFlipperRightUp);
       rightHeld_ = true;
-      changed = true;
     } else if (!right && rightHeld_) {
       SendFlipper(kFlipperRightDown);
       rightHeld_ = false;
-      changed = true;
     }
     const bool left = KeyDown(platform::key::kLeft) || KeyDown(platform::key::kLeftCtrl) ||
                       KeyDown(platform::key::kLeftShift) || buttons_[0];
     if (left && !leftHeld_) {
       SendFlipper(kFlipperLeftUp);
       leftHeld_ = true;
-      changed = true;
     } else if (!left && leftHeld_) {
       SendFlipper(kFlipperLeftDown);
       leftHeld_ = false;
-      changed = true;
     }
-    if (g_controlsObserver) g_controlsObserver(leftHeld_, rightHeld_, changed);
     if (KeyDown(platform::key::kEscape)) controlState_ = kControlLeaveRequested;
   }
   return {controlState_};
@@ -160,8 +153,6 @@ MenuKeys GetMenuKeys() { return InputManager::Get().MenuKeysNow(); }
 MouseState GetMouseState() { return InputManager::Get().MouseStateNow(); }
 PlayerControls GetPlayerControls() { return InputManager::Get().PlayerControlsNow(); }
 
-void SetFlipperInputSink(FlipperInputSink sink) { g_flipperSink = sink; }
-void SetControlsObserver(ControlsObserver observer) { g_controlsObserver = observer; }
 
 void ResetInputManagerForTest() {
   delete g_instance;

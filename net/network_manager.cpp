@@ -5,14 +5,11 @@
 
 #include "net/network.h"
 #include "net/simulation_link.h"
-#include "sim/outward.h"
 
 namespace QUILO {
 
 NetworkManager& Network() {
   static NetworkManager manager;
-  static const bool linked = (UseSimulation(manager.Hooks()), true);
-  (void)linked;
   return manager;
 }
 
@@ -29,12 +26,6 @@ void NetworkManager::ApplySettings() {
 bool NetworkManager::Init() {
   if (initialised_) return true;
   ApplySettings();
-  if (this == &Network()) {
-    SimOutward& out = Outward();
-    out.reportAward = QUILO::ReportAward;
-    out.reportPenalty = QUILO::ReportPenalty;
-    out.endMatchAll = QUILO::EndMatchAll;
-  }
   if (!transport_.Open(timings_.port)) return false;
   transport_.RestartClock();
   state_ = Idle;

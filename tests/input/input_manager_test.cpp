@@ -1,4 +1,5 @@
 #include "input/input_manager.h"
+#include "sim/outward.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ class InputTest : public ::testing::Test {
  protected:
   void SetUp() override { Start(false); }
   void TearDown() override {
-    SetFlipperInputSink(nullptr);
+    Outward() = SimOutward{};
     ResetInputManagerForTest();
     platform::ResetInputDevices();
   }
@@ -31,7 +32,8 @@ class InputTest : public ::testing::Test {
     platform::ResetInputDevices(failDevices);
     ResetInputManagerForTest();
     g_sent.clear();
-    SetFlipperInputSink(RecordFlipper);
+    Outward() = SimOutward{};
+    Outward().sendFlipperInput = RecordFlipper;
     initOk_ = InitInput();
   }
   bool initOk_ = false;

@@ -56,7 +56,7 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
   out.reportAward = Award;
   out.reportPenalty = Penalty;
   out.endMatchAll = EndAll;
-  SetBotFlipperSink(FlipperToArena);
+  out.sendFlipperInput = FlipperToArena;
   g_ended = false;
   for (double& p : g_penalties) p = 0.0;
 
