@@ -62,7 +62,10 @@ ArenaDirector::ArenaDirector(const DirectorTuning& tuning)
       flockRadius_(tuning[0]),
       avoidDistance_(tuning[1]),
       cruiseSpeed_(tuning[8]),
-      linkDistance_(tuning[12]) {}
+      linkDistance_(tuning[12]),
+      scratch_(std::make_unique<Scratch>()) {}
+
+ArenaDirector::~ArenaDirector() = default;
 
 namespace {
 // The sixteen values of the settings file as they stand when the director
@@ -177,22 +180,12 @@ struct BoidBuffers {
   PairGrid grid;
 };
 
-BoidBuffers& Buffers() {
-  static BoidBuffers* buffers = new BoidBuffers();
-  return *buffers;
-}
-
 // The prey as it stands at the start of a step.
 struct Prey {
   bool alive;
   Vec2 position;
   Vec2 velocity;
 };
-
-std::vector<Prey>& PreyBuffer() {
-  static std::vector<Prey>* prey = new std::vector<Prey>();
-  return *prey;
-}
 
 struct TrainBuffers {
   std::vector<Vec2> position;
@@ -202,16 +195,17 @@ struct TrainBuffers {
   std::vector<size_t> free;  // ascending
 };
 
-TrainBuffers& Trains() {
-  static TrainBuffers* buffers = new TrainBuffers();
-  return *buffers;
-}
-
 }  // namespace
+
+struct ArenaDirector::Scratch {
+  BoidBuffers boids;
+  std::vector<Prey> prey;
+  TrainBuffers trains;
+};
 
 void ArenaDirector::SteerBoids(EntityRegistry& reg) {
   std::vector<Boid>& boids = reg.Boids();
-  BoidBuffers& B = Buffers();
+  BoidBuffers& B = scratch_->boids;
   // Everything the view can ever hold, so that the storage is sized once.
   const size_t allObstacles = reg.Pinballs().size() + reg.Bumpers().size() + reg.Flippers().size() +
                               reg.Generators().size() + reg.Walls().size() + reg.Drains().size();
@@ -412,7 +406,7 @@ void ArenaDirector::SteerBumpers(EntityRegistry& reg) {
 }
 
 void ArenaDirector::SteerGremlins(EntityRegistry& reg) {
-  std::vector<Prey>& prey = PreyBuffer();
+  std::vector<Prey>& prey = scratch_->prey;
   prey.reserve(reg.Pinballs().size());
   prey.clear();
   bool anyAlive = false;
@@ -456,7 +450,7 @@ void ArenaDirector::SteerTrainWalls(EntityRegistry& reg) {
   // once, from flat records: places and cooling stay put in this step, the
   // links are kept in step with the walls as they are made. It visits the
   // walls in index order as before, passing over those that cannot lead.
-  TrainBuffers& T = Trains();
+  TrainBuffers& T = scratch_->trains;
   T.position.resize(n);
   T.leader.resize(n);
   T.follower.resize(n);

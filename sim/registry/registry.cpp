@@ -7,6 +7,7 @@
 #include "sim/match/current_match.h"
 #include "sim/match/scores.h"
 #include "sim/match/seats.h"
+#include "sim/match/world.h"
 
 // Why kMaxPlacementAttempts is 1000. Nothing else ends a placement loop: a
 // ring keeps turning and growing, a random pattern keeps drawing. The bound
@@ -49,12 +50,10 @@ void AppendAll(std::vector<T>& from, List& to) {
 
 }  // namespace
 
-EntityRegistry& EntityRegistry::Instance() {
-  static EntityRegistry* registry = new EntityRegistry();
-  return *registry;
-}
+EntityRegistry& EntityRegistry::Instance() { return ActiveWorld().registry; }
 
 EntityRegistry::EntityRegistry() = default;
+EntityRegistry::~EntityRegistry() = default;
 
 bool EntityRegistry::AddPinball(const Pinball& p) {
   Pinball copy(p);
