@@ -48,7 +48,7 @@ bool InputManager::Init() {
 }
 
 void InputManager::ResetState() {
-  controlState_ = 0;
+  controlState_ = ControlState::kPlaying;
   cursorX_ = cursorY_ = 0;
   leftHeld_ = rightHeld_ = false;
 }
@@ -124,7 +124,7 @@ MouseState InputManager::MouseStateNow() {
 PlayerControls InputManager::PlayerControlsNow() {
   PollKeyboard();
   PollMouse();
-  if (controlState_ == 0 && Enabled()) {
+  if (controlState_ == ControlState::kPlaying && Enabled()) {
     bool changed = false;
     const bool right = KeyDown(platform::key::kRight) || KeyDown(platform::key::kRightCtrl) ||
                        KeyDown(platform::key::kRightShift) || buttons_[1];
@@ -149,7 +149,7 @@ PlayerControls InputManager::PlayerControlsNow() {
       changed = true;
     }
     if (g_controlsObserver) g_controlsObserver(leftHeld_, rightHeld_, changed);
-    if (KeyDown(platform::key::kEscape)) controlState_ = kControlLeaveRequested;
+    if (KeyDown(platform::key::kEscape)) controlState_ = ControlState::kLeaveRequested;
   }
   return {controlState_};
 }

@@ -8,6 +8,8 @@
 // stays at the centre and no flipper command goes out.
 #include <cstdint>
 
+#include "core/codes.h"
+
 namespace QUILO {
 
 struct MenuKeys {
@@ -28,11 +30,8 @@ struct MouseState {
 };
 
 struct PlayerControls {
-  int32_t controlState = 0;
+  ControlState controlState = ControlState::kPlaying;
 };
-
-// controlState after Escape during a match: the player asks to leave.
-constexpr int32_t kControlLeaveRequested = 3;
 
 // Flipper commands: 0x10 for a press, plus 0x20 for the right flipper.
 constexpr uint8_t kFlipperLeftDown = 0;
@@ -73,7 +72,7 @@ class InputManager {
   uint8_t buttons_[3] = {};
   uint8_t previousButtons_[3] = {};
   bool disabled_ = true;
-  int32_t controlState_ = 0;
+  ControlState controlState_ = ControlState::kPlaying;
   int32_t cursorX_ = 0;
   int32_t cursorY_ = 0;
   bool leftHeld_ = false;

@@ -3,7 +3,9 @@
 #include <ctime>
 #include <string>
 
+#include "core/codes.h"
 #include "core/random.h"
+#include "core/types.h"
 #include "menu/menu_calls.h"
 
 namespace QUILO {
@@ -439,9 +441,9 @@ void MenuManager::ScreenJoin() {
 void MenuManager::ScreenWinner() {
   lastActivated = UpdateWidgets(widgets, lastMouse, lastKeys, lastAction);
   if (winners.empty()) {
-    const char* reason = shownEndCode == 100   ? "Lost contact with server"
-                         : shownEndCode == 102 ? "Server ended game early"
-                                               : "An unknown error occured";
+    const char* reason = shownEndCode == kEndLostHost    ? "Lost contact with server"
+                         : shownEndCode == kEndHostEnded ? "Server ended game early"
+                                                         : "An unknown error occured";
     QueueText(-400, 50, reason, 0, 0x99000000, 32);
     QueueText(-403, 53, reason, 0, 0xCCFFFFFF, 32);
   } else {
@@ -460,7 +462,7 @@ void MenuManager::ScreenWinner() {
       e.durationMs = 5000.0f;
       e.size1 = 5.0f;
       e.size2 = 5.0f;
-      e.spread = 6.28318f;
+      e.spread = kTwoPi;
       e.particleCount = 200;
       e.speed = 2;
       e.tag = 0;
@@ -517,12 +519,12 @@ void MenuManager::ShowWinners(const std::vector<uint8_t>& list, uint8_t p) {
   widgets.screen = kScreenWinner;
   winners = list;
   placing = p;
-  shownEndCode = 103;
+  shownEndCode = kEndTimeUp;
 }
 
 void MenuManager::ShowMatchAborted(uint8_t code) {
   winners.clear();
-  if (code == 101) {
+  if (code == kEndLocalLeft) {
     ToggleScoreboard();
     widgets.screen = kScreenMain;
     FadeBackgroundTo(kGrey);

@@ -94,7 +94,7 @@ void NetworkManager::LeaveLobby() {
     case HostPlaying:
     case ClientPlaying:
       Queue(msg::Leave, kBroadcastAddress, nullptr, 0);
-      CallEndMatch(101);
+      CallEndMatch(kEndLocalLeft);
       state_ = Idle;
       break;
     case Hosting:
@@ -294,7 +294,7 @@ void NetworkManager::PeerLost(uint32_t address) {
       // Also before the Begin: a client whose host vanished during the
       // count-in would otherwise wait for a Begin that never comes.
       if (isHost) {
-        CallEndMatch(100);
+        CallEndMatch(kEndLostHost);
         state_ = Idle;
       }
       break;

@@ -100,9 +100,9 @@ void NetworkManager::OnMatchSetUp() {
   const bool begin = deferredBegin_;
   const uint8_t end = deferredEnd_;
   deferredBegin_ = false;
-  deferredEnd_ = 255;
+  deferredEnd_ = kEndNone;
   if (begin && hooks_.beginMatch) hooks_.beginMatch();
-  if (end != 255 && hooks_.endMatch) hooks_.endMatch(end);
+  if (end != kEndNone && hooks_.endMatch) hooks_.endMatch(end);
 }
 
 void NetworkManager::CallBeginMatch() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/match_settings.h"
+#include "core/codes.h"
 #include "core/stopwatch.h"
 #include "net/hooks.h"
 #include "net/transport.h"
@@ -150,7 +151,7 @@ class NetworkManager {
   // BeginMatch or EndMatch (SetUpMatch resets both), so they wait here.
   bool awaitingSetUp_ = false;
   bool deferredBegin_ = false;
-  uint8_t deferredEnd_ = 255;
+  uint8_t deferredEnd_ = kEndNone;
 };
 
 // The game's one network object.

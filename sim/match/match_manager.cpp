@@ -62,7 +62,7 @@ void MatchManager::SetUpMatch() {
   const MatchSettings settings = GetCurrentMatchSettings();
   ResetMatchScores();
   lastPlacing = 1;
-  endCode = 255;
+  endCode = kEndNone;
   matchOver = 0;
   nextMode = 1;
   ResetScores();
@@ -156,7 +156,7 @@ int32_t MatchManager::Frame() {
     PlayCountdown(countdown);
     countdown -= 1;
   }
-  if (controls.controlState == 3) LeaveLobby();
+  if (controls.controlState == ControlState::kLeaveRequested) LeaveLobby();
   return nextMode;
 }
 
@@ -168,10 +168,10 @@ void MatchManager::EndOfMatch() {
   SetMatchPlayers(0);
 
   const int32_t n = PlayerCount();
-  if (endCode <= 7) {
+  if (IsWinnerCode(endCode)) {
     ShowWinner(endCode, LocalPlacing());
     FadeBackgroundToPlayer(endCode);
-  } else if (endCode == 103 || endCode == 104) {
+  } else if (endCode == kEndTimeUp || endCode == kEndNoPinball) {
     int32_t best = 0;
     bool any = false;
     for (int32_t k = 0; k < n && k < 8; ++k) {
@@ -189,7 +189,7 @@ void MatchManager::EndOfMatch() {
     ShowMatchAborted(endCode);
     FadeBackgroundToPlayer(-1);
   }
-  if (endCode == 103) PlayCountdown(0);
+  if (endCode == kEndTimeUp) PlayCountdown(0);
   nextMode = 0;
 }
 

@@ -86,7 +86,7 @@ TEST_F(InputTest, FlipperCommandsFollowAnyOfTheirKeysOrButtons) {
   // the flipper up and sends nothing.
   platform::InjectKey(platform::key::kRightCtrl, true);
   platform::InjectMouseButton(1, true);
-  EXPECT_EQ(GetPlayerControls().controlState, 0);
+  EXPECT_EQ(GetPlayerControls().controlState, ControlState::kPlaying);
   EXPECT_EQ(g_sent, (Sent{{kFlipperRightUp, kLocalPlayer}}));
   platform::InjectKey(platform::key::kRightCtrl, false);
   GetPlayerControls();
@@ -123,15 +123,15 @@ TEST_F(InputTest, FlipperCommandsFollowAnyOfTheirKeysOrButtons) {
 
 TEST_F(InputTest, EscapeStopsTheFlippersUntilReset) {
   platform::InjectKey(platform::key::kEscape, true);
-  EXPECT_EQ(GetPlayerControls().controlState, kControlLeaveRequested);
+  EXPECT_EQ(GetPlayerControls().controlState, ControlState::kLeaveRequested);
   platform::InjectKey(platform::key::kEscape, false);
   platform::InjectKey(platform::key::kLeft, true);
   platform::InjectMouseButton(1, true);
-  EXPECT_EQ(GetPlayerControls().controlState, kControlLeaveRequested);
+  EXPECT_EQ(GetPlayerControls().controlState, ControlState::kLeaveRequested);
   EXPECT_TRUE(g_sent.empty());
 
   ResetInputState();
-  EXPECT_EQ(GetPlayerControls().controlState, 0);
+  EXPECT_EQ(GetPlayerControls().controlState, ControlState::kPlaying);
   EXPECT_EQ(g_sent, (Sent{{kFlipperRightUp, kLocalPlayer}, {kFlipperLeftUp, kLocalPlayer}}));
 }
 
@@ -189,7 +189,7 @@ TEST_F(InputTest, DisabledInputReadsNothingAndSendsNothing) {
   platform::InjectKey(platform::key::kReturn, true);
   platform::InjectMouseButton(0, true);
   platform::InjectMouseMove(100, 100);
-  EXPECT_EQ(GetPlayerControls().controlState, 0);
+  EXPECT_EQ(GetPlayerControls().controlState, ControlState::kPlaying);
   EXPECT_TRUE(g_sent.empty());
   EXPECT_FALSE(GetMenuKeys().select);
   MouseState m = GetMouseState();
