@@ -29,8 +29,13 @@ struct MouseState {
   int32_t cursorY = 0;
 };
 
+// One read of the local player's controls. Reading sends nothing: the
+// flipper commands the read produced wait here, in the order they go out,
+// until the caller hands them to SendPlayerControls.
 struct PlayerControls {
   ControlState controlState = ControlState::kPlaying;
+  uint8_t flipperCommands[2] = {};
+  uint8_t flipperCommandCount = 0;
 };
 
 // Flipper commands: 0x10 for a press, plus 0x20 for the right flipper.
@@ -84,6 +89,8 @@ void ResetInputState();
 MenuKeys GetMenuKeys();
 MouseState GetMouseState();
 PlayerControls GetPlayerControls();
+// The flipper commands of one read, out through the flipper input sink.
+void SendPlayerControls(const PlayerControls& controls);
 
 // Where the flipper commands go: the network layer's SendFlipperInput, wired
 // in at start-up. Unset, the commands go nowhere.

@@ -184,6 +184,8 @@ void MenuManager::ScreenSplash() {
 // --- main -----------------------------------------------------------------
 
 void MenuManager::ScreenMain(int32_t& result) {
+  // Back from the create screens, the lobby they announced closes.
+  StopHosting();
   auto games = GetGameList();
   for (MenuButton& b : widgets.buttons) {
     if (b.screen != kScreenMain) continue;
@@ -366,6 +368,8 @@ void MenuManager::ScreenAdvanced() {
 // --- join -----------------------------------------------------------------
 
 void MenuManager::ScreenJoin() {
+  // A machine looking for games hosts none.
+  StopHosting();
   auto games = GetGameList();
   if (selectedHost == 0 && !games.empty()) selectedHost = GameHost(games[0]);
   if (!transitionActive) {

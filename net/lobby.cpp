@@ -55,17 +55,15 @@ uint8_t NetworkManager::AnnounceLobby(const MatchSettings& s) {
   return RemotePlayerCount();
 }
 
-std::vector<GameListEntry> NetworkManager::GetGameList() {
+std::vector<GameListEntry> NetworkManager::GetGameList() const {
+  std::vector<GameListEntry> list;
+  for (const DiscoveredGame& g : discovered_)
+    if (g.expiry.Elapsed() == 0) list.push_back(g.entry);
+  return list;
+}
+
+void NetworkManager::StopHosting() {
   if (state_ == Hosting) state_ = Idle;
-  gameList_.clear();
-  std::vector<DiscoveredGame> kept;
-  for (DiscoveredGame& g : discovered_) {
-    if (g.expiry.Elapsed() > 0) continue;  // silent for 500 ms
-    gameList_.push_back(g.entry);
-    kept.push_back(g);
-  }
-  discovered_ = std::move(kept);
-  return gameList_;
 }
 
 void NetworkManager::RequestJoin(uint32_t hostAddress) {
@@ -144,6 +142,9 @@ void NetworkManager::OnAnnounce(const NetMessage& m) {
     s = ParseMatchSettings(m.payload + 2);
     if (!ValidArena(s.arena)) return;
   }
+  // A game silent for 500 ms is forgotten before anything is heard, so one
+  // that comes back is listed after those that kept announcing.
+  std::erase_if(discovered_, [](const DiscoveredGame& g) { return g.expiry.Elapsed() > 0; });
   DiscoveredGame* game = nullptr;
   for (DiscoveredGame& g : discovered_)
     if (g.entry.hostAddress == m.address) game = &g;

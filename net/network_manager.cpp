@@ -143,6 +143,7 @@ void NetworkUpdate() { Network().Update(); }
 void OnMatchSetUp() { Network().OnMatchSetUp(); }
 uint8_t AnnounceLobby(MatchSettings s) { return Network().AnnounceLobby(s); }
 std::vector<GameListEntry> GetGameList() { return Network().GetGameList(); }
+void StopHosting() { Network().StopHosting(); }
 void RequestJoin(uint32_t hostAddress) { Network().RequestJoin(hostAddress); }
 void SendStart(MatchSettings s) { Network().SendStart(s); }
 void LeaveLobby() { Network().LeaveLobby(); }

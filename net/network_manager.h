@@ -57,7 +57,11 @@ class NetworkManager {
 
   // Lobby.
   uint8_t AnnounceLobby(const MatchSettings& s);
-  std::vector<GameListEntry> GetGameList();
+  // The games heard in the last 500 ms, in the order first heard.
+  std::vector<GameListEntry> GetGameList() const;
+  // A lobby this machine hosts and has not started closes without a word:
+  // its announcements stop, and joiners drop it once it falls silent.
+  void StopHosting();
   void RequestJoin(uint32_t hostAddress);
   void SendStart(const MatchSettings& s);
   void LeaveLobby();
@@ -135,7 +139,6 @@ class NetworkManager {
   uint32_t matchEndMs_ = 0;
   Stopwatch startWatch_{0u};
   std::vector<DiscoveredGame> discovered_;
-  std::vector<GameListEntry> gameList_;
   uint32_t joinAskedAddress_ = 0;  // the only machine whose JoinReply counts
   MatchSettings settings_;
 

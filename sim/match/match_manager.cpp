@@ -149,6 +149,7 @@ int32_t MatchManager::Frame() {
   GetPhysicsWorld().Tick();
   for (BotController& c : controllers) c.Update();
   const PlayerControls controls = GetPlayerControls();
+  SendPlayerControls(controls);
   NetworkUpdate();
   RenderFrame();
   const uint32_t secondsLeft = GetTimeLeft() / 1000;
