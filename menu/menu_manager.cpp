@@ -132,7 +132,7 @@ bool MenuManager::Transition(int32_t from, int32_t to, bool* first) {
 // --- splash ---------------------------------------------------------------
 
 bool MenuManager::RunSplash() {
-  if (!splashClock) splashClock = new Stopwatch(3500u);
+  if (!splashClock) splashClock.emplace(3500u);
   ShowSplash(splashImage);
   if (splashClock->Elapsed() == 0) return false;
 
@@ -283,7 +283,7 @@ void MenuManager::RunSettingWidgets() {
   }
 }
 
-void MenuManager::AnnounceOrHold(Stopwatch*& announce) {
+void MenuManager::AnnounceOrHold(std::optional<Stopwatch>& announce) {
   if (fadingOut) {
     // Once the match is on its way no button acts: a second START GAME
     // would restart the fade, and Return to Menu would leave a lobby whose
@@ -291,7 +291,7 @@ void MenuManager::AnnounceOrHold(Stopwatch*& announce) {
     lastActivated = kNoButton;
     return;
   }
-  if (!announce) announce = new Stopwatch(100u);
+  if (!announce) announce.emplace(100u);
   if (announce->Elapsed() > 0) {
     announce->Restart();
     otherPlayers = AnnounceLobby(settings);
@@ -457,7 +457,7 @@ void MenuManager::ScreenWinner() {
     const std::string rank = "Your rank was " + Number(placing);
     QueueText(-172, 172, rank.c_str(), 0, 0x99000000, 32);
     QueueText(-175, 175, rank.c_str(), 0, 0xCCFFFFFF, 32);
-    if (!fireworks) fireworks = new Stopwatch(1000u);
+    if (!fireworks) fireworks.emplace(1000u);
     if (fireworks->Elapsed() > 0) {
       fireworks->Restart();
       EffectDesc e;
