@@ -216,7 +216,7 @@ void NetworkManager::OnStart(const NetMessage& m) {
 
   awaitingSetUp_ = true;
   deferredBegin_ = false;
-  deferredEnd_ = 255;
+  deferredEnd_ = kEndNone;
   if (state_ == Hosting) {
     for (int i = 1; i < playerCount_; ++i)
       if (slotAddress_[i] == 0) CallAddController(static_cast<uint8_t>(i));
