@@ -17,9 +17,7 @@ constexpr int32_t kCursorMaxY = 383;
 FlipperInputSink g_flipperSink = nullptr;
 ControlsObserver g_controlsObserver = nullptr;
 
-void SendFlipper(uint8_t bits) {
-  if (g_flipperSink) g_flipperSink(bits, kLocalPlayer);
-}
+void AddCommand(PlayerControls& c, uint8_t bits) { c.flipperCommands[c.flipperCommandCount++] = bits; }
 
 InputManager* g_instance = nullptr;
 
@@ -48,7 +46,7 @@ bool InputManager::Init() {
 }
 
 void InputManager::ResetState() {
-  controlState_ = 0;
+  controlState_ = ControlState::kPlaying;
   cursorX_ = cursorY_ = 0;
   leftHeld_ = rightHeld_ = false;
 }
@@ -124,34 +122,36 @@ MouseState InputManager::MouseStateNow() {
 PlayerControls InputManager::PlayerControlsNow() {
   PollKeyboard();
   PollMouse();
-  if (controlState_ == 0 && Enabled()) {
+  PlayerControls c;
+  if (controlState_ == ControlState::kPlaying && Enabled()) {
     bool changed = false;
     const bool right = KeyDown(platform::key::kRight) || KeyDown(platform::key::kRightCtrl) ||
                        KeyDown(platform::key::kRightShift) || buttons_[1];
     if (right && !rightHeld_) {
-      SendFlipper(kFlipperRightUp);
+      AddCommand(c, kFlipperRightUp);
       rightHeld_ = true;
       changed = true;
     } else if (!right && rightHeld_) {
-      SendFlipper(kFlipperRightDown);
+      AddCommand(c, kFlipperRightDown);
       rightHeld_ = false;
       changed = true;
     }
     const bool left = KeyDown(platform::key::kLeft) || KeyDown(platform::key::kLeftCtrl) ||
                       KeyDown(platform::key::kLeftShift) || buttons_[0];
     if (left && !leftHeld_) {
-      SendFlipper(kFlipperLeftUp);
+      AddCommand(c, kFlipperLeftUp);
       leftHeld_ = true;
       changed = true;
     } else if (!left && leftHeld_) {
-      SendFlipper(kFlipperLeftDown);
+      AddCommand(c, kFlipperLeftDown);
       leftHeld_ = false;
       changed = true;
     }
     if (g_controlsObserver) g_controlsObserver(leftHeld_, rightHeld_, changed);
-    if (KeyDown(platform::key::kEscape)) controlState_ = kControlLeaveRequested;
+    if (KeyDown(platform::key::kEscape)) controlState_ = ControlState::kLeaveRequested;
   }
-  return {controlState_};
+  c.controlState = controlState_;
+  return c;
 }
 
 bool InitInput() { return InputManager::Get().Init(); }
@@ -159,6 +159,12 @@ void ResetInputState() { InputManager::Get().ResetState(); }
 MenuKeys GetMenuKeys() { return InputManager::Get().MenuKeysNow(); }
 MouseState GetMouseState() { return InputManager::Get().MouseStateNow(); }
 PlayerControls GetPlayerControls() { return InputManager::Get().PlayerControlsNow(); }
+
+void SendPlayerControls(const PlayerControls& controls) {
+  if (!g_flipperSink) return;
+  for (uint8_t i = 0; i < controls.flipperCommandCount; ++i)
+    g_flipperSink(controls.flipperCommands[i], kLocalPlayer);
+}
 
 void SetFlipperInputSink(FlipperInputSink sink) { g_flipperSink = sink; }
 void SetControlsObserver(ControlsObserver observer) { g_controlsObserver = observer; }

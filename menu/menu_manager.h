@@ -4,6 +4,7 @@
 // lobby running underneath: the create screens host, the join screen joins,
 // and a match starts on every machine when the host's Start is handled.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,7 @@ class MenuManager {
   // The create and advanced screens: widgets and their setting arrows, then
   // the lobby announced every 100 ms on the screen's own stopwatch.
   void RunSettingWidgets();
-  void AnnounceOrHold(Stopwatch*& announce);
+  void AnnounceOrHold(std::optional<Stopwatch>& announce);
   // One frame of the slide a -> b; `first` says whether this is the frame
   // the button was activated. Returns true on the frame the slide ends.
   bool Transition(int32_t from, int32_t to, bool* first);
@@ -78,10 +79,11 @@ class MenuManager {
   void QueueAdvancedTexts();
   void SetJoinButtons(bool joined);
 
-  Stopwatch* createAnnounce = nullptr;
-  Stopwatch* advancedAnnounce = nullptr;
-  Stopwatch* fireworks = nullptr;
-  Stopwatch* splashClock = nullptr;
+  // Each starts on its first use, not with the menu.
+  std::optional<Stopwatch> createAnnounce;
+  std::optional<Stopwatch> advancedAnnounce;
+  std::optional<Stopwatch> fireworks;
+  std::optional<Stopwatch> splashClock;
   uint32_t startDelayMs = 0;
 };
 

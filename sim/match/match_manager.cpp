@@ -62,7 +62,7 @@ void MatchManager::SetUpMatch() {
   const MatchSettings settings = GetCurrentMatchSettings();
   ResetMatchScores();
   lastPlacing = 1;
-  endCode = 255;
+  endCode = kEndNone;
   matchOver = 0;
   nextMode = 1;
   ResetScores();
@@ -149,6 +149,7 @@ int32_t MatchManager::Frame() {
   GetPhysicsWorld().Tick();
   for (BotController& c : controllers) c.Update();
   const PlayerControls controls = GetPlayerControls();
+  SendPlayerControls(controls);
   NetworkUpdate();
   RenderFrame();
   const uint32_t secondsLeft = GetTimeLeft() / 1000;
@@ -156,7 +157,7 @@ int32_t MatchManager::Frame() {
     PlayCountdown(countdown);
     countdown -= 1;
   }
-  if (controls.controlState == 3) LeaveLobby();
+  if (controls.controlState == ControlState::kLeaveRequested) LeaveLobby();
   return nextMode;
 }
 
@@ -168,10 +169,10 @@ void MatchManager::EndOfMatch() {
   SetMatchPlayers(0);
 
   const int32_t n = PlayerCount();
-  if (endCode <= 7) {
+  if (IsWinnerCode(endCode)) {
     ShowWinner(endCode, LocalPlacing());
     FadeBackgroundToPlayer(endCode);
-  } else if (endCode == 103 || endCode == 104) {
+  } else if (endCode == kEndTimeUp || endCode == kEndNoPinball) {
     int32_t best = 0;
     bool any = false;
     for (int32_t k = 0; k < n && k < 8; ++k) {
@@ -189,7 +190,7 @@ void MatchManager::EndOfMatch() {
     ShowMatchAborted(endCode);
     FadeBackgroundToPlayer(-1);
   }
-  if (endCode == 103) PlayCountdown(0);
+  if (endCode == kEndTimeUp) PlayCountdown(0);
   nextMode = 0;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ai/bot_controller.h"
+#include "core/codes.h"
 #include "core/types.h"
 #include "platform/render.h"
 
@@ -44,7 +45,7 @@ class MatchManager {
   // The scores themselves live in the simulation's score table, which the
   // entities read; this object is its only writer.
   uint8_t matchOver = 0;
-  uint8_t endCode = 255;
+  uint8_t endCode = kEndNone;
   std::vector<BotController> controllers;
   int32_t nextMode = 0;
   uint8_t waiting = 1;

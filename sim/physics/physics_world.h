@@ -4,6 +4,7 @@
 // See physics_world.cpp for how the pieces fit together.
 #include <cstdint>
 
+#include "core/codes.h"
 #include "core/stopwatch.h"
 #include "core/types.h"
 #include "sim/entities/interfaces.h"
@@ -37,7 +38,7 @@ class PhysicsWorld {
   void StepCWalls(float dt);
 
   // Coefficient of restitution of a moving material against a static one.
-  static float RestitutionFor(int32_t moving, int32_t still);
+  static float RestitutionFor(Material moving, Material still);
   // Gravity's direction at a point: the outward normal of the nearest side
   // of the current arena (a regular polygon of `sides` sides).
   static Vec2 SideDirection(Vec2 point);
