@@ -59,10 +59,10 @@ bool Between(int32_t index, size_t size) { return index >= 0 && static_cast<size
 
 ArenaDirector::ArenaDirector(const DirectorTuning& tuning)
     : tuning_(tuning),
-      flockRadius_(tuning[0]),
-      avoidDistance_(tuning[1]),
-      cruiseSpeed_(tuning[8]),
-      linkDistance_(tuning[12]),
+      flockRadius_(tuning[kTuneFlockRadius]),
+      avoidDistance_(tuning[kTuneAvoidDistance]),
+      cruiseSpeed_(tuning[kTuneCruiseSpeed]),
+      linkDistance_(tuning[kTuneLinkDistance]),
       scratch_(std::make_unique<Scratch>()) {}
 
 ArenaDirector::~ArenaDirector() = default;
@@ -74,10 +74,10 @@ DirectorTuning TuningFromSettings() {
   const DirectorSettings d = GetDirectorSettings();
   DirectorTuning t{};
   for (size_t i = 0; i < d.values.size(); ++i) t[i] = d.values[i];
-  t[12] = d.pairA.first;
-  t[13] = d.pairA.second;
-  t[14] = d.pairB.first;
-  t[15] = d.pairB.second;
+  t[kTuneLinkDistance] = d.pairA.first;
+  t[kTuneTrainWallCooldown] = d.pairA.second;
+  t[kTuneSparePairFirst] = d.pairB.first;
+  t[kTuneSparePairSecond] = d.pairB.second;
   return t;
 }
 }  // namespace

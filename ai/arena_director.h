@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/codes.h"
 #include "core/types.h"
 
 namespace QUILO {
@@ -16,7 +17,6 @@ namespace QUILO {
 class Boid;
 class EntityRegistry;
 
-constexpr int kDirectorTuningCount = 16;
 using DirectorTuning = std::array<float, kDirectorTuningCount>;
 // The settings file's defaults, in file order.
 constexpr DirectorTuning kDefaultDirectorTuning = {200, 80,  17,  15, 20,  30, 7, 10,

@@ -1,6 +1,7 @@
 #include "app/frames.h"
 
 #include "app/shell.h"
+#include "core/codes.h"
 #include "gfx/graphics.h"
 #include "gfx/scene.h"
 #include "menu/menu_manager.h"
@@ -34,10 +35,10 @@ int32_t MatchPass() {
 }
 
 void ShowMatchEnd(const MatchEnd& end) {
-  if (end.code <= 7) {
+  if (IsWinnerCode(end.code)) {
     ShowWinner(end.code, end.placing);
     FadeBackgroundToPlayer(end.code);
-  } else if (end.code == 103 || end.code == 104) {
+  } else if (end.code == kEndTimeUp || end.code == kEndNoPinball) {
     ShowWinners(end.leaders, end.placing);
     FadeBackgroundToPlayer(end.leaders.size() == 1 ? end.leaders[0] : -1);
   } else {
@@ -45,7 +46,7 @@ void ShowMatchEnd(const MatchEnd& end) {
     FadeBackgroundToPlayer(-1);
   }
   // A time-out's last second.
-  if (end.code == 103) PlayCountdown(0);
+  if (end.code == kEndTimeUp) PlayCountdown(0);
 }
 
 }  // namespace QUILO

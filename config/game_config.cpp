@@ -87,14 +87,14 @@ DirectorSettings GetDirectorSettings() {
   const auto& t = GetGameConfig().settings.directorTuning;
   DirectorSettings d{};
   for (size_t i = 0; i < d.values.size(); ++i) d.values[i] = t[i];
-  d.pairA = {t[12], t[13]};
-  d.pairB = {t[14], t[15]};
+  d.pairA = {t[kTuneLinkDistance], t[kTuneTrainWallCooldown]};
+  d.pairB = {t[kTuneSparePairFirst], t[kTuneSparePairSecond]};
   return d;
 }
 
 FloatPair GetTrainWallSettings() {
   const auto& t = GetGameConfig().settings.directorTuning;
-  return {t[12], t[13]};
+  return {t[kTuneLinkDistance], t[kTuneTrainWallCooldown]};
 }
 
 float GetGremlinFuse() { return GetGameConfig().settings.gremlinFuse; }

@@ -10,6 +10,7 @@
 
 #include "config/match_settings.h"
 #include "config/match_types.h"
+#include "core/codes.h"
 
 namespace QUILO {
 
@@ -23,8 +24,8 @@ struct Settings {
   int32_t snapshotIntervalMs = 0;
   int32_t startDelayMs = 0;
   uint8_t fullScreen = 0;  // only 0 or 1 is accepted
-  std::array<float, 16> directorTuning = {200, 80, 17, 15, 20, 30, 7, 10,
-                                          60,  100, 100, 1, 200, 3, 0, 0};
+  std::array<float, kDirectorTuningCount> directorTuning = {200, 80, 17, 15, 20, 30, 7, 10,
+                                                            60,  100, 100, 1, 200, 3, 0, 0};
   float gremlinFuse = 2;
   int32_t controllerKind = 0;
   int32_t spareInt25 = 0;  // read and kept, nothing consults it
@@ -77,9 +78,9 @@ struct IntPair {
 };
 
 struct DirectorSettings {
-  std::array<float, 12> values;
-  FloatPair pairA;  // values 13 and 14 of the tuning list
-  FloatPair pairB;  // values 15 and 16
+  std::array<float, kDirectorSingleValues> values;
+  FloatPair pairA;  // kTuneLinkDistance and kTuneTrainWallCooldown
+  FloatPair pairB;  // kTuneSparePairFirst and kTuneSparePairSecond
 };
 
 struct FlipperSettings {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/codes.h"  // the codes that travel with these values
+
 namespace QUILO {
 
 constexpr float kPi = 3.14159f;
@@ -79,15 +81,6 @@ constexpr int32_t kMaxPlayers = 8;
 constexpr uint8_t PlayerToByte(int32_t p) { return p < 0 ? 255 : static_cast<uint8_t>(p); }
 constexpr int32_t ByteToPlayer(uint8_t b) { return b == 255 ? -1 : static_cast<int32_t>(b); }
 constexpr int32_t FlipperNumber(int32_t player, int32_t side) { return 2 * player + side; }
-
-// End codes of a match: 0..7 the winner by point limit.
-enum EndCode : int32_t {
-  kEndLostHost = 100,
-  kEndLocalLeft = 101,
-  kEndHostEnded = 102,
-  kEndTimeUp = 103,
-  kEndNoPinball = 104,
-};
 
 // The sprite record an entity (or the menu) fills for the renderer.
 struct RenderInfo {

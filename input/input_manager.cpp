@@ -15,10 +15,7 @@ constexpr int kMouseEventsPerPoll = 16;
 constexpr int32_t kCursorMaxX = 511;
 constexpr int32_t kCursorMaxY = 383;
 
-
-void SendFlipper(uint8_t bits) {
-  sim_out::SendFlipperInput(bits, kLocalPlayer);
-}
+void AddCommand(PlayerControls& c, uint8_t bits) { c.flipperCommands[c.flipperCommandCount++] = bits; }
 
 InputManager* g_instance = nullptr;
 
@@ -47,7 +44,7 @@ bool InputManager::Init() {
 }
 
 void InputManager::ResetState() {
-  controlState_ = 0;
+  controlState_ = ControlState::kPlaying;
   cursorX_ = cursorY_ = 0;
   leftHeld_ = rightHeld_ = false;
 }
@@ -123,28 +120,30 @@ MouseState InputManager::MouseStateNow() {
 PlayerControls InputManager::PlayerControlsNow() {
   PollKeyboard();
   PollMouse();
-  if (controlState_ == 0 && Enabled()) {
+  PlayerControls c;
+  if (controlState_ == ControlState::kPlaying && Enabled()) {
     const bool right = KeyDown(platform::key::kRight) || KeyDown(platform::key::kRightCtrl) ||
                        KeyDown(platform::key::kRightShift) || buttons_[1];
     if (right && !rightHeld_) {
-      SendFlipper(kFlipperRightUp);
+      AddCommand(c, kFlipperRightUp);
       rightHeld_ = true;
     } else if (!right && rightHeld_) {
-      SendFlipper(kFlipperRightDown);
+      AddCommand(c, kFlipperRightDown);
       rightHeld_ = false;
     }
     const bool left = KeyDown(platform::key::kLeft) || KeyDown(platform::key::kLeftCtrl) ||
                       KeyDown(platform::key::kLeftShift) || buttons_[0];
     if (left && !leftHeld_) {
-      SendFlipper(kFlipperLeftUp);
+      AddCommand(c, kFlipperLeftUp);
       leftHeld_ = true;
     } else if (!left && leftHeld_) {
-      SendFlipper(kFlipperLeftDown);
+      AddCommand(c, kFlipperLeftDown);
       leftHeld_ = false;
     }
-    if (KeyDown(platform::key::kEscape)) controlState_ = kControlLeaveRequested;
+    if (KeyDown(platform::key::kEscape)) controlState_ = ControlState::kLeaveRequested;
   }
-  return {controlState_};
+  c.controlState = controlState_;
+  return c;
 }
 
 bool InitInput() { return InputManager::Get().Init(); }
@@ -153,6 +152,10 @@ MenuKeys GetMenuKeys() { return InputManager::Get().MenuKeysNow(); }
 MouseState GetMouseState() { return InputManager::Get().MouseStateNow(); }
 PlayerControls GetPlayerControls() { return InputManager::Get().PlayerControlsNow(); }
 
+void SendPlayerControls(const PlayerControls& controls) {
+  for (uint8_t i = 0; i < controls.flipperCommandCount; ++i)
+    sim_out::SendFlipperInput(controls.flipperCommands[i], kLocalPlayer);
+}
 
 void ResetInputManagerForTest() {
   delete g_instance;

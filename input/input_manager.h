@@ -8,6 +8,8 @@
 // stays at the centre and no flipper command goes out.
 #include <cstdint>
 
+#include "core/codes.h"
+
 namespace QUILO {
 
 struct MenuKeys {
@@ -27,12 +29,14 @@ struct MouseState {
   int32_t cursorY = 0;
 };
 
+// One read of the local player's controls. Reading sends nothing: the
+// flipper commands the read produced wait here, in the order they go out,
+// until the caller hands them to SendPlayerControls.
 struct PlayerControls {
-  int32_t controlState = 0;
+  ControlState controlState = ControlState::kPlaying;
+  uint8_t flipperCommands[2] = {};
+  uint8_t flipperCommandCount = 0;
 };
-
-// controlState after Escape during a match: the player asks to leave.
-constexpr int32_t kControlLeaveRequested = 3;
 
 // Flipper commands: 0x10 for a press, plus 0x20 for the right flipper.
 constexpr uint8_t kFlipperLeftDown = 0;
@@ -73,7 +77,7 @@ class InputManager {
   uint8_t buttons_[3] = {};
   uint8_t previousButtons_[3] = {};
   bool disabled_ = true;
-  int32_t controlState_ = 0;
+  ControlState controlState_ = ControlState::kPlaying;
   int32_t cursorX_ = 0;
   int32_t cursorY_ = 0;
   bool leftHeld_ = false;
@@ -85,9 +89,9 @@ void ResetInputState();
 MenuKeys GetMenuKeys();
 MouseState GetMouseState();
 PlayerControls GetPlayerControls();
-
-// The flipper commands go out through sim_out::SendFlipperInput
+// The flipper commands of one read, out through sim_out::SendFlipperInput
 // (sim/outward.h): the network layer's SendFlipperInput in the game.
+void SendPlayerControls(const PlayerControls& controls);
 
 // Tests: a fresh, disabled manager (the devices are the platform's to reset).
 void ResetInputManagerForTest();

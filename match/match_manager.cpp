@@ -66,7 +66,7 @@ void MatchManager::SetUpMatch() {
   const MatchSettings settings = GetCurrentMatchSettings();
   ResetMatchScores();
   lastPlacing = 1;
-  endCode = 255;
+  endCode = kEndNone;
   matchOver = 0;
   leaveRequested = false;
   setUp = true;
@@ -145,7 +145,9 @@ MatchPhase MatchManager::Update() {
   GetArenaDirector().Step();
   GetPhysicsWorld().Tick();
   for (BotController& c : controllers) c.Update();
-  leaveRequested = GetPlayerControls().controlState == 3;
+  const PlayerControls controls = GetPlayerControls();
+  SendPlayerControls(controls);
+  leaveRequested = controls.controlState == ControlState::kLeaveRequested;
   return MatchPhase::Running;
 }
 
@@ -177,7 +179,7 @@ MatchEnd MatchManager::Finish() {
     end.scores[k] = QUILO::GetScore(static_cast<uint8_t>(k));
     if (k == 0 || end.scores[k] > best) best = end.scores[k];
   }
-  if (endCode == 103 || endCode == 104) {
+  if (endCode == kEndTimeUp || endCode == kEndNoPinball) {
     for (int32_t k = 0; k < n; ++k) {
       if (end.scores[k] == best) end.leaders.push_back(static_cast<uint8_t>(k));
     }

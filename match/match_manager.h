@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ai/bot_controller.h"
+#include "core/codes.h"
 #include "core/types.h"
 #include "platform/render.h"
 
@@ -21,7 +22,7 @@ namespace QUILO {
 
 // What a finished match hands back to the shell.
 struct MatchEnd {
-  uint8_t code = 255;    // a player index (0-7) or the end code
+  uint8_t code = kEndNone;  // a player index (0-7) or the end code
   uint8_t placing = 1;   // the local player's, when it ended
   uint8_t players = 0;   // the arena size
   int32_t scores[kMaxPlayers] = {};
@@ -66,7 +67,7 @@ class MatchManager {
   // The scores themselves live in the simulation's score table, which the
   // entities read; this object is its only writer.
   uint8_t matchOver = 0;
-  uint8_t endCode = 255;
+  uint8_t endCode = kEndNone;
   std::vector<BotController> controllers;
   uint8_t waiting = 1;
   uint8_t countdown = 5;

@@ -3,7 +3,9 @@
 #include <ctime>
 #include <string>
 
+#include "core/codes.h"
 #include "core/random.h"
+#include "core/types.h"
 #include "menu/menu_calls.h"
 
 namespace QUILO {
@@ -125,7 +127,7 @@ bool MenuManager::Transition(int32_t from, int32_t to, bool* first) {
 // --- splash ---------------------------------------------------------------
 
 bool MenuManager::RunSplash() {
-  if (!splashClock) splashClock = new Stopwatch(3500u);
+  if (!splashClock) splashClock.emplace(3500u);
   ShowSplash(splashImage);
   if (splashClock->Elapsed() == 0) return false;
 
@@ -177,6 +179,8 @@ void MenuManager::ScreenSplash() {
 // --- main -----------------------------------------------------------------
 
 void MenuManager::ScreenMain(int32_t& result) {
+  // Back from the create screens, the lobby they announced closes.
+  StopHosting();
   auto games = GetGameList();
   for (MenuButton& b : widgets.buttons) {
     if (b.screen != kScreenMain) continue;
@@ -274,7 +278,7 @@ void MenuManager::RunSettingWidgets() {
   }
 }
 
-void MenuManager::AnnounceOrHold(Stopwatch*& announce) {
+void MenuManager::AnnounceOrHold(std::optional<Stopwatch>& announce) {
   if (fadingOut) {
     // Once the match is on its way no button acts: a second START GAME
     // would restart the fade, and Return to Menu would leave a lobby whose
@@ -282,7 +286,7 @@ void MenuManager::AnnounceOrHold(Stopwatch*& announce) {
     lastActivated = kNoButton;
     return;
   }
-  if (!announce) announce = new Stopwatch(100u);
+  if (!announce) announce.emplace(100u);
   if (announce->Elapsed() > 0) {
     announce->Restart();
     otherPlayers = AnnounceLobby(settings);
@@ -359,6 +363,8 @@ void MenuManager::ScreenAdvanced() {
 // --- join -----------------------------------------------------------------
 
 void MenuManager::ScreenJoin() {
+  // A machine looking for games hosts none.
+  StopHosting();
   auto games = GetGameList();
   if (selectedHost == 0 && !games.empty()) selectedHost = GameHost(games[0]);
   if (!transitionActive) {
@@ -434,9 +440,9 @@ void MenuManager::ScreenJoin() {
 void MenuManager::ScreenWinner() {
   lastActivated = UpdateWidgets(widgets, lastMouse, lastKeys, lastAction);
   if (winners.empty()) {
-    const char* reason = shownEndCode == 100   ? "Lost contact with server"
-                         : shownEndCode == 102 ? "Server ended game early"
-                                               : "An unknown error occured";
+    const char* reason = shownEndCode == kEndLostHost    ? "Lost contact with server"
+                         : shownEndCode == kEndHostEnded ? "Server ended game early"
+                                                         : "An unknown error occured";
     QueueText(-400, 50, reason, 0, 0x99000000, 32);
     QueueText(-403, 53, reason, 0, 0xCCFFFFFF, 32);
   } else {
@@ -446,7 +452,7 @@ void MenuManager::ScreenWinner() {
     const std::string rank = "Your rank was " + Number(placing);
     QueueText(-172, 172, rank.c_str(), 0, 0x99000000, 32);
     QueueText(-175, 175, rank.c_str(), 0, 0xCCFFFFFF, 32);
-    if (!fireworks) fireworks = new Stopwatch(1000u);
+    if (!fireworks) fireworks.emplace(1000u);
     if (fireworks->Elapsed() > 0) {
       fireworks->Restart();
       EffectDesc e;
@@ -455,7 +461,7 @@ void MenuManager::ScreenWinner() {
       e.durationMs = 5000.0f;
       e.size1 = 5.0f;
       e.size2 = 5.0f;
-      e.spread = 6.28318f;
+      e.spread = kTwoPi;
       e.particleCount = 200;
       e.speed = 2;
       e.tag = 0;
@@ -512,12 +518,12 @@ void MenuManager::ShowWinners(const std::vector<uint8_t>& list, uint8_t p) {
   widgets.screen = kScreenWinner;
   winners = list;
   placing = p;
-  shownEndCode = 103;
+  shownEndCode = kEndTimeUp;
 }
 
 void MenuManager::ShowMatchAborted(uint8_t code) {
   winners.clear();
-  if (code == 101) {
+  if (code == kEndLocalLeft) {
     ToggleScoreboard();
     widgets.screen = kScreenMain;
     FadeBackgroundTo(kGrey);

@@ -9,6 +9,7 @@
 // Frame answers 1, and shows a finished match's result here (ShowWinner,
 // ShowWinners, ShowMatchAborted).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,7 @@ class MenuManager {
   // The create and advanced screens: widgets and their setting arrows, then
   // the lobby announced every 100 ms on the screen's own stopwatch.
   void RunSettingWidgets();
-  void AnnounceOrHold(Stopwatch*& announce);
+  void AnnounceOrHold(std::optional<Stopwatch>& announce);
   // One frame of the slide a -> b; `first` says whether this is the frame
   // the button was activated. Returns true on the frame the slide ends.
   bool Transition(int32_t from, int32_t to, bool* first);
@@ -83,10 +84,11 @@ class MenuManager {
   void QueueAdvancedTexts();
   void SetJoinButtons(bool joined);
 
-  Stopwatch* createAnnounce = nullptr;
-  Stopwatch* advancedAnnounce = nullptr;
-  Stopwatch* fireworks = nullptr;
-  Stopwatch* splashClock = nullptr;
+  // Each starts on its first use, not with the menu.
+  std::optional<Stopwatch> createAnnounce;
+  std::optional<Stopwatch> advancedAnnounce;
+  std::optional<Stopwatch> fireworks;
+  std::optional<Stopwatch> splashClock;
   uint32_t startDelayMs = 0;
 };
 

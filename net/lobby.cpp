@@ -55,17 +55,15 @@ uint8_t NetworkManager::AnnounceLobby(const MatchSettings& s) {
   return RemotePlayerCount();
 }
 
-std::vector<GameListEntry> NetworkManager::GetGameList() {
+std::vector<GameListEntry> NetworkManager::GetGameList() const {
+  std::vector<GameListEntry> list;
+  for (const DiscoveredGame& g : discovered_)
+    if (g.expiry.Elapsed() == 0) list.push_back(g.entry);
+  return list;
+}
+
+void NetworkManager::StopHosting() {
   if (state_ == Hosting) state_ = Idle;
-  gameList_.clear();
-  std::vector<DiscoveredGame> kept;
-  for (DiscoveredGame& g : discovered_) {
-    if (g.expiry.Elapsed() > 0) continue;  // silent for 500 ms
-    gameList_.push_back(g.entry);
-    kept.push_back(g);
-  }
-  discovered_ = std::move(kept);
-  return gameList_;
 }
 
 void NetworkManager::RequestJoin(uint32_t hostAddress) {
@@ -94,7 +92,7 @@ void NetworkManager::LeaveLobby() {
     case HostPlaying:
     case ClientPlaying:
       Queue(msg::Leave, kBroadcastAddress, nullptr, 0);
-      CallEndMatch(101);
+      CallEndMatch(kEndLocalLeft);
       state_ = Idle;
       break;
     case Hosting:
@@ -144,6 +142,9 @@ void NetworkManager::OnAnnounce(const NetMessage& m) {
     s = ParseMatchSettings(m.payload + 2);
     if (!ValidArena(s.arena)) return;
   }
+  // A game silent for 500 ms is forgotten before anything is heard, so one
+  // that comes back is listed after those that kept announcing.
+  std::erase_if(discovered_, [](const DiscoveredGame& g) { return g.expiry.Elapsed() > 0; });
   DiscoveredGame* game = nullptr;
   for (DiscoveredGame& g : discovered_)
     if (g.entry.hostAddress == m.address) game = &g;
@@ -215,7 +216,7 @@ void NetworkManager::OnStart(const NetMessage& m) {
 
   awaitingSetUp_ = true;
   deferredBegin_ = false;
-  deferredEnd_ = 255;
+  deferredEnd_ = kEndNone;
   if (state_ == Hosting) {
     for (int i = 1; i < playerCount_; ++i)
       if (slotAddress_[i] == 0) CallAddController(static_cast<uint8_t>(i));
@@ -294,7 +295,7 @@ void NetworkManager::PeerLost(uint32_t address) {
       // Also before the Begin: a client whose host vanished during the
       // count-in would otherwise wait for a Begin that never comes.
       if (isHost) {
-        CallEndMatch(100);
+        CallEndMatch(kEndLostHost);
         state_ = Idle;
       }
       break;

@@ -62,7 +62,7 @@ void NetworkManager::EndMatchAll(uint8_t code) {
 void NetworkManager::UpdateMatch() {
   const uint32_t now = transport_.Now();
   if (now >= matchEndMs_) {
-    const uint8_t code = 103;
+    const uint8_t code = kEndTimeUp;
     Queue(msg::End, kBroadcastAddress, &code, 1);
     CallEndMatch(code);
     state_ = Idle;
@@ -128,7 +128,7 @@ void NetworkManager::OnEnd(const NetMessage& m) {
   if (state_ != HostPlaying && state_ != ClientPlaying) return;
   if (!FromHost(m)) return;
   const uint8_t code = m.payload[0];
-  if (code < kSlots && code >= playerCount_) return;  // a winner who is not playing
+  if (IsWinnerCode(code) && code >= playerCount_) return;  // a winner who is not playing
   CallEndMatch(code);
   state_ = Idle;
 }

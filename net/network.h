@@ -24,6 +24,7 @@ void OnMatchSetUp();
 // Lobby.
 uint8_t AnnounceLobby(MatchSettings s);
 std::vector<GameListEntry> GetGameList();
+void StopHosting();
 void RequestJoin(uint32_t hostAddress);
 void SendStart(MatchSettings s);
 void LeaveLobby();

@@ -91,9 +91,9 @@ void NetworkManager::OnMatchSetUp() {
   const bool begin = deferredBegin_;
   const uint8_t end = deferredEnd_;
   deferredBegin_ = false;
-  deferredEnd_ = 255;
+  deferredEnd_ = kEndNone;
   if (begin && hooks_.beginMatch) hooks_.beginMatch();
-  if (end != 255 && hooks_.endMatch) hooks_.endMatch(end);
+  if (end != kEndNone && hooks_.endMatch) hooks_.endMatch(end);
 }
 
 void NetworkManager::CallBeginMatch() {
@@ -134,6 +134,7 @@ void NetworkUpdate() { Network().Update(); }
 void OnMatchSetUp() { Network().OnMatchSetUp(); }
 uint8_t AnnounceLobby(MatchSettings s) { return Network().AnnounceLobby(s); }
 std::vector<GameListEntry> GetGameList() { return Network().GetGameList(); }
+void StopHosting() { Network().StopHosting(); }
 void RequestJoin(uint32_t hostAddress) { Network().RequestJoin(hostAddress); }
 void SendStart(MatchSettings s) { Network().SendStart(s); }
 void LeaveLobby() { Network().LeaveLobby(); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/match_settings.h"
+#include "core/codes.h"
 #include "core/stopwatch.h"
 #include "net/hooks.h"
 #include "net/transport.h"
@@ -56,7 +57,11 @@ class NetworkManager {
 
   // Lobby.
   uint8_t AnnounceLobby(const MatchSettings& s);
-  std::vector<GameListEntry> GetGameList();
+  // The games heard in the last 500 ms, in the order first heard.
+  std::vector<GameListEntry> GetGameList() const;
+  // A lobby this machine hosts and has not started closes without a word:
+  // its announcements stop, and joiners drop it once it falls silent.
+  void StopHosting();
   void RequestJoin(uint32_t hostAddress);
   void SendStart(const MatchSettings& s);
   void LeaveLobby();
@@ -134,7 +139,6 @@ class NetworkManager {
   uint32_t matchEndMs_ = 0;
   Stopwatch startWatch_{0u};
   std::vector<DiscoveredGame> discovered_;
-  std::vector<GameListEntry> gameList_;
   uint32_t joinAskedAddress_ = 0;  // the only machine whose JoinReply counts
   MatchSettings settings_;
 
@@ -150,7 +154,7 @@ class NetworkManager {
   // BeginMatch or EndMatch (SetUpMatch resets both), so they wait here.
   bool awaitingSetUp_ = false;
   bool deferredBegin_ = false;
-  uint8_t deferredEnd_ = 255;
+  uint8_t deferredEnd_ = kEndNone;
 };
 
 // The game's one network object.

@@ -14,7 +14,7 @@ class Boid : public oGame, public oPhysics, public oGraphics, public oNetwork, p
  public:
   static constexpr float kRadius = 8.0f;
   static constexpr float kMass = 5.0f;
-  static constexpr int32_t kMaterial = 1;
+  static constexpr Material kMaterial = Material::kFlipper;
   static constexpr float kLifetime = 10.0f;
   static constexpr int32_t kPoints = 500;
   // Below this a heading cannot be normalised; the boid counts as at rest.
@@ -40,7 +40,7 @@ class Boid : public oGame, public oPhysics, public oGraphics, public oNetwork, p
   void SetVelocity(Vec2 v) override;
   float GetMass() override { return kMass; }
   int32_t IsStatic() override { return 0; }
-  int32_t GetMaterial() override { return kMaterial; }
+  Material GetMaterial() override { return kMaterial; }
   // Serves oPhysics and oBotAI alike.
   Vec2 GetVelocity() override;
   Vec2 GetPosition() override { return position; }

@@ -16,7 +16,7 @@ class Bumper : public oGame, public oPhysics, public oGraphics, public oNetwork,
   static constexpr float kSmallRadius = 24.0f;
   static constexpr float kBigRadius = 32.0f;
   static constexpr float kMass = 75.0f;
-  static constexpr int32_t kMaterial = 2;
+  static constexpr Material kMaterial = Material::kBumper;
   // Small bumpers' homes turn about the arena centre once per 50 seconds.
   static constexpr float kHomeTurnRate = 0.12566361f;
   static constexpr float kPayoutInterval = 0.5f;
@@ -38,7 +38,7 @@ class Bumper : public oGame, public oPhysics, public oGraphics, public oNetwork,
   void SetVelocity(Vec2 v) override { velocity = v; }
   float GetMass() override { return kMass; }
   int32_t IsStatic() override { return 0; }
-  int32_t GetMaterial() override { return kMaterial; }
+  Material GetMaterial() override { return kMaterial; }
   Vec2 GetVelocity() override { return velocity; }
   Vec2 GetPosition() override { return position; }
   void SetPosition(Vec2 p) override { position = p; }

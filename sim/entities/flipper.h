@@ -24,7 +24,7 @@ class Flipper : public oGame, public oPhysics, public oGraphics, public oNetwork
  public:
   static constexpr float kBladeLength = 50.0f;
   static constexpr float kMass = 1000000.0f;
-  static constexpr int32_t kMaterial = 1;
+  static constexpr Material kMaterial = Material::kFlipper;
   static constexpr int32_t kRecordLength = 5;
 
   Flipper(int32_t player, float pivotX, float pivotY, float baseAngle, float halfSwing, float speed,
@@ -48,7 +48,7 @@ class Flipper : public oGame, public oPhysics, public oGraphics, public oNetwork
   void SetVelocity(Vec2) override {}
   float GetMass() override { return kMass; }
   int32_t IsStatic() override { return 1; }
-  int32_t GetMaterial() override { return kMaterial; }
+  Material GetMaterial() override { return kMaterial; }
   float GetSpin() override { return angularSpeed; }
   Vec2 GetVelocity() override { return {}; }
   Vec2 GetPosition() override { return pivot; }

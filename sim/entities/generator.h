@@ -15,7 +15,7 @@ class Generator : public oGame, public oPhysics, public oGraphics, public oNetwo
  public:
   static constexpr float kRadius = 32.0f;
   static constexpr float kMass = 75.0f;
-  static constexpr int32_t kMaterial = 2;
+  static constexpr Material kMaterial = Material::kBumper;
   // Collisions see the generator as a player of its own, never a real one.
   static constexpr int32_t kOwnerCode = 5;
   static constexpr int32_t kHitPoints = 2000;
@@ -37,7 +37,7 @@ class Generator : public oGame, public oPhysics, public oGraphics, public oNetwo
   void SetVelocity(Vec2 v) override { velocity = v; }
   float GetMass() override { return kMass; }
   int32_t IsStatic() override { return 0; }
-  int32_t GetMaterial() override { return kMaterial; }
+  Material GetMaterial() override { return kMaterial; }
   Vec2 GetVelocity() override { return velocity; }
   Vec2 GetPosition() override { return position; }
   void SetPosition(Vec2 p) override { position = p; }

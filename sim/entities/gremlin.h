@@ -15,7 +15,7 @@ class Gremlin : public oGame, public oPhysics, public oGraphics, public oNetwork
  public:
   static constexpr float kRadius = 10.0f;
   static constexpr float kMass = 30.0f;
-  static constexpr int32_t kMaterial = 0;
+  static constexpr Material kMaterial = Material::kPinball;
   static constexpr uint32_t kBlendMs = 500;
   static constexpr float kDefaultFuseTime = 2.0f;
   static constexpr int32_t kPenalty = 500;
@@ -46,7 +46,7 @@ class Gremlin : public oGame, public oPhysics, public oGraphics, public oNetwork
   void SetVelocity(Vec2 v) override { velocity = v; }
   float GetMass() override { return kMass; }
   int32_t IsStatic() override { return 0; }
-  int32_t GetMaterial() override { return kMaterial; }
+  Material GetMaterial() override { return kMaterial; }
   Vec2 GetVelocity() override { return velocity; }
   Vec2 GetPosition() override { return position; }
   void SetPosition(Vec2 p) override { position = p; }

@@ -5,6 +5,7 @@
 // entity is worth (oBotAI), and a data-less marker (oGame).
 #include <cstdint>
 
+#include "core/codes.h"
 #include "core/stopwatch.h"
 #include "core/types.h"
 
@@ -27,7 +28,7 @@ class oPhysics {
   virtual void SetVelocity(Vec2 v) = 0;
   virtual float GetMass() = 0;
   virtual int32_t IsStatic() = 0;
-  virtual int32_t GetMaterial() = 0;
+  virtual Material GetMaterial() = 0;
   virtual float GetSpin() { return 0.0f; }
   virtual void SetSpin(float) {}
   virtual Vec2 GetVelocity() = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/bytes.h"
+#include "core/codes.h"
 #include "core/random.h"
 #include "sim/match/current_match.h"
 #include "sim/outward.h"

@@ -40,7 +40,7 @@ class Pinball : public oGame, public oPhysics, public oGraphics, public oNetwork
   void SetVelocity(Vec2 v) override { velocity = v; }
   float GetMass() override { return mass; }
   int32_t IsStatic() override { return 0; }
-  int32_t GetMaterial() override { return material; }
+  Material GetMaterial() override { return material; }
   float GetSpin() override { return spin; }
   void SetSpin(float s) override { spin = s; }
   Vec2 GetVelocity() override { return velocity; }
@@ -67,7 +67,7 @@ class Pinball : public oGame, public oPhysics, public oGraphics, public oNetwork
   float mass = 10.0f;
   Vec2 velocity;
   Vec2 force;
-  int32_t material = 0;
+  Material material = Material::kPinball;
   int32_t texture = 0;
   float radius = 12.0f;
   Vec2 position;

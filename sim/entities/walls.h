@@ -29,7 +29,7 @@ class Wall : public oGame, public oPhysics, public oGraphics {
   void SetVelocity(Vec2 v) override { velocity = v; }
   float GetMass() override { return mass; }
   int32_t IsStatic() override { return 1; }
-  int32_t GetMaterial() override { return material; }
+  Material GetMaterial() override { return material; }
   Vec2 GetVelocity() override { return velocity; }
   Vec2 GetPosition() override;
   void AddForce(Vec2) override {}
@@ -45,7 +45,7 @@ class Wall : public oGame, public oPhysics, public oGraphics {
   Segment segment;
   Vec2 velocity;
   float mass = 1000000.0f;
-  int32_t material = 6;
+  Material material = Material::kWall;
   Vec2 midpoint;
 };
 
@@ -64,7 +64,7 @@ class Drain : public oGame, public oPhysics, public oGraphics {
   void SetVelocity(Vec2 v) override { velocity = v; }
   float GetMass() override { return mass; }
   int32_t IsStatic() override { return 1; }
-  int32_t GetMaterial() override { return material; }
+  Material GetMaterial() override { return material; }
   Vec2 GetVelocity() override { return velocity; }
   Vec2 GetPosition() override { return returnPoint; }
   void AddForce(Vec2) override {}
@@ -84,7 +84,7 @@ class Drain : public oGame, public oPhysics, public oGraphics {
   Segment segment;
   Vec2 velocity;
   float mass = 1000000.0f;
-  int32_t material = 0;
+  Material material = Material::kPinball;
   Vec2 returnPoint;
   int32_t player = 0;
 };
@@ -93,7 +93,7 @@ class CWall : public oGame, public oPhysics, public oGraphics, public oNetwork {
  public:
   static constexpr float kRadius = 8.0f;
   static constexpr float kMass = 5.0f;
-  static constexpr int32_t kMaterial = 1;
+  static constexpr Material kMaterial = Material::kFlipper;
   static constexpr float kDefaultCooldownTime = 3.0f;
   static constexpr int32_t kAward = 500;
   // Replication record lengths: unowned, owned.
@@ -123,7 +123,7 @@ class CWall : public oGame, public oPhysics, public oGraphics, public oNetwork {
   void SetVelocity(Vec2 v) override { velocity = v; }
   float GetMass() override { return kMass; }
   int32_t IsStatic() override { return 0; }
-  int32_t GetMaterial() override { return kMaterial; }
+  Material GetMaterial() override { return kMaterial; }
   Vec2 GetVelocity() override { return velocity; }
   Vec2 GetPosition() override { return position; }
   void SetPosition(Vec2 p) override { position = p; }

@@ -33,8 +33,6 @@ ArenaTuning ArenaTuningFromSettings() {
 
 namespace {
 
-constexpr float kTurn = 6.28318f;
-
 struct Layout {
   int32_t sides;
   float pivotRadius;
@@ -102,8 +100,8 @@ Vec2 RingSpot(float radius, float angle) { return {radius * std::sin(angle), -ra
 // One turn of a ring pattern: on, and once round, 20 units further out.
 void TurnRing(float& angle, float& radius, float step) {
   angle += step;
-  if (angle >= kTurn) {
-    angle -= kTurn;
+  if (angle >= kTwoPi) {
+    angle -= kTwoPi;
     radius += 20.0f;
   }
 }
@@ -165,8 +163,8 @@ void BuildBumperRing(EntityRegistry& registry, const MatchSettings& m, int32_t n
   const int32_t k = m.bumpers;
   const int32_t slot = DrawSlot(n);
   if (k < 1) return;
-  const float step = kTurn / static_cast<float>(k);
-  float angle = static_cast<float>(slot) * (kTurn / static_cast<float>(n)) + step;
+  const float step = kTwoPi / static_cast<float>(k);
+  float angle = static_cast<float>(slot) * (kTwoPi / static_cast<float>(n)) + step;
   float radius = 190.0f;
   for (int32_t i = 0; i < k; ++i) {
     for (int32_t attempt = 0; attempt < kMaxPlacementAttempts; ++attempt) {
@@ -189,8 +187,8 @@ void BuildPinballs(EntityRegistry& registry, const MatchSettings& m, int32_t n) 
   // With none alive at the start (settings the menu never produces) the
   // idle pinballs still spread round the ring rather than stack outward.
   const int32_t perTurn = alive >= 1 ? alive : total;
-  const float step = kTurn / static_cast<float>(perTurn);
-  float angle = static_cast<float>(slot) * (kTurn / static_cast<float>(n)) + 0.2094393f;
+  const float step = kTwoPi / static_cast<float>(perTurn);
+  float angle = static_cast<float>(slot) * (kTwoPi / static_cast<float>(n)) + 0.2094393f;
   float radius = 75.0f;
   for (int32_t i = 0; i < total; ++i) {
     for (int32_t attempt = 0; attempt < kMaxPlacementAttempts; ++attempt) {
@@ -240,8 +238,8 @@ void BuildGremlins(EntityRegistry& registry, const MatchSettings& m, int32_t n,
                    const ArenaTuning& tuning) {
   const int32_t count = m.bombs;
   const int32_t pinballs = m.pinballs;
-  const float step = kTurn / static_cast<float>(count + 1);
-  float angle = static_cast<float>(DrawSlot(n)) * (kTurn / static_cast<float>(n));
+  const float step = kTwoPi / static_cast<float>(count + 1);
+  float angle = static_cast<float>(DrawSlot(n)) * (kTwoPi / static_cast<float>(n));
   float radius = 45.0f;
   for (int32_t g = 0; g < count; ++g) {
     for (int32_t attempt = 0; attempt < kMaxPlacementAttempts; ++attempt) {

@@ -541,21 +541,24 @@ void PhysicsWorld::StepCWalls(float dt) {
   }
 }
 
-float PhysicsWorld::RestitutionFor(int32_t a, int32_t b) {
+float PhysicsWorld::RestitutionFor(Material a, Material b) {
   if (a == b) {
     switch (a) {
-      case 0: return 0.9f;
-      case 1: return 0.5f;
-      case 2: return 0.7f;
-      case 3: return 0.3f;
-      case 4: return 0.2f;
-      case 5: return 0.3f;
-      case 6: return 0.1f;
+      case Material::kPinball: return 0.9f;
+      case Material::kFlipper: return 0.5f;
+      case Material::kBumper: return 0.7f;
+      case Material::kSpare3: return 0.3f;
+      case Material::kSpare4: return 0.2f;
+      case Material::kSpare5: return 0.3f;
+      case Material::kWall: return 0.1f;
       default: return 0.6f;
     }
   }
   // Pinball-like material against flipper-like or wall-like, either way.
-  if ((a == 0 && (b == 1 || b == 6)) || (b == 0 && (a == 1 || a == 6))) return 0.8f;
+  const auto ballAgainstFirm = [](Material ball, Material other) {
+    return ball == Material::kPinball && (other == Material::kFlipper || other == Material::kWall);
+  };
+  if (ballAgainstFirm(a, b) || ballAgainstFirm(b, a)) return 0.8f;
   return 0.6f;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/codes.h"
 #include "core/stopwatch.h"
 #include "core/types.h"
 #include "sim/entities/interfaces.h"
@@ -42,7 +43,7 @@ class PhysicsWorld {
   void StepCWalls(float dt);
 
   // Coefficient of restitution of a moving material against a static one.
-  static float RestitutionFor(int32_t moving, int32_t still);
+  static float RestitutionFor(Material moving, Material still);
   // Gravity's direction at a point: the outward normal of the nearest side
   // of the current arena (a regular polygon of `sides` sides).
   static Vec2 SideDirection(Vec2 point);

@@ -273,7 +273,7 @@ bool PlaceOnRing(EntityRegistry& registry, T& entity, Vec2 centre, float& radius
     entity.SetPosition(RingSpot(centre, radius, angle));
     angle += step;
     if (angle >= wrapAt) {
-      angle -= 6.28318f;
+      angle -= kTwoPi;
       radius += growth;
     }
     if (!registry.IsBlocked(entity)) return true;
@@ -293,13 +293,13 @@ size_t NextIdle(std::vector<T>& list, size_t from) {
 void EntityRegistry::SpawnPinballs(Vec2 centre, float radius, int32_t count, int32_t player) {
   if (count < 1) return;
   const float start = SlotAngle(player) + 0.15f;
-  const float step = count == 1 ? 0.628318f : 6.28318f / static_cast<float>(count + 1);
+  const float step = count == 1 ? 0.628318f : kTwoPi / static_cast<float>(count + 1);
   float angle = start;
   size_t i = 0;
   for (int32_t n = 0; n < count; ++n, ++i) {
     i = NextIdle(pinballs, i);
     if (i >= pinballs.size()) return;
-    if (!PlaceOnRing(*this, pinballs[i], centre, radius, angle, step, start + 6.28318f, 12.0f))
+    if (!PlaceOnRing(*this, pinballs[i], centre, radius, angle, step, start + kTwoPi, 12.0f))
       return;
     pinballs[i].Revive(player);
   }
@@ -308,13 +308,13 @@ void EntityRegistry::SpawnPinballs(Vec2 centre, float radius, int32_t count, int
 void EntityRegistry::SpawnGremlins(Vec2 centre, float radius, int32_t count, int32_t player) {
   if (count < 1) return;
   const float start = SlotAngle(player);
-  const float step = 6.28318f / static_cast<float>(count + 1);
+  const float step = kTwoPi / static_cast<float>(count + 1);
   float angle = start;
   size_t i = 0;
   for (int32_t n = 0; n < count; ++n, ++i) {
     i = NextIdle(gremlins, i);
     if (i >= gremlins.size()) return;
-    if (!PlaceOnRing(*this, gremlins[i], centre, radius, angle, step, start + 6.28318f, 12.0f))
+    if (!PlaceOnRing(*this, gremlins[i], centre, radius, angle, step, start + kTwoPi, 12.0f))
       return;
     gremlins[i].Activate();
   }
@@ -323,7 +323,7 @@ void EntityRegistry::SpawnGremlins(Vec2 centre, float radius, int32_t count, int
 void EntityRegistry::SpawnBoids(Vec2 centre, float radius, int32_t count, int32_t player) {
   if (count < 1) return;
   const float start = SlotAngle(player);
-  const float step = 3.14159f / static_cast<float>(count + 1);
+  const float step = kPi / static_cast<float>(count + 1);
   float angle = start;
   // The whole swarm chases one player, chosen once for the release.
   const int32_t rule = CurrentMatch().boidRule;
@@ -336,7 +336,7 @@ void EntityRegistry::SpawnBoids(Vec2 centre, float radius, int32_t count, int32_
   for (int32_t n = 0; n < count; ++n, ++i) {
     i = NextIdle(boids, i);
     if (i >= boids.size()) return;
-    if (!PlaceOnRing(*this, boids[i], centre, radius, angle, step, 6.28318f, 8.0f)) return;
+    if (!PlaceOnRing(*this, boids[i], centre, radius, angle, step, kTwoPi, 8.0f)) return;
     boids[i].Launch(player, target);
   }
 }
@@ -344,11 +344,11 @@ void EntityRegistry::SpawnBoids(Vec2 centre, float radius, int32_t count, int32_
 void EntityRegistry::SpawnBumper(Vec2 centre, float radius, int32_t mode, int32_t player) {
   if (bumpers.empty()) return;
   const float start = SlotAngle(player);
-  const float step = 6.28318f / static_cast<float>(bumpers.size());
+  const float step = kTwoPi / static_cast<float>(bumpers.size());
   float angle = start;
   const size_t i = NextIdle(bumpers, 0);
   if (i >= bumpers.size()) return;
-  if (!PlaceOnRing(*this, bumpers[i], centre, radius, angle, step, start + 6.28318f, 24.0f))
+  if (!PlaceOnRing(*this, bumpers[i], centre, radius, angle, step, start + kTwoPi, 24.0f))
     return;
   bumpers[i].Activate(mode);
 }

@@ -35,7 +35,7 @@ TEST(SettingsFileTest, DefaultsMatchTheShippedTable) {
   EXPECT_EQ(s.keepAliveMs, 3000);
   EXPECT_EQ(s.ackTimeoutMs, 1000);
   EXPECT_EQ(s.fullScreen, 0);
-  EXPECT_FLOAT_EQ(s.directorTuning[13], 3.0f);
+  EXPECT_FLOAT_EQ(s.directorTuning[QUILO::kTuneTrainWallCooldown], 3.0f);
   EXPECT_EQ(s.spareInt28, 8);
   EXPECT_EQ(Bits(s.flipperPivotAngle), 0x3E3BA83Fu);
   EXPECT_FLOAT_EQ(s.gravity, 100.0f);

@@ -18,6 +18,13 @@ Sent g_sent;
 
 void RecordFlipper(uint8_t bits, uint8_t player) { g_sent.push_back({bits, player}); }
 
+// The match frame's order: read the controls, then send what the read produced.
+PlayerControls ReadAndSend() {
+  const PlayerControls c = GetPlayerControls();
+  SendPlayerControls(c);
+  return c;
+}
+
 class InputTest : public ::testing::Test {
  protected:
   void SetUp() override { Start(false); }
@@ -88,13 +95,13 @@ TEST_F(InputTest, FlipperCommandsFollowAnyOfTheirKeysOrButtons) {
   // the flipper up and sends nothing.
   platform::InjectKey(platform::key::kRightCtrl, true);
   platform::InjectMouseButton(1, true);
-  EXPECT_EQ(GetPlayerControls().controlState, 0);
+  EXPECT_EQ(ReadAndSend().controlState, ControlState::kPlaying);
   EXPECT_EQ(g_sent, (Sent{{kFlipperRightUp, kLocalPlayer}}));
   platform::InjectKey(platform::key::kRightCtrl, false);
-  GetPlayerControls();
+  ReadAndSend();
   EXPECT_EQ(g_sent.size(), 1u);
   platform::InjectMouseButton(1, false);
-  GetPlayerControls();
+  ReadAndSend();
   EXPECT_EQ(g_sent.back(), std::make_pair(kFlipperRightDown, kLocalPlayer));
 
   // Each key of each side, pressed and released alone.
@@ -111,29 +118,43 @@ TEST_F(InputTest, FlipperCommandsFollowAnyOfTheirKeysOrButtons) {
   for (const Case& c : cases) {
     g_sent.clear();
     platform::InjectKey(c.code, true);
-    GetPlayerControls();
-    GetPlayerControls();
+    ReadAndSend();
+    ReadAndSend();
     platform::InjectKey(c.code, false);
-    GetPlayerControls();
+    ReadAndSend();
     EXPECT_EQ(g_sent, (Sent{{c.up, kLocalPlayer}, {c.down, kLocalPlayer}})) << int(c.code);
   }
   g_sent.clear();
   platform::InjectMouseButton(0, true);
-  GetPlayerControls();
+  ReadAndSend();
   EXPECT_EQ(g_sent, (Sent{{kFlipperLeftUp, kLocalPlayer}}));
+}
+
+TEST_F(InputTest, ReadingTheControlsSendsNothingByItself) {
+  platform::InjectKey(platform::key::kRight, true);
+  platform::InjectKey(platform::key::kLeft, true);
+  const PlayerControls c = GetPlayerControls();
+  EXPECT_TRUE(g_sent.empty());
+  ASSERT_EQ(c.flipperCommandCount, 2);
+  EXPECT_EQ(c.flipperCommands[0], kFlipperRightUp);
+  EXPECT_EQ(c.flipperCommands[1], kFlipperLeftUp);
+  // The held state moved on with the read: the next one has nothing to send.
+  EXPECT_EQ(GetPlayerControls().flipperCommandCount, 0);
+  SendPlayerControls(c);
+  EXPECT_EQ(g_sent, (Sent{{kFlipperRightUp, kLocalPlayer}, {kFlipperLeftUp, kLocalPlayer}}));
 }
 
 TEST_F(InputTest, EscapeStopsTheFlippersUntilReset) {
   platform::InjectKey(platform::key::kEscape, true);
-  EXPECT_EQ(GetPlayerControls().controlState, kControlLeaveRequested);
+  EXPECT_EQ(ReadAndSend().controlState, ControlState::kLeaveRequested);
   platform::InjectKey(platform::key::kEscape, false);
   platform::InjectKey(platform::key::kLeft, true);
   platform::InjectMouseButton(1, true);
-  EXPECT_EQ(GetPlayerControls().controlState, kControlLeaveRequested);
+  EXPECT_EQ(ReadAndSend().controlState, ControlState::kLeaveRequested);
   EXPECT_TRUE(g_sent.empty());
 
   ResetInputState();
-  EXPECT_EQ(GetPlayerControls().controlState, 0);
+  EXPECT_EQ(ReadAndSend().controlState, ControlState::kPlaying);
   EXPECT_EQ(g_sent, (Sent{{kFlipperRightUp, kLocalPlayer}, {kFlipperLeftUp, kLocalPlayer}}));
 }
 
@@ -191,7 +212,7 @@ TEST_F(InputTest, DisabledInputReadsNothingAndSendsNothing) {
   platform::InjectKey(platform::key::kReturn, true);
   platform::InjectMouseButton(0, true);
   platform::InjectMouseMove(100, 100);
-  EXPECT_EQ(GetPlayerControls().controlState, 0);
+  EXPECT_EQ(ReadAndSend().controlState, ControlState::kPlaying);
   EXPECT_TRUE(g_sent.empty());
   EXPECT_FALSE(GetMenuKeys().select);
   MouseState m = GetMouseState();
@@ -219,10 +240,10 @@ TEST_F(InputTest, ScriptPlaysAgainstTheVirtualClock) {
   EXPECT_FALSE(GetMenuKeys().select);
   platform::AdvanceVirtualClock(1);
   EXPECT_TRUE(GetMenuKeys().select);
-  GetPlayerControls();
+  ReadAndSend();
   EXPECT_EQ(g_sent, (Sent{{kFlipperRightUp, kLocalPlayer}}));
   platform::AdvanceVirtualClock(50);
-  GetPlayerControls();
+  ReadAndSend();
   EXPECT_EQ(g_sent.back(), std::make_pair(kFlipperRightDown, kLocalPlayer));
   EXPECT_EQ(GetMouseState().cursorY, 5);
   EXPECT_EQ(platform::PendingScriptEvents(), 0u);

@@ -262,7 +262,7 @@ TEST_F(MenuScreensTest, HowAMatchEndsDecidesTheScreen) {
   }
   ShowWinners({1, 2}, 2);
   EXPECT_EQ(Menu().widgets.screen, kScreenWinner);
-  EXPECT_EQ(Menu().shownEndCode, 103);
+  EXPECT_EQ(Menu().shownEndCode, kEndTimeUp);
 }
 
 }  // namespace

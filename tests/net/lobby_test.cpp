@@ -221,6 +221,42 @@ TEST_F(LobbyTest, GameListHoldsAnnouncedLobbiesUntilTheyFallSilent) {
   EXPECT_TRUE(seeker.net->GetGameList().empty());
 }
 
+// The list is only read: a host that looks at it goes on hosting until it
+// stops in so many words, and a game that falls silent and comes back is
+// listed after the one that kept announcing.
+TEST_F(LobbyTest, ReadingTheGameListLeavesTheLobbyAsItWas) {
+  Machine& first = Add(Host(1));
+  Machine& second = Add(Host(3));
+  Machine& seeker = Add(Host(2));
+  auto hosts = [&] {
+    std::vector<uint32_t> out;
+    for (const GameListEntry& g : seeker.net->GetGameList()) out.push_back(g.hostAddress);
+    return out;
+  };
+  first.net->AnnounceLobby(Settings(4));
+  second.net->AnnounceLobby(Settings(6));
+  Frames(2);
+  first.net->GetGameList();
+  EXPECT_EQ(first.net->State(), Hosting);
+  EXPECT_EQ(hosts(), (std::vector<uint32_t>{Host(1), Host(3)}));
+  EXPECT_EQ(hosts(), (std::vector<uint32_t>{Host(1), Host(3)}));
+
+  for (int i = 0; i < 40; ++i) {  // 640 ms: only the second keeps announcing
+    second.net->AnnounceLobby(Settings(6));
+    Frame();
+  }
+  EXPECT_EQ(hosts(), (std::vector<uint32_t>{Host(3)}));
+  first.net->AnnounceLobby(Settings(4));
+  Frames(2);
+  EXPECT_EQ(hosts(), (std::vector<uint32_t>{Host(3), Host(1)}));
+
+  first.net->StopHosting();
+  EXPECT_EQ(first.net->State(), Idle);
+  second.net->StopHosting();
+  second.net->StopHosting();  // not hosting any more: nothing
+  EXPECT_EQ(second.net->State(), Idle);
+}
+
 TEST_F(LobbyTest, StartIsTakenOnlyWhole_AndOnlyFromTheHostThatGrantedTheSlot) {
   Machine& client = Add(Host(2));
   const uint32_t host = Host(9), stranger = Host(8);

@@ -60,7 +60,7 @@ TEST_F(ArenaTest, GeneratorMatchPinballsOfSeed12345) {
   }
   // Slot 0 of the draw, plus the fixed offset, a quarter turn apart.
   for (int k = 0; k < 4; ++k) {
-    const float a = 0.2094393f + 6.28318f / 4.0f * static_cast<float>(k);
+    const float a = 0.2094393f + kTwoPi / 4.0f * static_cast<float>(k);
     ExpectNear(pinballs[k].GetPosition(), {75.0f * std::sin(a), -75.0f * std::cos(a)}, "alive");
   }
 }

@@ -179,7 +179,7 @@ TEST_F(BumperTest, SwallowingTheLastPinballEndsTheMatch) {
   HitBy(b, Ball(0));
   EXPECT_EQ(Reg().CountAlivePinballs(), 0);
   ASSERT_EQ(Recorded().ends.size(), 1u);
-  EXPECT_EQ(Recorded().ends[0], 104);
+  EXPECT_EQ(Recorded().ends[0], kEndNoPinball);
 }
 
 TEST_F(BumperTest, MultiballReleasesOnePinballUnlessTheModeCapsIt) {

@@ -20,7 +20,7 @@ class FakeBody : public oPhysics {
   void SetVelocity(Vec2) override {}
   float GetMass() override { return mass; }
   int32_t IsStatic() override { return 0; }
-  int32_t GetMaterial() override { return 0; }
+  Material GetMaterial() override { return Material::kPinball; }
   Vec2 GetVelocity() override { return {}; }
   Vec2 GetPosition() override { return position_; }
   void AddForce(Vec2) override {}

@@ -95,16 +95,22 @@ TEST_F(PhysicsTest, SideDirectionPointsAtTheNearestSide) {
 }
 
 TEST_F(PhysicsTest, RestitutionTable) {
+  using M = Material;
+  const M unworn = static_cast<M>(7), negative = static_cast<M>(-1);
   struct Case {
-    int32_t a, b;
+    M a, b;
     float e;
   } cases[] = {
-      {0, 0, 0.9f}, {0, 1, 0.8f}, {1, 0, 0.8f}, {0, 6, 0.8f}, {6, 0, 0.8f}, {1, 6, 0.6f},
-      {6, 1, 0.6f}, {1, 1, 0.5f}, {2, 2, 0.7f}, {3, 3, 0.3f}, {4, 4, 0.2f}, {5, 5, 0.3f},
-      {6, 6, 0.1f}, {0, 2, 0.6f}, {2, 0, 0.6f}, {7, 7, 0.6f}, {-1, 0, 0.6f},
+      {M::kPinball, M::kPinball, 0.9f}, {M::kPinball, M::kFlipper, 0.8f}, {M::kFlipper, M::kPinball, 0.8f},
+      {M::kPinball, M::kWall, 0.8f},    {M::kWall, M::kPinball, 0.8f},    {M::kFlipper, M::kWall, 0.6f},
+      {M::kWall, M::kFlipper, 0.6f},    {M::kFlipper, M::kFlipper, 0.5f}, {M::kBumper, M::kBumper, 0.7f},
+      {M::kSpare3, M::kSpare3, 0.3f},   {M::kSpare4, M::kSpare4, 0.2f},   {M::kSpare5, M::kSpare5, 0.3f},
+      {M::kWall, M::kWall, 0.1f},       {M::kPinball, M::kBumper, 0.6f},  {M::kBumper, M::kPinball, 0.6f},
+      {unworn, unworn, 0.6f},           {negative, M::kPinball, 0.6f},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(PhysicsWorld::RestitutionFor(c.a, c.b), c.e) << c.a << ", " << c.b;
+    EXPECT_EQ(PhysicsWorld::RestitutionFor(c.a, c.b), c.e)
+        << static_cast<int32_t>(c.a) << ", " << static_cast<int32_t>(c.b);
   }
 }
 
@@ -219,7 +225,7 @@ TEST_F(PhysicsTest, TrainWallsBounceOffWalls) {
   World().Step(0.016f);
   const CWall& w = registry().CWalls()[0];
   EXPECT_NEAR(w.position.y, 8.0f, 1e-3f);
-  EXPECT_FLOAT_EQ(w.velocity.y, 1000.0f * 0.6f);  // material 1 against 6
+  EXPECT_FLOAT_EQ(w.velocity.y, 1000.0f * 0.6f);  // a flipper-like material against a wall
 }
 
 TEST_F(PhysicsTest, ExplosionsPushEverythingButGremlins) {

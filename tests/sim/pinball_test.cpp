@@ -156,7 +156,7 @@ TEST_F(PinballTest, DrainOrGremlinUnderTheKillRuleRemovesAndLastOneEndsTheMatch)
   registry().Pinballs()[1].OnCollision(&gremlin);
   EXPECT_FALSE(registry().Pinballs()[1].IsAlive());
   ASSERT_EQ(Recorded().ends.size(), 1u);
-  EXPECT_EQ(Recorded().ends[0], 104);
+  EXPECT_EQ(Recorded().ends[0], kEndNoPinball);
 
   // A gremlin under a returning rule does nothing.
   Rules(0, 1);

@@ -86,7 +86,7 @@ TEST_F(RegistryTest, SlotAngles) {
   SetCurrentMatch(PlainMatch(6));
   for (int32_t player : {-1, 6, 7, 8}) {
     SeedGameRandom(99);
-    const float expected = static_cast<float>(GameRandom()) * 0.000030518509f * 6.28318f;
+    const float expected = static_cast<float>(GameRandom()) * 0.000030518509f * kTwoPi;
     SeedGameRandom(99);
     EXPECT_EQ(registry().SlotAngle(player), expected) << player;
   }
@@ -189,7 +189,7 @@ TEST_F(RegistryTest, SpawnersSkipBlockedSpotsAndGrowTheRing) {
   SetCurrentMatch(PlainMatch(4));
   // A ring of three (step 2*pi/4 from player 0's slot angle + 0.15) with
   // its first two spots taken: the two spawned pinballs take spots 2 and 3.
-  const float step = 6.28318f / 4.0f;
+  const float step = kTwoPi / 4.0f;
   const float r = 100.0f;
   auto spot = [&](int k, float radius) {
     const float a = 0.15f + step * static_cast<float>(k);
@@ -258,8 +258,8 @@ TEST_F(RegistryTest, OtherSpawnersBringTheirClassIntoPlay) {
   Bumper& b = registry().Bumpers()[0];
   EXPECT_TRUE(b.IsActive());
   EXPECT_EQ(b.mode, 3);
-  EXPECT_NEAR(b.GetPosition().x, 10.0f + 57.0f * std::sin(3.14159f), 1e-3f);
-  EXPECT_NEAR(b.GetPosition().y, 20.0f - 57.0f * std::cos(3.14159f), 1e-3f);
+  EXPECT_NEAR(b.GetPosition().x, 10.0f + 57.0f * std::sin(kPi), 1e-3f);
+  EXPECT_NEAR(b.GetPosition().y, 20.0f - 57.0f * std::cos(kPi), 1e-3f);
   EXPECT_FALSE(registry().Bumpers()[1].IsActive());
 
   registry().SpawnGremlins({0.0f, 0.0f}, 44.0f, 5, 0);

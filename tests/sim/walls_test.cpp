@@ -79,8 +79,8 @@ TEST_F(WallsTest, WallsAndDrainsIgnoreWhatWouldMoveThem) {
   }
   EXPECT_EQ(w.GetPosition(), Vec2(5, 10));
   EXPECT_EQ(d.GetPosition(), Vec2(5, -380));
-  EXPECT_EQ(w.GetMaterial(), 6);
-  EXPECT_EQ(d.GetMaterial(), 0);
+  EXPECT_EQ(w.GetMaterial(), Material::kWall);
+  EXPECT_EQ(d.GetMaterial(), Material::kPinball);
 }
 
 TEST_F(WallsTest, DrainChargesItsPlayerByRule) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/shell.h"
+#include "core/codes.h"
 #include "menu/menu_manager.h"
 #include "net/network_manager.h"
 #include "platform/clock.h"
@@ -70,7 +71,7 @@ void AfterPass() {
   if (inMatch) {
     for (int k = 0; k < 8; ++k) g_run.scores[k] = GetScore(static_cast<uint8_t>(k));
   }
-  if (g_run.wasInMatch && !inMatch && mm.EndCode() != 255) g_run.lastEndCode = mm.EndCode();
+  if (g_run.wasInMatch && !inMatch && mm.EndCode() != kEndNone) g_run.lastEndCode = mm.EndCode();
   g_run.wasInMatch = inMatch;
   const bool joined = Network().State() == Joined;
   if (joined && !g_run.wasJoined) ++g_run.joins;
