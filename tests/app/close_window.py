@@ -9,7 +9,13 @@ def find(w):
         name = None
     if name == "QUILO":
         return w
-    for c in w.query_tree().children:
+    # A window made and destroyed while the game starts (SDL probes the
+    # display) can vanish between listing and walking it.
+    try:
+        children = w.query_tree().children
+    except Exception:
+        return None
+    for c in children:
         r = find(c)
         if r: return r
     return None
