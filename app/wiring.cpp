@@ -16,11 +16,6 @@
 namespace QUILO {
 namespace {
 
-void SetMatchSettingsEverywhere(const MatchSettings& s) {
-  SetCurrentMatchSettings(s);
-  SetCurrentMatch(s);
-}
-
 float ViewAngle() { return GetViewAngle(); }
 void Effect(EffectDesc d) { AddEffect(d); }
 
@@ -54,7 +49,6 @@ void WireNetwork(NetworkHooks& h) {
   h.getMatchSettings = [](uint8_t type, uint8_t arena, uint32_t timeLimit, uint32_t seed) {
     return GetMatchSettings(type, arena, timeLimit, seed);
   };
-  h.setCurrentMatchSettings = &SetMatchSettingsEverywhere;
   h.onJoinResult = [](uint8_t slot) { OnJoinResult(slot); };
   h.onMatchStarting = [] { OnMatchStarting(); };
   h.beginMatch = [] { MatchManager::Get().BeginMatch(); };

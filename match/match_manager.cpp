@@ -8,6 +8,7 @@
 #include "input/input_manager.h"
 #include "net/network.h"
 #include "sim/match/arena.h"
+#include "sim/match/current_match.h"
 #include "sim/match/scores.h"
 #include "sim/match/seats.h"
 #include "sim/physics/physics_world.h"
@@ -47,7 +48,7 @@ void InitialisePhysics() {
 }
 }  // namespace
 
-uint8_t MatchManager::PlayerCount() const { return GetCurrentMatchSettings().arena; }
+uint8_t MatchManager::PlayerCount() const { return CurrentMatch().arena; }
 
 void MatchManager::StartUp() {
   if (started) return;
@@ -63,7 +64,7 @@ void MatchManager::StartUp() {
 }
 
 void MatchManager::SetUpMatch() {
-  const MatchSettings settings = GetCurrentMatchSettings();
+  const MatchSettings settings = CurrentMatch();
   ResetMatchScores();
   lastPlacing = 1;
   endCode = kEndNone;
@@ -129,7 +130,7 @@ bool MatchManager::AwardPoints(uint8_t player, Vec2 place, int32_t points) {
     SetPlacing(p);
     lastPlacing = p;
   }
-  const int32_t limit = GetCurrentMatchSettings().pointLimit;
+  const int32_t limit = CurrentMatch().pointLimit;
   if (limit == 0) return false;
   return QUILO::GetScore(player) >= limit;
 }

@@ -7,6 +7,7 @@
 #include "core/random.h"
 #include "core/types.h"
 #include "menu/menu_calls.h"
+#include "sim/match/current_match.h"
 
 namespace QUILO {
 namespace {
@@ -416,7 +417,7 @@ void MenuManager::ScreenJoin() {
   } else {
     // The menu's settings follow the game on show, so a Create Game from
     // here begins with what the player was looking at.
-    settings = fadingOut ? GetCurrentMatchSettings() : *found;
+    settings = fadingOut ? CurrentMatch() : *found;
     const MatchSettings shown = settings;
     if (shown.matchType == CustomMatchType) {
       QueueCentredText(0, 60, "Game with Advanced Setup", 24, kWhite, 0);
@@ -504,7 +505,7 @@ void MenuManager::OnJoinResult(uint8_t slot) {
 
 void MenuManager::OnMatchStarting() {
   startingRequested = 1;
-  settings = GetCurrentMatchSettings();
+  settings = CurrentMatch();
   SetPlacing(1);
 }
 

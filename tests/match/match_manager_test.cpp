@@ -44,7 +44,6 @@ class MatchManagerTest : public ::testing::Test {
 
   // The settings of a match on this machine without running one.
   static void UseSettings(const MatchSettings& s) {
-    SetCurrentMatchSettings(s);
     SetCurrentMatch(s);
     ResetMatchScores();
   }

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/udp.h"
 #include "match/match_manager.h"
+#include "sim/match/current_match.h"
 #include "sim/match/scores.h"
 #include "tools/headless/capture.h"
 #include "tools/headless/command.h"
@@ -93,7 +94,7 @@ int Match(const headless::Args& args) {
   }
 
   std::printf("{\"settings\": ");
-  headless::PrintMatchSettings(GetCurrentMatchSettings());
+  headless::PrintMatchSettings(CurrentMatch());
   std::printf(", \"endCode\": %d, \"finished\": %s, \"frames\": %lld, \"seconds\": %.3f, \"scores\": [",
               mode == 0 ? mm.EndCode() : -1, mode == 0 ? "true" : "false", static_cast<long long>(frames),
               frames * 0.016);
