@@ -60,9 +60,6 @@ void WireNetwork(NetworkHooks& h) {
 }
 
 void WireSubsystems() {
-  static bool wired = false;
-  if (wired) return;
-  wired = true;
   WireSimulationOutward(Outward());
   WireNetwork(Network().Hooks());
 }

@@ -16,7 +16,8 @@ void WireSimulationOutward(SimOutward& out);
 // Fills every entry of a network object's table with the game's own calls.
 void WireNetwork(NetworkHooks& hooks);
 
-// Both, once, for the game's own table and network object.
+// Both, for the game's own table and network object. Filling them again
+// puts back the game's own calls over any observer.
 void WireSubsystems();
 
 }  // namespace QUILO

@@ -63,6 +63,19 @@ void MatchManager::StartUp() {
   InitialisePhysics();
 }
 
+void MatchManager::Reset() {
+  for (BotController& c : controllers) c.Finish();
+  controllers.clear();
+  lastPlacing = 1;
+  physicsStarted = 0;
+  matchOver = 0;
+  endCode = kEndNone;
+  waiting = 1;
+  countdown = 5;
+  leaveRequested = false;
+  setUp = false;
+}
+
 void MatchManager::SetUpMatch() {
   const MatchSettings settings = CurrentMatch();
   ResetMatchScores();

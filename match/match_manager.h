@@ -38,6 +38,8 @@ class MatchManager {
   static MatchManager& Get();
 
   void StartUp();
+  // Forgets the match (not the start-up): as before the first SetUpMatch.
+  void Reset();
   void SetUpMatch();
   void BeginMatch();
   // The simulation's part of a match frame, after the network's receive:

@@ -3,15 +3,27 @@
 // the lobby (lobby.cpp) and the match (match_messages.cpp).
 #include "net/network_manager.h"
 
+#include <optional>
+
 #include "net/network.h"
 #include "net/simulation_link.h"
 
 namespace QUILO {
 
-NetworkManager& Network() {
-  static NetworkManager manager;
+namespace {
+std::optional<NetworkManager>& GameNetwork() {
+  static std::optional<NetworkManager> manager;
   return manager;
 }
+}  // namespace
+
+NetworkManager& Network() {
+  std::optional<NetworkManager>& manager = GameNetwork();
+  if (!manager) manager.emplace();
+  return *manager;
+}
+
+void RestartNetwork() { GameNetwork().reset(); }
 
 NetworkManager::NetworkManager() = default;
 

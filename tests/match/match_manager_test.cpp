@@ -1,10 +1,12 @@
 // The match manager on one machine, offline: scores and the point limit,
 // placings and the winners screen, the final countdown, the clock text and
-// the boid swarm's choice of opponent. Every case runs in a process of its
-// own, so the singletons start fresh.
+// the boid swarm's choice of opponent. Every case starts clean, alone or in
+// one process with the others: a fresh network object and match world, and
+// the match manager as before its first match.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "sim/match/current_match.h"
 #include "match/match_manager.h"
 #include "sim/match/scores.h"
+#include "sim/match/world.h"
 
 namespace QUILO {
 namespace {
@@ -31,10 +34,17 @@ class MatchManagerTest : public ::testing::Test {
     platform::SetBackend(platform::Backend::Headless);
     platform::UseVirtualClock(1000);
     platform::UdpSetDisabled(true);
+    RestartNetwork();
+    active_.emplace(world_);
     MatchManager::Get().graphicsDevice = platform::RenderDeviceKind::None;
     WireSubsystems();
-    MatchManager::Get().StartUp();
+    MatchManager::Get().StartUp();  // once per process: settings, devices, physics
+    MatchManager::Get().Reset();
+    NetworkInit();
   }
+
+  MatchWorld world_;
+  std::optional<ActiveWorldScope> active_;
 
   static MatchSettings Settings(uint8_t arena, int32_t pointLimit = 0, uint32_t timeLimit = 180) {
     MatchSettings s = GetMatchSettings(0, arena, timeLimit, 4321);
