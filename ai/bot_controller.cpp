@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/files.h"
 #include "sim/entities/flipper.h"
 #include "sim/entities/pinball.h"
 #include "sim/registry/registry.h"
@@ -145,9 +146,17 @@ void BotController::Setup(float homeX, float homeY, uint8_t playerIndex, int32_t
     centreDistance = len;
   }
   kind = controllerKind;
+  weightsRead = 1;
   if (kind != 0) {
     net.emplace(8, 2, 7);
-    net->LoadWeights(kWeightFile);
+    const NumberFile f = net->LoadWeights(kWeightFile);
+    // A file that is there but could not be read in full is kept as it
+    // is: writing over it would destroy whatever it held.
+    weightsRead = f.usable || !f.exists ? 1 : 0;
+    ReportNumberFile(kWeightFile, f.problem,
+                     f.usable           ? "the computer players use the numbers before it"
+                     : kind == 3 && f.exists ? "the computer players play with random weights and leave the file as it is"
+                                        : "the computer players play with random weights");
   }
   player = playerIndex;
   state = 1;
@@ -185,7 +194,7 @@ void BotController::Update() {
 }
 
 void BotController::Finish() {
-  if (net && kind == 3) net->SaveWeights(kWeightFile);
+  if (net && kind == 3 && weightsRead) net->SaveWeights(kWeightFile);
   net.reset();
 }
 

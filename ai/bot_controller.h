@@ -79,6 +79,9 @@ class BotController {
   std::optional<NeuralNet> net;
   int32_t thinkCounter = 0;
   int32_t kind = 0;
+  // 0 when the weight file exists but could not be read: kind 3 then
+  // leaves it alone at the end of the match.
+  uint8_t weightsRead = 1;
 
  private:
   void Send(uint8_t code) const;
