@@ -5,6 +5,9 @@
 
 #include "platform/files.h"
 #include "sim/entities/flipper.h"
+#include "sim/match/current_match.h"
+#include "config/game_config.h"
+#include "sim/physics/physics_world.h"
 #include "sim/entities/pinball.h"
 #include "sim/registry/registry.h"
 
@@ -136,7 +139,8 @@ bool BotHome(uint8_t player, int32_t arenaPlayers, Vec2& home) {
   return false;
 }
 
-void BotController::Setup(float homeX, float homeY, uint8_t playerIndex, int32_t controllerKind) {
+void BotController::Setup(float homeX, float homeY, uint8_t playerIndex, int32_t controllerKind,
+                          const std::vector<float>* numbers) {
   home = Vec2(homeX, homeY);
   toCentre = -home;
   centreDistance = 0.0f;
@@ -147,20 +151,48 @@ void BotController::Setup(float homeX, float homeY, uint8_t playerIndex, int32_t
   }
   kind = controllerKind;
   weightsRead = 1;
-  if (kind != 0) {
-    net.emplace(8, 2, 7);
-    const NumberFile f = net->LoadWeights(kWeightFile);
-    // A file that is there but could not be read in full is kept as it
-    // is: writing over it would destroy whatever it held.
-    weightsRead = f.usable || !f.exists ? 1 : 0;
-    ReportNumberFile(kWeightFile, f.problem,
-                     f.usable           ? "the computer players use the numbers before it"
-                     : kind == 3 && f.exists ? "the computer players play with random weights and leave the file as it is"
-                                        : "the computer players play with random weights");
+  planner.reset();
+  if (kind == 4) {
+    NumberFile f;
+    if (numbers) {
+      f.values = *numbers;
+      f.usable = f.values.size() >= kPlannerNumbers;
+    } else {
+      f = ReadNumberFile(kPlannerFile, kPlannerNumbers);
+      ReportNumberFile(kPlannerFile, f.problem, "computer players of kind 4 play as kind 1");
+    }
+    // Our own file: anything wrong with it and the tuning is not trusted.
+    if (f.usable && f.problem.empty()) {
+      PlannerTuning t;
+      for (size_t i = 0; i < t.size(); ++i) t[i] = f.values[i];
+      const FloatPair gd = GetGravityAndDrag();
+      const PullFn pull = [](Vec2 p, int32_t sides) { return PhysicsWorld::SideDirection(p, sides); };
+      planner.emplace(t, CurrentMatch().arena, gd.first, gd.second, pull);
+    } else {
+      kind = 1;
+      numbers = nullptr;
+    }
   }
+  if (kind != 0 && kind != 4) SetupNetwork(numbers);
   player = playerIndex;
   state = 1;
   thinkCounter = 0;
+}
+
+void BotController::SetupNetwork(const std::vector<float>* weights) {
+  net.emplace(8, 2, 7);
+  if (weights) {
+    net->SetAllWeights(*weights);
+    return;
+  }
+  const NumberFile f = net->LoadWeights(kWeightFile);
+  // A file that is there but could not be read in full is kept as it is:
+  // writing over it would destroy whatever it held.
+  weightsRead = f.usable || !f.exists ? 1 : 0;
+  ReportNumberFile(kWeightFile, f.problem,
+                   f.usable                ? "the computer players use the numbers before it"
+                   : kind == 3 && f.exists ? "the computer players play with random weights and leave the file as it is"
+                                           : "the computer players play with random weights");
 }
 
 namespace {
@@ -190,6 +222,16 @@ void BotController::Update() {
     return;
   }
   const size_t left = 2u * player;
+  if (planner) {
+    std::array<BladeView, 2> blades;
+    for (size_t side = 0; side < 2; ++side) {
+      if (left + side >= registry.Flippers().size()) continue;
+      const Flipper& f = registry.Flippers()[left + side];
+      blades[side] = {f.pivot, f.restAngle, f.raisedAngle, f.currentAngle, std::fabs(f.angularSpeed), true};
+    }
+    UpdatePlanner(balls, blades);
+    return;
+  }
   UpdateNetwork(balls, LiftOf(registry.Flippers(), left), LiftOf(registry.Flippers(), left + 1));
 }
 
@@ -234,6 +276,20 @@ void BotController::UpdateNetwork(const std::vector<BallView>& balls, float left
     Send(kReleaseRight);
     rightReleased = 1;
   }
+}
+
+void BotController::Hold(bool pressed, uint8_t& released, uint8_t press, uint8_t release) {
+  if (pressed == (released == 0)) return;
+  Send(pressed ? press : release);
+  released = pressed ? 0 : 1;
+}
+
+void BotController::UpdatePlanner(const std::vector<BallView>& balls, const std::array<BladeView, 2>& blades) {
+  if (state == 0 || !planner) return;
+  state = 2;
+  const std::array<bool, 2> press = planner->Decide(balls, blades);
+  Hold(press[0], leftReleased, kPressLeft, kReleaseLeft);
+  Hold(press[1], rightReleased, kPressRight, kReleaseRight);
 }
 
 void BotController::RuleFlipper(float nearest, uint8_t& released, int32_t& hold, uint8_t press,

@@ -23,7 +23,9 @@ const char kUsage[] =
     "usage: quilo-train [--objective match|drains|selfplay|sphere] [--seed N] [--generations N]\n"
     "       [--population N] [--elite N] [--matches N] [--workers N] [--sigma X]\n"
     "       [--min-sigma X] [--players 4|6|8] [--match-seconds N] [--match-type N]\n"
-    "       [--drain-weight X] [--start FILE] [--out FILE] [--evaluate FILE] [--evaluate-drains FILE]\n";
+    "       [--drain-weight X] [--start FILE] [--out FILE] [--evaluate FILE] [--evaluate-drains FILE]\n"
+    "       [--head-to-head A,B [--settings T:N,...] [--per-match 1]]\n"
+    "       (A, B: rules, still, net:FILE, planner or planner:FILE)\n";
 
 bool ParseOptions(int argc, char** argv, train::Options& o) {
   for (int i = 1; i < argc; ++i) {
@@ -47,27 +49,15 @@ bool ParseOptions(int argc, char** argv, train::Options& o) {
     else if (key == "--start") o.start = v;
     else if (key == "--out") o.out = v;
     else if (key == "--evaluate") o.evaluate = v;
+    else if (key == "--head-to-head") o.headToHead = v;
+    else if (key == "--settings") o.settings = v;
+    else if (key == "--per-match") o.perMatch = std::atoi(v);
     else return false;
   }
   return o.generations > 0 && o.population > 1 && o.elite > 0 && o.matches > 0 &&
          (o.players == 4 || o.players == 6 || o.players == 8) && o.matchSeconds > 0 &&
          o.matchType >= 0 && o.matchType < 255;
 }
-
-// Every candidate of a generation plays the same matches, so that their
-// scores differ by their play and not by their luck.
-uint32_t MatchSeed(uint64_t runSeed, int generation, int match) {
-  uint64_t x = runSeed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(generation) * 1000003ull +
-               static_cast<uint64_t>(match);
-  x ^= x >> 31;
-  x *= 0xBF58476D1CE4E5B9ull;
-  x ^= x >> 29;
-  return static_cast<uint32_t>(x);
-}
-
-// Seeds no training generation uses, so that a score here is not one the
-// search has already tuned itself to.
-constexpr int kHeldOutGeneration = 1 << 30;
 
 // One number for a weight file: its mean fitness over --matches held-out
 // seeds, played in parallel, one match per worker task.
@@ -81,7 +71,7 @@ int Evaluate(const train::Options& o, train::Objective objective) {
   net.LoadWeights(o.evaluate);
   const std::vector<float> w = net.GetAllWeights();
   const std::vector<double> f = train::EvaluateInWorkers(o.matches, o.workers, [&](int m) {
-    return objective(w, MatchSeed(o.seed, kHeldOutGeneration, m), o);
+    return objective(w, train::MatchSeed(o.seed, train::kHeldOutGeneration, m), o);
   });
   double sum = 0.0, sq = 0.0;
   for (double x : f) sum += x;
@@ -129,7 +119,7 @@ int EvaluateDrains(const train::Options& o) {
     // Two numbers per match through the one-number worker pipe: the even
     // tasks report the drains, the odd ones the mean score.
     const std::vector<double> f = train::EvaluateInWorkers(2 * o.matches, o.workers, [&](int t) {
-      const train::MatchResult r = train::PlayMatch(seats, MatchSeed(o.seed, kHeldOutGeneration, t / 2), o);
+      const train::MatchResult r = train::PlayMatch(seats, train::MatchSeed(o.seed, train::kHeldOutGeneration, t / 2), o);
       if (t % 2 == 0) return train::MeanPenalty(r, o.players);
       double sum = 0.0;
       for (int p = 0; p < o.players; ++p) sum += r.score[static_cast<size_t>(p)];
@@ -177,6 +167,7 @@ int main(int argc, char** argv) {
   }
 
   if (!o.evaluateDrains.empty()) return EvaluateDrains(o);
+  if (!o.headToHead.empty()) return train::HeadToHead(o);
   if (!o.evaluate.empty()) return Evaluate(o, objective);
 
   // The starting mean: a net exactly as a bot would build it from this
@@ -198,7 +189,7 @@ int main(int argc, char** argv) {
         train::EvaluateInWorkers(o.population, o.workers, [&](int i) {
           double sum = 0.0;
           for (int m = 0; m < o.matches; ++m)
-            sum += objective(candidates[static_cast<size_t>(i)], MatchSeed(o.seed, g, m), o);
+            sum += objective(candidates[static_cast<size_t>(i)], train::MatchSeed(o.seed, g, m), o);
           return sum / o.matches;
         });
     double top = fitness[0];

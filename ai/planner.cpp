@@ -1,0 +1,109 @@
+#include "ai/planner.h"
+
+#include <cmath>
+
+#include "ai/bot_controller.h"
+
+namespace QUILO {
+
+namespace {
+
+constexpr float kStep = 0.016f;  // one match frame
+
+// An angle difference brought into -pi .. pi.
+float Wrap(float a) {
+  while (a > kPi) a -= kTwoPi;
+  while (a < -kPi) a += kTwoPi;
+  return a;
+}
+
+// How far an angle lies from the blade's rest position towards its raised
+// one, in radians (negative: below the rest position).
+float FromRest(const BladeView& b, float angle) {
+  const float towardsRaised = b.raisedAngle >= b.restAngle ? 1.0f : -1.0f;
+  return Wrap(angle - b.restAngle) * towardsRaised;
+}
+
+}  // namespace
+
+PlannerTuning DefaultPlannerTuning() {
+  PlannerTuning t{};
+  t[kLead] = 0.03f;
+  t[kReach] = 62.0f;
+  t[kMargin] = 0.3f;
+  t[kHorizon] = 0.5f;
+  t[kReleaseDelay] = 0.15f;
+  t[kIdleRaised] = 0.0f;
+  t[kCradleSpeed] = 60.0f;
+  t[kCradleWait] = 0.3f;
+  t[kFlickDrop] = 0.05f;
+  return t;
+}
+
+Planner::Planner(const PlannerTuning& tuning, int32_t sides, float gravity, float drag, PullFn pull)
+    : t_(tuning), sides_(sides), gravity_(gravity), drag_(drag), pull_(pull) {}
+
+bool Planner::FirstMeeting(Vec2 p, Vec2 v, const BladeView& b, float& when, float& travel) const {
+  if (!b.present) return false;
+  const float swing = std::fabs(b.raisedAngle - b.restAngle);
+  const float now = FromRest(b, b.currentAngle);
+  const float reach2 = t_[kReach] * t_[kReach];
+  const int steps = static_cast<int>(t_[kHorizon] / kStep);
+  for (int k = 0; k <= steps; ++k) {
+    const Vec2 rel = p - b.pivot;
+    if (rel.x * rel.x + rel.y * rel.y <= reach2) {
+      const float d = FromRest(b, std::atan2(rel.y, rel.x));
+      // A ball the blade has already swung past can only be pushed down.
+      if (d >= -t_[kMargin] && d <= swing + t_[kMargin] && d >= now - t_[kMargin]) {
+        when = k * kStep;
+        travel = b.speed > 0.0f ? std::fmax(0.0f, d - now) / b.speed : 0.0f;
+        return true;
+      }
+    }
+    // The physics step's order: pull and drag change the velocity, then
+    // the ball moves with it.
+    const Vec2 pull = pull_ ? pull_(p, sides_) : Vec2();
+    v = v + kStep * (gravity_ * pull - drag_ * v);
+    p = p + kStep * v;
+  }
+  return false;
+}
+
+std::array<bool, 2> Planner::Decide(const std::vector<BallView>& balls, const std::array<BladeView, 2>& blades) {
+  std::array<bool, 2> press{};
+  for (size_t side = 0; side < 2; ++side) {
+    const BladeView& b = blades[side];
+    BladeState& s = state_[side];
+    if (!b.present) continue;
+    const float swing = std::fabs(b.raisedAngle - b.restAngle);
+    const bool raised = FromRest(b, b.currentAngle) >= swing - 0.01f;
+
+    bool threat = false;
+    bool lying = false;
+    for (const BallView& ball : balls) {
+      if (!ball.alive) continue;
+      float when = 0.0f, travel = 0.0f;
+      if (!FirstMeeting(ball.position, ball.velocity, b, when, travel)) continue;
+      if (when == 0.0f && raised && Length(ball.velocity) < t_[kCradleSpeed]) lying = true;
+      if (when <= travel + t_[kLead]) threat = true;
+    }
+
+    s.sinceThreat = threat ? 0.0f : s.sinceThreat + kStep;
+    s.cradled = lying ? s.cradled + kStep : 0.0f;
+    if (s.flick > 0.0f) {
+      s.flick -= kStep;
+      press[side] = false;
+      continue;
+    }
+    if (s.cradled >= t_[kCradleWait]) {
+      s.cradled = 0.0f;
+      s.flick = t_[kFlickDrop];
+      press[side] = false;
+      continue;
+    }
+    press[side] = threat || s.sinceThreat < t_[kReleaseDelay] || t_[kIdleRaised] > 0.5f;
+  }
+  return press;
+}
+
+}  // namespace QUILO
