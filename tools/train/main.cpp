@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ai/neural_net.h"
+#include "ai/planner.h"
 #include "config/game_config.h"
 #include "config/match_types.h"
 #include "core/random.h"
@@ -25,7 +26,8 @@ const char kUsage[] =
     "       [--min-sigma X] [--players 4|6|8] [--match-seconds N] [--match-type N]\n"
     "       [--drain-weight X] [--start FILE] [--out FILE] [--evaluate FILE] [--evaluate-drains FILE]\n"
     "       [--head-to-head A,B [--settings T:N,...] [--per-match 1]]\n"
-    "       (A, B: rules, still, net:FILE, planner or planner:FILE)\n";
+    "       (A, B: rules, still, net:FILE, planner or planner:FILE)\n"
+    "       [--search cem|cma] [--player net|planner] [--state FILE] [--score-weight X]\n";
 
 bool ParseOptions(int argc, char** argv, train::Options& o) {
   for (int i = 1; i < argc; ++i) {
@@ -52,6 +54,10 @@ bool ParseOptions(int argc, char** argv, train::Options& o) {
     else if (key == "--head-to-head") o.headToHead = v;
     else if (key == "--settings") o.settings = v;
     else if (key == "--per-match") o.perMatch = std::atoi(v);
+    else if (key == "--search") o.search = v;
+    else if (key == "--player") o.player = v;
+    else if (key == "--state") o.state = v;
+    else if (key == "--score-weight") o.scoreWeight = std::strtof(v, nullptr);
     else return false;
   }
   return o.generations > 0 && o.population > 1 && o.elite > 0 && o.matches > 0 &&
@@ -169,6 +175,29 @@ int main(int argc, char** argv) {
   if (!o.evaluateDrains.empty()) return EvaluateDrains(o);
   if (!o.headToHead.empty()) return train::HeadToHead(o);
   if (!o.evaluate.empty()) return Evaluate(o, objective);
+
+  if (o.search == "cma") {
+    std::vector<float> start;
+    std::vector<double> scale;
+    if (o.player == "planner") {
+      const QUILO::PlannerTuning t = QUILO::DefaultPlannerTuning();
+      start.assign(t.begin(), t.end());
+      // Steps of about a third of each number's useful range.
+      scale = {0.02, 10, 0.2, 0.2, 0.08, 1, 30, 0.2, 0.03};
+    } else {
+      start = WeightsOf(o, "");
+      scale.assign(start.size(), 1.0);
+    }
+    if (!o.start.empty()) {
+      const QUILO::NumberFile f = QUILO::ReadNumberFile(o.start, start.size());
+      if (!f.usable) {
+        std::fprintf(stderr, "quilo-train: %s %s\n", o.start.c_str(), f.problem.c_str());
+        return 1;
+      }
+      start.assign(f.values.begin(), f.values.begin() + static_cast<long>(start.size()));
+    }
+    return train::RunCma(o, start, scale, objective);
+  }
 
   // The starting mean: a net exactly as a bot would build it from this
   // seed, then the start file if one is given and readable.

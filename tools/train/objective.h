@@ -31,6 +31,10 @@ struct Options {
   // on: match type and arena size pairs.
   std::string settings = "0:4,0:8,5:4,5:8,4:4,4:8";
   int perMatch = 0;  // head-to-head: also one line per match
+  std::string search = "cem";    // cem: cross-entropy; cma: separable CMA-ES
+  std::string player = "net";    // what is trained: net (79 weights) or planner (kind 4's tuning)
+  std::string state;             // cma: the search's state, written every generation, continued from
+  float scoreWeight = 0.5f;      // headtohead: weight of the score beside the drains
 };
 
 // Every candidate of a generation plays the same matches, so that their
@@ -113,6 +117,12 @@ PairResult PlayPair(const Seat& a, const Seat& b, const Setting& setting, uint32
 // --head-to-head A,B: the table of both kinds over --settings, --matches
 // held-out seeds each.
 int HeadToHead(const Options& o);
+
+// The candidate (options.player) against the rule set in every setting of
+// options.settings, seats rotated: per setting, the share of both sides'
+// drains the candidate saves plus options.scoreWeight times the share of
+// the score it gains; the mean over the settings.
+double HeadToHeadObjective(const std::vector<float>& numbers, uint32_t matchSeed, const Options& options);
 
 // Checks the search and the worker pool without a match: the negated
 // distance to a fixed point, noisy per seed like a match would be.
