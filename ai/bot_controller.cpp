@@ -168,6 +168,12 @@ void BotController::Setup(float homeX, float homeY, uint8_t playerIndex, int32_t
       const FloatPair gd = GetGravityAndDrag();
       const PullFn pull = [](Vec2 p, int32_t sides) { return PhysicsWorld::SideDirection(p, sides); };
       planner.emplace(t, CurrentMatch().arena, gd.first, gd.second, pull);
+      shadow.assign(1, BotController());
+      shadow[0].Setup(homeX, homeY, playerIndex, 0);
+      shadow[0].silent = 1;
+      shadow[0].nearLimit = t[kNear];
+      shadow[0].farLimit = t[kFar];
+      shadow[0].holdFrames = static_cast<int32_t>(std::lround(t[kHoldFrames]));
     } else {
       kind = 1;
       numbers = nullptr;
@@ -241,7 +247,7 @@ void BotController::Finish() {
 }
 
 void BotController::Send(uint8_t code) const {
-  if (g_sink) g_sink(code, player);
+  if (g_sink && !silent) g_sink(code, player);
 }
 
 void BotController::UpdateNetwork(const std::vector<BallView>& balls, float leftLift,
@@ -287,7 +293,16 @@ void BotController::Hold(bool pressed, uint8_t& released, uint8_t press, uint8_t
 void BotController::UpdatePlanner(const std::vector<BallView>& balls, const std::array<BladeView, 2>& blades) {
   if (state == 0 || !planner) return;
   state = 2;
-  const std::array<bool, 2> press = planner->Decide(balls, blades);
+  std::array<bool, 2> rules{};
+  if (!shadow.empty()) {
+    std::vector<BallView> ahead = balls;
+    const float seconds = planner->Tuning()[kLookahead];
+    if (seconds > 0.0f)
+      for (BallView& b : ahead) b.position = planner->Ahead(b.position, b.velocity, seconds);
+    shadow[0].UpdateRules(ahead);
+    rules = {shadow[0].leftReleased == 0, shadow[0].rightReleased == 0};
+  }
+  const std::array<bool, 2> press = planner->Decide(balls, blades, rules);
   Hold(press[0], leftReleased, kPressLeft, kReleaseLeft);
   Hold(press[1], rightReleased, kPressRight, kReleaseRight);
 }
@@ -296,10 +311,10 @@ void BotController::RuleFlipper(float nearest, uint8_t& released, int32_t& hold,
                                 uint8_t release) {
   if (hold != 0) return;
   bool toPress;
-  if (nearest >= 180.0f) {
+  if (nearest >= farLimit) {
     if (released) return;
     toPress = false;
-  } else if (nearest >= 75.0f) {
+  } else if (nearest >= nearLimit) {
     if (!released) return;
     toPress = true;
   } else {
@@ -308,7 +323,7 @@ void BotController::RuleFlipper(float nearest, uint8_t& released, int32_t& hold,
   }
   Send(toPress ? press : release);
   released = toPress ? 0 : 1;
-  hold = 9;
+  hold = holdFrames;
 }
 
 void BotController::UpdateRules(const std::vector<BallView>& balls) {

@@ -90,6 +90,13 @@ class BotController {
   uint8_t weightsRead = 1;
   // Kind 4 only; a kind 4 without a sound tuning file plays as kind 1.
   std::optional<Planner> planner;
+  // Kind 4's watch: a rule set that sends nothing, fed with where the balls
+  // will be, with the planner's distances.
+  std::vector<BotController> shadow;
+  uint8_t silent = 0;
+  float nearLimit = 75.0f;
+  float farLimit = 180.0f;
+  int32_t holdFrames = 9;
 
  private:
   void Send(uint8_t code) const;

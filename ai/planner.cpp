@@ -1,6 +1,8 @@
 #include "ai/planner.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "ai/bot_controller.h"
 
@@ -29,22 +31,34 @@ float FromRest(const BladeView& b, float angle) {
 PlannerTuning DefaultPlannerTuning() {
   PlannerTuning t{};
   t[kLead] = 0.03f;
-  t[kReach] = 62.0f;
-  t[kMargin] = 0.3f;
+  t[kReach] = 0.0f;
+  t[kMargin] = 0.1f;
   t[kHorizon] = 0.5f;
-  t[kReleaseDelay] = 0.15f;
-  t[kIdleRaised] = 0.0f;
-  t[kCradleSpeed] = 60.0f;
-  t[kCradleWait] = 0.3f;
-  t[kFlickDrop] = 0.05f;
+  t[kReleaseDelay] = 0.0f;
+  t[kLookahead] = 0.0f;
+  t[kNear] = 75.0f;
+  t[kFar] = 180.0f;
+  t[kHoldFrames] = 9.0f;
   return t;
 }
 
 Planner::Planner(const PlannerTuning& tuning, int32_t sides, float gravity, float drag, PullFn pull)
     : t_(tuning), sides_(sides), gravity_(gravity), drag_(drag), pull_(pull) {}
 
+Vec2 Planner::Ahead(Vec2 p, Vec2 v, float seconds) const {
+  const int steps = static_cast<int>(seconds / kStep + 0.5f);
+  for (int k = 0; k < steps; ++k) {
+    // The physics step's order: pull and drag change the velocity, then
+    // the ball moves with it.
+    const Vec2 pull = pull_ ? pull_(p, sides_) : Vec2();
+    v = v + kStep * (gravity_ * pull - drag_ * v);
+    p = p + kStep * v;
+  }
+  return p;
+}
+
 bool Planner::FirstMeeting(Vec2 p, Vec2 v, const BladeView& b, float& when, float& travel) const {
-  if (!b.present) return false;
+  if (!b.present || t_[kReach] <= 0.0f) return false;
   const float swing = std::fabs(b.raisedAngle - b.restAngle);
   const float now = FromRest(b, b.currentAngle);
   const float reach2 = t_[kReach] * t_[kReach];
@@ -60,8 +74,6 @@ bool Planner::FirstMeeting(Vec2 p, Vec2 v, const BladeView& b, float& when, floa
         return true;
       }
     }
-    // The physics step's order: pull and drag change the velocity, then
-    // the ball moves with it.
     const Vec2 pull = pull_ ? pull_(p, sides_) : Vec2();
     v = v + kStep * (gravity_ * pull - drag_ * v);
     p = p + kStep * v;
@@ -69,39 +81,20 @@ bool Planner::FirstMeeting(Vec2 p, Vec2 v, const BladeView& b, float& when, floa
   return false;
 }
 
-std::array<bool, 2> Planner::Decide(const std::vector<BallView>& balls, const std::array<BladeView, 2>& blades) {
+std::array<bool, 2> Planner::Decide(const std::vector<BallView>& balls, const std::array<BladeView, 2>& blades,
+                                    const std::array<bool, 2>& watch) {
   std::array<bool, 2> press{};
   for (size_t side = 0; side < 2; ++side) {
     const BladeView& b = blades[side];
-    BladeState& s = state_[side];
     if (!b.present) continue;
-    const float swing = std::fabs(b.raisedAngle - b.restAngle);
-    const bool raised = FromRest(b, b.currentAngle) >= swing - 0.01f;
-
-    bool threat = false;
-    bool lying = false;
+    bool strike = false;
     for (const BallView& ball : balls) {
       if (!ball.alive) continue;
       float when = 0.0f, travel = 0.0f;
-      if (!FirstMeeting(ball.position, ball.velocity, b, when, travel)) continue;
-      if (when == 0.0f && raised && Length(ball.velocity) < t_[kCradleSpeed]) lying = true;
-      if (when <= travel + t_[kLead]) threat = true;
+      if (FirstMeeting(ball.position, ball.velocity, b, when, travel) && when <= travel + t_[kLead]) strike = true;
     }
-
-    s.sinceThreat = threat ? 0.0f : s.sinceThreat + kStep;
-    s.cradled = lying ? s.cradled + kStep : 0.0f;
-    if (s.flick > 0.0f) {
-      s.flick -= kStep;
-      press[side] = false;
-      continue;
-    }
-    if (s.cradled >= t_[kCradleWait]) {
-      s.cradled = 0.0f;
-      s.flick = t_[kFlickDrop];
-      press[side] = false;
-      continue;
-    }
-    press[side] = threat || s.sinceThreat < t_[kReleaseDelay] || t_[kIdleRaised] > 0.5f;
+    sinceStrike_[side] = strike ? 0.0f : sinceStrike_[side] + kStep;
+    press[side] = strike || sinceStrike_[side] < t_[kReleaseDelay] || watch[side];
   }
   return press;
 }

@@ -1,11 +1,11 @@
 #pragma once
-// Controller kind 4: a computer player that plans instead of reacting. Every
-// frame it follows each pinball forward under the arena's pull and drag,
-// finds the ones that will come within reach of a blade, and presses that
-// blade so that it meets the ball on its way up instead of waiting for it.
-// A ball that comes to rest on a raised blade is flicked: the blade drops
-// away from it (the pull is weak, the ball hardly falls) and swings back
-// into it. It acts only through the flipper codes a person's keys send.
+// Controller kind 4: a computer player that looks ahead. Every frame it
+// follows each pinball forward under the arena's pull and drag. It keeps
+// the rule set's watch (raise a blade while a ball is near its side, flap
+// it when one is close) but on where the balls will be rather than where
+// they are, with tuned distances, and it can strike: press a blade so that
+// it meets a ball that will come within its reach. It acts only through the
+// flipper codes a person's keys send.
 //
 // Its tuning numbers live in their own file, read with the weight file's
 // rules; a missing or damaged file makes the player fall back to kind 1.
@@ -25,14 +25,14 @@ inline constexpr const char* kPlannerFile = "bin/planner.txt";
 // The tuning numbers, in file order.
 enum PlannerNumber : size_t {
   kLead,          // seconds a blade may start early: pressed when the ball is due within travel + lead
-  kReach,         // how far from the pivot a ball counts as within the blade's reach
+  kReach,         // how far from the pivot a ball counts as within the blade's reach (0: no strikes)
   kMargin,        // radians beyond the blade's swing that still count as its sector
-  kHorizon,       // seconds a ball is followed forward
+  kHorizon,       // seconds a ball is followed forward to find its meeting with a blade
   kReleaseDelay,  // seconds a blade stays up after the last ball it was raised for
-  kIdleRaised,    // above 0.5: a blade with nothing to do stays raised, as a cradle
-  kCradleSpeed,   // a ball in reach slower than this lies on the blade
-  kCradleWait,    // seconds a ball lies on a raised blade before it is flicked
-  kFlickDrop,     // seconds the blade drops away from the ball before it swings back
+  kLookahead,     // seconds ahead the watch of the near and far balls looks
+  kNear,          // a ball this close (where it will be) is flapped at
+  kFar,           // a ball closer than this (where it will be) keeps the blade raised
+  kHoldFrames,    // frames between two changes of the watch
   kPlannerNumbers
 };
 using PlannerTuning = std::array<float, kPlannerNumbers>;
@@ -55,28 +55,30 @@ class Planner {
  public:
   Planner(const PlannerTuning& tuning, int32_t sides, float gravity, float drag, PullFn pull);
 
-  // Whether each blade (0 left, 1 right) should be held pressed this frame.
-  std::array<bool, 2> Decide(const std::vector<BallView>& balls, const std::array<BladeView, 2>& blades);
+  const PlannerTuning& Tuning() const { return t_; }
+
+  // Where a ball will be after `seconds` under the pull and drag (walls
+  // and other balls left out).
+  Vec2 Ahead(Vec2 position, Vec2 velocity, float seconds) const;
+
+  // Whether each blade (0 left, 1 right) should be held pressed this frame;
+  // `watch` is what the rule set's watch of the balls ahead would hold.
+  std::array<bool, 2> Decide(const std::vector<BallView>& balls, const std::array<BladeView, 2>& blades,
+                             const std::array<bool, 2>& watch);
 
   // When a ball followed from (position, velocity) first lies in the blade's
   // sector and reach with the blade not yet past it, and how long the blade
   // would take from where it is to that ball's angle; false when none
-  // within the horizon. Exposed for tests.
+  // within the horizon.
   bool FirstMeeting(Vec2 position, Vec2 velocity, const BladeView& blade, float& when, float& travel) const;
 
  private:
-  struct BladeState {
-    float sinceThreat = 1000.0f;  // seconds since a ball last needed this blade
-    float cradled = 0.0f;         // seconds a ball has lain on the raised blade
-    float flick = 0.0f;           // seconds the blade is still held down for a flick
-  };
-
   PlannerTuning t_;
   int32_t sides_;
   float gravity_;
   float drag_;
   PullFn pull_;
-  std::array<BladeState, 2> state_{};
+  std::array<float, 2> sinceStrike_{1000.0f, 1000.0f};  // seconds since a ball last needed each blade
 };
 
 // The tuning the game ships in its planner file; also the starting point of
