@@ -153,4 +153,45 @@ TEST(HeadlessMatchTest, DamagedWeightFileIsReportedAndLeftAlone) {
   EXPECT_TRUE(fs::exists(dir.Path() + "/Bin/simpleBP7.nnw"));
 }
 
+// Kind 4 reads its own tuning file with the same checks; when the file is
+// not sound the player falls back to the network of kind 1.
+TEST(HeadlessMatchTest, KindFourFallsBackToKindOneWithoutItsTuning) {
+  std::ifstream shipped(std::string(QUILO_GAME_DIR) + "/Bin/simpleBP7.nnw");
+  std::stringstream weights;
+  weights << shipped.rdbuf();
+  std::ostringstream sound, trailing;
+  for (int i = 0; i < 9; ++i) sound << "1 ";
+  trailing << sound.str() << "x";
+  const struct {
+    const char* text;  // null: no file
+    const char* says;  // empty: sound
+  } cases[] = {
+      {nullptr, "is missing"},
+      {"1 2 3", "holds 3 numbers where 9 are needed"},
+      {"1 2 nan 4 5 6 7 8 9", "value 3 \"nan\" is not a finite number (2 of 9 read)"},
+      {"", "holds 0 numbers where 9 are needed"},
+  };
+  for (const auto& c : cases) {
+    quilo_test::TempFolder dir;
+    GameFolder(dir, 0);
+    dir.Write("Bin/simpleBP7.nnw", weights.str());
+    if (c.text) dir.Write("Bin/planner.txt", c.text);
+    const HeadlessRun r = Headless(dir.Path(), "--time 2 --seed 4 --controllers 4,0,4,0");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Kinds(r.out), "1,0,1,0") << c.says;
+    EXPECT_EQ(r.err, "quilo: bin/planner.txt " + std::string(c.says) +
+                         "; computer players of kind 4 play as kind 1\n");
+  }
+  // Trailing words are not ours either: the file is refused as a whole.
+  quilo_test::TempFolder dir;
+  GameFolder(dir, 4);
+  dir.Write("Bin/simpleBP7.nnw", weights.str());
+  dir.Write("Bin/planner.txt", trailing.str());
+  EXPECT_EQ(Kinds(Headless(dir.Path(), "--time 2 --seed 4").out), "1,1,1,1");
+  dir.Write("Bin/planner.txt", sound.str());
+  const HeadlessRun r = Headless(dir.Path(), "--time 2 --seed 4");
+  EXPECT_EQ(Kinds(r.out), "4,4,4,4");
+  EXPECT_EQ(r.err, "");
+}
+
 }  // namespace
