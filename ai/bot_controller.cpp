@@ -303,8 +303,9 @@ void BotController::UpdatePlanner(const std::vector<BallView>& balls, const std:
     rules = {shadow[0].leftReleased == 0, shadow[0].rightReleased == 0};
   }
   const std::array<bool, 2> press = planner->Decide(balls, blades, rules);
-  Hold(press[0], leftReleased, kPressLeft, kReleaseLeft);
+  // Right first, as the rule set sends them.
   Hold(press[1], rightReleased, kPressRight, kReleaseRight);
+  Hold(press[0], leftReleased, kPressLeft, kReleaseLeft);
 }
 
 void BotController::RuleFlipper(float nearest, uint8_t& released, int32_t& hold, uint8_t press,

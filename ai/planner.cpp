@@ -86,7 +86,10 @@ std::array<bool, 2> Planner::Decide(const std::vector<BallView>& balls, const st
   std::array<bool, 2> press{};
   for (size_t side = 0; side < 2; ++side) {
     const BladeView& b = blades[side];
-    if (!b.present) continue;
+    if (!b.present) {
+      press[side] = watch[side];
+      continue;
+    }
     bool strike = false;
     for (const BallView& ball : balls) {
       if (!ball.alive) continue;
