@@ -297,8 +297,11 @@ void BotController::UpdatePlanner(const std::vector<BallView>& balls, const std:
   if (!shadow.empty()) {
     std::vector<BallView> ahead = balls;
     const float seconds = planner->Tuning()[kLookahead];
+    const bool closest = planner->Tuning()[kClosest] > 0.5f;
     if (seconds > 0.0f)
-      for (BallView& b : ahead) b.position = planner->Ahead(b.position, b.velocity, seconds);
+      for (BallView& b : ahead)
+        b.position = closest ? planner->Closest(b.position, b.velocity, seconds, home)
+                             : planner->Ahead(b.position, b.velocity, seconds);
     shadow[0].UpdateRules(ahead);
     rules = {shadow[0].leftReleased == 0, shadow[0].rightReleased == 0};
   }

@@ -39,6 +39,7 @@ PlannerTuning DefaultPlannerTuning() {
   t[kNear] = 75.0f;
   t[kFar] = 180.0f;
   t[kHoldFrames] = 9.0f;
+  t[kClosest] = 0.0f;
   return t;
 }
 
@@ -55,6 +56,23 @@ Vec2 Planner::Ahead(Vec2 p, Vec2 v, float seconds) const {
     p = p + kStep * v;
   }
   return p;
+}
+
+Vec2 Planner::Closest(Vec2 p, Vec2 v, float seconds, Vec2 point) const {
+  Vec2 best = p;
+  float bestDistance = Length(p - point);
+  const int steps = static_cast<int>(seconds / kStep + 0.5f);
+  for (int k = 0; k < steps; ++k) {
+    const Vec2 pull = pull_ ? pull_(p, sides_) : Vec2();
+    v = v + kStep * (gravity_ * pull - drag_ * v);
+    p = p + kStep * v;
+    const float d = Length(p - point);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = p;
+    }
+  }
+  return best;
 }
 
 bool Planner::FirstMeeting(Vec2 p, Vec2 v, const BladeView& b, float& when, float& travel) const {

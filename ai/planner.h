@@ -33,6 +33,7 @@ enum PlannerNumber : size_t {
   kNear,          // a ball this close (where it will be) is flapped at
   kFar,           // a ball closer than this (where it will be) keeps the blade raised
   kHoldFrames,    // frames between two changes of the watch
+  kClosest,       // above 0.5: the watch takes each ball where it comes closest within the look ahead
   kPlannerNumbers
 };
 using PlannerTuning = std::array<float, kPlannerNumbers>;
@@ -60,6 +61,8 @@ class Planner {
   // Where a ball will be after `seconds` under the pull and drag (walls
   // and other balls left out).
   Vec2 Ahead(Vec2 position, Vec2 velocity, float seconds) const;
+  // Where, within `seconds`, a ball comes closest to `point`.
+  Vec2 Closest(Vec2 position, Vec2 velocity, float seconds, Vec2 point) const;
 
   // Whether each blade (0 left, 1 right) should be held pressed this frame;
   // `watch` is what the rule set's watch of the balls ahead would hold.
