@@ -75,47 +75,66 @@ Vec2 Planner::Closest(Vec2 p, Vec2 v, float seconds, Vec2 point) const {
   return best;
 }
 
-bool Planner::FirstMeeting(Vec2 p, Vec2 v, const BladeView& b, float& when, float& travel) const {
-  if (!b.present || t_[kReach] <= 0.0f) return false;
-  const float swing = std::fabs(b.raisedAngle - b.restAngle);
-  const float now = FromRest(b, b.currentAngle);
-  const float reach2 = t_[kReach] * t_[kReach];
+bool Planner::GateCrossing(Vec2 p, Vec2 v, const std::array<BladeView, 2>& blades, float& when,
+                           float& lateral) const {
+  if (!blades[0].present || !blades[1].present) return false;
+  // The gate: the line between the two pivots, across which a ball is lost.
+  const Vec2 mid = 0.5f * (blades[0].pivot + blades[1].pivot);
+  Vec2 u = blades[1].pivot - blades[0].pivot;
+  const float width = Length(u);
+  if (width < 0.001f) return false;
+  u = (1.0f / width) * u;
+  Vec2 n(-u.y, u.x);
+  if (n.x * -mid.x + n.y * -mid.y < 0.0f) n = -n;  // towards the arena's centre
   const int steps = static_cast<int>(t_[kHorizon] / kStep);
-  for (int k = 0; k <= steps; ++k) {
-    const Vec2 rel = p - b.pivot;
-    if (rel.x * rel.x + rel.y * rel.y <= reach2) {
-      const float d = FromRest(b, std::atan2(rel.y, rel.x));
-      // A ball the blade has already swung past can only be pushed down.
-      if (d >= -t_[kMargin] && d <= swing + t_[kMargin] && d >= now - t_[kMargin]) {
-        when = k * kStep;
-        travel = b.speed > 0.0f ? std::fmax(0.0f, d - now) / b.speed : 0.0f;
-        return true;
-      }
-    }
+  float above = (p - mid).x * n.x + (p - mid).y * n.y;
+  if (above <= 0.0f) return false;  // behind the gate already
+  for (int k = 1; k <= steps; ++k) {
     const Vec2 pull = pull_ ? pull_(p, sides_) : Vec2();
     v = v + kStep * (gravity_ * pull - drag_ * v);
     p = p + kStep * v;
+    above = (p - mid).x * n.x + (p - mid).y * n.y;
+    if (above <= 0.0f) {
+      when = k * kStep;
+      lateral = (p - mid).x * u.x + (p - mid).y * u.y;
+      return true;
+    }
   }
   return false;
 }
 
 std::array<bool, 2> Planner::Decide(const std::vector<BallView>& balls, const std::array<BladeView, 2>& blades,
                                     const std::array<bool, 2>& watch) {
-  std::array<bool, 2> press{};
-  for (size_t side = 0; side < 2; ++side) {
+  std::array<bool, 2> press = watch;
+  if (t_[kReach] <= 0.0f) return press;
+  // Each ball that will cross the gate, once: when, and on which blade's half.
+  std::array<bool, 2> strike{}, recock{};
+  for (const BallView& ball : balls) {
+    if (!ball.alive) continue;
+    float when = 0.0f, lateral = 0.0f;
+    if (!GateCrossing(ball.position, ball.velocity, blades, when, lateral)) continue;
+    if (std::fabs(lateral) > t_[kReach]) continue;
+    const size_t side = lateral < 0.0f ? 0 : 1;
     const BladeView& b = blades[side];
-    if (!b.present) {
-      press[side] = watch[side];
-      continue;
+    const float swing = std::fabs(b.raisedAngle - b.restAngle);
+    const float now = FromRest(b, b.currentAngle);
+    // The blade should be across the gate (half its swing, give or take
+    // the tuned offset) when the ball gets there.
+    const float meet = 0.5f * swing + t_[kMargin];
+    if (b.speed <= 0.0f) continue;
+    if (now <= meet) {
+      if (when <= (meet - now) / b.speed + t_[kLead]) strike[side] = true;
+    } else if (when > (now + meet) / b.speed + t_[kLead]) {
+      // Above the gate with time to spare: drop and swing again.
+      recock[side] = true;
     }
-    bool strike = false;
-    for (const BallView& ball : balls) {
-      if (!ball.alive) continue;
-      float when = 0.0f, travel = 0.0f;
-      if (FirstMeeting(ball.position, ball.velocity, b, when, travel) && when <= travel + t_[kLead]) strike = true;
-    }
-    sinceStrike_[side] = strike ? 0.0f : sinceStrike_[side] + kStep;
-    press[side] = strike || sinceStrike_[side] < t_[kReleaseDelay] || watch[side];
+  }
+  for (size_t side = 0; side < 2; ++side) {
+    sinceStrike_[side] = strike[side] ? 0.0f : sinceStrike_[side] + kStep;
+    if (strike[side] || sinceStrike_[side] < t_[kReleaseDelay])
+      press[side] = true;
+    else if (recock[side])
+      press[side] = false;
   }
   return press;
 }

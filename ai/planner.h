@@ -4,8 +4,9 @@
 // the rule set's watch (raise a blade while a ball is near its side, flap
 // it when one is close) but on where the balls will be rather than where
 // they are, with tuned distances, and it can strike: press a blade so that
-// it meets a ball that will come within its reach. It acts only through the
-// flipper codes a person's keys send.
+// it lies across the gate when a ball that is about to drain gets there,
+// or drop a raised blade in time to swing at such a ball again. It acts
+// only through the flipper codes a person's keys send.
 //
 // Its tuning numbers live in their own file, read with the weight file's
 // rules; a missing or damaged file makes the player fall back to kind 1.
@@ -25,9 +26,9 @@ inline constexpr const char* kPlannerFile = "bin/planner.txt";
 // The tuning numbers, in file order.
 enum PlannerNumber : size_t {
   kLead,          // seconds a blade may start early: pressed when the ball is due within travel + lead
-  kReach,         // how far from the pivot a ball counts as within the blade's reach (0: no strikes)
-  kMargin,        // radians beyond the blade's swing that still count as its sector
-  kHorizon,       // seconds a ball is followed forward to find its meeting with a blade
+  kReach,         // how far from the gate's middle a crossing ball is struck at (0: no strikes)
+  kMargin,        // radians beyond half its swing at which the blade should meet the ball
+  kHorizon,       // seconds a ball is followed forward to find where it crosses the gate
   kReleaseDelay,  // seconds a blade stays up after the last ball it was raised for
   kLookahead,     // seconds ahead the watch of the near and far balls looks
   kNear,          // a ball this close (where it will be) is flapped at
@@ -69,11 +70,11 @@ class Planner {
   std::array<bool, 2> Decide(const std::vector<BallView>& balls, const std::array<BladeView, 2>& blades,
                              const std::array<bool, 2>& watch);
 
-  // When a ball followed from (position, velocity) first lies in the blade's
-  // sector and reach with the blade not yet past it, and how long the blade
-  // would take from where it is to that ball's angle; false when none
-  // within the horizon.
-  bool FirstMeeting(Vec2 position, Vec2 velocity, const BladeView& blade, float& when, float& travel) const;
+  // When a ball followed from (position, velocity) crosses the gate (the
+  // line between the two pivots) on its way out, and where along it
+  // (negative: the left blade's half); false when not within the horizon.
+  bool GateCrossing(Vec2 position, Vec2 velocity, const std::array<BladeView, 2>& blades, float& when,
+                    float& lateral) const;
 
  private:
   PlannerTuning t_;

@@ -41,52 +41,58 @@ TEST(PlannerTest, AheadFollowsThePhysicsStepOfAFreeBall) {
   EXPECT_GT(Length(stepped - start), 40.0f);  // it did fly
 }
 
-// Player 0's left blade: pivot right of a resting tip below it, swinging
-// counter-clockwise by 1.2 rad at 12 rad/s.
-BladeView LeftBlade(float current) {
-  BladeView b;
-  b.pivot = Vec2(-64.9f, -350.0f);
-  b.restAngle = 5.68318f;
-  b.raisedAngle = 6.88318f;
-  b.currentAngle = current;
-  b.speed = 12.0f;
-  b.present = true;
+// Player 0's blades: the gate between their pivots lies at y = -350, and
+// each swings by 1.2 rad at 12 rad/s, so it is across the gate 0.05 s after
+// it leaves its rest.
+std::array<BladeView, 2> Blades(bool leftRaised) {
+  std::array<BladeView, 2> b;
+  b[0].pivot = Vec2(-64.9f, -350.0f);
+  b[0].restAngle = 5.68318f;
+  b[0].raisedAngle = 6.88318f;
+  b[0].currentAngle = leftRaised ? b[0].raisedAngle : b[0].restAngle;
+  b[1].pivot = Vec2(64.9f, -350.0f);
+  b[1].restAngle = 3.74159f;
+  b[1].raisedAngle = 2.54159f;
+  b[1].currentAngle = b[1].restAngle;
+  for (BladeView& v : b) {
+    v.speed = 12.0f;
+    v.present = true;
+  }
   return b;
 }
 
-TEST(PlannerTest, StrikesWhenTheBallIsDueWithinTheSwingAndNotAfterItPassed) {
+TEST(PlannerTest, StrikesSoThatTheBladeIsAcrossTheGateWhenTheBallGetsThere) {
   PlannerTuning t = DefaultPlannerTuning();
-  t[kReach] = 62.0f;
+  t[kReach] = 70.0f;
   t[kLead] = 0.02f;
   t[kMargin] = 0.0f;
-  const std::array<bool, 2> watch{false, false};
-  const std::array<BladeView, 2> resting{LeftBlade(5.68318f), BladeView{}};
   const struct {
     Vec2 position, velocity;
-    bool press;
+    bool leftRaised;
+    std::array<bool, 2> press;
   } cases[] = {
-      // Level with the pivot, 40 in: the blade needs 0.05 s to get there.
-      {{-24.9f, -350.0f}, {0, 0}, true},
-      // 100 above, falling at 300: due at the raised end in about 0.22 s,
-      // too early for a swing of 0.1 s.
-      {{-14.9f, -250.0f}, {0, -300}, false},
-      // Falling at 1000: due within the swing.
-      {{-14.9f, -250.0f}, {0, -1000}, true},
-      // Beyond the blade's reach, flying away.
-      {{-24.9f, -250.0f}, {0, 200}, false},
+      // 15 above the gate on the left, falling at 300: there in 0.05 s.
+      {{-30.0f, -335.0f}, {0, -300}, false, {true, false}},
+      // 60 above: 0.2 s away, too early for a swing of 0.05 s.
+      {{-30.0f, -290.0f}, {0, -300}, false, {false, false}},
+      // The right half strikes with the right blade.
+      {{30.0f, -335.0f}, {0, -300}, false, {false, true}},
+      // Beyond the reach of either blade, and flying away: nothing.
+      {{-90.0f, -335.0f}, {0, -300}, false, {false, false}},
+      {{-30.0f, -335.0f}, {0, 300}, false, {false, false}},
+      // A raised left blade with the ball 0.2 s away drops to swing again.
+      {{-30.0f, -290.0f}, {0, -300}, true, {false, false}},
   };
   for (const auto& c : cases) {
     Planner planner(t, 4, 100.0f, 0.1f, Pull);
-    const std::array<bool, 2> press = planner.Decide({{c.position, c.velocity, true}}, resting, watch);
-    EXPECT_EQ(press[0], c.press) << c.position.x << "," << c.position.y << " v " << c.velocity.y;
-    EXPECT_FALSE(press[1]);
+    // The watch would hold both raised: a strike keeps them, a re-cock drops.
+    const std::array<bool, 2> watch{c.leftRaised, false};
+    const std::array<bool, 2> press = planner.Decide({{c.position, c.velocity, true}}, Blades(c.leftRaised), watch);
+    EXPECT_EQ(press, c.press) << c.position.x << "," << c.position.y << " v " << c.velocity.y;
   }
-  // Raised above the ball: the blade is past it and leaves it.
-  Planner planner(t, 4, 100.0f, 0.1f, Pull);
-  const std::array<BladeView, 2> raised{LeftBlade(6.88318f), BladeView{}};
-  EXPECT_FALSE(planner.Decide({{{-24.9f, -365.0f}, {0, -50}, true}}, raised, watch)[0]);
   // With nothing to strike the watch decides.
-  EXPECT_TRUE(planner.Decide({}, resting, {true, false})[0]);
+  Planner planner(t, 4, 100.0f, 0.1f, Pull);
+  EXPECT_EQ(planner.Decide({}, Blades(false), {true, false}), (std::array<bool, 2>{true, false}));
 }
 
 // With the rule set's numbers, no look ahead and no strikes, kind 4 is the
