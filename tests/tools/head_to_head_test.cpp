@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 #include <set>
@@ -58,6 +59,21 @@ TEST(HeadToHeadTest, UnknownKindsAndSettingsAreRefused) {
     Train(std::string(bad) + " --matches 1 2>/dev/null", status);
     EXPECT_EQ(status, 2) << bad;
   }
+}
+
+// A search stopped and started again with its state writes what an
+// unbroken one writes, generation by generation.
+TEST(HeadToHeadTest, ASearchContinuedFromItsStateMatchesAnUnbrokenOne) {
+  const std::string dir = ::testing::TempDir();
+  const std::string common = "--objective sphere --search cma --population 8 --matches 1 --workers 2 ";
+  for (const char* f : {"whole.txt", "whole.state", "split.txt", "split.state"}) std::remove((dir + f).c_str());
+  int status = -1;
+  const std::string whole = Train(common + "--generations 5 --out " + dir + "whole.txt --state " + dir + "whole.state", status);
+  ASSERT_EQ(status, 0);
+  std::string split = Train(common + "--generations 2 --out " + dir + "split.txt --state " + dir + "split.state", status);
+  split += Train(common + "--generations 5 --out " + dir + "split.txt --state " + dir + "split.state 2>/dev/null", status);
+  EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 5) << whole;
+  EXPECT_EQ(split, whole);
 }
 
 }  // namespace

@@ -185,8 +185,11 @@ int RunCma(const Options& o, const std::vector<float>& start, const std::vector<
     s.sigma = std::clamp(s.sigma, 1e-4, 10.0);
 
     const std::vector<float> best = space.Real(s.mean);
-    if (!WriteAtomically(o.out, QUILO::FormatWeights(best)) ||
-        (!o.state.empty() && !SaveState(o.state, s))) {
+    // The state names the generation to come, so that a continued run
+    // starts with it.
+    CmaState next = s;
+    next.generation = g + 1;
+    if (!WriteAtomically(o.out, QUILO::FormatWeights(best)) || (!o.state.empty() && !SaveState(o.state, next))) {
       std::fprintf(stderr, "quilo-train: cannot write %s\n", o.out.c_str());
       return 1;
     }
@@ -194,7 +197,6 @@ int RunCma(const Options& o, const std::vector<float>& start, const std::vector<
                 fitness[static_cast<size_t>(lambda)], fitness[static_cast<size_t>(order[0])], s.sigma);
     std::fflush(stdout);
   }
-  if (!o.state.empty()) SaveState(o.state, s);
   return 0;
 }
 
