@@ -40,6 +40,8 @@ PlannerTuning DefaultPlannerTuning() {
   t[kFar] = 180.0f;
   t[kHoldFrames] = 9.0f;
   t[kClosest] = 0.0f;
+  t[kGateOffset] = 0.0f;
+  t[kRecockSlack] = 0.0f;
   return t;
 }
 
@@ -87,13 +89,14 @@ bool Planner::GateCrossing(Vec2 p, Vec2 v, const std::array<BladeView, 2>& blade
   Vec2 n(-u.y, u.x);
   if (n.x * -mid.x + n.y * -mid.y < 0.0f) n = -n;  // towards the arena's centre
   const int steps = static_cast<int>(t_[kHorizon] / kStep);
-  float above = (p - mid).x * n.x + (p - mid).y * n.y;
-  if (above <= 0.0f) return false;  // behind the gate already
+  const float offset = t_[kGateOffset];
+  float above = (p - mid).x * n.x + (p - mid).y * n.y - offset;
+  if (above <= 0.0f) return false;  // there already
   for (int k = 1; k <= steps; ++k) {
     const Vec2 pull = pull_ ? pull_(p, sides_) : Vec2();
     v = v + kStep * (gravity_ * pull - drag_ * v);
     p = p + kStep * v;
-    above = (p - mid).x * n.x + (p - mid).y * n.y;
+    above = (p - mid).x * n.x + (p - mid).y * n.y - offset;
     if (above <= 0.0f) {
       when = k * kStep;
       lateral = (p - mid).x * u.x + (p - mid).y * u.y;
@@ -124,7 +127,7 @@ std::array<bool, 2> Planner::Decide(const std::vector<BallView>& balls, const st
     if (b.speed <= 0.0f) continue;
     if (now <= meet) {
       if (when <= (meet - now) / b.speed + t_[kLead]) strike[side] = true;
-    } else if (when > (now + meet) / b.speed + t_[kLead]) {
+    } else if (when > (now + meet) / b.speed + t_[kLead] + t_[kRecockSlack]) {
       // Above the gate with time to spare: drop and swing again.
       recock[side] = true;
     }

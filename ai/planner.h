@@ -35,6 +35,8 @@ enum PlannerNumber : size_t {
   kFar,           // a ball closer than this (where it will be) keeps the blade raised
   kHoldFrames,    // frames between two changes of the watch
   kClosest,       // above 0.5: the watch takes each ball where it comes closest within the look ahead
+  kGateOffset,    // how far inside the gate a ball's centre counts as getting there
+  kRecockSlack,   // seconds to spare beyond the drop and the swing before a raised blade drops for a ball
   kPlannerNumbers
 };
 using PlannerTuning = std::array<float, kPlannerNumbers>;

@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
       const QUILO::PlannerTuning t = QUILO::DefaultPlannerTuning();
       start.assign(t.begin(), t.end());
       // Steps of about a third of each number's useful range.
-      scale = {0.03, 20, 0.1, 0.2, 0.05, 0.05, 20, 40, 3, 1};
+      scale = {0.03, 20, 0.1, 0.2, 0.05, 0.05, 20, 40, 3, 1, 8, 0.05};
     } else {
       start = WeightsOf(o, "");
       scale.assign(start.size(), 1.0);
