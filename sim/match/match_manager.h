@@ -25,7 +25,10 @@ class MatchManager {
   void SetUpMatch();
   void BeginMatch();
   int32_t Frame();
+  // The settings file's controller kind, or a kind of the caller's choosing
+  // (a runner that seats different computer players side by side).
   void AddController(uint8_t player);
+  void AddController(uint8_t player, int32_t kind);
   void EndMatch(uint8_t code);
   bool AwardPoints(uint8_t player, Vec2 place, int32_t points);
   int32_t GetScore(uint8_t player) const;
