@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/files.h"
 #include "sim/entities/flipper.h"
+#include "sim/match/current_match.h"
+#include "config/game_config.h"
+#include "sim/physics/physics_world.h"
 #include "sim/entities/pinball.h"
 #include "sim/outward.h"
 #include "sim/registry/registry.h"
@@ -133,7 +137,8 @@ bool BotHome(uint8_t player, int32_t arenaPlayers, Vec2& home) {
   return false;
 }
 
-void BotController::Setup(float homeX, float homeY, uint8_t playerIndex, int32_t controllerKind) {
+void BotController::Setup(float homeX, float homeY, uint8_t playerIndex, int32_t controllerKind,
+                          const std::vector<float>* numbers) {
   home = Vec2(homeX, homeY);
   toCentre = -home;
   centreDistance = 0.0f;
@@ -143,13 +148,55 @@ void BotController::Setup(float homeX, float homeY, uint8_t playerIndex, int32_t
     centreDistance = len;
   }
   kind = controllerKind;
-  if (kind != 0) {
-    net.emplace(8, 2, 7);
-    net->LoadWeights(kWeightFile);
+  weightsRead = 1;
+  planner.reset();
+  if (kind == 4) {
+    NumberFile f;
+    if (numbers) {
+      f.values = *numbers;
+      f.usable = f.values.size() >= kPlannerNumbers;
+    } else {
+      f = ReadNumberFile(kPlannerFile, kPlannerNumbers);
+      ReportNumberFile(kPlannerFile, f.problem, "computer players of kind 4 play as kind 1");
+    }
+    // Our own file: anything wrong with it and the tuning is not trusted.
+    if (f.usable && f.problem.empty()) {
+      PlannerTuning t;
+      for (size_t i = 0; i < t.size(); ++i) t[i] = f.values[i];
+      const FloatPair gd = GetGravityAndDrag();
+      const PullFn pull = [](Vec2 p, int32_t sides) { return PhysicsWorld::SideDirection(p, sides); };
+      planner.emplace(t, CurrentMatch().arena, gd.first, gd.second, pull);
+      shadow.assign(1, BotController());
+      shadow[0].Setup(homeX, homeY, playerIndex, 0);
+      shadow[0].silent = 1;
+      shadow[0].nearLimit = t[kNear];
+      shadow[0].farLimit = t[kFar];
+      shadow[0].holdFrames = static_cast<int32_t>(std::lround(t[kHoldFrames]));
+    } else {
+      kind = 1;
+      numbers = nullptr;
+    }
   }
+  if (kind != 0 && kind != 4) SetupNetwork(numbers);
   player = playerIndex;
   state = 1;
   thinkCounter = 0;
+}
+
+void BotController::SetupNetwork(const std::vector<float>* weights) {
+  net.emplace(8, 2, 7);
+  if (weights) {
+    net->SetAllWeights(*weights);
+    return;
+  }
+  const NumberFile f = net->LoadWeights(kWeightFile);
+  // A file that is there but could not be read in full is kept as it is:
+  // writing over it would destroy whatever it held.
+  weightsRead = f.usable || !f.exists ? 1 : 0;
+  ReportNumberFile(kWeightFile, f.problem,
+                   f.usable                ? "the computer players use the numbers before it"
+                   : kind == 3 && f.exists ? "the computer players play with random weights and leave the file as it is"
+                                           : "the computer players play with random weights");
 }
 
 namespace {
@@ -179,16 +226,26 @@ void BotController::Update() {
     return;
   }
   const size_t left = 2u * player;
+  if (planner) {
+    std::array<BladeView, 2> blades;
+    for (size_t side = 0; side < 2; ++side) {
+      if (left + side >= registry.Flippers().size()) continue;
+      const Flipper& f = registry.Flippers()[left + side];
+      blades[side] = {f.pivot, f.restAngle, f.raisedAngle, f.currentAngle, std::fabs(f.angularSpeed), true};
+    }
+    UpdatePlanner(balls, blades);
+    return;
+  }
   UpdateNetwork(balls, LiftOf(registry.Flippers(), left), LiftOf(registry.Flippers(), left + 1));
 }
 
 void BotController::Finish() {
-  if (net && kind == 3) net->SaveWeights(kWeightFile);
+  if (net && kind == 3 && weightsRead) net->SaveWeights(kWeightFile);
   net.reset();
 }
 
 void BotController::Send(uint8_t code) const {
-  sim_out::SendFlipperInput(code, player);
+  if (!silent) sim_out::SendFlipperInput(code, player);
 }
 
 void BotController::UpdateNetwork(const std::vector<BallView>& balls, float leftLift,
@@ -225,14 +282,41 @@ void BotController::UpdateNetwork(const std::vector<BallView>& balls, float left
   }
 }
 
+void BotController::Hold(bool pressed, uint8_t& released, uint8_t press, uint8_t release) {
+  if (pressed == (released == 0)) return;
+  Send(pressed ? press : release);
+  released = pressed ? 0 : 1;
+}
+
+void BotController::UpdatePlanner(const std::vector<BallView>& balls, const std::array<BladeView, 2>& blades) {
+  if (state == 0 || !planner) return;
+  state = 2;
+  std::array<bool, 2> rules{};
+  if (!shadow.empty()) {
+    std::vector<BallView> ahead = balls;
+    const float seconds = planner->Tuning()[kLookahead];
+    const bool closest = planner->Tuning()[kClosest] > 0.5f;
+    if (seconds > 0.0f)
+      for (BallView& b : ahead)
+        b.position = closest ? planner->Closest(b.position, b.velocity, seconds, home)
+                             : planner->Ahead(b.position, b.velocity, seconds);
+    shadow[0].UpdateRules(ahead);
+    rules = {shadow[0].leftReleased == 0, shadow[0].rightReleased == 0};
+  }
+  const std::array<bool, 2> press = planner->Decide(balls, blades, rules);
+  // Right first, as the rule set sends them.
+  Hold(press[1], rightReleased, kPressRight, kReleaseRight);
+  Hold(press[0], leftReleased, kPressLeft, kReleaseLeft);
+}
+
 void BotController::RuleFlipper(float nearest, uint8_t& released, int32_t& hold, uint8_t press,
                                 uint8_t release) {
   if (hold != 0) return;
   bool toPress;
-  if (nearest >= 180.0f) {
+  if (nearest >= farLimit) {
     if (released) return;
     toPress = false;
-  } else if (nearest >= 75.0f) {
+  } else if (nearest >= nearLimit) {
     if (!released) return;
     toPress = true;
   } else {
@@ -241,7 +325,7 @@ void BotController::RuleFlipper(float nearest, uint8_t& released, int32_t& hold,
   }
   Send(toPress ? press : release);
   released = toPress ? 0 : 1;
-  hold = 9;
+  hold = holdFrames;
 }
 
 void BotController::UpdateRules(const std::vector<BallView>& balls) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ai/neural_net.h"
+#include "ai/planner.h"
 #include "core/types.h"
 
 namespace QUILO {
@@ -54,7 +55,11 @@ bool BotHome(uint8_t player, int32_t arenaPlayers, Vec2& home);
 
 class BotController {
  public:
-  void Setup(float homeX, float homeY, uint8_t player, int32_t kind);
+  // `numbers`, when given, stand in for the file the kind would read (the
+  // network's weights, the planner's tuning): the training tool plays its
+  // candidates that way. The draws from the game's generator are the same.
+  void Setup(float homeX, float homeY, uint8_t player, int32_t kind,
+             const std::vector<float>* numbers = nullptr);
   void Update();
   void Finish();
 
@@ -62,6 +67,7 @@ class BotController {
   // whole arena; Update() feeds them from the entity registry.
   void UpdateRules(const std::vector<BallView>& balls);
   void UpdateNetwork(const std::vector<BallView>& balls, float leftLift, float rightLift);
+  void UpdatePlanner(const std::vector<BallView>& balls, const std::array<BladeView, 2>& blades);
 
   std::vector<BallView> snapshot;
   uint8_t state = 0;  // 0 not set up, 1 set up (snapshot pending), 2 running
@@ -76,9 +82,24 @@ class BotController {
   std::optional<NeuralNet> net;
   int32_t thinkCounter = 0;
   int32_t kind = 0;
+  // 0 when the weight file exists but could not be read: kind 3 then
+  // leaves it alone at the end of the match.
+  uint8_t weightsRead = 1;
+  // Kind 4 only; a kind 4 without a sound tuning file plays as kind 1.
+  std::optional<Planner> planner;
+  // Kind 4's watch: a rule set that sends nothing, fed with where the balls
+  // will be, with the planner's distances.
+  std::vector<BotController> shadow;
+  uint8_t silent = 0;
+  float nearLimit = 75.0f;
+  float farLimit = 180.0f;
+  int32_t holdFrames = 9;
 
  private:
   void Send(uint8_t code) const;
+  void SetupNetwork(const std::vector<float>* weights);
+  // Sends a press or a release when the flipper is not already so.
+  void Hold(bool pressed, uint8_t& released, uint8_t press, uint8_t release);
   // One flipper of the rule set; `nearest` is the distance that drives it.
   void RuleFlipper(float nearest, uint8_t& released, int32_t& hold, uint8_t press,
                    uint8_t release);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <locale>
 #include <sstream>
 
@@ -96,10 +98,60 @@ std::vector<float> ParseWeights(const std::string& text) {
   return values;
 }
 
-void NeuralNet::LoadWeights(const std::string& path) {
+NumberFile ReadNumberFile(const std::string& path, size_t needed) {
+  NumberFile f;
   std::string text;
-  if (!platform::ReadWholeFile(path, text)) return;
-  SetAllWeights(ParseWeights(text));
+  f.exists = platform::FileExists(path);
+  if (!platform::ReadWholeFile(path, text)) {
+    f.problem = f.exists ? "cannot be read" : "is missing";
+    return f;
+  }
+  f.values = ParseWeights(text);
+  f.usable = f.values.size() >= needed;
+  // Where the reading stopped: the end, or a token that is no number.
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  std::string token;
+  for (size_t i = 0; i <= f.values.size() && in >> token; ++i) {
+  }
+  const bool stoppedEarly = !token.empty() && static_cast<bool>(in);
+  if (stoppedEarly) {
+    // The token the stream could not take; a number too big for a float
+    // (or "inf", "nan") is named as such, because it looks like a number.
+    char* end = nullptr;
+    const double d = std::strtod(token.c_str(), &end);
+    const bool numeric = end != token.c_str() && *end == '\0';
+    if (token.size() > 24) token = token.substr(0, 24) + "...";
+    f.problem = "value " + std::to_string(f.values.size() + 1) + " \"" + token + "\" is " +
+                (numeric && !(std::isfinite(d) && std::abs(d) <= 3.4028234e38) ? "not a finite number"
+                                                                                 : "not a number");
+    if (!f.usable)
+      f.problem += " (" + std::to_string(f.values.size()) + " of " + std::to_string(needed) + " read)";
+    else
+      f.problem += " after the " + std::to_string(needed) + " that are used";
+  } else if (!f.usable) {
+    f.problem = "holds " + std::to_string(f.values.size()) + " numbers where " + std::to_string(needed) +
+                " are needed";
+  }
+  return f;
+}
+
+void ReportNumberFile(const std::string& path, const std::string& problem, const std::string& instead) {
+  static std::map<std::string, std::string> said;
+  if (problem.empty()) {
+    said.erase(path);
+    return;
+  }
+  std::string& last = said[path];
+  if (last == problem) return;
+  last = problem;
+  std::fprintf(stderr, "quilo: %s %s; %s\n", path.c_str(), problem.c_str(), instead.c_str());
+}
+
+NumberFile NeuralNet::LoadWeights(const std::string& path) {
+  NumberFile f = ReadNumberFile(path, WeightCount());
+  SetAllWeights(f.values);
+  return f;
 }
 
 bool NeuralNet::SaveWeights(const std::string& path) const {

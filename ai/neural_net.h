@@ -33,6 +33,8 @@ class Layer {
   std::vector<Neuron> neurons;
 };
 
+struct NumberFile;
+
 class NeuralNet {
  public:
   // Note the argument order: outputs before hidden units. The game builds
@@ -49,8 +51,9 @@ class NeuralNet {
 
   // Reads whitespace-separated numbers up to the end or the first unreadable
   // token and hands them to SetAllWeights: a missing or short file keeps the
-  // current weights.
-  void LoadWeights(const std::string& path);
+  // current weights. The answer says what was read and what was wrong with
+  // the file, for the caller to report.
+  struct NumberFile LoadWeights(const std::string& path);
   // Every weight with six significant digits and one space after it, no line
   // breaks. False when the file could not be written; the old file is then
   // left as it was.
@@ -67,5 +70,23 @@ class NeuralNet {
 // writes), and its reverse: every number up to the first unreadable token.
 std::string FormatWeights(const std::vector<float>& weights);
 std::vector<float> ParseWeights(const std::string& text);
+
+// A file of numbers (network weights, a computer player's parameters) read
+// by the weight file's rules: every number up to the end or the first token
+// that is not a finite single-precision number. `problem` says in a few
+// words what keeps the file from giving `needed` sound numbers, or what
+// follows them that does not belong; it is empty for a sound file.
+struct NumberFile {
+  bool exists = false;
+  bool usable = false;  // at least `needed` numbers were read
+  std::vector<float> values;
+  std::string problem;
+};
+NumberFile ReadNumberFile(const std::string& path, size_t needed);
+
+// One line on standard error about a damaged number file, and what the game
+// does instead. Said once until the file is sound again, so that a match of
+// seven computer players does not repeat it seven times.
+void ReportNumberFile(const std::string& path, const std::string& problem, const std::string& instead);
 
 }  // namespace QUILO

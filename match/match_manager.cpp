@@ -107,11 +107,13 @@ void MatchManager::BeginMatch() {
   physicsStarted = 0;
 }
 
-void MatchManager::AddController(uint8_t player) {
+void MatchManager::AddController(uint8_t player) { AddController(player, GetControllerSettings().first); }
+
+void MatchManager::AddController(uint8_t player, int32_t kind) {
   Vec2 home;
   if (!BotHome(player, PlayerCount(), home)) return;
   controllers.emplace_back();
-  controllers.back().Setup(home.x, home.y, player, GetControllerSettings().first);
+  controllers.back().Setup(home.x, home.y, player, kind);
 }
 
 void MatchManager::EndMatch(uint8_t code) {

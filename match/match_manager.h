@@ -51,7 +51,10 @@ class MatchManager {
   void AfterFrame();
   // Clears the arena and the computer players and hands back the result.
   MatchEnd Finish();
+  // The settings file's controller kind, or a kind of the caller's choosing
+  // (a runner that seats different computer players side by side).
   void AddController(uint8_t player);
+  void AddController(uint8_t player, int32_t kind);
   void EndMatch(uint8_t code);
   bool AwardPoints(uint8_t player, Vec2 place, int32_t points);
   int32_t GetScore(uint8_t player) const;

@@ -45,3 +45,14 @@ fi
 
 echo "== LAN frame rate of the largest match"
 bash "$src/bench/lan/lan_rate.sh" ./quilo-headless 8
+
+# The computer players against each other, seats rotated, on held-out seeds:
+# a quick look (a few seeds); tools/train/README.md has the full table.
+if [ -x ./quilo-train ]; then
+  echo "== head-to-head, shipped network against the rule set"
+  ./quilo-train --head-to-head net,rules --matches 8 --match-seconds 60 --workers 4
+  if [ -f Bin/planner.txt ]; then
+    echo "== head-to-head, planner (kind 4) against the rule set"
+    ./quilo-train --head-to-head planner,rules --matches 8 --match-seconds 60 --workers 4
+  fi
+fi

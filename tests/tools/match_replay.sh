@@ -5,6 +5,9 @@
 # byte for byte. Drawing, sounds and particles all draw from the game's one
 # generator, so any change in what they draw, or in their order, shows here.
 #
+# The first cases pin the rule set, so that a new tuning of the shipped
+# computer player leaves them alone; the others play the shipped kind.
+#
 # After a change that is meant to alter play, record again with
 #   match_replay.sh path/to/quilo-headless --record
 set -u

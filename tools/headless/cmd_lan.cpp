@@ -37,6 +37,7 @@ struct Event {
   int slot;
   int64_t ms;    // since the match began; -1 before
   int64_t wall;  // milliseconds since the epoch, to set beside a test's own clock
+  int kind = -1;  // the controller kind the computer plays the slot with
 };
 
 int64_t WallMs() {
@@ -101,6 +102,7 @@ int Lan(const headless::Args& args) {
   h.addController = [&](uint8_t slot) {
     event("computer", slot);
     mm.AddController(slot);
+    if (!mm.controllers.empty()) events.back().kind = mm.controllers.back().kind;
   };
   h.beginMatch = [&] {
     begun = Clock::now();
@@ -147,6 +149,7 @@ int Lan(const headless::Args& args) {
         if (control == "bot") {
           event("local computer", GetLocalSlot());
           mm.AddController(GetLocalSlot());
+          if (!mm.controllers.empty()) events.back().kind = mm.controllers.back().kind;
         }
         setUp = true;
       }
@@ -193,9 +196,9 @@ int Lan(const headless::Args& args) {
   for (int k = 0; k < players && k < 8; ++k) std::printf("%s%d", k ? ", " : "", GetScore(static_cast<uint8_t>(k)));
   std::printf("], \"events\": [");
   for (size_t i = 0; i < events.size(); ++i)
-    std::printf("%s{\"event\": \"%s\", \"slot\": %d, \"ms\": %lld, \"wall\": %lld}", i ? ", " : "",
+    std::printf("%s{\"event\": \"%s\", \"slot\": %d, \"ms\": %lld, \"wall\": %lld, \"kind\": %d}", i ? ", " : "",
                 events[i].what, events[i].slot, static_cast<long long>(events[i].ms),
-                static_cast<long long>(events[i].wall));
+                static_cast<long long>(events[i].wall), events[i].kind);
   std::printf("], \"snapshotNumber\": %u, \"snapshot\": \"", Network().SnapshotNumber());
   for (uint8_t b : Network().LastSnapshotBytes()) std::printf("%02x", b);
   std::printf("\"}\n");

@@ -1,8 +1,14 @@
 // match: hosts one match on this machine with every slot played by the
 // computer, offline, and plays it to its end on the virtual clock. Prints
-// the settings, the end code, every player's score and the frames simulated.
+// the settings, the end code, every player's score and the frames simulated,
+// and per player the score, the points charged by penalties (the drains,
+// plus bomb gremlins where the match has them) and the controller kind.
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/frames.h"
 #include "app/wiring.h"
@@ -16,6 +22,7 @@
 #include "match/match_manager.h"
 #include "sim/match/current_match.h"
 #include "sim/match/scores.h"
+#include "sim/outward.h"
 #include "tools/headless/capture.h"
 #include "tools/headless/command.h"
 #include "tools/headless/match_json.h"
@@ -46,6 +53,44 @@ void PrintCapture(const std::string& path) {
   std::printf("]}");
 }
 
+// --controllers K,K,...: the kinds of the computer seats, in seat order;
+// seats beyond the list get the settings file's controllerKind.
+std::vector<int32_t> g_seatKinds;
+uint8_t g_firstComputerSeat = 0;
+
+bool ParseKinds(const std::string& text, std::vector<int32_t>& kinds) {
+  size_t at = 0;
+  while (at <= text.size()) {
+    const size_t comma = std::min(text.find(',', at), text.size());
+    const std::string item = text.substr(at, comma - at);
+    char* end = nullptr;
+    const long k = std::strtol(item.c_str(), &end, 10);
+    if (item.empty() || *end != '\0' || k < 0 || k > 255) return false;
+    kinds.push_back(static_cast<int32_t>(k));
+    at = comma + 1;
+  }
+  return true;
+}
+
+void AddSeatController(uint8_t seat) {
+  const size_t i = static_cast<size_t>(seat - g_firstComputerSeat);
+  if (seat >= g_firstComputerSeat && i < g_seatKinds.size())
+    MatchManager::Get().AddController(seat, g_seatKinds[i]);
+  else
+    MatchManager::Get().AddController(seat);
+}
+
+std::array<int64_t, 8> g_charged{};
+void (*g_reportPenalty)(uint8_t, Vec2, int32_t) = nullptr;
+
+// Counts what each player is charged, then hands the penalty on to the
+// network layer as usual (which ignores it once the match is over).
+void CountPenalty(uint8_t player, Vec2 place, int32_t points) {
+  if (player < g_charged.size() && Network().State() == HostPlaying)
+    g_charged[player] += points;
+  if (g_reportPenalty) g_reportPenalty(player, place, points);
+}
+
 int Match(const headless::Args& args) {
   headless::EnterHeadless();
   platform::UdpSetDisabled(true);
@@ -57,21 +102,33 @@ int Match(const headless::Args& args) {
   mm.graphicsDevice = platform::RenderDeviceKind::None;
   WireSubsystems();
   mm.StartUp();
+  if (args.Has("--controllers") && !ParseKinds(args.Get("--controllers"), g_seatKinds)) {
+    std::fprintf(stderr, "match: --controllers wants kinds 0-255 separated by commas, as 0,1,4,0\n");
+    return 2;
+  }
+  g_reportPenalty = Outward().reportPenalty;
+  Outward().reportPenalty = CountPenalty;
 
   const uint8_t type = static_cast<uint8_t>(args.GetInt("--match-type", 0));
   const uint8_t arena = static_cast<uint8_t>(args.GetInt("--players", 4));
   const uint32_t timeLimit = static_cast<uint32_t>(args.GetInt("--time", 180));
   const uint32_t seed = static_cast<uint32_t>(args.GetInt("--seed", 12345));
   const bool idleLocal = args.Has("--idle-local");
+  g_firstComputerSeat = idleLocal ? 1 : 0;
   const int64_t maxFrames = args.GetInt("--max-frames", 0);
   MatchSettings s = GetMatchSettings(type, arena, timeLimit, seed);
   headless::ApplyMatchOptions(args, s);
 
   bool starting = false;
   Network().Hooks().onMatchStarting = [&starting] { starting = true; };
+  // As a host does: the seats without a person get their controllers (and
+  // their networks' draws) from the start message, before the arena is built.
+  Network().Hooks().addController = AddSeatController;
   SendStart(s);
 
   bool setUp = false;
+  std::array<int32_t, 8> kinds;
+  kinds.fill(-1);  // no controller: a person's seat
   int64_t frames = 0;
   int32_t mode = 1;
   // Far beyond any time limit: a match that cannot end is reported, not waited on.
@@ -80,8 +137,10 @@ int Match(const headless::Args& args) {
     if (!setUp) {
       NetworkReceive();
       if (starting) {
+        if (!idleLocal) AddSeatController(GetLocalSlot());
         mm.SetUpMatch();
-        if (!idleLocal) mm.AddController(GetLocalSlot());
+        for (const BotController& c : mm.controllers)
+          if (c.player < kinds.size()) kinds[c.player] = c.kind;
         setUp = true;
       }
       NetworkUpdate();
@@ -99,6 +158,11 @@ int Match(const headless::Args& args) {
               mode == 0 ? mm.EndCode() : -1, mode == 0 ? "true" : "false", static_cast<long long>(frames),
               frames * 0.016);
   for (int k = 0; k < s.arena && k < 8; ++k) std::printf("%s%d", k ? ", " : "", GetScore(static_cast<uint8_t>(k)));
+  std::printf("], \"players\": [");
+  for (int k = 0; k < s.arena && k < 8; ++k)
+    std::printf("%s{\"score\": %d, \"drained\": %lld, \"kind\": %d}", k ? ", " : "",
+                GetScore(static_cast<uint8_t>(k)), static_cast<long long>(g_charged[static_cast<size_t>(k)]),
+                kinds[static_cast<size_t>(k)]);
   std::printf("]");
   if (!capture.empty()) PrintCapture(capture);
   std::printf("}\n");
@@ -109,11 +173,11 @@ int Match(const headless::Args& args) {
 }  // namespace
 
 QUILO_HEADLESS_COMMAND("match",
-                       "--match-type T --players N --time S --seed X [--idle-local] [rule and count "
-                       "options]: a computer-only match to its end",
+                       "--match-type T --players N --time S --seed X [--idle-local] [--controllers K,K,...] "
+                       "[rule and count options]: a computer-only match to its end",
                        Match,
                        headless::Options{headless::MatchType("--match-type"), headless::Players("--players"),
                                          headless::Seconds("--time"), headless::Seed("--seed"),
                                          headless::Flag("--idle-local"), headless::Int("--max-frames", 0, INT32_MAX),
-                                         headless::Text("--capture")} +
+                                         headless::Text("--capture"), headless::IntList("--controllers", 0, 255)} +
                            headless::MatchRuleOptions());

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ai/neural_net.h"
+#include "ai/planner.h"
 #include "config/game_config.h"
 #include "config/match_types.h"
 #include "core/random.h"
@@ -23,7 +24,10 @@ const char kUsage[] =
     "usage: quilo-train [--objective match|drains|selfplay|sphere] [--seed N] [--generations N]\n"
     "       [--population N] [--elite N] [--matches N] [--workers N] [--sigma X]\n"
     "       [--min-sigma X] [--players 4|6|8] [--match-seconds N] [--match-type N]\n"
-    "       [--drain-weight X] [--start FILE] [--out FILE] [--evaluate FILE] [--evaluate-drains FILE]\n";
+    "       [--drain-weight X] [--start FILE] [--out FILE] [--evaluate FILE] [--evaluate-drains FILE]\n"
+    "       [--head-to-head A,B [--settings T:N,...] [--per-match 1]]\n"
+    "       (A, B: rules, still, net:FILE, planner or planner:FILE)\n"
+    "       [--search cem|cma] [--player net|planner] [--state FILE] [--score-weight X]\n";
 
 bool ParseOptions(int argc, char** argv, train::Options& o) {
   for (int i = 1; i < argc; ++i) {
@@ -47,27 +51,19 @@ bool ParseOptions(int argc, char** argv, train::Options& o) {
     else if (key == "--start") o.start = v;
     else if (key == "--out") o.out = v;
     else if (key == "--evaluate") o.evaluate = v;
+    else if (key == "--head-to-head") o.headToHead = v;
+    else if (key == "--settings") o.settings = v;
+    else if (key == "--per-match") o.perMatch = std::atoi(v);
+    else if (key == "--search") o.search = v;
+    else if (key == "--player") o.player = v;
+    else if (key == "--state") o.state = v;
+    else if (key == "--score-weight") o.scoreWeight = std::strtof(v, nullptr);
     else return false;
   }
   return o.generations > 0 && o.population > 1 && o.elite > 0 && o.matches > 0 &&
          (o.players == 4 || o.players == 6 || o.players == 8) && o.matchSeconds > 0 &&
          o.matchType >= 0 && o.matchType < 255;
 }
-
-// Every candidate of a generation plays the same matches, so that their
-// scores differ by their play and not by their luck.
-uint32_t MatchSeed(uint64_t runSeed, int generation, int match) {
-  uint64_t x = runSeed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(generation) * 1000003ull +
-               static_cast<uint64_t>(match);
-  x ^= x >> 31;
-  x *= 0xBF58476D1CE4E5B9ull;
-  x ^= x >> 29;
-  return static_cast<uint32_t>(x);
-}
-
-// Seeds no training generation uses, so that a score here is not one the
-// search has already tuned itself to.
-constexpr int kHeldOutGeneration = 1 << 30;
 
 // One number for a weight file: its mean fitness over --matches held-out
 // seeds, played in parallel, one match per worker task.
@@ -81,7 +77,7 @@ int Evaluate(const train::Options& o, train::Objective objective) {
   net.LoadWeights(o.evaluate);
   const std::vector<float> w = net.GetAllWeights();
   const std::vector<double> f = train::EvaluateInWorkers(o.matches, o.workers, [&](int m) {
-    return objective(w, MatchSeed(o.seed, kHeldOutGeneration, m), o);
+    return objective(w, train::MatchSeed(o.seed, train::kHeldOutGeneration, m), o);
   });
   double sum = 0.0, sq = 0.0;
   for (double x : f) sum += x;
@@ -129,7 +125,7 @@ int EvaluateDrains(const train::Options& o) {
     // Two numbers per match through the one-number worker pipe: the even
     // tasks report the drains, the odd ones the mean score.
     const std::vector<double> f = train::EvaluateInWorkers(2 * o.matches, o.workers, [&](int t) {
-      const train::MatchResult r = train::PlayMatch(seats, MatchSeed(o.seed, kHeldOutGeneration, t / 2), o);
+      const train::MatchResult r = train::PlayMatch(seats, train::MatchSeed(o.seed, train::kHeldOutGeneration, t / 2), o);
       if (t % 2 == 0) return train::MeanPenalty(r, o.players);
       double sum = 0.0;
       for (int p = 0; p < o.players; ++p) sum += r.score[static_cast<size_t>(p)];
@@ -177,7 +173,31 @@ int main(int argc, char** argv) {
   }
 
   if (!o.evaluateDrains.empty()) return EvaluateDrains(o);
+  if (!o.headToHead.empty()) return train::HeadToHead(o);
   if (!o.evaluate.empty()) return Evaluate(o, objective);
+
+  if (o.search == "cma") {
+    std::vector<float> start;
+    std::vector<double> scale;
+    if (o.player == "planner") {
+      const QUILO::PlannerTuning t = QUILO::DefaultPlannerTuning();
+      start.assign(t.begin(), t.end());
+      // Steps of about a third of each number's useful range.
+      scale = {0.03, 20, 0.1, 0.2, 0.05, 0.05, 20, 40, 3, 1, 8, 0.05};
+    } else {
+      start = WeightsOf(o, "");
+      scale.assign(start.size(), 1.0);
+    }
+    if (!o.start.empty()) {
+      const QUILO::NumberFile f = QUILO::ReadNumberFile(o.start, start.size());
+      if (!f.usable) {
+        std::fprintf(stderr, "quilo-train: %s %s\n", o.start.c_str(), f.problem.c_str());
+        return 1;
+      }
+      start.assign(f.values.begin(), f.values.begin() + static_cast<long>(start.size()));
+    }
+    return train::RunCma(o, start, scale, objective);
+  }
 
   // The starting mean: a net exactly as a bot would build it from this
   // seed, then the start file if one is given and readable.
@@ -198,7 +218,7 @@ int main(int argc, char** argv) {
         train::EvaluateInWorkers(o.population, o.workers, [&](int i) {
           double sum = 0.0;
           for (int m = 0; m < o.matches; ++m)
-            sum += objective(candidates[static_cast<size_t>(i)], MatchSeed(o.seed, g, m), o);
+            sum += objective(candidates[static_cast<size_t>(i)], train::MatchSeed(o.seed, g, m), o);
           return sum / o.matches;
         });
     double top = fitness[0];

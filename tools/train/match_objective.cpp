@@ -67,11 +67,10 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
   EntityRegistry::Instance().Clear();
   ResetMatchScores();
   SetCurrentMatch(settings);
-  if (!BuildArena(settings, ArenaTuningFromSettings())) return result;
-  const FloatPair gd = GetGravityAndDrag();
-  GetPhysicsWorld().Initialise(gd.first, gd.second);
 
-  // A seat that never moves its flippers gets no controller at all.
+  // As a host does: the computer players (and their networks' draws from
+  // the game's generator) come before the arena is seeded and built. A seat
+  // that never moves its flippers gets no controller at all.
   std::vector<BotController> bots;
   bots.reserve(static_cast<size_t>(n));
   for (int p = 0; p < n && p < static_cast<int>(seats.size()); ++p) {
@@ -79,10 +78,13 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
     if (seat.kind == SeatKind::Still) continue;
     Vec2 home;
     BotHome(static_cast<uint8_t>(p), n, home);
+    const int32_t kind = seat.kind == SeatKind::Net ? 1 : seat.kind == SeatKind::Planner ? 4 : 0;
     bots.emplace_back();
-    bots.back().Setup(home.x, home.y, static_cast<uint8_t>(p), seat.kind == SeatKind::Net ? 1 : 0);
-    if (seat.kind == SeatKind::Net && seat.weights) bots.back().net->SetAllWeights(*seat.weights);
+    bots.back().Setup(home.x, home.y, static_cast<uint8_t>(p), kind, seat.weights);
   }
+  if (!BuildArena(settings, ArenaTuningFromSettings())) return result;
+  const FloatPair gd = GetGravityAndDrag();
+  GetPhysicsWorld().Initialise(gd.first, gd.second);
 
   const uint64_t frames = static_cast<uint64_t>(o.matchSeconds) * 1000 / kStepMs;
   for (uint64_t f = 0; f < frames && !g_ended; ++f) {

@@ -26,7 +26,31 @@ struct Options {
   std::string evaluate;   // weight file to score on held-out seeds instead of training
   std::string evaluateDrains;  // weight file whose drain losses to compare with the other players
   std::string out = "trained.nnw";
+  std::string headToHead;  // "A,B": two kinds of player to compare in the same matches
+  // The settings a head-to-head plays and the head-to-head objective trains
+  // on: match type and arena size pairs.
+  std::string settings = "0:4,0:8,5:4,5:8,4:4,4:8";
+  int perMatch = 0;  // head-to-head: also one line per match
+  std::string search = "cem";    // cem: cross-entropy; cma: separable CMA-ES
+  std::string player = "net";    // what is trained: net (79 weights) or planner (kind 4's tuning)
+  std::string state;             // cma: the search's state, written every generation, continued from
+  float scoreWeight = 0.5f;      // headtohead: weight of the score beside the drains
 };
+
+// Every candidate of a generation plays the same matches, so that their
+// scores differ by their play and not by their luck.
+inline uint32_t MatchSeed(uint64_t runSeed, int generation, int match) {
+  uint64_t x = runSeed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(generation) * 1000003ull +
+               static_cast<uint64_t>(match);
+  x ^= x >> 31;
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 29;
+  return static_cast<uint32_t>(x);
+}
+
+// Seeds no training generation uses, so that a score there is not one the
+// search has already tuned itself to.
+constexpr int kHeldOutGeneration = 1 << 30;
 
 using Objective = double (*)(const std::vector<float>& weights, uint32_t matchSeed,
                              const Options& options);
@@ -35,8 +59,9 @@ using Objective = double (*)(const std::vector<float>& weights, uint32_t matchSe
 Objective FindObjective(const std::string& name);
 
 // Who plays a seat of a match: nobody (the flippers never move), the rule
-// set, or a network with the given weights.
-enum class SeatKind { Still, Rules, Net };
+// set, a network with the given weights, or the planner (kind 4) with the
+// given tuning.
+enum class SeatKind { Still, Rules, Net, Planner };
 struct Seat {
   SeatKind kind;
   const std::vector<float>* weights;
@@ -68,6 +93,36 @@ double DrainsObjective(const std::vector<float>& weights, uint32_t matchSeed, co
 // Every seat plays the candidate: the mean score per player minus
 // options.drainWeight times the mean points lost to drains.
 double SelfPlayObjective(const std::vector<float>& weights, uint32_t matchSeed, const Options& options);
+
+// A match type and an arena size.
+struct Setting {
+  int matchType;
+  int players;
+};
+// "T:N,T:N,...": false when an item is not a match type and 4, 6 or 8.
+bool ParseSettings(const std::string& text, std::vector<Setting>& out);
+
+// The seats of one head-to-head match: `a` on the even seats and `b` on the
+// odd ones, or the other way round when `swapped`.
+std::vector<Seat> HeadToHeadSeats(int players, const Seat& a, const Seat& b, bool swapped);
+
+// What A and B did in one pair of matches on the same seed (A on the even
+// seats, then on the odd ones): per player and match, points lost to
+// penalties and score, for A and for B.
+struct PairResult {
+  double drainsA = 0, drainsB = 0, scoreA = 0, scoreB = 0;
+};
+PairResult PlayPair(const Seat& a, const Seat& b, const Setting& setting, uint32_t seed, const Options& o);
+
+// --head-to-head A,B: the table of both kinds over --settings, --matches
+// held-out seeds each.
+int HeadToHead(const Options& o);
+
+// The candidate (options.player) against the rule set in every setting of
+// options.settings, seats rotated: per setting, the share of both sides'
+// drains the candidate saves plus options.scoreWeight times the share of
+// the score it gains; the mean over the settings.
+double HeadToHeadObjective(const std::vector<float>& numbers, uint32_t matchSeed, const Options& options);
 
 // Checks the search and the worker pool without a match: the negated
 // distance to a fixed point, noisy per seed like a match would be.

@@ -13,6 +13,7 @@ Objective FindObjective(const std::string& name) {
       {"drains", DrainsObjective},
       {"selfplay", SelfPlayObjective},
       {"sphere", SphereObjective},
+      {"headtohead", HeadToHeadObjective},
   };
   for (const auto& e : table)
     if (name == e.name) return e.fn;

@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "tools/train/objective.h"
+
 namespace train {
 
 class CrossEntropySearch {
@@ -27,6 +29,13 @@ class CrossEntropySearch {
   float minSigma_;
   std::mt19937_64 rng_;
 };
+
+// Separable CMA-ES from `start`, each number searched in steps of its
+// `scale`; writes the mean to options.out and the search's state to
+// options.state after every generation (and continues from that state when
+// it exists). See cma.cpp.
+int RunCma(const Options& options, const std::vector<float>& start, const std::vector<double>& scale,
+           Objective objective);
 
 // What the weight file would turn these weights into.
 std::vector<float> RoundLikeTheFile(const std::vector<float>& w);

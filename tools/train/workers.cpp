@@ -12,7 +12,7 @@ namespace {
 
 struct Result {
   int index;
-  double fitness;
+  Record values;
 };
 
 bool WriteAll(int fd, const void* data, size_t size) {
@@ -29,7 +29,21 @@ bool WriteAll(int fd, const void* data, size_t size) {
 }  // namespace
 
 std::vector<double> EvaluateInWorkers(int count, int workers, const std::function<double(int)>& fn) {
-  std::vector<double> results(static_cast<size_t>(count), -std::numeric_limits<double>::infinity());
+  const std::vector<Record> records = EvaluateRecordsInWorkers(count, workers, [&](int i) {
+    Record r{};
+    r[0] = fn(i);
+    return r;
+  });
+  std::vector<double> results;
+  results.reserve(records.size());
+  for (const Record& r : records) results.push_back(r[0]);
+  return results;
+}
+
+std::vector<Record> EvaluateRecordsInWorkers(int count, int workers, const std::function<Record(int)>& fn) {
+  Record lost;
+  lost.fill(-std::numeric_limits<double>::infinity());
+  std::vector<Record> results(static_cast<size_t>(count), lost);
   if (workers < 1) workers = 1;
   if (workers > count) workers = count;
   std::fflush(nullptr);  // nothing buffered may be written twice
@@ -73,7 +87,7 @@ std::vector<double> EvaluateInWorkers(int count, int workers, const std::functio
       if (n <= 0) break;
       have += static_cast<size_t>(n);
       if (have == sizeof r) {
-        if (r.index >= 0 && r.index < count) results[static_cast<size_t>(r.index)] = r.fitness;
+        if (r.index >= 0 && r.index < count) results[static_cast<size_t>(r.index)] = r.values;
         have = 0;
       }
     }

@@ -1,0 +1,94 @@
+#pragma once
+// Controller kind 4: a computer player that looks ahead. Every frame it
+// follows each pinball forward under the arena's pull and drag. It keeps
+// the rule set's watch (raise a blade while a ball is near its side, flap
+// it when one is close) but on where the balls will be rather than where
+// they are, with tuned distances, and it can strike: press a blade so that
+// it lies across the gate when a ball that is about to drain gets there,
+// or drop a raised blade in time to swing at such a ball again. It acts
+// only through the flipper codes a person's keys send.
+//
+// Its tuning numbers live in their own file, read with the weight file's
+// rules; a missing or damaged file makes the player fall back to kind 1.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/types.h"
+
+namespace QUILO {
+
+struct BallView;
+
+inline constexpr const char* kPlannerFile = "bin/planner.txt";
+
+// The tuning numbers, in file order.
+enum PlannerNumber : size_t {
+  kLead,          // seconds a blade may start early: pressed when the ball is due within travel + lead
+  kReach,         // how far from the gate's middle a crossing ball is struck at (0: no strikes)
+  kMargin,        // radians beyond half its swing at which the blade should meet the ball
+  kHorizon,       // seconds a ball is followed forward to find where it crosses the gate
+  kReleaseDelay,  // seconds a blade stays up after the last ball it was raised for
+  kLookahead,     // seconds ahead the watch of the near and far balls looks
+  kNear,          // a ball this close (where it will be) is flapped at
+  kFar,           // a ball closer than this (where it will be) keeps the blade raised
+  kHoldFrames,    // frames between two changes of the watch
+  kClosest,       // above 0.5: the watch takes each ball where it comes closest within the look ahead
+  kGateOffset,    // how far inside the gate a ball's centre counts as getting there
+  kRecockSlack,   // seconds to spare beyond the drop and the swing before a raised blade drops for a ball
+  kPlannerNumbers
+};
+using PlannerTuning = std::array<float, kPlannerNumbers>;
+
+// One blade as the planner sees it. Angles as the flipper keeps them;
+// speed is the size of its angular speed.
+struct BladeView {
+  Vec2 pivot;
+  float restAngle = 0.0f;
+  float raisedAngle = 0.0f;
+  float currentAngle = 0.0f;
+  float speed = 0.0f;
+  bool present = false;
+};
+
+// The arena's pull on a pinball at a point (the physics step's rule).
+using PullFn = Vec2 (*)(Vec2 point, int32_t sides);
+
+class Planner {
+ public:
+  Planner(const PlannerTuning& tuning, int32_t sides, float gravity, float drag, PullFn pull);
+
+  const PlannerTuning& Tuning() const { return t_; }
+
+  // Where a ball will be after `seconds` under the pull and drag (walls
+  // and other balls left out).
+  Vec2 Ahead(Vec2 position, Vec2 velocity, float seconds) const;
+  // Where, within `seconds`, a ball comes closest to `point`.
+  Vec2 Closest(Vec2 position, Vec2 velocity, float seconds, Vec2 point) const;
+
+  // Whether each blade (0 left, 1 right) should be held pressed this frame;
+  // `watch` is what the rule set's watch of the balls ahead would hold.
+  std::array<bool, 2> Decide(const std::vector<BallView>& balls, const std::array<BladeView, 2>& blades,
+                             const std::array<bool, 2>& watch);
+
+  // When a ball followed from (position, velocity) crosses the gate (the
+  // line between the two pivots) on its way out, and where along it
+  // (negative: the left blade's half); false when not within the horizon.
+  bool GateCrossing(Vec2 position, Vec2 velocity, const std::array<BladeView, 2>& blades, float& when,
+                    float& lateral) const;
+
+ private:
+  PlannerTuning t_;
+  int32_t sides_;
+  float gravity_;
+  float drag_;
+  PullFn pull_;
+  std::array<float, 2> sinceStrike_{1000.0f, 1000.0f};  // seconds since a ball last needed each blade
+};
+
+// The tuning the game ships in its planner file; also the starting point of
+// the training tool's search.
+PlannerTuning DefaultPlannerTuning();
+
+}  // namespace QUILO

@@ -1,0 +1,130 @@
+#include "ai/planner.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "ai/bot_controller.h"
+#include "config/match_types.h"
+#include "sim/entities/pinball.h"
+#include "sim/match/current_match.h"
+#include "sim/outward.h"
+#include "sim/physics/physics_world.h"
+#include "sim/registry/registry.h"
+
+namespace QUILO {
+namespace {
+
+Vec2 Pull(Vec2 p, int32_t sides) { return PhysicsWorld::SideDirection(p, sides); }
+
+// The planner's forecast is only worth what its model of the physics step
+// is: a ball in free flight lands where the step puts it, across a change
+// of the side that pulls it.
+TEST(PlannerTest, AheadFollowsThePhysicsStepOfAFreeBall) {
+  MatchSettings s{};
+  s.arena = 4;
+  SetCurrentMatch(s);
+  EntityRegistry& reg = EntityRegistry::Instance();
+  reg.Clear();
+  const Vec2 start(-40.0f, -60.0f), velocity(90.0f, 35.0f);
+  ASSERT_TRUE(reg.AddPinball(Pinball(start.x, start.y, true)));
+  reg.Pinballs()[0].SetVelocity(velocity);
+  GetPhysicsWorld().Initialise(100.0f, 0.1f);
+  for (int k = 0; k < 30; ++k) GetPhysicsWorld().Step(0.016f);
+  const Vec2 stepped = reg.Pinballs()[0].GetPosition();
+  reg.Clear();
+
+  const Planner planner(DefaultPlannerTuning(), 4, 100.0f, 0.1f, Pull);
+  const Vec2 ahead = planner.Ahead(start, velocity, 30 * 0.016f);
+  EXPECT_NEAR(ahead.x, stepped.x, 0.01f);
+  EXPECT_NEAR(ahead.y, stepped.y, 0.01f);
+  EXPECT_GT(Length(stepped - start), 40.0f);  // it did fly
+}
+
+// Player 0's blades: the gate between their pivots lies at y = -350, and
+// each swings by 1.2 rad at 12 rad/s, so it is across the gate 0.05 s after
+// it leaves its rest.
+std::array<BladeView, 2> Blades(bool leftRaised) {
+  std::array<BladeView, 2> b;
+  b[0].pivot = Vec2(-64.9f, -350.0f);
+  b[0].restAngle = 5.68318f;
+  b[0].raisedAngle = 6.88318f;
+  b[0].currentAngle = leftRaised ? b[0].raisedAngle : b[0].restAngle;
+  b[1].pivot = Vec2(64.9f, -350.0f);
+  b[1].restAngle = 3.74159f;
+  b[1].raisedAngle = 2.54159f;
+  b[1].currentAngle = b[1].restAngle;
+  for (BladeView& v : b) {
+    v.speed = 12.0f;
+    v.present = true;
+  }
+  return b;
+}
+
+TEST(PlannerTest, StrikesSoThatTheBladeIsAcrossTheGateWhenTheBallGetsThere) {
+  PlannerTuning t = DefaultPlannerTuning();
+  t[kReach] = 70.0f;
+  t[kLead] = 0.02f;
+  t[kMargin] = 0.0f;
+  const struct {
+    Vec2 position, velocity;
+    bool leftRaised;
+    std::array<bool, 2> press;
+  } cases[] = {
+      // 15 above the gate on the left, falling at 300: there in 0.05 s.
+      {{-30.0f, -335.0f}, {0, -300}, false, {true, false}},
+      // 60 above: 0.2 s away, too early for a swing of 0.05 s.
+      {{-30.0f, -290.0f}, {0, -300}, false, {false, false}},
+      // The right half strikes with the right blade.
+      {{30.0f, -335.0f}, {0, -300}, false, {false, true}},
+      // Beyond the reach of either blade, and flying away: nothing.
+      {{-90.0f, -335.0f}, {0, -300}, false, {false, false}},
+      {{-30.0f, -335.0f}, {0, 300}, false, {false, false}},
+      // A raised left blade with the ball 0.2 s away drops to swing again.
+      {{-30.0f, -290.0f}, {0, -300}, true, {false, false}},
+  };
+  for (const auto& c : cases) {
+    Planner planner(t, 4, 100.0f, 0.1f, Pull);
+    // The watch would hold both raised: a strike keeps them, a re-cock drops.
+    const std::array<bool, 2> watch{c.leftRaised, false};
+    const std::array<bool, 2> press = planner.Decide({{c.position, c.velocity, true}}, Blades(c.leftRaised), watch);
+    EXPECT_EQ(press, c.press) << c.position.x << "," << c.position.y << " v " << c.velocity.y;
+  }
+  // With nothing to strike the watch decides.
+  Planner planner(t, 4, 100.0f, 0.1f, Pull);
+  EXPECT_EQ(planner.Decide({}, Blades(false), {true, false}), (std::array<bool, 2>{true, false}));
+}
+
+// With the rule set's numbers, no look ahead and no strikes, kind 4 is the
+// rule set frame for frame: the watch is the Part's rule set and nothing
+// else.
+TEST(PlannerTest, WithTheRuleSetsNumbersKindFourPlaysTheRuleSet) {
+  std::vector<uint8_t> sent[2];
+  static std::vector<uint8_t>* into = nullptr;
+  Outward().sendFlipperInput = [](uint8_t code, uint8_t) { into->push_back(code); };
+  const PlannerTuning t = DefaultPlannerTuning();
+  const std::vector<float> numbers(t.begin(), t.end());
+  BotController rules, planned;
+  rules.Setup(0.0f, -360.0f, 0, 0);
+  planned.Setup(0.0f, -360.0f, 0, 4, &numbers);
+  ASSERT_TRUE(planned.planner.has_value());
+  // Balls that wander through both flippers' watch at different speeds.
+  for (int frame = 0; frame < 200; ++frame) {
+    std::vector<BallView> balls;
+    for (int i = 0; i < 3; ++i) {
+      const float phase = 0.03f * frame * (i + 1);
+      balls.push_back({{150.0f * std::sin(phase), -360.0f + 200.0f * std::fabs(std::cos(phase))}, {}, true});
+    }
+    into = &sent[0];
+    rules.UpdateRules(balls);
+    into = &sent[1];
+    planned.UpdatePlanner(balls, {});
+  }
+  Outward() = SimOutward{};
+  EXPECT_GT(sent[0].size(), 10u);
+  EXPECT_EQ(sent[0], sent[1]);
+}
+
+}  // namespace
+}  // namespace QUILO

@@ -1,0 +1,178 @@
+// Two kinds of computer player in the same matches, seats rotated: every
+// held-out seed is played with A on the even seats and B on the odd ones,
+// then again the other way round, so that neither kind profits from where
+// the arena's draws put the balls.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ai/bot_controller.h"
+#include "ai/neural_net.h"
+#include "ai/planner.h"
+#include "config/match_types.h"
+#include "tools/train/objective.h"
+#include "tools/train/workers.h"
+
+namespace train {
+
+namespace {
+
+// One side of a head-to-head, as named on the command line.
+struct Contender {
+  std::string name;
+  Seat seat{SeatKind::Rules, nullptr};
+  std::vector<float> numbers;
+};
+
+bool ParseContender(const std::string& text, Contender& c) {
+  c.name = text;
+  const size_t colon = text.find(':');
+  const std::string what = text.substr(0, colon);
+  std::string file = colon == std::string::npos ? "" : text.substr(colon + 1);
+  size_t needed = 0;
+  if (what == "rules" || what == "still") {
+    c.seat.kind = what == "rules" ? SeatKind::Rules : SeatKind::Still;
+    return colon == std::string::npos;
+  }
+  if (what == "net") {
+    c.seat.kind = SeatKind::Net;
+    if (file.empty()) file = QUILO::kWeightFile;
+    needed = 79;
+  } else if (what == "planner") {
+    c.seat.kind = SeatKind::Planner;
+    if (file.empty()) file = QUILO::kPlannerFile;
+    needed = QUILO::kPlannerNumbers;
+  } else {
+    return false;
+  }
+  const QUILO::NumberFile f = QUILO::ReadNumberFile(file, needed);
+  if (!f.usable) {
+    std::fprintf(stderr, "quilo-train: %s %s\n", file.c_str(), f.problem.c_str());
+    return false;
+  }
+  c.numbers.assign(f.values.begin(), f.values.begin() + static_cast<long>(needed));
+  return true;
+}
+
+struct Interval {
+  double mean = 0, half = 0;  // mean and half the width of its 95% interval
+};
+
+Interval MeanOf(const std::vector<double>& x) {
+  Interval r;
+  if (x.empty()) return r;
+  for (double v : x) r.mean += v;
+  r.mean /= static_cast<double>(x.size());
+  if (x.size() < 2) return r;
+  double sq = 0;
+  for (double v : x) sq += (v - r.mean) * (v - r.mean);
+  r.half = 1.96 * std::sqrt(sq / static_cast<double>(x.size() - 1) / static_cast<double>(x.size()));
+  return r;
+}
+
+}  // namespace
+
+bool ParseSettings(const std::string& text, std::vector<Setting>& out) {
+  out.clear();
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t comma = text.find(',', at);
+    if (comma == std::string::npos) comma = text.size();
+    const std::string item = text.substr(at, comma - at);
+    Setting s{};
+    char* end = nullptr;
+    s.matchType = static_cast<int>(std::strtol(item.c_str(), &end, 10));
+    if (*end != ':') return false;
+    s.players = static_cast<int>(std::strtol(end + 1, &end, 10));
+    if (*end != '\0' || s.matchType < 0 || s.matchType >= QUILO::GetMatchTypeCount() ||
+        (s.players != 4 && s.players != 6 && s.players != 8))
+      return false;
+    out.push_back(s);
+    at = comma + 1;
+  }
+  return !out.empty();
+}
+
+std::vector<Seat> HeadToHeadSeats(int players, const Seat& a, const Seat& b, bool swapped) {
+  std::vector<Seat> seats;
+  for (int p = 0; p < players; ++p) seats.push_back(((p % 2 == 0) != swapped) ? a : b);
+  return seats;
+}
+
+PairResult PlayPair(const Seat& a, const Seat& b, const Setting& setting, uint32_t seed, const Options& options) {
+  Options o = options;
+  o.matchType = setting.matchType;
+  o.players = setting.players;
+  PairResult r;
+  for (bool swapped : {false, true}) {
+    const MatchResult m = PlayMatch(HeadToHeadSeats(o.players, a, b, swapped), seed, o);
+    for (int p = 0; p < o.players; ++p) {
+      const bool isA = (p % 2 == 0) != swapped;
+      (isA ? r.drainsA : r.drainsB) += m.penalties[static_cast<size_t>(p)];
+      (isA ? r.scoreA : r.scoreB) += m.score[static_cast<size_t>(p)];
+    }
+  }
+  // Each kind held half the seats of two matches: per player and match.
+  const double perPlayer = o.players;
+  r.drainsA /= perPlayer;
+  r.drainsB /= perPlayer;
+  r.scoreA /= perPlayer;
+  r.scoreB /= perPlayer;
+  return r;
+}
+
+int HeadToHead(const Options& o) {
+  const size_t comma = o.headToHead.find(',');
+  Contender a, b;
+  std::vector<Setting> settings;
+  if (comma == std::string::npos || !ParseContender(o.headToHead.substr(0, comma), a) ||
+      !ParseContender(o.headToHead.substr(comma + 1), b) || !ParseSettings(o.settings, settings)) {
+    std::fprintf(stderr, "quilo-train: --head-to-head wants A,B (rules, still, net[:FILE], planner[:FILE]) "
+                         "and --settings T:N,...\n");
+    return 2;
+  }
+  if (!a.numbers.empty()) a.seat.weights = &a.numbers;
+  if (!b.numbers.empty()) b.seat.weights = &b.numbers;
+
+  const int perSetting = o.matches;
+  const int tasks = perSetting * static_cast<int>(settings.size());
+  const std::vector<Record> records = EvaluateRecordsInWorkers(tasks, o.workers, [&](int t) {
+    const Setting& s = settings[static_cast<size_t>(t / perSetting)];
+    const uint32_t seed = MatchSeed(o.seed, kHeldOutGeneration, t % perSetting);
+    const PairResult p = PlayPair(a.seat, b.seat, s, seed, o);
+    return Record{p.drainsA, p.drainsB, p.scoreA, p.scoreB, static_cast<double>(seed)};
+  });
+
+  std::printf("A = %s, B = %s; %d held-out seeds per setting, each played with A on the even seats and "
+              "again on the odd ones, %d s matches.\nPer player and match, mean and 95%% interval:\n",
+              a.name.c_str(), b.name.c_str(), perSetting, o.matchSeconds);
+  std::printf("%-24s %-17s %-17s %6s   %-17s %-17s %6s\n", "setting", "drains A", "drains B", "A/B",
+              "score A", "score B", "A/B");
+  for (size_t k = 0; k < settings.size(); ++k) {
+    std::vector<double> col[4];
+    for (int m = 0; m < perSetting; ++m) {
+      const Record& r = records[k * static_cast<size_t>(perSetting) + static_cast<size_t>(m)];
+      if (o.perMatch)
+        std::printf("{\"setting\": \"%d:%d\", \"seed\": %.0f, \"drainsA\": %.1f, \"drainsB\": %.1f, "
+                    "\"scoreA\": %.1f, \"scoreB\": %.1f}\n",
+                    settings[k].matchType, settings[k].players, r[4], r[0], r[1], r[2], r[3]);
+      for (int c = 0; c < 4; ++c) col[c].push_back(r[static_cast<size_t>(c)]);
+    }
+    Interval v[4];
+    for (int c = 0; c < 4; ++c) v[c] = MeanOf(col[c]);
+    char name[64];
+    std::snprintf(name, sizeof name, "%.18s, %d",
+                  QUILO::GetMatchTypeName(static_cast<uint8_t>(settings[k].matchType)).c_str(), settings[k].players);
+    char cells[4][32];
+    for (int c = 0; c < 4; ++c) std::snprintf(cells[c], sizeof cells[c], "%.0f ± %.0f", v[c].mean, v[c].half);
+    std::printf("%-24s %-17s %-17s %6.2f   %-17s %-17s %6.2f\n", name, cells[0], cells[1],
+                v[1].mean != 0 ? v[0].mean / v[1].mean : 0.0, cells[2], cells[3],
+                v[3].mean != 0 ? v[2].mean / v[3].mean : 0.0);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+}  // namespace train
