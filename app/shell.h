@@ -1,5 +1,25 @@
 #pragma once
-// The process entry and the mode loop.
+// The process entry and the mode loop: the top of the game.
+//
+// Who owns what. The shell owns the frame and the order of the subsystems;
+// nothing below calls up into it.
+//   - platform/ owns the devices, the sockets and the clock (process-wide);
+//   - the simulation's state is a MatchWorld (sim/match/world.h): registry,
+//     physics, settings, scores, its share of the generator;
+//   - match/ (MatchManager) runs one match's part of a frame over it: the
+//     arena director, the physics tick, the computer players, the countdown;
+//     it hands a finished match back as a MatchEnd;
+//   - menu/ (MenuManager) runs the screens and shows a MatchEnd;
+//   - net/ (NetworkManager) owns the lobby and the match's messages;
+//   - app/wiring.cpp fills every table of calls outward, in one place.
+//
+// One pass of each mode (app/frames.cpp):
+//
+//   menu:   NetworkReceive -> MenuFrame -> [answers 1: SetUpMatch]
+//           -> NetworkUpdate -> RenderFrame
+//   match:  NetworkReceive -> MatchManager::Update
+//           -> over:    Finish -> ShowMatchEnd (menu) -> back to the menu
+//           -> else:    NetworkUpdate -> RenderFrame -> AfterFrame
 //
 // One loop on the main thread: each pass runs one frame of the current mode
 // and then takes at most one window message without waiting. There is no
