@@ -217,6 +217,7 @@ void NetworkManager::OnStart(const NetMessage& m) {
   awaitingSetUp_ = true;
   deferredBegin_ = false;
   deferredEnd_ = kEndNone;
+  deferredScores_.clear();
   if (state_ == Hosting) {
     for (int i = 1; i < playerCount_; ++i)
       if (slotAddress_[i] == 0) CallAddController(static_cast<uint8_t>(i));

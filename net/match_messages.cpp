@@ -121,7 +121,12 @@ void NetworkManager::OnScore(const NetMessage& m) {
   const uint8_t player = m.payload[0];
   if (player >= playerCount_ || player >= kSlots) return;
   const Vec2 place{GetF32(m.payload + 5), GetF32(m.payload + 9)};
-  if (hooks_.awardPoints) hooks_.awardPoints(player, place, GetI32(m.payload + 1));
+  const int32_t points = GetI32(m.payload + 1);
+  if (awaitingSetUp_) {
+    if (deferredScores_.size() < kMaxDeferredScores) deferredScores_.push_back({player, place, points});
+    return;
+  }
+  if (hooks_.awardPoints) hooks_.awardPoints(player, place, points);
 }
 
 void NetworkManager::OnEnd(const NetMessage& m) {

@@ -105,6 +105,9 @@ void NetworkManager::OnMatchSetUp() {
   deferredBegin_ = false;
   deferredEnd_ = kEndNone;
   if (begin && hooks_.beginMatch) hooks_.beginMatch();
+  for (const DeferredScore& d : deferredScores_)
+    if (hooks_.awardPoints) hooks_.awardPoints(d.player, d.place, d.points);
+  deferredScores_.clear();
   if (end != kEndNone && hooks_.endMatch) hooks_.endMatch(end);
 }
 

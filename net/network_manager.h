@@ -151,10 +151,22 @@ class NetworkManager {
   std::vector<std::pair<uint8_t, std::vector<uint8_t>>> keptParts_;
 
   // Between a Start and the end of SetUpMatch the match manager would lose a
-  // BeginMatch or EndMatch (SetUpMatch resets both), so they wait here.
+  // BeginMatch or EndMatch (SetUpMatch resets both), so they wait here. So do
+  // the host's awards: a client slow to build its match (a busy machine, a
+  // long fade) hears the first Scores of the host's match before the set-up
+  // that clears the score table.
+  struct DeferredScore {
+    uint8_t player;
+    Vec2 place;
+    int32_t points;
+  };
+  // Far more than a host awards in the start delay; the storage is ours,
+  // never sized by a peer.
+  static constexpr size_t kMaxDeferredScores = 4096;
   bool awaitingSetUp_ = false;
   bool deferredBegin_ = false;
   uint8_t deferredEnd_ = kEndNone;
+  std::vector<DeferredScore> deferredScores_;
 };
 
 // The game's one network object, made on first use.

@@ -153,6 +153,29 @@ TEST_F(LobbyTest, BeginBeforeTheMatchIsBuiltWaitsForTheSetUp) {
   EXPECT_EQ(client.calls.log, (std::vector<std::string>{"begin", "end 100"}));
 }
 
+TEST_F(LobbyTest, ScoresHeardBeforeTheMatchIsBuiltCountAfterTheSetUp) {
+  // The host built its match and plays; the client is still fading out, and
+  // its set-up would clear a score taken now.
+  OpenLobby(4, 1);
+  machines[0]->net->SendStart(Settings(4));
+  Frames(6);
+  machines[0]->net->OnMatchSetUp();
+  ASSERT_EQ(machines[0]->net->State(), HostPlaying);
+  machines[0]->net->ReportAward(2, Vec2{}, 500, 0);
+  machines[0]->net->ReportPenalty(3, Vec2{}, 250);
+  Frames(3);
+  Machine& client = *machines[1];
+  client.calls.log.clear();
+  client.net->OnMatchSetUp();
+  EXPECT_EQ(client.calls.log, (std::vector<std::string>{"begin", "award 2 500", "award 3 -250"}));
+  // Held once: the next Score goes straight through.
+  machines[0]->net->ReportAward(1, Vec2{}, 100, 0);
+  Frames(3);
+  client.net->OnMatchSetUp();
+  EXPECT_EQ(client.calls.Count("award 2 500"), 1);
+  EXPECT_TRUE(client.calls.Has("award 1 100"));
+}
+
 TEST_F(LobbyTest, NextMachineInSlotOrderTakesOverWhenTheHostLeaves) {
   OpenLobby(6, 2);
   StartMatch(6);
