@@ -67,10 +67,7 @@ ArenaDirector::ArenaDirector(const DirectorTuning& tuning)
 
 ArenaDirector::~ArenaDirector() = default;
 
-namespace {
-// The sixteen values of the settings file as they stand when the director
-// is first used (after the start-up has read the file), in file order.
-DirectorTuning TuningFromSettings() {
+DirectorTuning DirectorTuningFromSettings() {
   const DirectorSettings d = GetDirectorSettings();
   DirectorTuning t{};
   for (size_t i = 0; i < d.values.size(); ++i) t[i] = d.values[i];
@@ -80,10 +77,9 @@ DirectorTuning TuningFromSettings() {
   t[kTuneSparePairSecond] = d.pairB.second;
   return t;
 }
-}  // namespace
 
 ArenaDirector& GetArenaDirector() {
-  static ArenaDirector director(TuningFromSettings());
+  static ArenaDirector director(DirectorTuningFromSettings());
   return director;
 }
 

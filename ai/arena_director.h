@@ -65,7 +65,12 @@ class ArenaDirector {
   std::unique_ptr<Scratch> scratch_;
 };
 
-// The process-wide director, created on first use with the settings' tuning.
+// The sixteen values of the settings file as they stand now (after the
+// start-up has read the file), in file order.
+DirectorTuning DirectorTuningFromSettings();
+
+// A director for tools and tests that step one arena, created on first use
+// with the settings' tuning. The game's match owns its own.
 ArenaDirector& GetArenaDirector();
 
 }  // namespace QUILO

@@ -158,7 +158,8 @@ MatchPhase MatchManager::Update() {
   if (waiting) return MatchPhase::Waiting;
   if (matchOver) return MatchPhase::Over;
 
-  GetArenaDirector().Step();
+  if (!director) director.emplace(DirectorTuningFromSettings());
+  director->Step();
   GetPhysicsWorld().Tick();
   for (BotController& c : controllers) c.Update();
   const PlayerControls controls = GetPlayerControls();

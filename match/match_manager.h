@@ -11,8 +11,10 @@
 // through the network layer, which hands them to AwardPoints on every
 // machine, so every machine holds the same scores.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "ai/arena_director.h"
 #include "ai/bot_controller.h"
 #include "core/codes.h"
 #include "core/types.h"
@@ -74,6 +76,8 @@ class MatchManager {
   uint8_t matchOver = 0;
   uint8_t endCode = kEndNone;
   std::vector<BotController> controllers;
+  // The arena AI, made with the settings' tuning at the first running frame.
+  std::optional<ArenaDirector> director;
   uint8_t waiting = 1;
   uint8_t countdown = 5;
   bool leaveRequested = false;
