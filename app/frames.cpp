@@ -10,17 +10,16 @@
 
 namespace QUILO {
 
-int32_t MenuPass() {
+int32_t MenuPass(MatchManager& match) {
   NetworkReceive();
   const int32_t mode = MenuFrame();
-  if (mode == kModeMatch) MatchManager::Get().SetUpMatch();
+  if (mode == kModeMatch) match.SetUpMatch();
   NetworkUpdate();
   RenderFrame();
   return mode;
 }
 
-int32_t MatchPass() {
-  MatchManager& match = MatchManager::Get();
+int32_t MatchPass(MatchManager& match) {
   NetworkReceive();
   const MatchPhase phase = match.Update();
   if (phase == MatchPhase::Over) {

@@ -11,11 +11,11 @@
 namespace QUILO {
 
 // Mode 0: a menu frame. Answers the next mode; 1 once the match is set up.
-int32_t MenuPass();
+int32_t MenuPass(MatchManager& match);
 
 // Mode 1: a match frame. Answers the next mode; 0 once the match has ended
 // and its result is on the winner screen (or the main menu).
-int32_t MatchPass();
+int32_t MatchPass(MatchManager& match);
 
 // The result of a finished match on the menu's screens, with the background
 // in the winner's colour.

@@ -8,15 +8,15 @@
 
 namespace QUILO {
 
-ShellHooks DefaultShellHooks() {
+ShellHooks DefaultShellHooks(MatchManager& match) {
   ShellHooks h;
-  h.startUp = [] {
-    WireSubsystems();
-    MatchManager::Get().StartUp();
+  h.startUp = [&match] {
+    WireSubsystems(match);
+    match.StartUp();
   };
   h.menuInit = [] { MenuInit(); };
-  h.menuFrame = &MenuPass;
-  h.matchFrame = &MatchPass;
+  h.menuFrame = [&match] { return MenuPass(match); };
+  h.matchFrame = [&match] { return MatchPass(match); };
   h.networkShutdown = [] { NetworkShutdown(); };
   return h;
 }

@@ -1,3 +1,8 @@
 #include "app/shell.h"
+#include "match/match_manager.h"
 
-int main() { return QUILO::GameMain(QUILO::DefaultShellHooks()); }
+int main() {
+  // The game's match manager, for the whole run.
+  QUILO::MatchManager match;
+  return QUILO::GameMain(QUILO::DefaultShellHooks(match));
+}

@@ -26,23 +26,27 @@
 // frame limiter; presentation waits for the retrace (or, where the swap
 // does not, the render device sleeps to the next frame's deadline).
 #include <cstdint>
+#include <functional>
 
 namespace QUILO {
+
+class MatchManager;
 
 enum AppMode : int32_t { kModeMenu = 0, kModeMatch = 1, kModeQuit = 2 };
 
 // What the shell calls, in the order it calls them. The game wires the real
 // subsystems (DefaultShellHooks); tests and the headless runner their own.
 struct ShellHooks {
-  void (*startUp)() = nullptr;          // the match manager's one-time StartUp
-  void (*menuInit)() = nullptr;         // input, menu description, first screen
-  int32_t (*menuFrame)() = nullptr;     // mode 0
-  int32_t (*matchFrame)() = nullptr;    // mode 1
-  void (*networkShutdown)() = nullptr;  // after the loop, the only shutdown
-  void (*afterPass)() = nullptr;        // drivers only: called after each pass
+  std::function<void()> startUp;          // the match manager's one-time StartUp
+  std::function<void()> menuInit;         // input, menu description, first screen
+  std::function<int32_t()> menuFrame;     // mode 0
+  std::function<int32_t()> matchFrame;    // mode 1
+  std::function<void()> networkShutdown;  // after the loop, the only shutdown
+  std::function<void()> afterPass;        // drivers only: called after each pass
 };
 
-ShellHooks DefaultShellHooks();
+// The game's passes, over `match`, which must outlive the loop.
+ShellHooks DefaultShellHooks(MatchManager& match);
 
 // Runs passes until the loop is finished; returns the quit message's code.
 // Counts the passes in `passes` when given.

@@ -32,7 +32,7 @@ void WireSimulationOutward(SimOutward& out) {
   out.sendFlipperInput = &SendFlipperInput;
 }
 
-void WireNetwork(NetworkHooks& h) {
+void WireNetwork(NetworkHooks& h, MatchManager& match) {
   // The registry's entries (replicated entities, flippers) are the network
   // layer's own link to the simulation.
   UseSimulation(h);
@@ -51,17 +51,17 @@ void WireNetwork(NetworkHooks& h) {
   };
   h.onJoinResult = [](uint8_t slot) { OnJoinResult(slot); };
   h.onMatchStarting = [] { OnMatchStarting(); };
-  h.beginMatch = [] { MatchManager::Get().BeginMatch(); };
-  h.addController = [](uint8_t slot) { MatchManager::Get().AddController(slot); };
-  h.endMatch = [](uint8_t code) { MatchManager::Get().EndMatch(code); };
-  h.awardPoints = [](uint8_t player, Vec2 place, int32_t points) {
-    return MatchManager::Get().AwardPoints(player, place, points);
+  h.beginMatch = [&match] { match.BeginMatch(); };
+  h.addController = [&match](uint8_t slot) { match.AddController(slot); };
+  h.endMatch = [&match](uint8_t code) { match.EndMatch(code); };
+  h.awardPoints = [&match](uint8_t player, Vec2 place, int32_t points) {
+    return match.AwardPoints(player, place, points);
   };
 }
 
-void WireSubsystems() {
+void WireSubsystems(MatchManager& match) {
   WireSimulationOutward(Outward());
-  WireNetwork(Network().Hooks());
+  WireNetwork(Network().Hooks(), match);
 }
 
 }  // namespace QUILO

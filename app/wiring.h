@@ -6,6 +6,7 @@
 // object's (net/hooks.h: the configuration, the menu, the match manager,
 // the registry). Tests and tools install their own observers in the same
 // tables.
+#include "match/match_manager.h"
 #include "net/hooks.h"
 #include "sim/outward.h"
 
@@ -13,11 +14,12 @@ namespace QUILO {
 
 // Fills every entry of the simulation's table with the game's own calls.
 void WireSimulationOutward(SimOutward& out);
-// Fills every entry of a network object's table with the game's own calls.
-void WireNetwork(NetworkHooks& hooks);
+// Fills every entry of a network object's table with the game's own calls,
+// the match manager's going to `match`.
+void WireNetwork(NetworkHooks& hooks, MatchManager& match);
 
 // Both, for the game's own table and network object. Filling them again
 // puts back the game's own calls over any observer.
-void WireSubsystems();
+void WireSubsystems(MatchManager& match);
 
 }  // namespace QUILO

@@ -17,11 +17,6 @@
 
 namespace QUILO {
 
-MatchManager& MatchManager::Get() {
-  static MatchManager* m = new MatchManager();
-  return *m;
-}
-
 void MatchClockText(uint32_t ms, char out[6]) {
   // The sum wraps on purpose: a time left just below 2^32 (a clock read a
   // moment past the end, in unsigned arithmetic) shows as 0:00.
@@ -61,19 +56,6 @@ void MatchManager::StartUp() {
   NetworkInit();
   InitSound();
   InitialisePhysics();
-}
-
-void MatchManager::Reset() {
-  for (BotController& c : controllers) c.Finish();
-  controllers.clear();
-  lastPlacing = 1;
-  physicsStarted = 0;
-  matchOver = 0;
-  endCode = kEndNone;
-  waiting = 1;
-  countdown = 5;
-  leaveRequested = false;
-  setUp = false;
 }
 
 void MatchManager::SetUpMatch() {

@@ -37,11 +37,13 @@ enum class MatchPhase : uint8_t { Waiting, Running, Over };
 
 class MatchManager {
  public:
-  static MatchManager& Get();
+  // The game's is made by the shell (app/main.cpp) and handed to what needs
+  // it; tools and tests make their own.
+  MatchManager() = default;
+  MatchManager(const MatchManager&) = delete;
+  MatchManager& operator=(const MatchManager&) = delete;
 
   void StartUp();
-  // Forgets the match (not the start-up): as before the first SetUpMatch.
-  void Reset();
   void SetUpMatch();
   void BeginMatch();
   // The simulation's part of a match frame, after the network's receive:
@@ -88,7 +90,6 @@ class MatchManager {
   platform::RenderDeviceKind graphicsDevice = platform::RenderDeviceKind::Window;
 
  private:
-  MatchManager() = default;
   uint8_t PlayerCount() const;
 
   bool started = false;

@@ -1,8 +1,8 @@
 // The match manager on one machine, offline: scores and the point limit,
 // placings and the winners screen, the final countdown, the clock text and
 // the boid swarm's choice of opponent. Every case starts clean, alone or in
-// one process with the others: a fresh network object and match world, and
-// the match manager as before its first match.
+// one process with the others: a fresh network object, match world and
+// match manager.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -36,15 +36,15 @@ class MatchManagerTest : public ::testing::Test {
     platform::UdpSetDisabled(true);
     RestartNetwork();
     active_.emplace(world_);
-    MatchManager::Get().graphicsDevice = platform::RenderDeviceKind::None;
-    WireSubsystems();
-    MatchManager::Get().StartUp();  // once per process: settings, devices, physics
-    MatchManager::Get().Reset();
+    match_.graphicsDevice = platform::RenderDeviceKind::None;
+    WireSubsystems(match_);
+    match_.StartUp();
     NetworkInit();
   }
 
   MatchWorld world_;
   std::optional<ActiveWorldScope> active_;
+  MatchManager match_;
 
   static MatchSettings Settings(uint8_t arena, int32_t pointLimit = 0, uint32_t timeLimit = 180) {
     MatchSettings s = GetMatchSettings(0, arena, timeLimit, 4321);
@@ -59,7 +59,7 @@ class MatchManagerTest : public ::testing::Test {
   }
 
   // Hosts an offline match to its Begin, as the menu and the lobby do.
-  static void HostMatch(const MatchSettings& s) {
+  void HostMatch(const MatchSettings& s) {
     bool starting = false;
     Network().Hooks().onMatchStarting = [&starting] { starting = true; };
     SendStart(s);
@@ -69,12 +69,12 @@ class MatchManagerTest : public ::testing::Test {
       platform::AdvanceVirtualClock(16);
     }
     ASSERT_TRUE(starting);
-    MatchManager::Get().SetUpMatch();
-    for (int i = 0; i < 200 && MatchManager::Get().Waiting(); ++i) {
-      MatchPass();
+    match_.SetUpMatch();
+    for (int i = 0; i < 200 && match_.Waiting(); ++i) {
+      MatchPass(match_);
       platform::AdvanceVirtualClock(16);
     }
-    ASSERT_FALSE(MatchManager::Get().Waiting());
+    ASSERT_FALSE(match_.Waiting());
   }
 
   // This machine joins a host at 10.0.0.1 and is given `slot`.
@@ -94,7 +94,7 @@ class MatchManagerTest : public ::testing::Test {
 };
 
 TEST_F(MatchManagerTest, PointLimitDecidesWhetherAnAwardEndsTheMatch) {
-  MatchManager& mm = MatchManager::Get();
+  MatchManager& mm = match_;
   UseSettings(Settings(4, 0));
   AddScore(2, 1'000'000);
   EXPECT_FALSE(mm.AwardPoints(2, {0, 0}, 500)) << "a limit of 0 never ends the match";
@@ -113,7 +113,7 @@ TEST_F(MatchManagerTest, PointLimitDecidesWhetherAnAwardEndsTheMatch) {
 
 TEST_F(MatchManagerTest, PlacingIsSharedAndATimeOutShowsEveryLeader) {
   JoinAs(1);
-  MatchManager& mm = MatchManager::Get();
+  MatchManager& mm = match_;
   UseSettings(Settings(4));
   struct Case { std::vector<int32_t> scores; uint8_t placing; };
   const Case cases[] = {{{3000, 3000, 1000, 500}, 1}, {{3000, 2999, 1000, 500}, 2},
@@ -126,14 +126,14 @@ TEST_F(MatchManagerTest, PlacingIsSharedAndATimeOutShowsEveryLeader) {
   SetScores({3000, 3000, 1000, 500});
   mm.BeginMatch();
   mm.EndMatch(103);
-  EXPECT_EQ(MatchPass(), 0);
+  EXPECT_EQ(MatchPass(match_), 0);
   EXPECT_EQ(MenuManager::Get().winners, (std::vector<uint8_t>{0, 1}));
   EXPECT_EQ(MenuManager::Get().placing, 1);
   EXPECT_EQ(mm.ControllerCount(), 0u);
 }
 
 TEST_F(MatchManagerTest, AwardsMoveThePlacingShownOnlyWhenItChanges) {
-  MatchManager& mm = MatchManager::Get();
+  MatchManager& mm = match_;
   UseSettings(Settings(4));
   mm.lastPlacing = 1;
   mm.AwardPoints(2, {0, 0}, 100);
@@ -145,18 +145,18 @@ TEST_F(MatchManagerTest, AwardsMoveThePlacingShownOnlyWhenItChanges) {
 }
 
 TEST_F(MatchManagerTest, EndCodesPickTheScreen) {
-  MatchManager& mm = MatchManager::Get();
+  MatchManager& mm = match_;
   struct Case { uint8_t code; std::vector<uint8_t> winners; uint8_t shown; };
   const Case cases[] = {{2, {2}, 0}, {104, {3}, 103}, {100, {}, 100}, {177, {}, 177}};
   for (const Case& c : cases) {
     UseSettings(Settings(4));
     mm.SetUpMatch();
-    EXPECT_EQ(MatchPass(), 1) << "a match that has not begun waits";
+    EXPECT_EQ(MatchPass(match_), 1) << "a match that has not begun waits";
     mm.BeginMatch();
     SetScores({10, 20, 30, 40});
     MenuManager::Get().shownEndCode = 0;
     mm.EndMatch(c.code);
-    EXPECT_EQ(MatchPass(), 0) << int(c.code);
+    EXPECT_EQ(MatchPass(match_), 0) << int(c.code);
     EXPECT_EQ(MenuManager::Get().winners, c.winners) << int(c.code);
     if (c.shown) {
       EXPECT_EQ(MenuManager::Get().shownEndCode, c.shown) << int(c.code);
@@ -168,11 +168,11 @@ TEST_F(MatchManagerTest, EndCodesPickTheScreen) {
 // frame, however far the clock jumps between frames.
 TEST_F(MatchManagerTest, CountdownOneSecondAFrame) {
   HostMatch(Settings(4, 0, 20));
-  MatchManager& mm = MatchManager::Get();
+  MatchManager& mm = match_;
   auto runTo = [&](uint32_t leftMs) {
     platform::AdvanceVirtualClock(GetTimeLeft() - leftMs);
     ASSERT_EQ(GetTimeLeft(), leftMs);
-    MatchPass();
+    MatchPass(match_);
   };
   runTo(6000);
   EXPECT_EQ(mm.countdown, 5);
@@ -188,14 +188,14 @@ TEST_F(MatchManagerTest, CountdownOneSecondAFrame) {
 
 TEST_F(MatchManagerTest, CountdownFromFourSecondsLeft) {
   HostMatch(Settings(4, 0, 20));
-  MatchManager& mm = MatchManager::Get();
+  MatchManager& mm = match_;
   platform::AdvanceVirtualClock(GetTimeLeft() - 4300);
-  MatchPass();
+  MatchPass(match_);
   EXPECT_EQ(mm.countdown, 4) << "5 sounds";
-  MatchPass();
+  MatchPass(match_);
   EXPECT_EQ(mm.countdown, 4) << "4 waits until below 4 s";
   platform::AdvanceVirtualClock(301);
-  MatchPass();
+  MatchPass(match_);
   EXPECT_EQ(mm.countdown, 3);
 }
 
@@ -214,10 +214,10 @@ TEST_F(MatchManagerTest, ClockShowsNoTimeOnceTheMatchIsOver) {
   EXPECT_EQ(GetTimeLeft(), 1u);
   platform::AdvanceVirtualClock(17);
   EXPECT_EQ(GetTimeLeft(), 0u) << "16 ms past the end";
-  MatchPass();  // the time limit ends the match in this frame
+  MatchPass(match_);  // the time limit ends the match in this frame
   platform::AdvanceVirtualClock(5000);
   EXPECT_EQ(GetTimeLeft(), 0u) << "5 s past the end";
-  EXPECT_EQ(MatchPass(), 0);  // the end of the match: queued, not drawn
+  EXPECT_EQ(MatchPass(match_), 0);  // the end of the match: queued, not drawn
   EXPECT_EQ(clockText(), " 0:00");
 }
 
@@ -235,7 +235,7 @@ TEST(MatchClockText, WholeSecondsRoundedUp) {
 }
 
 TEST_F(MatchManagerTest, BestOpponentKeepsTheLowerIndexOnTies) {
-  MatchManager& mm = MatchManager::Get();
+  MatchManager& mm = match_;
   UseSettings(Settings(6));
   struct Case { std::vector<int32_t> scores; uint8_t player, best; };
   const Case cases[] = {

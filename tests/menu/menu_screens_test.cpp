@@ -7,6 +7,7 @@
 #include "config/match_types.h"
 #include "core/bytes.h"
 #include "input/input_manager.h"
+#include "match/match_manager.h"
 #include "menu/menu_manager.h"
 #include "net/network.h"
 #include "net/wire.h"
@@ -50,6 +51,8 @@ std::vector<Sent> g_sent;
 // machines exist only as Announce datagrams handed to its transport.
 class MenuScreensTest : public ::testing::Test {
  protected:
+  // The match the menu hands a started game to (never started up here).
+  MatchManager match_;
   void SetUp() override {
     platform::SetBackend(platform::Backend::Headless);
     platform::UdpSetDisabled(true);
@@ -102,7 +105,7 @@ class MenuScreensTest : public ::testing::Test {
   // One 16 ms frame; the fake hosts announce before it.
   int32_t Frame() {
     for (size_t i = 0; i < hosts.size(); ++i) Announce(hosts[i], static_cast<uint8_t>(4 + 2 * (i % 3)));
-    const int32_t r = MenuPass();
+    const int32_t r = MenuPass(match_);
     platform::AdvanceVirtualClock(16);
     return r;
   }

@@ -42,7 +42,8 @@ bool WaitFor(Pred p) {
 TEST(SocketsTest, InitReceivesSplitsAndShutsDown) {
   QUILO_SKIP_WITHOUT_OWN_NETWORK();
   const int rc = RunInOwnNetwork([] {
-    WireSubsystems();
+    MatchManager match;
+    WireSubsystems(match);
     if (!NetworkInit()) return 1;
     if (Outward().reportAward != &ReportAward || Outward().endMatchAll != &EndMatchAll) return 2;
     // Two messages in one datagram, then one too long to take.
@@ -92,7 +93,8 @@ TEST(SocketsTest, LobbyRunsLocallyWhenThePortIsTaken) {
   const int rc = RunInOwnNetwork([] {
     platform::UdpSocket squatter = platform::UdpOpen(false);
     if (!platform::UdpBind(squatter, 2006)) return 1;
-    WireSubsystems();
+    MatchManager match;
+    WireSubsystems(match);
     if (NetworkInit()) return 2;
     if (Outward().reportPenalty != &ReportPenalty) return 3;
     int begun = 0;

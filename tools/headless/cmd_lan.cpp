@@ -85,9 +85,9 @@ int Lan(const headless::Args& args) {
   platform::SetBackend(platform::Backend::Headless);
   platform::UseRealClock();
   platform::UdpSetDisabled(false);
-  MatchManager& mm = MatchManager::Get();
+  MatchManager mm;
   mm.graphicsDevice = platform::RenderDeviceKind::None;
-  WireSubsystems();
+  WireSubsystems(mm);
 
   std::vector<Event> events;
   bool starting = false;
@@ -164,7 +164,7 @@ int Lan(const headless::Args& args) {
           left = true;
         }
       }
-      mode = MatchPass();
+      mode = MatchPass(mm);
       if (mode == 0) break;
     }
     pacer.Wait();

@@ -72,12 +72,14 @@ bool ParseKinds(const std::string& text, std::vector<int32_t>& kinds) {
   return true;
 }
 
+MatchManager* g_match = nullptr;
+
 void AddSeatController(uint8_t seat) {
   const size_t i = static_cast<size_t>(seat - g_firstComputerSeat);
   if (seat >= g_firstComputerSeat && i < g_seatKinds.size())
-    MatchManager::Get().AddController(seat, g_seatKinds[i]);
+    g_match->AddController(seat, g_seatKinds[i]);
   else
-    MatchManager::Get().AddController(seat);
+    g_match->AddController(seat);
 }
 
 std::array<int64_t, 8> g_charged{};
@@ -98,9 +100,10 @@ int Match(const headless::Args& args) {
   // disk driver: 16-bit stereo at the mixer's rate), with every sound start.
   const std::string capture = args.Get("--capture", "");
   if (!capture.empty()) headless::StartCapture(capture);
-  MatchManager& mm = MatchManager::Get();
+  MatchManager mm;
+  g_match = &mm;
   mm.graphicsDevice = platform::RenderDeviceKind::None;
-  WireSubsystems();
+  WireSubsystems(mm);
   mm.StartUp();
   if (args.Has("--controllers") && !ParseKinds(args.Get("--controllers"), g_seatKinds)) {
     std::fprintf(stderr, "match: --controllers wants kinds 0-255 separated by commas, as 0,1,4,0\n");
@@ -145,7 +148,7 @@ int Match(const headless::Args& args) {
       }
       NetworkUpdate();
     } else {
-      mode = MatchPass();
+      mode = MatchPass(mm);
       if (mode == 0) break;
     }
     platform::AdvanceVirtualClock(16);

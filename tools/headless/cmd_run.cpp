@@ -48,6 +48,7 @@ struct RunState {
   int32_t joins = 0;
   std::string inputScript;
   bool wasJoined = false;
+  const MatchManager* match = nullptr;
 };
 
 RunState g_run;
@@ -64,7 +65,7 @@ void AfterPass() {
   // the run keeps: on the real clock the first pass (loading the art) can
   // take seconds, and a key pressed and released within one read is lost.
   if (g_run.frame == 1 && !g_run.inputScript.empty()) platform::LoadInputScriptFile(g_run.inputScript);
-  MatchManager& mm = MatchManager::Get();
+  const MatchManager& mm = *g_run.match;
   const int32_t screen = MenuManager::Get().widgets.screen;
   const bool inMatch = mm.IsSetUp() && !mm.Waiting();
   if (inMatch && !g_run.wasInMatch) ++g_run.matchesStarted;
@@ -125,10 +126,12 @@ int Run(const headless::Args& args) {
   g_run.pngEvery = static_cast<uint64_t>(args.GetInt("--png-every", 0));
   g_run.pngOnScreenChange = args.Has("--png-on-screen");
   for (int64_t frame : args.GetInts("--png-at")) g_run.pngAt.insert(static_cast<uint64_t>(frame));
-  MatchManager::Get().graphicsDevice =
+  MatchManager match;
+  g_run.match = &match;
+  match.graphicsDevice =
       g_run.pngDir.empty() ? platform::RenderDeviceKind::None : platform::RenderDeviceKind::Offscreen;
 
-  ShellHooks hooks = DefaultShellHooks();
+  ShellHooks hooks = DefaultShellHooks(match);
   hooks.afterPass = AfterPass;
   if (!platform::CreateMainWindow("QUILO", 800, 600)) return 1;
   if (hooks.startUp) hooks.startUp();
