@@ -10,21 +10,21 @@
 
 namespace QUILO {
 
-int32_t MenuPass(MatchManager& match) {
+int32_t MenuPass(MenuManager& menu, MatchManager& match) {
   NetworkReceive();
-  const int32_t mode = MenuFrame();
+  const int32_t mode = menu.Frame();
   if (mode == kModeMatch) match.SetUpMatch();
   NetworkUpdate();
   RenderFrame();
   return mode;
 }
 
-int32_t MatchPass(MatchManager& match) {
+int32_t MatchPass(MenuManager& menu, MatchManager& match) {
   NetworkReceive();
   const MatchPhase phase = match.Update();
   if (phase == MatchPhase::Over) {
     // The last frame of a match draws nothing: the next is the menu's.
-    ShowMatchEnd(match.Finish());
+    ShowMatchEnd(menu, match.Finish());
     return kModeMenu;
   }
   NetworkUpdate();
@@ -33,15 +33,15 @@ int32_t MatchPass(MatchManager& match) {
   return kModeMatch;
 }
 
-void ShowMatchEnd(const MatchEnd& end) {
+void ShowMatchEnd(MenuManager& menu, const MatchEnd& end) {
   if (IsWinnerCode(end.code)) {
-    ShowWinner(end.code, end.placing);
+    menu.ShowWinner(end.code, end.placing);
     FadeBackgroundToPlayer(end.code);
   } else if (end.code == kEndTimeUp || end.code == kEndNoPinball) {
-    ShowWinners(end.leaders, end.placing);
+    menu.ShowWinners(end.leaders, end.placing);
     FadeBackgroundToPlayer(end.leaders.size() == 1 ? end.leaders[0] : -1);
   } else {
-    ShowMatchAborted(end.code);
+    menu.ShowMatchAborted(end.code);
     FadeBackgroundToPlayer(-1);
   }
   // A time-out's last second.

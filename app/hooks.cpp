@@ -8,15 +8,15 @@
 
 namespace QUILO {
 
-ShellHooks DefaultShellHooks(MatchManager& match) {
+ShellHooks DefaultShellHooks(MenuManager& menu, MatchManager& match) {
   ShellHooks h;
-  h.startUp = [&match] {
-    WireSubsystems(match);
+  h.startUp = [&menu, &match] {
+    WireSubsystems(menu, match);
     match.StartUp();
   };
-  h.menuInit = [] { MenuInit(); };
-  h.menuFrame = [&match] { return MenuPass(match); };
-  h.matchFrame = [&match] { return MatchPass(match); };
+  h.menuInit = [&menu] { menu.Init(); };
+  h.menuFrame = [&menu, &match] { return MenuPass(menu, match); };
+  h.matchFrame = [&menu, &match] { return MatchPass(menu, match); };
   h.networkShutdown = [] { NetworkShutdown(); };
   return h;
 }

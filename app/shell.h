@@ -2,7 +2,9 @@
 // The process entry and the mode loop: the top of the game.
 //
 // Who owns what. The shell owns the frame and the order of the subsystems;
-// nothing below calls up into it.
+// nothing below calls up into it. main makes the game's MenuManager and
+// MatchManager, GameMain its MatchWorld; the passes and the wiring are
+// handed them.
 //   - platform/ owns the devices, the sockets and the clock (process-wide);
 //   - the simulation's state is a MatchWorld (sim/match/world.h): registry,
 //     physics, settings, scores, its share of the generator;
@@ -31,6 +33,7 @@
 namespace QUILO {
 
 class MatchManager;
+class MenuManager;
 
 enum AppMode : int32_t { kModeMenu = 0, kModeMatch = 1, kModeQuit = 2 };
 
@@ -45,8 +48,8 @@ struct ShellHooks {
   std::function<void()> afterPass;        // drivers only: called after each pass
 };
 
-// The game's passes, over `match`, which must outlive the loop.
-ShellHooks DefaultShellHooks(MatchManager& match);
+// The game's passes, over `menu` and `match`, which must outlive the loop.
+ShellHooks DefaultShellHooks(MenuManager& menu, MatchManager& match);
 
 // Runs passes until the loop is finished; returns the quit message's code.
 // Counts the passes in `passes` when given.

@@ -32,7 +32,7 @@ void WireSimulationOutward(SimOutward& out) {
   out.sendFlipperInput = &SendFlipperInput;
 }
 
-void WireNetwork(NetworkHooks& h, MatchManager& match) {
+void WireNetwork(NetworkHooks& h, MenuManager& menu, MatchManager& match) {
   // The registry's entries (replicated entities, flippers) are the network
   // layer's own link to the simulation.
   UseSimulation(h);
@@ -49,8 +49,8 @@ void WireNetwork(NetworkHooks& h, MatchManager& match) {
   h.getMatchSettings = [](uint8_t type, uint8_t arena, uint32_t timeLimit, uint32_t seed) {
     return GetMatchSettings(type, arena, timeLimit, seed);
   };
-  h.onJoinResult = [](uint8_t slot) { OnJoinResult(slot); };
-  h.onMatchStarting = [] { OnMatchStarting(); };
+  h.onJoinResult = [&menu](uint8_t slot) { menu.OnJoinResult(slot); };
+  h.onMatchStarting = [&menu] { menu.OnMatchStarting(); };
   h.beginMatch = [&match] { match.BeginMatch(); };
   h.addController = [&match](uint8_t slot) { match.AddController(slot); };
   h.endMatch = [&match](uint8_t code) { match.EndMatch(code); };
@@ -59,9 +59,9 @@ void WireNetwork(NetworkHooks& h, MatchManager& match) {
   };
 }
 
-void WireSubsystems(MatchManager& match) {
+void WireSubsystems(MenuManager& menu, MatchManager& match) {
   WireSimulationOutward(Outward());
-  WireNetwork(Network().Hooks(), match);
+  WireNetwork(Network().Hooks(), menu, match);
 }
 
 }  // namespace QUILO

@@ -7,6 +7,7 @@
 // the registry). Tests and tools install their own observers in the same
 // tables.
 #include "match/match_manager.h"
+#include "menu/menu_manager.h"
 #include "net/hooks.h"
 #include "sim/outward.h"
 
@@ -15,11 +16,11 @@ namespace QUILO {
 // Fills every entry of the simulation's table with the game's own calls.
 void WireSimulationOutward(SimOutward& out);
 // Fills every entry of a network object's table with the game's own calls,
-// the match manager's going to `match`.
-void WireNetwork(NetworkHooks& hooks, MatchManager& match);
+// the menu's going to `menu` and the match manager's to `match`.
+void WireNetwork(NetworkHooks& hooks, MenuManager& menu, MatchManager& match);
 
 // Both, for the game's own table and network object. Filling them again
 // puts back the game's own calls over any observer.
-void WireSubsystems(MatchManager& match);
+void WireSubsystems(MenuManager& menu, MatchManager& match);
 
 }  // namespace QUILO

@@ -51,11 +51,6 @@ std::string TimeLimitText(uint32_t seconds) {
   return text + " time limit";
 }
 
-MenuManager& MenuManager::Get() {
-  static MenuManager* m = new MenuManager();
-  return *m;
-}
-
 void MenuManager::Init() {
   matchTypeCount = static_cast<uint8_t>(GetMatchTypeCount());
   widgets.screen = kScreenSplash;
@@ -399,7 +394,7 @@ void MenuManager::ScreenJoin() {
   } else if (lastActivated == kLeaveGame) {
     LeaveLobby();
     joinedSlot = 255;
-    OnJoinResult(255);
+    this->OnJoinResult(255);
   }
   SetJoinButtons(joinedSlot != 255);
 
@@ -533,15 +528,5 @@ void MenuManager::ShowMatchAborted(uint8_t code) {
   widgets.screen = kScreenWinner;
   shownEndCode = code;
 }
-
-void MenuInit() { MenuManager::Get().Init(); }
-int32_t MenuFrame() { return MenuManager::Get().Frame(); }
-void OnJoinResult(uint8_t slot) { MenuManager::Get().OnJoinResult(slot); }
-void OnMatchStarting() { MenuManager::Get().OnMatchStarting(); }
-void ShowWinner(uint8_t player, uint8_t placing) { MenuManager::Get().ShowWinner(player, placing); }
-void ShowWinners(const std::vector<uint8_t>& list, uint8_t placing) {
-  MenuManager::Get().ShowWinners(list, placing);
-}
-void ShowMatchAborted(uint8_t code) { MenuManager::Get().ShowMatchAborted(code); }
 
 }  // namespace QUILO

@@ -37,14 +37,15 @@ class MatchManagerTest : public ::testing::Test {
     RestartNetwork();
     active_.emplace(world_);
     match_.graphicsDevice = platform::RenderDeviceKind::None;
-    WireSubsystems(match_);
+    WireSubsystems(menu_, match_);
     match_.StartUp();
     NetworkInit();
   }
 
   MatchWorld world_;
   std::optional<ActiveWorldScope> active_;
-  MatchManager match_;
+  MenuManager menu_{};
+  MatchManager match_{};
 
   static MatchSettings Settings(uint8_t arena, int32_t pointLimit = 0, uint32_t timeLimit = 180) {
     MatchSettings s = GetMatchSettings(0, arena, timeLimit, 4321);
@@ -71,7 +72,7 @@ class MatchManagerTest : public ::testing::Test {
     ASSERT_TRUE(starting);
     match_.SetUpMatch();
     for (int i = 0; i < 200 && match_.Waiting(); ++i) {
-      MatchPass(match_);
+      MatchPass(menu_, match_);
       platform::AdvanceVirtualClock(16);
     }
     ASSERT_FALSE(match_.Waiting());
@@ -126,9 +127,9 @@ TEST_F(MatchManagerTest, PlacingIsSharedAndATimeOutShowsEveryLeader) {
   SetScores({3000, 3000, 1000, 500});
   mm.BeginMatch();
   mm.EndMatch(103);
-  EXPECT_EQ(MatchPass(match_), 0);
-  EXPECT_EQ(MenuManager::Get().winners, (std::vector<uint8_t>{0, 1}));
-  EXPECT_EQ(MenuManager::Get().placing, 1);
+  EXPECT_EQ(MatchPass(menu_, match_), 0);
+  EXPECT_EQ(menu_.winners, (std::vector<uint8_t>{0, 1}));
+  EXPECT_EQ(menu_.placing, 1);
   EXPECT_EQ(mm.ControllerCount(), 0u);
 }
 
@@ -151,15 +152,15 @@ TEST_F(MatchManagerTest, EndCodesPickTheScreen) {
   for (const Case& c : cases) {
     UseSettings(Settings(4));
     mm.SetUpMatch();
-    EXPECT_EQ(MatchPass(match_), 1) << "a match that has not begun waits";
+    EXPECT_EQ(MatchPass(menu_, match_), 1) << "a match that has not begun waits";
     mm.BeginMatch();
     SetScores({10, 20, 30, 40});
-    MenuManager::Get().shownEndCode = 0;
+    menu_.shownEndCode = 0;
     mm.EndMatch(c.code);
-    EXPECT_EQ(MatchPass(match_), 0) << int(c.code);
-    EXPECT_EQ(MenuManager::Get().winners, c.winners) << int(c.code);
+    EXPECT_EQ(MatchPass(menu_, match_), 0) << int(c.code);
+    EXPECT_EQ(menu_.winners, c.winners) << int(c.code);
     if (c.shown) {
-      EXPECT_EQ(MenuManager::Get().shownEndCode, c.shown) << int(c.code);
+      EXPECT_EQ(menu_.shownEndCode, c.shown) << int(c.code);
     }
   }
 }
@@ -172,7 +173,7 @@ TEST_F(MatchManagerTest, CountdownOneSecondAFrame) {
   auto runTo = [&](uint32_t leftMs) {
     platform::AdvanceVirtualClock(GetTimeLeft() - leftMs);
     ASSERT_EQ(GetTimeLeft(), leftMs);
-    MatchPass(match_);
+    MatchPass(menu_, match_);
   };
   runTo(6000);
   EXPECT_EQ(mm.countdown, 5);
@@ -190,12 +191,12 @@ TEST_F(MatchManagerTest, CountdownFromFourSecondsLeft) {
   HostMatch(Settings(4, 0, 20));
   MatchManager& mm = match_;
   platform::AdvanceVirtualClock(GetTimeLeft() - 4300);
-  MatchPass(match_);
+  MatchPass(menu_, match_);
   EXPECT_EQ(mm.countdown, 4) << "5 sounds";
-  MatchPass(match_);
+  MatchPass(menu_, match_);
   EXPECT_EQ(mm.countdown, 4) << "4 waits until below 4 s";
   platform::AdvanceVirtualClock(301);
-  MatchPass(match_);
+  MatchPass(menu_, match_);
   EXPECT_EQ(mm.countdown, 3);
 }
 
@@ -214,10 +215,10 @@ TEST_F(MatchManagerTest, ClockShowsNoTimeOnceTheMatchIsOver) {
   EXPECT_EQ(GetTimeLeft(), 1u);
   platform::AdvanceVirtualClock(17);
   EXPECT_EQ(GetTimeLeft(), 0u) << "16 ms past the end";
-  MatchPass(match_);  // the time limit ends the match in this frame
+  MatchPass(menu_, match_);  // the time limit ends the match in this frame
   platform::AdvanceVirtualClock(5000);
   EXPECT_EQ(GetTimeLeft(), 0u) << "5 s past the end";
-  EXPECT_EQ(MatchPass(match_), 0);  // the end of the match: queued, not drawn
+  EXPECT_EQ(MatchPass(menu_, match_), 0);  // the end of the match: queued, not drawn
   EXPECT_EQ(clockText(), " 0:00");
 }
 

@@ -22,6 +22,7 @@
 #include "platform/udp.h"
 #include "platform/window.h"
 #include "match/match_manager.h"
+#include "menu/menu_manager.h"
 #include "sim/match/current_match.h"
 #include "sim/match/scores.h"
 #include "tools/headless/command.h"
@@ -85,9 +86,10 @@ int Lan(const headless::Args& args) {
   platform::SetBackend(platform::Backend::Headless);
   platform::UseRealClock();
   platform::UdpSetDisabled(false);
-  MatchManager mm;
+  MenuManager menu{};
+  MatchManager mm{};
   mm.graphicsDevice = platform::RenderDeviceKind::None;
-  WireSubsystems(mm);
+  WireSubsystems(menu, mm);
 
   std::vector<Event> events;
   bool starting = false;
@@ -164,7 +166,7 @@ int Lan(const headless::Args& args) {
           left = true;
         }
       }
-      mode = MatchPass(mm);
+      mode = MatchPass(menu, mm);
       if (mode == 0) break;
     }
     pacer.Wait();

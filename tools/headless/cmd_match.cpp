@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/udp.h"
 #include "match/match_manager.h"
+#include "menu/menu_manager.h"
 #include "sim/match/current_match.h"
 #include "sim/match/scores.h"
 #include "sim/outward.h"
@@ -100,10 +101,11 @@ int Match(const headless::Args& args) {
   // disk driver: 16-bit stereo at the mixer's rate), with every sound start.
   const std::string capture = args.Get("--capture", "");
   if (!capture.empty()) headless::StartCapture(capture);
-  MatchManager mm;
+  MenuManager menu{};
+  MatchManager mm{};
   g_match = &mm;
   mm.graphicsDevice = platform::RenderDeviceKind::None;
-  WireSubsystems(mm);
+  WireSubsystems(menu, mm);
   mm.StartUp();
   if (args.Has("--controllers") && !ParseKinds(args.Get("--controllers"), g_seatKinds)) {
     std::fprintf(stderr, "match: --controllers wants kinds 0-255 separated by commas, as 0,1,4,0\n");
@@ -148,7 +150,7 @@ int Match(const headless::Args& args) {
       }
       NetworkUpdate();
     } else {
-      mode = MatchPass(mm);
+      mode = MatchPass(menu, mm);
       if (mode == 0) break;
     }
     platform::AdvanceVirtualClock(16);

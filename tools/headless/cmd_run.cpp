@@ -48,6 +48,7 @@ struct RunState {
   int32_t joins = 0;
   std::string inputScript;
   bool wasJoined = false;
+  const MenuManager* menu = nullptr;
   const MatchManager* match = nullptr;
 };
 
@@ -66,7 +67,7 @@ void AfterPass() {
   // take seconds, and a key pressed and released within one read is lost.
   if (g_run.frame == 1 && !g_run.inputScript.empty()) platform::LoadInputScriptFile(g_run.inputScript);
   const MatchManager& mm = *g_run.match;
-  const int32_t screen = MenuManager::Get().widgets.screen;
+  const int32_t screen = g_run.menu->widgets.screen;
   const bool inMatch = mm.IsSetUp() && !mm.Waiting();
   if (inMatch && !g_run.wasInMatch) ++g_run.matchesStarted;
   if (inMatch) {
@@ -126,12 +127,14 @@ int Run(const headless::Args& args) {
   g_run.pngEvery = static_cast<uint64_t>(args.GetInt("--png-every", 0));
   g_run.pngOnScreenChange = args.Has("--png-on-screen");
   for (int64_t frame : args.GetInts("--png-at")) g_run.pngAt.insert(static_cast<uint64_t>(frame));
-  MatchManager match;
+  MenuManager menu{};
+  MatchManager match{};
+  g_run.menu = &menu;
   g_run.match = &match;
   match.graphicsDevice =
       g_run.pngDir.empty() ? platform::RenderDeviceKind::None : platform::RenderDeviceKind::Offscreen;
 
-  ShellHooks hooks = DefaultShellHooks(match);
+  ShellHooks hooks = DefaultShellHooks(menu, match);
   hooks.afterPass = AfterPass;
   if (!platform::CreateMainWindow("QUILO", 800, 600)) return 1;
   if (hooks.startUp) hooks.startUp();
@@ -141,7 +144,7 @@ int Run(const headless::Args& args) {
   if (hooks.networkShutdown) hooks.networkShutdown();
 
   std::printf("{\"passes\": %llu, \"exit\": %u, \"screen\": %d, \"screens\": [",
-              static_cast<unsigned long long>(passes), code, MenuManager::Get().widgets.screen);
+              static_cast<unsigned long long>(passes), code, g_run.menu->widgets.screen);
   for (size_t i = 0; i < g_run.screens.size(); ++i) std::printf("%s%d", i ? ", " : "", g_run.screens[i]);
   std::printf("], \"matchesStarted\": %d, \"lastEndCode\": %d, \"scores\": [", g_run.matchesStarted,
               g_run.lastEndCode);
