@@ -62,12 +62,12 @@ ArenaDirector::ArenaDirector(const DirectorTuning& tuning)
       flockRadius_(tuning[kTuneFlockRadius]),
       avoidDistance_(tuning[kTuneAvoidDistance]),
       cruiseSpeed_(tuning[kTuneCruiseSpeed]),
-      linkDistance_(tuning[kTuneLinkDistance]) {}
+      linkDistance_(tuning[kTuneLinkDistance]),
+      scratch_(std::make_unique<Scratch>()) {}
 
-namespace {
-// The sixteen values of the settings file as they stand when the director
-// is first used (after the start-up has read the file), in file order.
-DirectorTuning TuningFromSettings() {
+ArenaDirector::~ArenaDirector() = default;
+
+DirectorTuning DirectorTuningFromSettings() {
   const DirectorSettings d = GetDirectorSettings();
   DirectorTuning t{};
   for (size_t i = 0; i < d.values.size(); ++i) t[i] = d.values[i];
@@ -77,10 +77,9 @@ DirectorTuning TuningFromSettings() {
   t[kTuneSparePairSecond] = d.pairB.second;
   return t;
 }
-}  // namespace
 
 ArenaDirector& GetArenaDirector() {
-  static ArenaDirector director(TuningFromSettings());
+  static ArenaDirector director(DirectorTuningFromSettings());
   return director;
 }
 
@@ -177,22 +176,12 @@ struct BoidBuffers {
   PairGrid grid;
 };
 
-BoidBuffers& Buffers() {
-  static BoidBuffers* buffers = new BoidBuffers();
-  return *buffers;
-}
-
 // The prey as it stands at the start of a step.
 struct Prey {
   bool alive;
   Vec2 position;
   Vec2 velocity;
 };
-
-std::vector<Prey>& PreyBuffer() {
-  static std::vector<Prey>* prey = new std::vector<Prey>();
-  return *prey;
-}
 
 struct TrainBuffers {
   std::vector<Vec2> position;
@@ -202,16 +191,17 @@ struct TrainBuffers {
   std::vector<size_t> free;  // ascending
 };
 
-TrainBuffers& Trains() {
-  static TrainBuffers* buffers = new TrainBuffers();
-  return *buffers;
-}
-
 }  // namespace
+
+struct ArenaDirector::Scratch {
+  BoidBuffers boids;
+  std::vector<Prey> prey;
+  TrainBuffers trains;
+};
 
 void ArenaDirector::SteerBoids(EntityRegistry& reg) {
   std::vector<Boid>& boids = reg.Boids();
-  BoidBuffers& B = Buffers();
+  BoidBuffers& B = scratch_->boids;
   // Everything the view can ever hold, so that the storage is sized once.
   const size_t allObstacles = reg.Pinballs().size() + reg.Bumpers().size() + reg.Flippers().size() +
                               reg.Generators().size() + reg.Walls().size() + reg.Drains().size();
@@ -412,7 +402,7 @@ void ArenaDirector::SteerBumpers(EntityRegistry& reg) {
 }
 
 void ArenaDirector::SteerGremlins(EntityRegistry& reg) {
-  std::vector<Prey>& prey = PreyBuffer();
+  std::vector<Prey>& prey = scratch_->prey;
   prey.reserve(reg.Pinballs().size());
   prey.clear();
   bool anyAlive = false;
@@ -456,7 +446,7 @@ void ArenaDirector::SteerTrainWalls(EntityRegistry& reg) {
   // once, from flat records: places and cooling stay put in this step, the
   // links are kept in step with the walls as they are made. It visits the
   // walls in index order as before, passing over those that cannot lead.
-  TrainBuffers& T = Trains();
+  TrainBuffers& T = scratch_->trains;
   T.position.resize(n);
   T.leader.resize(n);
   T.follower.resize(n);

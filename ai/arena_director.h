@@ -7,6 +7,7 @@
 // per-match state lives in the entities.
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "core/codes.h"
 #include "core/types.h"
@@ -29,6 +30,9 @@ class ArenaDirector {
   static constexpr int kMaxContributions = 4;
 
   explicit ArenaDirector(const DirectorTuning& tuning = kDefaultDirectorTuning);
+  ~ArenaDirector();
+  ArenaDirector(const ArenaDirector&) = delete;
+  ArenaDirector& operator=(const ArenaDirector&) = delete;
 
   // One frame of steering: boids, bumpers, gremlins, train walls, generators.
   void Step();
@@ -55,9 +59,18 @@ class ArenaDirector {
   float avoidDistance_;
   float cruiseSpeed_;
   float linkDistance_;
+  // The views and lists of a step, rebuilt every step and kept only so
+  // that a running match allocates nothing.
+  struct Scratch;
+  std::unique_ptr<Scratch> scratch_;
 };
 
-// The process-wide director, created on first use with the settings' tuning.
+// The sixteen values of the settings file as they stand now (after the
+// start-up has read the file), in file order.
+DirectorTuning DirectorTuningFromSettings();
+
+// A director for tools and tests that step one arena, created on first use
+// with the settings' tuning. The game's match owns its own.
 ArenaDirector& GetArenaDirector();
 
 }  // namespace QUILO

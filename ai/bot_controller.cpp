@@ -9,13 +9,13 @@
 #include "config/game_config.h"
 #include "sim/physics/physics_world.h"
 #include "sim/entities/pinball.h"
+#include "sim/outward.h"
 #include "sim/registry/registry.h"
 
 namespace QUILO {
 
 namespace {
 
-BotFlipperSink g_sink = nullptr;
 
 // The network's "nothing is coming" answer.
 constexpr std::array<float, 6> kFarSensors = {-1.0f, -1.0f, 0.0f, -1.0f, -1.0f, 0.0f};
@@ -34,8 +34,6 @@ void DistanceAndDirection(Vec2 from, Vec2 to, float& dist, Vec2& dir) {
 
 }  // namespace
 
-void SetBotFlipperSink(BotFlipperSink sink) { g_sink = sink; }
-BotFlipperSink GetBotFlipperSink() { return g_sink; }
 
 std::array<float, 6> ComputeSensors(const std::vector<BallView>& balls, Vec2 home, Vec2 toCentre,
                                     float centreDistance) {
@@ -247,7 +245,7 @@ void BotController::Finish() {
 }
 
 void BotController::Send(uint8_t code) const {
-  if (g_sink && !silent) g_sink(code, player);
+  if (!silent) sim_out::SendFlipperInput(code, player);
 }
 
 void BotController::UpdateNetwork(const std::vector<BallView>& balls, float leftLift,

@@ -26,11 +26,8 @@ constexpr uint8_t kPressLeft = 0x10;
 constexpr uint8_t kReleaseRight = 0x20;
 constexpr uint8_t kPressRight = 0x30;
 
-// Where bots' flipper codes go: the network layer's SendFlipperInput once
-// the game has started up. Null drops them (nothing is connected yet).
-using BotFlipperSink = void (*)(uint8_t bits, uint8_t player);
-void SetBotFlipperSink(BotFlipperSink sink);
-BotFlipperSink GetBotFlipperSink();
+// Bots' flipper codes go out through sim_out::SendFlipperInput
+// (sim/outward.h): the network layer's SendFlipperInput in the game.
 
 inline constexpr const char* kWeightFile = "bin/simpleBP7.nnw";
 

@@ -1,6 +1,7 @@
 #include "app/shell.h"
 
 #include "platform/window.h"
+#include "sim/match/world.h"
 
 namespace QUILO {
 
@@ -35,6 +36,9 @@ uint32_t RunModeLoop(const ShellHooks& hooks, uint64_t* passes) {
 
 int GameMain(const ShellHooks& hooks) {
   if (!platform::CreateMainWindow("QUILO", 800, 600)) return 0;
+  // The game's one match world lives here, for the whole run.
+  MatchWorld world;
+  ActiveWorldScope active(world);
   if (hooks.startUp) hooks.startUp();
   if (hooks.menuInit) hooks.menuInit();
   const uint32_t code = RunModeLoop(hooks);

@@ -1,28 +1,55 @@
 #pragma once
-// The process entry and the mode loop.
+// The process entry and the mode loop: the top of the game.
+//
+// Who owns what. The shell owns the frame and the order of the subsystems;
+// nothing below calls up into it. main makes the game's MenuManager and
+// MatchManager, GameMain its MatchWorld; the passes and the wiring are
+// handed them.
+//   - platform/ owns the devices, the sockets and the clock (process-wide);
+//   - the simulation's state is a MatchWorld (sim/match/world.h): registry,
+//     physics, settings, scores, its share of the generator;
+//   - match/ (MatchManager) runs one match's part of a frame over it: the
+//     arena director, the physics tick, the computer players, the countdown;
+//     it hands a finished match back as a MatchEnd;
+//   - menu/ (MenuManager) runs the screens and shows a MatchEnd;
+//   - net/ (NetworkManager) owns the lobby and the match's messages;
+//   - app/wiring.cpp fills every table of calls outward, in one place.
+//
+// One pass of each mode (app/frames.cpp):
+//
+//   menu:   NetworkReceive -> MenuFrame -> [answers 1: SetUpMatch]
+//           -> NetworkUpdate -> RenderFrame
+//   match:  NetworkReceive -> MatchManager::Update
+//           -> over:    Finish -> ShowMatchEnd (menu) -> back to the menu
+//           -> else:    NetworkUpdate -> RenderFrame -> AfterFrame
 //
 // One loop on the main thread: each pass runs one frame of the current mode
 // and then takes at most one window message without waiting. There is no
 // frame limiter; presentation waits for the retrace (or, where the swap
 // does not, the render device sleeps to the next frame's deadline).
 #include <cstdint>
+#include <functional>
 
 namespace QUILO {
+
+class MatchManager;
+class MenuManager;
 
 enum AppMode : int32_t { kModeMenu = 0, kModeMatch = 1, kModeQuit = 2 };
 
 // What the shell calls, in the order it calls them. The game wires the real
 // subsystems (DefaultShellHooks); tests and the headless runner their own.
 struct ShellHooks {
-  void (*startUp)() = nullptr;          // the match manager's one-time StartUp
-  void (*menuInit)() = nullptr;         // input, menu description, first screen
-  int32_t (*menuFrame)() = nullptr;     // mode 0
-  int32_t (*matchFrame)() = nullptr;    // mode 1
-  void (*networkShutdown)() = nullptr;  // after the loop, the only shutdown
-  void (*afterPass)() = nullptr;        // drivers only: called after each pass
+  std::function<void()> startUp;          // the match manager's one-time StartUp
+  std::function<void()> menuInit;         // input, menu description, first screen
+  std::function<int32_t()> menuFrame;     // mode 0
+  std::function<int32_t()> matchFrame;    // mode 1
+  std::function<void()> networkShutdown;  // after the loop, the only shutdown
+  std::function<void()> afterPass;        // drivers only: called after each pass
 };
 
-ShellHooks DefaultShellHooks();
+// The game's passes, over `menu` and `match`, which must outlive the loop.
+ShellHooks DefaultShellHooks(MenuManager& menu, MatchManager& match);
 
 // Runs passes until the loop is finished; returns the quit message's code.
 // Counts the passes in `passes` when given.

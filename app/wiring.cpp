@@ -1,42 +1,41 @@
 #include "app/wiring.h"
 
-#include "ai/bot_controller.h"
 #include "config/game_config.h"
 #include "config/match_types.h"
-#include "gfx/textures.h"
-#include "input/input_manager.h"
+#include "gfx/graphics.h"
+#include "gfx/particles.h"
 #include "menu/menu_manager.h"
 #include "net/network.h"
 #include "net/network_manager.h"
+#include "net/simulation_link.h"
+#include "match/match_manager.h"
 #include "sim/match/current_match.h"
-#include "sim/match/match_manager.h"
+#include "sim/outward.h"
+#include "sound/sound_manager.h"
 
 namespace QUILO {
 namespace {
 
-void LoadConfiguration() {
-  LoadSettings();
-  LoadMatchTypes();
-}
-
-void SetMatchSettingsEverywhere(const MatchSettings& s) {
-  SetCurrentMatchSettings(s);
-  SetCurrentMatch(s);
-}
+float ViewAngle() { return GetViewAngle(); }
+void Effect(EffectDesc d) { AddEffect(d); }
 
 }  // namespace
 
-void WireSubsystems() {
-  static bool wired = false;
-  if (wired) return;
-  wired = true;
+void WireSimulationOutward(SimOutward& out) {
+  out.playEventSound = &PlayEventSound;
+  out.playBumperChime = &PlayBumperChime;
+  out.addEffect = &Effect;
+  out.reportAward = &ReportAward;
+  out.reportPenalty = &ReportPenalty;
+  out.endMatchAll = &EndMatchAll;
+  out.getViewAngle = &ViewAngle;
+  out.sendFlipperInput = &SendFlipperInput;
+}
 
-  SetTextureTableConfigLoader(&LoadConfiguration);
-  SetFlipperInputSink(&SendFlipperInput);
-  SetBotFlipperSink(&SendFlipperInput);
-  SetControlsObserver([](bool l, bool r, bool changed) { MatchManager::Get().ObserveControls(l, r, changed); });
-
-  NetworkHooks& h = Network().Hooks();
+void WireNetwork(NetworkHooks& h, MenuManager& menu, MatchManager& match) {
+  // The registry's entries (replicated entities, flippers) are the network
+  // layer's own link to the simulation.
+  UseSimulation(h);
   h.getNetworkSettings = [] {
     const NetworkSettings s = GetNetworkSettings();
     NetTimings t;
@@ -50,17 +49,19 @@ void WireSubsystems() {
   h.getMatchSettings = [](uint8_t type, uint8_t arena, uint32_t timeLimit, uint32_t seed) {
     return GetMatchSettings(type, arena, timeLimit, seed);
   };
-  h.setCurrentMatchSettings = &SetMatchSettingsEverywhere;
-  h.onJoinResult = [](uint8_t slot) { OnJoinResult(slot); };
-  h.onMatchStarting = [] { OnMatchStarting(); };
-  h.beginMatch = [] { MatchManager::Get().BeginMatch(); };
-  h.addController = [](uint8_t slot) { MatchManager::Get().AddController(slot); };
-  h.endMatch = [](uint8_t code) { MatchManager::Get().EndMatch(code); };
-  h.awardPoints = [](uint8_t player, Vec2 place, int32_t points) {
-    return MatchManager::Get().AwardPoints(player, place, points);
+  h.onJoinResult = [&menu](uint8_t slot) { menu.OnJoinResult(slot); };
+  h.onMatchStarting = [&menu] { menu.OnMatchStarting(); };
+  h.beginMatch = [&match] { match.BeginMatch(); };
+  h.addController = [&match](uint8_t slot) { match.AddController(slot); };
+  h.endMatch = [&match](uint8_t code) { match.EndMatch(code); };
+  h.awardPoints = [&match](uint8_t player, Vec2 place, int32_t points) {
+    return match.AwardPoints(player, place, points);
   };
-  // The registry's entries (replicated entities, flippers) are the network
-  // layer's own link to the simulation.
+}
+
+void WireSubsystems(MenuManager& menu, MatchManager& match) {
+  WireSimulationOutward(Outward());
+  WireNetwork(Network().Hooks(), menu, match);
 }
 
 }  // namespace QUILO

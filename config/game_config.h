@@ -43,7 +43,6 @@ struct GameConfig {
   TextureTable* textureTable = nullptr;
   std::vector<MatchType> matchTypes;
   Settings settings;
-  MatchSettings currentMatchSettings;
 };
 
 // Created on first use, never destroyed.

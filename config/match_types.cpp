@@ -121,12 +121,6 @@ MatchSettings GetMatchSettings(uint8_t type, uint8_t arena, uint32_t timeLimit, 
   return MatchSettingsFrom(GetGameConfig().matchTypes, type, arena, timeLimit, seed);
 }
 
-void SetCurrentMatchSettings(const MatchSettings& settings) {
-  GetGameConfig().currentMatchSettings = settings;
-}
-
-MatchSettings GetCurrentMatchSettings() { return GetGameConfig().currentMatchSettings; }
-
 namespace {
 
 // One arrow step of a count. The bound is the step's own limit, not a clamp

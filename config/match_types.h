@@ -52,8 +52,6 @@ std::string GetMatchTypeName(uint8_t index);
 std::vector<std::string> GetMatchTypeDescription(uint8_t index);
 MatchSettings GetMatchSettings(uint8_t type, uint8_t arena, uint32_t timeLimit, uint32_t seed);
 
-void SetCurrentMatchSettings(const MatchSettings& settings);
-MatchSettings GetCurrentMatchSettings();
 
 enum class AdjustDirection { Down, Up };
 

@@ -188,18 +188,11 @@ GraphicsManager& GetGraphicsManager() {
   return *manager;
 }
 
-namespace {
-float ViewAngleOut() { return GetViewAngle(); }
-void AddEffectOut(EffectDesc d) { AddEffect(d); }
-}  // namespace
-
 void InitGraphics(const GraphicsOptions& options) {
   GraphicsManager& gm = GetGraphicsManager();
   g_requestedDevice = options.device;
   gm.InitDevice(options.fullScreen);
   LoadTextureTable();
-  Outward().getViewAngle = ViewAngleOut;
-  Outward().addEffect = AddEffectOut;
 }
 
 void SetViewAngle(float radians) { GetGraphicsManager().viewAngle = radians; }

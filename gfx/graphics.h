@@ -175,8 +175,7 @@ class GraphicsManager {
 // The one manager of the process, created on first use, never destroyed.
 GraphicsManager& GetGraphicsManager();
 
-// Creates the device, then loads the texture table. Installs GetViewAngle
-// and AddEffect into the simulation's outward table.
+// Creates the device, then loads the texture table.
 void InitGraphics(const GraphicsOptions& options = {});
 void SetViewAngle(float radians);
 float GetViewAngle();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "config/game_config.h"
+#include "config/match_types.h"
 #include "platform/files.h"
 #include "platform/image.h"
 #include "platform/render.h"
@@ -13,7 +15,6 @@ namespace QUILO {
 namespace {
 
 std::vector<TextureHandle> g_table;
-void (*g_configLoader)() = nullptr;
 
 constexpr int32_t kNoMip[] = {19, 20, 21, 22, 29, 31, 39, 40, 42, 43, 44, 45, 46, 47};
 
@@ -44,8 +45,6 @@ TextureHandle LoadTexture(const char* path, bool mipmapped) {
   return platform::CreateTexture(std::move(levels));
 }
 
-void SetTextureTableConfigLoader(void (*loader)()) { g_configLoader = loader; }
-
 std::vector<std::string> ParseTextureList(const std::string& text) {
   std::istringstream in(text);
   in.imbue(std::locale::classic());
@@ -70,7 +69,8 @@ void LoadTextureTableFrom(const char* path) {
 }
 
 void LoadTextureTable() {
-  if (g_configLoader) g_configLoader();
+  LoadSettings();
+  LoadMatchTypes();
   LoadTextureTableFrom("Bin/Media/tex.tld");
 }
 

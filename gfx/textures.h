@@ -25,8 +25,7 @@ int32_t TextureCount();
 bool IsNoMipIndex(int32_t index);
 
 // The configuration's LoadSettings and LoadMatchTypes run first inside
-// LoadTextureTable; the game's start-up installs them here.
-void SetTextureTableConfigLoader(void (*loadSettingsAndMatchTypes)());
+// LoadTextureTable: the table is loaded with the settings and match types.
 
 // Reads the list from `path` instead of the game's file (tests).
 void LoadTextureTableFrom(const char* path);

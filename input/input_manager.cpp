@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/input.h"
+#include "sim/outward.h"
 
 namespace QUILO {
 namespace {
@@ -13,9 +14,6 @@ constexpr int kMouseEventsPerPoll = 16;
 // The cursor moves over the 1024 x 768 back buffer, centre at (0, 0).
 constexpr int32_t kCursorMaxX = 511;
 constexpr int32_t kCursorMaxY = 383;
-
-FlipperInputSink g_flipperSink = nullptr;
-ControlsObserver g_controlsObserver = nullptr;
 
 void AddCommand(PlayerControls& c, uint8_t bits) { c.flipperCommands[c.flipperCommandCount++] = bits; }
 
@@ -124,30 +122,24 @@ PlayerControls InputManager::PlayerControlsNow() {
   PollMouse();
   PlayerControls c;
   if (controlState_ == ControlState::kPlaying && Enabled()) {
-    bool changed = false;
     const bool right = KeyDown(platform::key::kRight) || KeyDown(platform::key::kRightCtrl) ||
                        KeyDown(platform::key::kRightShift) || buttons_[1];
     if (right && !rightHeld_) {
       AddCommand(c, kFlipperRightUp);
       rightHeld_ = true;
-      changed = true;
     } else if (!right && rightHeld_) {
       AddCommand(c, kFlipperRightDown);
       rightHeld_ = false;
-      changed = true;
     }
     const bool left = KeyDown(platform::key::kLeft) || KeyDown(platform::key::kLeftCtrl) ||
                       KeyDown(platform::key::kLeftShift) || buttons_[0];
     if (left && !leftHeld_) {
       AddCommand(c, kFlipperLeftUp);
       leftHeld_ = true;
-      changed = true;
     } else if (!left && leftHeld_) {
       AddCommand(c, kFlipperLeftDown);
       leftHeld_ = false;
-      changed = true;
     }
-    if (g_controlsObserver) g_controlsObserver(leftHeld_, rightHeld_, changed);
     if (KeyDown(platform::key::kEscape)) controlState_ = ControlState::kLeaveRequested;
   }
   c.controlState = controlState_;
@@ -161,13 +153,9 @@ MouseState GetMouseState() { return InputManager::Get().MouseStateNow(); }
 PlayerControls GetPlayerControls() { return InputManager::Get().PlayerControlsNow(); }
 
 void SendPlayerControls(const PlayerControls& controls) {
-  if (!g_flipperSink) return;
   for (uint8_t i = 0; i < controls.flipperCommandCount; ++i)
-    g_flipperSink(controls.flipperCommands[i], kLocalPlayer);
+    sim_out::SendFlipperInput(controls.flipperCommands[i], kLocalPlayer);
 }
-
-void SetFlipperInputSink(FlipperInputSink sink) { g_flipperSink = sink; }
-void SetControlsObserver(ControlsObserver observer) { g_controlsObserver = observer; }
 
 void ResetInputManagerForTest() {
   delete g_instance;

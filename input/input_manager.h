@@ -89,17 +89,9 @@ void ResetInputState();
 MenuKeys GetMenuKeys();
 MouseState GetMouseState();
 PlayerControls GetPlayerControls();
-// The flipper commands of one read, out through the flipper input sink.
+// The flipper commands of one read, out through sim_out::SendFlipperInput
+// (sim/outward.h): the network layer's SendFlipperInput in the game.
 void SendPlayerControls(const PlayerControls& controls);
-
-// Where the flipper commands go: the network layer's SendFlipperInput, wired
-// in at start-up. Unset, the commands go nowhere.
-using FlipperInputSink = void (*)(uint8_t bits, uint8_t player);
-void SetFlipperInputSink(FlipperInputSink sink);
-
-// The match manager's look at the local flipper keys once per match frame.
-using ControlsObserver = void (*)(bool leftHeld, bool rightHeld, bool changed);
-void SetControlsObserver(ControlsObserver observer);
 
 // Tests: a fresh, disabled manager (the devices are the platform's to reset).
 void ResetInputManagerForTest();

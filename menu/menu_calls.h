@@ -8,7 +8,6 @@
 #include "gfx/text.h"
 #include "input/input_manager.h"
 #include "net/network.h"
-#include "sim/match/match_manager.h"
 
 namespace QUILO {
 
@@ -18,6 +17,5 @@ inline uint32_t MenuStartDelayMs() {
 }
 inline uint32_t GameHost(const GameListEntry& g) { return g.hostAddress; }
 inline const MatchSettings& GameSettings(const GameListEntry& g) { return g.settings; }
-inline void SetUpMatch() { MatchManager::Get().SetUpMatch(); }
 
 }  // namespace QUILO

@@ -7,6 +7,7 @@
 #include "core/random.h"
 #include "core/types.h"
 #include "menu/menu_calls.h"
+#include "sim/match/current_match.h"
 
 namespace QUILO {
 namespace {
@@ -50,11 +51,6 @@ std::string TimeLimitText(uint32_t seconds) {
   return text + " time limit";
 }
 
-MenuManager& MenuManager::Get() {
-  static MenuManager* m = new MenuManager();
-  return *m;
-}
-
 void MenuManager::Init() {
   matchTypeCount = static_cast<uint8_t>(GetMatchTypeCount());
   widgets.screen = kScreenSplash;
@@ -65,7 +61,6 @@ void MenuManager::Init() {
 }
 
 int32_t MenuManager::Frame() {
-  NetworkReceive();
   lastMouse = GetMouseState();
   lastKeys = GetMenuKeys();
   int32_t result = 0;
@@ -80,15 +75,11 @@ int32_t MenuManager::Frame() {
   }
   if (fadingOut && startClock.Elapsed() > 0) {
     fadingOut = 0;
-    SetUpMatch();
     StartScreenFade(d / 4, false, kFadeBlack);
     result = 1;
   } else {
     result = RunScreen();
   }
-
-  NetworkUpdate();
-  RenderFrame();
   return result;
 }
 
@@ -403,7 +394,7 @@ void MenuManager::ScreenJoin() {
   } else if (lastActivated == kLeaveGame) {
     LeaveLobby();
     joinedSlot = 255;
-    OnJoinResult(255);
+    this->OnJoinResult(255);
   }
   SetJoinButtons(joinedSlot != 255);
 
@@ -421,7 +412,7 @@ void MenuManager::ScreenJoin() {
   } else {
     // The menu's settings follow the game on show, so a Create Game from
     // here begins with what the player was looking at.
-    settings = fadingOut ? GetCurrentMatchSettings() : *found;
+    settings = fadingOut ? CurrentMatch() : *found;
     const MatchSettings shown = settings;
     if (shown.matchType == CustomMatchType) {
       QueueCentredText(0, 60, "Game with Advanced Setup", 24, kWhite, 0);
@@ -509,7 +500,7 @@ void MenuManager::OnJoinResult(uint8_t slot) {
 
 void MenuManager::OnMatchStarting() {
   startingRequested = 1;
-  settings = GetCurrentMatchSettings();
+  settings = CurrentMatch();
   SetPlacing(1);
 }
 
@@ -537,15 +528,5 @@ void MenuManager::ShowMatchAborted(uint8_t code) {
   widgets.screen = kScreenWinner;
   shownEndCode = code;
 }
-
-void MenuInit() { MenuManager::Get().Init(); }
-int32_t MenuFrame() { return MenuManager::Get().Frame(); }
-void OnJoinResult(uint8_t slot) { MenuManager::Get().OnJoinResult(slot); }
-void OnMatchStarting() { MenuManager::Get().OnMatchStarting(); }
-void ShowWinner(uint8_t player, uint8_t placing) { MenuManager::Get().ShowWinner(player, placing); }
-void ShowWinners(const std::vector<uint8_t>& list, uint8_t placing) {
-  MenuManager::Get().ShowWinners(list, placing);
-}
-void ShowMatchAborted(uint8_t code) { MenuManager::Get().ShowMatchAborted(code); }
 
 }  // namespace QUILO

@@ -3,6 +3,11 @@
 // advanced create, join, winner, credits and quit screens, with the network
 // lobby running underneath: the create screens host, the join screen joins,
 // and a match starts on every machine when the host's Start is handled.
+//
+// The shell runs the frame around the menu's (the network's receive before
+// it, the network update and the render after it), sets the match up when
+// Frame answers 1, and shows a finished match's result here (ShowWinner,
+// ShowWinners, ShowMatchAborted).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,7 +21,11 @@ namespace QUILO {
 
 class MenuManager {
  public:
-  static MenuManager& Get();
+  // The game's is made by the shell (app/main.cpp) and handed to what needs
+  // it; tests make their own.
+  MenuManager() = default;
+  MenuManager(const MenuManager&) = delete;
+  MenuManager& operator=(const MenuManager&) = delete;
 
   void Init();
   int32_t Frame();
@@ -56,7 +65,6 @@ class MenuManager {
   int32_t splashPhase = 2;
 
  private:
-  MenuManager() = default;
 
   int32_t RunScreen();
   void ScreenSplash();
@@ -86,15 +94,6 @@ class MenuManager {
   std::optional<Stopwatch> splashClock;
   uint32_t startDelayMs = 0;
 };
-
-// The free functions the rest of the game calls.
-void MenuInit();
-int32_t MenuFrame();
-void OnJoinResult(uint8_t slot);
-void OnMatchStarting();
-void ShowWinner(uint8_t player, uint8_t placing);
-void ShowWinners(const std::vector<uint8_t>& list, uint8_t placing);
-void ShowMatchAborted(uint8_t code);
 
 // "m:ss time limit" for a limit in seconds.
 std::string TimeLimitText(uint32_t seconds);

@@ -10,8 +10,7 @@
 
 namespace QUILO {
 
-// Start-up and shutdown; Init also fills the simulation's award, penalty and
-// end-of-match entries of sim/outward.h.
+// Start-up and shutdown.
 bool NetworkInit();
 void NetworkShutdown();
 

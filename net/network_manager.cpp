@@ -3,18 +3,27 @@
 // the lobby (lobby.cpp) and the match (match_messages.cpp).
 #include "net/network_manager.h"
 
+#include <optional>
+
 #include "net/network.h"
 #include "net/simulation_link.h"
-#include "sim/outward.h"
 
 namespace QUILO {
 
-NetworkManager& Network() {
-  static NetworkManager manager;
-  static const bool linked = (UseSimulation(manager.Hooks()), true);
-  (void)linked;
+namespace {
+std::optional<NetworkManager>& GameNetwork() {
+  static std::optional<NetworkManager> manager;
   return manager;
 }
+}  // namespace
+
+NetworkManager& Network() {
+  std::optional<NetworkManager>& manager = GameNetwork();
+  if (!manager) manager.emplace();
+  return *manager;
+}
+
+void RestartNetwork() { GameNetwork().reset(); }
 
 NetworkManager::NetworkManager() = default;
 
@@ -29,12 +38,6 @@ void NetworkManager::ApplySettings() {
 bool NetworkManager::Init() {
   if (initialised_) return true;
   ApplySettings();
-  if (this == &Network()) {
-    SimOutward& out = Outward();
-    out.reportAward = QUILO::ReportAward;
-    out.reportPenalty = QUILO::ReportPenalty;
-    out.endMatchAll = QUILO::EndMatchAll;
-  }
   if (!transport_.Open(timings_.port)) return false;
   transport_.RestartClock();
   state_ = Idle;

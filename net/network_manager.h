@@ -169,7 +169,10 @@ class NetworkManager {
   std::vector<DeferredScore> deferredScores_;
 };
 
-// The game's one network object.
+// The game's one network object, made on first use.
 NetworkManager& Network();
+// Shuts the game's network object down and forgets it: the next use makes a
+// fresh one, with empty hooks (a test that starts clean wires it again).
+void RestartNetwork();
 
 }  // namespace QUILO

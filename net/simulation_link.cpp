@@ -36,8 +36,8 @@ void UseSimulation(NetworkHooks& h) {
   h.flipperCommand = [](uint8_t player, uint8_t side, bool pressed) {
     EntityRegistry::Instance().FlipperCommand(player, side, pressed);
   };
-  // Until the configuration holds the current match, the simulation does.
-  if (!h.setCurrentMatchSettings) h.setCurrentMatchSettings = [](const MatchSettings& s) { SetCurrentMatch(s); };
+  // The match's settings are held once, by the simulation's world.
+  h.setCurrentMatchSettings = [](const MatchSettings& s) { SetCurrentMatch(s); };
 }
 
 }  // namespace QUILO

@@ -139,30 +139,31 @@ bool Transport::TakeIncoming(NetMessage& out) {
   return true;
 }
 
-Peer* Transport::FindPeer(uint32_t address) {
+Peer* Transport::FindPeer(const PeerKey& key) {
   for (Peer& p : peers_)
-    if (p.address == address) return &p;
+    if (p.key == key) return &p;
   return nullptr;
 }
 
-Peer& Transport::FindOrAddPeer(uint32_t address) {
-  if (Peer* p = FindPeer(address)) return *p;
+Peer& Transport::FindOrAddPeer(const PeerKey& key) {
+  if (Peer* p = FindPeer(key)) return *p;
   peers_.emplace_back();
   Peer& p = peers_.back();
-  p.address = address;
-  p.datagram.address = address;
+  p.key = key;
+  p.address = key.address;
+  p.datagram.address = key.address;
   return p;
 }
 
-void Transport::RemovePeer(uint32_t address) {
-  peers_.remove_if([&](const Peer& p) { return p.address == address; });
+void Transport::RemovePeer(const PeerKey& key) {
+  peers_.remove_if([&](const Peer& p) { return p.key == key; });
 }
 
 bool Transport::Accept(const NetMessage& m) {
   if (m.local) return true;
   if (IsAck(m.type)) {
     // An ack covers every message up to its number. Acks never create a peer.
-    if (Peer* p = FindPeer(m.address)) {
+    if (Peer* p = FindPeer(KeyOf(m))) {
       while (!p->pending.empty() && p->pending.front().sequence <= m.sequence)
         p->pending.pop_front();
     }
@@ -170,7 +171,7 @@ bool Transport::Accept(const NetMessage& m) {
   }
   if (!IsReliable(m.type) || m.address == kLoopbackAddress || m.address == kBroadcastAddress)
     return true;
-  Peer& p = FindOrAddPeer(m.address);
+  Peer& p = FindOrAddPeer(KeyOf(m));
   NetMessage ack;
   ack.type = static_cast<uint8_t>(m.type | AckFlag);
   ack.address = m.address;

@@ -31,8 +31,23 @@
 
 namespace QUILO {
 
-struct Peer {
+// What names one channel (its sequence numbers, its pending list). Today a
+// channel is its peer's address alone, so a machine that restarts at the
+// same address is taken for its old self. Telling them apart (a channel id
+// beside the address, given by the sender) changes this key, KeyOf and the
+// address-only key of the sends, and nothing else: every lookup goes
+// through a PeerKey.
+struct PeerKey {
   uint32_t address = 0;
+  bool operator==(const PeerKey&) const = default;
+};
+
+// The channel a received message belongs to.
+inline PeerKey KeyOf(const NetMessage& m) { return PeerKey{m.address}; }
+
+struct Peer {
+  PeerKey key;
+  uint32_t address = 0;  // where its datagrams go
   uint32_t lastReceived = 0;  // last reliable sequence accepted from it
   uint32_t lastSent = 0;      // last sequence given to a reliable message for it
   std::deque<NetMessage> pending;  // sent, not yet acknowledged, oldest first
@@ -74,9 +89,13 @@ class Transport {
   // Returns true when the message is new and is to be handled.
   bool Accept(const NetMessage& m);
 
-  Peer* FindPeer(uint32_t address);
-  Peer& FindOrAddPeer(uint32_t address);
-  void RemovePeer(uint32_t address);
+  Peer* FindPeer(const PeerKey& key);
+  Peer& FindOrAddPeer(const PeerKey& key);
+  void RemovePeer(const PeerKey& key);
+  // The channel of the machine at `address`, as the sends name it.
+  Peer* FindPeer(uint32_t address) { return FindPeer(PeerKey{address}); }
+  Peer& FindOrAddPeer(uint32_t address) { return FindOrAddPeer(PeerKey{address}); }
+  void RemovePeer(uint32_t address) { RemovePeer(PeerKey{address}); }
   const std::list<Peer>& Peers() const { return peers_; }
 
   // Loss and keep-alives. `lost` is called once for each peer whose oldest

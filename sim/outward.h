@@ -1,11 +1,14 @@
 #pragma once
-// The simulation's calls out of itself: event sounds, particle bursts,
-// awards and penalties, the end of a match, the view angle.
+// The calls out of the simulation and of the subsystems built on it that
+// reach sideways or up: event sounds, particle bursts, awards and penalties,
+// the end of a match, the view angle, and the flipper commands of the local
+// player's keys (input) and of the computer players (ai).
 //
-// Their owners (sound, graphics, network) sit above the simulation, so the
-// simulation reaches them through this table, which each owner fills in when
-// it starts. An empty entry does nothing (or answers 0), so the simulation
-// runs alone in tests and tools, and tests can put observers in.
+// Their owners (sound, graphics, network) sit above or beside the callers,
+// so the callers reach them through this table. The shell fills it, in one
+// place (app/wiring.cpp); tests and tools put their observers in the same
+// way. An empty entry does nothing (or answers 0), so the simulation runs
+// alone in tests and tools.
 #include <cstdint>
 
 #include "core/types.h"
@@ -50,9 +53,11 @@ struct SimOutward {
   void (*reportPenalty)(uint8_t player, Vec2 place, int32_t points) = nullptr;
   void (*endMatchAll)(uint8_t code) = nullptr;
   float (*getViewAngle)() = nullptr;
+  // bits: 0x10 pressed, 0x20 the second flipper; player 255 is this machine's.
+  void (*sendFlipperInput)(uint8_t bits, uint8_t player) = nullptr;
 };
 
-// The one table; owners write their entries at start-up.
+// The one table.
 SimOutward& Outward();
 
 namespace sim_out {
@@ -77,6 +82,9 @@ inline void EndMatchAll(uint8_t code) {
 inline float GetViewAngle() {
   auto f = Outward().getViewAngle;
   return f ? f() : 0.0f;
+}
+inline void SendFlipperInput(uint8_t bits, uint8_t player) {
+  if (auto f = Outward().sendFlipperInput) f(bits, player);
 }
 }  // namespace sim_out
 

@@ -7,7 +7,6 @@
 #include "core/bytes.h"
 #include "core/random.h"
 #include "platform/files.h"
-#include "sim/outward.h"
 
 namespace QUILO {
 namespace {
@@ -139,8 +138,6 @@ bool SoundManager::InitSound() {
     if (!LoadWave(channel, std::string(kSoundFolder) + file)) return false;
   }
   soundEnabled_ = true;
-  Outward().playEventSound = QUILO::PlayEventSound;
-  Outward().playBumperChime = QUILO::PlayBumperChime;
   return true;
 }
 

@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "config/game_config.h"
 #include "core/random.h"
 #include "core/types.h"
 #include "sim/entities/entities.h"
 #include "sim/match/current_match.h"
+#include "sim/match/seats.h"
 #include "sim/registry/registry.h"
 
 // Every machine of a match runs this with the same seed and must append the
@@ -18,6 +20,17 @@
 
 namespace QUILO {
 
+ArenaTuning ArenaTuningFromSettings() {
+  const FlipperSettings f = GetFlipperSettings();
+  ArenaTuning t;
+  t.halfSwing = f.halfSwing;
+  t.speed = f.speed;
+  t.pivotAngle = f.pivotAngle;
+  t.gremlinFuse = GetGremlinFuse();
+  t.trainWallCooldown = GetTrainWallSettings().second;
+  return t;
+}
+
 namespace {
 
 struct Layout {
@@ -27,8 +40,6 @@ struct Layout {
   float drainCornerRadius;
   float drainHalfAngleDeg;
   float drainTip;
-  // Angle by which player 0's layout is turned to give each player's.
-  float turn[8];
   // Direction from the centre to the middle of each player's side.
   float sideDeg[8];
   // Players whose drain with the corner at side - beta comes first.
@@ -43,7 +54,6 @@ struct Layout {
 
 const Layout kSquare = {
     4, 356.0f, 265.0f, 320.0f, 45.0f, 440.0f,
-    {0.0f, 3.14159f, -1.570795f, 1.570795f},
     {-90.0f, 90.0f, 180.0f, 0.0f},
     {true, false, false, true},
     {{0, 1, -45.0f}, {3, 0, -45.0f}, {3, 1, 45.0f}, {1, 0, 45.0f},
@@ -52,7 +62,6 @@ const Layout kSquare = {
 
 const Layout kHexagon = {
     6, 356.0f, 285.0f, 360.0f, 30.0f, 425.0f,
-    {0.0f, 3.14159f, 1.0471967f, -1.0471967f, 2.0943935f, -2.0943935f},
     {-90.0f, 90.0f, -30.0f, -150.0f, 30.0f, 150.0f},
     {true, true, true, false, false, true},
     {{0, 1, -60.0f}, {2, 0, -60.0f}, {2, 1, 0.0f},    {4, 0, 0.0f},
@@ -62,7 +71,6 @@ const Layout kHexagon = {
 
 const Layout kOctagon = {
     8, 347.5f, 300.0f, 360.0f, 22.5f, 425.0f,
-    {0.0f, 3.14159f, -1.570795f, 1.570795f, -0.7853975f, 2.3561926f, -2.3561926f, 0.7853975f},
     {-90.0f, 90.0f, 180.0f, 0.0f, -135.0f, 45.0f, 135.0f, -45.0f},
     {true, false, false, true, true, true, false, false},
     {{0, 1, -67.5f},  {7, 0, -67.5f},  {7, 1, -22.5f},  {3, 0, -22.5f},
@@ -108,10 +116,11 @@ void BuildRim(EntityRegistry& registry, const Layout& layout, const ArenaTuning&
                         {layout.pivotRadius * s, -layout.pivotRadius * c}};
   Vec2 pivots[8][2];
   for (int32_t p = 0; p < n; ++p) {
+    const float turn = Seat(n, p)->turn;
     for (int32_t side = 0; side < 2; ++side) {
-      pivots[p][side] = Turned(base[side], layout.turn[p]);
+      pivots[p][side] = Turned(base[side], turn);
       // Player 1's side-1 blade is turned the other way round; same layout.
-      const float baseAngle = (p == 1 && side == 1) ? -layout.turn[p] : layout.turn[p];
+      const float baseAngle = (p == 1 && side == 1) ? -turn : turn;
       registry.AddFlipper(Flipper(p, pivots[p][side].x, pivots[p][side].y, baseAngle,
                                   tuning.halfSwing, tuning.speed, side));
     }

@@ -21,6 +21,10 @@ struct ArenaTuning {
   float trainWallCooldown = 3.0f;
 };
 
+// The tuning the settings file gives (its flipper, gremlin and train wall
+// groups).
+ArenaTuning ArenaTuningFromSettings();
+
 // Seeds the game's generator with settings.seed and appends every entity to
 // the (empty) entity registry. An arena size other than 4, 6 or 8 builds
 // nothing and returns false.

@@ -1,13 +1,11 @@
 #include "sim/match/current_match.h"
 
+#include "sim/match/world.h"
+
 namespace QUILO {
-namespace {
-// All zero until first set, like the configuration's own copy.
-MatchSettings g_current{};
-}  // namespace
 
-const MatchSettings& CurrentMatch() { return g_current; }
+const MatchSettings& CurrentMatch() { return ActiveWorld().settings; }
 
-void SetCurrentMatch(const MatchSettings& settings) { g_current = settings; }
+void SetCurrentMatch(const MatchSettings& settings) { ActiveWorld().settings = settings; }
 
 }  // namespace QUILO

@@ -2,20 +2,17 @@
 
 #include "core/types.h"
 #include "sim/match/current_match.h"
+#include "sim/match/world.h"
 
 namespace QUILO {
-namespace {
-int32_t g_scores[kMaxPlayers] = {};
-}  // namespace
-
-int32_t GetScore(uint8_t player) { return player < kMaxPlayers ? g_scores[player] : 0; }
+int32_t GetScore(uint8_t player) { return player < kMaxPlayers ? ActiveWorld().scores[player] : 0; }
 
 void AddScore(uint8_t player, int32_t points) {
-  if (player < kMaxPlayers) g_scores[player] += points;
+  if (player < kMaxPlayers) ActiveWorld().scores[player] += points;
 }
 
 void ResetMatchScores() {
-  for (int32_t& s : g_scores) s = 0;
+  for (int32_t& s : ActiveWorld().scores) s = 0;
 }
 
 uint8_t BestOpponent(uint8_t player) {

@@ -55,6 +55,7 @@
 #include "sim/entities/entities.h"
 #include "sim/entities/flipper.h"
 #include "sim/entities/gremlin.h"
+#include "sim/match/world.h"
 #include "sim/entities/pinball.h"
 #include "sim/entities/walls.h"
 #include "sim/match/current_match.h"
@@ -355,9 +356,11 @@ void Resolve(const std::vector<oPhysics*>& list, PassShapes& shapes, size_t i, c
   shapes.RefreshAll(list);
 }
 
+}  // namespace
+
 // The lists and shapes of the passes, kept from step to step so that a
 // running match allocates nothing.
-struct StepBuffers {
+struct PhysicsWorld::StepBuffers {
   std::vector<oPhysics*> movers;
   std::vector<oPhysics*> colliders;
   std::vector<oPhysics*> cwalls;
@@ -367,10 +370,7 @@ struct StepBuffers {
   std::vector<uint8_t> pinballAlive;
 };
 
-StepBuffers& Buffers() {
-  static StepBuffers* buffers = new StepBuffers();
-  return *buffers;
-}
+namespace {
 
 float CappedStep(float dt) {
   // A broken clock reading moves nothing rather than everything.
@@ -380,10 +380,10 @@ float CappedStep(float dt) {
 
 }  // namespace
 
-PhysicsWorld& PhysicsWorld::Instance() {
-  static PhysicsWorld* world = new PhysicsWorld();
-  return *world;
-}
+PhysicsWorld::PhysicsWorld() : buffers_(std::make_unique<StepBuffers>()) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+PhysicsWorld& PhysicsWorld::Instance() { return ActiveWorld().physics; }
 
 void PhysicsWorld::Initialise() { Initialise(kDefaultGravity, kDefaultDrag); }
 
@@ -412,7 +412,7 @@ void PhysicsWorld::Step() {
 void PhysicsWorld::Step(float requested) {
   const float dt = CappedStep(requested);
   EntityRegistry& registry = EntityRegistry::Instance();
-  StepBuffers& buffers = Buffers();
+  StepBuffers& buffers = *buffers_;
   std::vector<oPhysics*>& movers = buffers.movers;
   // Everything that can ever be in the lists, so that they are sized once.
   const size_t allMovers = registry.Bumpers().size() + registry.Pinballs().size() +
@@ -486,7 +486,7 @@ void PhysicsWorld::Step(float requested) {
 
 void PhysicsWorld::StepCWalls(float dt) {
   EntityRegistry& registry = EntityRegistry::Instance();
-  StepBuffers& buffers = Buffers();
+  StepBuffers& buffers = *buffers_;
   std::vector<oPhysics*>& list = buffers.cwalls;
   registry.CWallList(list);
   for (oPhysics* e : list) {

@@ -3,6 +3,7 @@
 // entity in play by the time since the previous frame (at most 16 ms).
 // See physics_world.cpp for how the pieces fit together.
 #include <cstdint>
+#include <memory>
 
 #include "core/codes.h"
 #include "core/stopwatch.h"
@@ -18,7 +19,11 @@ class PhysicsWorld {
   static constexpr float kDefaultGravity = 100.0f;
   static constexpr float kDefaultDrag = 0.1f;
 
-  // Created on first use, never destroyed.
+  // One per match world (sim/match/world.h); Instance is the active world's.
+  PhysicsWorld();
+  ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
   static PhysicsWorld& Instance();
 
   // Resets the constants and clears the started flag, so the next Tick
@@ -59,7 +64,9 @@ class PhysicsWorld {
   uint8_t started = 0;
 
  private:
-  PhysicsWorld() = default;
+  // The lists and shapes of the passes, kept from step to step.
+  struct StepBuffers;
+  std::unique_ptr<StepBuffers> buffers_;
 };
 
 inline PhysicsWorld& GetPhysicsWorld() { return PhysicsWorld::Instance(); }

@@ -6,6 +6,8 @@
 #include "sim/entities/entities.h"
 #include "sim/match/current_match.h"
 #include "sim/match/scores.h"
+#include "sim/match/seats.h"
+#include "sim/match/world.h"
 
 // Why kMaxPlacementAttempts is 1000. Nothing else ends a placement loop: a
 // ring keeps turning and growing, a random pattern keeps drawing. The bound
@@ -48,12 +50,10 @@ void AppendAll(std::vector<T>& from, List& to) {
 
 }  // namespace
 
-EntityRegistry& EntityRegistry::Instance() {
-  static EntityRegistry* registry = new EntityRegistry();
-  return *registry;
-}
+EntityRegistry& EntityRegistry::Instance() { return ActiveWorld().registry; }
 
 EntityRegistry::EntityRegistry() = default;
+EntityRegistry::~EntityRegistry() = default;
 
 bool EntityRegistry::AddPinball(const Pinball& p) {
   Pinball copy(p);
@@ -255,14 +255,10 @@ bool EntityRegistry::IsBlocked(oPhysics& e) {
 }
 
 float EntityRegistry::SlotAngle(int32_t player) {
-  static const float kFourOrEight[8] = {0.0f,       3.14159f,   1.570795f,  4.712385f,
-                                        5.4977827f, 2.3561926f, 3.9269876f, 0.7853975f};
-  static const float kSix[6] = {0.0f, 3.14159f, 1.0471967f, 5.2359834f, 2.0943935f, 4.188787f};
-  if (CurrentMatch().arena == 6) {
-    if (player >= 0 && player < 6) return kSix[player];
-  } else if (player >= 0 && player < 8) {
-    return kFourOrEight[player];
-  }
+  // Every arena but the 6-player one starts its spawners from the
+  // 8-player seats (a 4-player arena's seats are the first four of them).
+  const SeatAngles* seat = Seat(CurrentMatch().arena == 6 ? 6 : 8, player);
+  if (seat) return seat->spawn;
   return static_cast<float>(GameRandom()) * 0.000030518509f * 6.28318f;
 }
 

@@ -35,7 +35,11 @@ constexpr int32_t kMaxPlacementAttempts = 1000;
 
 class EntityRegistry {
  public:
-  // Created on first use, never destroyed.
+  // One per match world (sim/match/world.h); Instance is the active world's.
+  EntityRegistry();
+  ~EntityRegistry();
+  EntityRegistry(const EntityRegistry&) = delete;
+  EntityRegistry& operator=(const EntityRegistry&) = delete;
   static EntityRegistry& Instance();
 
   // Appended only where the free-space test finds the spot free.
@@ -106,7 +110,6 @@ class EntityRegistry {
   void SpawnBumper(Vec2 centre, float radius, int32_t mode, int32_t player);
 
  private:
-  EntityRegistry();
 
   std::vector<Pinball> pinballs;
   std::vector<Flipper> flippers;

@@ -1,4 +1,5 @@
 #include "ai/bot_controller.h"
+#include "sim/outward.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -39,9 +40,10 @@ class BotControllerTest : public ::testing::Test {
   void SetUp() override {
     g_sent.clear();
     g_update = 0;
-    SetBotFlipperSink(Record);
+    Outward() = SimOutward{};
+    Outward().sendFlipperInput = Record;
   }
-  void TearDown() override { SetBotFlipperSink(nullptr); }
+  void TearDown() override { Outward() = SimOutward{}; }
 };
 
 const Vec2 kHome(0.0f, -360.0f);

@@ -9,6 +9,7 @@
 #include "config/match_types.h"
 #include "sim/entities/pinball.h"
 #include "sim/match/current_match.h"
+#include "sim/outward.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
 
@@ -101,7 +102,7 @@ TEST(PlannerTest, StrikesSoThatTheBladeIsAcrossTheGateWhenTheBallGetsThere) {
 TEST(PlannerTest, WithTheRuleSetsNumbersKindFourPlaysTheRuleSet) {
   std::vector<uint8_t> sent[2];
   static std::vector<uint8_t>* into = nullptr;
-  SetBotFlipperSink([](uint8_t code, uint8_t) { into->push_back(code); });
+  Outward().sendFlipperInput = [](uint8_t code, uint8_t) { into->push_back(code); };
   const PlannerTuning t = DefaultPlannerTuning();
   const std::vector<float> numbers(t.begin(), t.end());
   BotController rules, planned;
@@ -120,7 +121,7 @@ TEST(PlannerTest, WithTheRuleSetsNumbersKindFourPlaysTheRuleSet) {
     into = &sent[1];
     planned.UpdatePlanner(balls, {});
   }
-  SetBotFlipperSink(nullptr);
+  Outward() = SimOutward{};
   EXPECT_GT(sent[0].size(), 10u);
   EXPECT_EQ(sent[0], sent[1]);
 }

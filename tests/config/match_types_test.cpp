@@ -157,13 +157,4 @@ TEST(MatchTypesFileTest, WithoutMatchTypesAPlayableMatchIsHandedOut) {
   }
 }
 
-TEST(MatchTypesFileTest, CurrentSettingsAreStoredAsGiven) {
-  MatchSettings s;
-  s.arena = 6;
-  s.seed = 99;
-  s.bombs = 3;
-  QUILO::SetCurrentMatchSettings(s);
-  EXPECT_EQ(QUILO::GetCurrentMatchSettings(), s);
-}
-
 }  // namespace

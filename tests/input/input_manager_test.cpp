@@ -1,4 +1,5 @@
 #include "input/input_manager.h"
+#include "sim/outward.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ class InputTest : public ::testing::Test {
  protected:
   void SetUp() override { Start(false); }
   void TearDown() override {
-    SetFlipperInputSink(nullptr);
+    Outward() = SimOutward{};
     ResetInputManagerForTest();
     platform::ResetInputDevices();
   }
@@ -38,7 +39,8 @@ class InputTest : public ::testing::Test {
     platform::ResetInputDevices(failDevices);
     ResetInputManagerForTest();
     g_sent.clear();
-    SetFlipperInputSink(RecordFlipper);
+    Outward() = SimOutward{};
+    Outward().sendFlipperInput = RecordFlipper;
     initOk_ = InitInput();
   }
   bool initOk_ = false;

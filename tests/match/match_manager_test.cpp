@@ -1,13 +1,16 @@
 // The match manager on one machine, offline: scores and the point limit,
 // placings and the winners screen, the final countdown, the clock text and
-// the boid swarm's choice of opponent. Every case runs in a process of its
-// own, so the singletons start fresh.
+// the boid swarm's choice of opponent. Every case starts clean, alone or in
+// one process with the others: a fresh network object, match world and
+// match manager.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/frames.h"
 #include "app/wiring.h"
 #include "config/match_types.h"
 #include "gfx/graphics.h"
@@ -18,8 +21,9 @@
 #include "platform/udp.h"
 #include "platform/window.h"
 #include "sim/match/current_match.h"
-#include "sim/match/match_manager.h"
+#include "match/match_manager.h"
 #include "sim/match/scores.h"
+#include "sim/match/world.h"
 
 namespace QUILO {
 namespace {
@@ -30,10 +34,18 @@ class MatchManagerTest : public ::testing::Test {
     platform::SetBackend(platform::Backend::Headless);
     platform::UseVirtualClock(1000);
     platform::UdpSetDisabled(true);
-    MatchManager::Get().graphicsDevice = platform::RenderDeviceKind::None;
-    WireSubsystems();
-    MatchManager::Get().StartUp();
+    RestartNetwork();
+    active_.emplace(world_);
+    match_.graphicsDevice = platform::RenderDeviceKind::None;
+    WireSubsystems(menu_, match_);
+    match_.StartUp();
+    NetworkInit();
   }
+
+  MatchWorld world_;
+  std::optional<ActiveWorldScope> active_;
+  MenuManager menu_{};
+  MatchManager match_{};
 
   static MatchSettings Settings(uint8_t arena, int32_t pointLimit = 0, uint32_t timeLimit = 180) {
     MatchSettings s = GetMatchSettings(0, arena, timeLimit, 4321);
@@ -43,13 +55,12 @@ class MatchManagerTest : public ::testing::Test {
 
   // The settings of a match on this machine without running one.
   static void UseSettings(const MatchSettings& s) {
-    SetCurrentMatchSettings(s);
     SetCurrentMatch(s);
     ResetMatchScores();
   }
 
   // Hosts an offline match to its Begin, as the menu and the lobby do.
-  static void HostMatch(const MatchSettings& s) {
+  void HostMatch(const MatchSettings& s) {
     bool starting = false;
     Network().Hooks().onMatchStarting = [&starting] { starting = true; };
     SendStart(s);
@@ -59,12 +70,12 @@ class MatchManagerTest : public ::testing::Test {
       platform::AdvanceVirtualClock(16);
     }
     ASSERT_TRUE(starting);
-    MatchManager::Get().SetUpMatch();
-    for (int i = 0; i < 200 && MatchManager::Get().Waiting(); ++i) {
-      MatchManager::Get().Frame();
+    match_.SetUpMatch();
+    for (int i = 0; i < 200 && match_.Waiting(); ++i) {
+      MatchPass(menu_, match_);
       platform::AdvanceVirtualClock(16);
     }
-    ASSERT_FALSE(MatchManager::Get().Waiting());
+    ASSERT_FALSE(match_.Waiting());
   }
 
   // This machine joins a host at 10.0.0.1 and is given `slot`.
@@ -84,7 +95,7 @@ class MatchManagerTest : public ::testing::Test {
 };
 
 TEST_F(MatchManagerTest, PointLimitDecidesWhetherAnAwardEndsTheMatch) {
-  MatchManager& mm = MatchManager::Get();
+  MatchManager& mm = match_;
   UseSettings(Settings(4, 0));
   AddScore(2, 1'000'000);
   EXPECT_FALSE(mm.AwardPoints(2, {0, 0}, 500)) << "a limit of 0 never ends the match";
@@ -103,7 +114,7 @@ TEST_F(MatchManagerTest, PointLimitDecidesWhetherAnAwardEndsTheMatch) {
 
 TEST_F(MatchManagerTest, PlacingIsSharedAndATimeOutShowsEveryLeader) {
   JoinAs(1);
-  MatchManager& mm = MatchManager::Get();
+  MatchManager& mm = match_;
   UseSettings(Settings(4));
   struct Case { std::vector<int32_t> scores; uint8_t placing; };
   const Case cases[] = {{{3000, 3000, 1000, 500}, 1}, {{3000, 2999, 1000, 500}, 2},
@@ -116,14 +127,14 @@ TEST_F(MatchManagerTest, PlacingIsSharedAndATimeOutShowsEveryLeader) {
   SetScores({3000, 3000, 1000, 500});
   mm.BeginMatch();
   mm.EndMatch(103);
-  EXPECT_EQ(mm.Frame(), 0);
-  EXPECT_EQ(MenuManager::Get().winners, (std::vector<uint8_t>{0, 1}));
-  EXPECT_EQ(MenuManager::Get().placing, 1);
+  EXPECT_EQ(MatchPass(menu_, match_), 0);
+  EXPECT_EQ(menu_.winners, (std::vector<uint8_t>{0, 1}));
+  EXPECT_EQ(menu_.placing, 1);
   EXPECT_EQ(mm.ControllerCount(), 0u);
 }
 
 TEST_F(MatchManagerTest, AwardsMoveThePlacingShownOnlyWhenItChanges) {
-  MatchManager& mm = MatchManager::Get();
+  MatchManager& mm = match_;
   UseSettings(Settings(4));
   mm.lastPlacing = 1;
   mm.AwardPoints(2, {0, 0}, 100);
@@ -135,21 +146,21 @@ TEST_F(MatchManagerTest, AwardsMoveThePlacingShownOnlyWhenItChanges) {
 }
 
 TEST_F(MatchManagerTest, EndCodesPickTheScreen) {
-  MatchManager& mm = MatchManager::Get();
+  MatchManager& mm = match_;
   struct Case { uint8_t code; std::vector<uint8_t> winners; uint8_t shown; };
   const Case cases[] = {{2, {2}, 0}, {104, {3}, 103}, {100, {}, 100}, {177, {}, 177}};
   for (const Case& c : cases) {
     UseSettings(Settings(4));
     mm.SetUpMatch();
-    EXPECT_EQ(mm.Frame(), 1) << "a match that has not begun waits";
+    EXPECT_EQ(MatchPass(menu_, match_), 1) << "a match that has not begun waits";
     mm.BeginMatch();
     SetScores({10, 20, 30, 40});
-    MenuManager::Get().shownEndCode = 0;
+    menu_.shownEndCode = 0;
     mm.EndMatch(c.code);
-    EXPECT_EQ(mm.Frame(), 0) << int(c.code);
-    EXPECT_EQ(MenuManager::Get().winners, c.winners) << int(c.code);
+    EXPECT_EQ(MatchPass(menu_, match_), 0) << int(c.code);
+    EXPECT_EQ(menu_.winners, c.winners) << int(c.code);
     if (c.shown) {
-      EXPECT_EQ(MenuManager::Get().shownEndCode, c.shown) << int(c.code);
+      EXPECT_EQ(menu_.shownEndCode, c.shown) << int(c.code);
     }
   }
 }
@@ -158,11 +169,11 @@ TEST_F(MatchManagerTest, EndCodesPickTheScreen) {
 // frame, however far the clock jumps between frames.
 TEST_F(MatchManagerTest, CountdownOneSecondAFrame) {
   HostMatch(Settings(4, 0, 20));
-  MatchManager& mm = MatchManager::Get();
+  MatchManager& mm = match_;
   auto runTo = [&](uint32_t leftMs) {
     platform::AdvanceVirtualClock(GetTimeLeft() - leftMs);
     ASSERT_EQ(GetTimeLeft(), leftMs);
-    mm.Frame();
+    MatchPass(menu_, match_);
   };
   runTo(6000);
   EXPECT_EQ(mm.countdown, 5);
@@ -178,14 +189,14 @@ TEST_F(MatchManagerTest, CountdownOneSecondAFrame) {
 
 TEST_F(MatchManagerTest, CountdownFromFourSecondsLeft) {
   HostMatch(Settings(4, 0, 20));
-  MatchManager& mm = MatchManager::Get();
+  MatchManager& mm = match_;
   platform::AdvanceVirtualClock(GetTimeLeft() - 4300);
-  mm.Frame();
+  MatchPass(menu_, match_);
   EXPECT_EQ(mm.countdown, 4) << "5 sounds";
-  mm.Frame();
+  MatchPass(menu_, match_);
   EXPECT_EQ(mm.countdown, 4) << "4 waits until below 4 s";
   platform::AdvanceVirtualClock(301);
-  mm.Frame();
+  MatchPass(menu_, match_);
   EXPECT_EQ(mm.countdown, 3);
 }
 
@@ -194,7 +205,6 @@ TEST_F(MatchManagerTest, CountdownFromFourSecondsLeft) {
 // that ends the match reads 0:00.
 TEST_F(MatchManagerTest, ClockShowsNoTimeOnceTheMatchIsOver) {
   HostMatch(Settings(4, 0, 30));
-  MatchManager& mm = MatchManager::Get();
   GraphicsManager& gm = GetGraphicsManager();
   auto clockText = [&] {
     for (int i = 0; i < gm.queuedTexts; ++i)
@@ -205,10 +215,10 @@ TEST_F(MatchManagerTest, ClockShowsNoTimeOnceTheMatchIsOver) {
   EXPECT_EQ(GetTimeLeft(), 1u);
   platform::AdvanceVirtualClock(17);
   EXPECT_EQ(GetTimeLeft(), 0u) << "16 ms past the end";
-  mm.Frame();  // the time limit ends the match in this frame
+  MatchPass(menu_, match_);  // the time limit ends the match in this frame
   platform::AdvanceVirtualClock(5000);
   EXPECT_EQ(GetTimeLeft(), 0u) << "5 s past the end";
-  EXPECT_EQ(mm.Frame(), 0);  // the end of the match: queued, not drawn
+  EXPECT_EQ(MatchPass(menu_, match_), 0);  // the end of the match: queued, not drawn
   EXPECT_EQ(clockText(), " 0:00");
 }
 
@@ -226,7 +236,7 @@ TEST(MatchClockText, WholeSecondsRoundedUp) {
 }
 
 TEST_F(MatchManagerTest, BestOpponentKeepsTheLowerIndexOnTies) {
-  MatchManager& mm = MatchManager::Get();
+  MatchManager& mm = match_;
   UseSettings(Settings(6));
   struct Case { std::vector<int32_t> scores; uint8_t player, best; };
   const Case cases[] = {

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "app/frames.h"
 #include "config/match_types.h"
 #include "core/bytes.h"
 #include "input/input_manager.h"
+#include "match/match_manager.h"
 #include "menu/menu_manager.h"
 #include "net/network.h"
 #include "net/wire.h"
@@ -49,6 +51,9 @@ std::vector<Sent> g_sent;
 // machines exist only as Announce datagrams handed to its transport.
 class MenuScreensTest : public ::testing::Test {
  protected:
+  // The match the menu hands a started game to (never started up here).
+  MenuManager menu_{};
+  MatchManager match_{};
   void SetUp() override {
     platform::SetBackend(platform::Backend::Headless);
     platform::UdpSetDisabled(true);
@@ -92,7 +97,7 @@ class MenuScreensTest : public ::testing::Test {
     platform::UseRealClock();
   }
 
-  static MenuManager& Menu() { return MenuManager::Get(); }
+  MenuManager& Menu() { return menu_; }
   // No resend to a fake host outlives its test.
   static void ForgetFakeHosts() {
     for (uint8_t last = 1; last < 10; ++last) Network().GetTransport().RemovePeer(FakeHost(last));
@@ -101,7 +106,7 @@ class MenuScreensTest : public ::testing::Test {
   // One 16 ms frame; the fake hosts announce before it.
   int32_t Frame() {
     for (size_t i = 0; i < hosts.size(); ++i) Announce(hosts[i], static_cast<uint8_t>(4 + 2 * (i % 3)));
-    const int32_t r = MenuFrame();
+    const int32_t r = MenuPass(menu_, match_);
     platform::AdvanceVirtualClock(16);
     return r;
   }
@@ -252,14 +257,14 @@ TEST_F(MenuScreensTest, HowAMatchEndsDecidesTheScreen) {
   for (Case c : {Case{101, kScreenMain}, Case{100, kScreenWinner}, Case{102, kScreenWinner}}) {
     Menu().widgets.screen = kScreenCreate;
     Menu().winners = {3};
-    ShowMatchAborted(c.code);
+    Menu().ShowMatchAborted(c.code);
     EXPECT_EQ(Menu().widgets.screen, c.screen) << int(c.code);
     EXPECT_TRUE(Menu().winners.empty());
     // The main screen comes straight up: its buttons answer on the next frame.
     Frame();
     EXPECT_EQ(Menu().widgets.screen, c.screen) << int(c.code);
   }
-  ShowWinners({1, 2}, 2);
+  Menu().ShowWinners({1, 2}, 2);
   EXPECT_EQ(Menu().widgets.screen, kScreenWinner);
   EXPECT_EQ(Menu().shownEndCode, kEndTimeUp);
 }

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include "app/wiring.h"
 #include "net/network.h"
 #include "platform/udp.h"
 #include "sim/outward.h"
@@ -41,6 +42,9 @@ bool WaitFor(Pred p) {
 TEST(SocketsTest, InitReceivesSplitsAndShutsDown) {
   QUILO_SKIP_WITHOUT_OWN_NETWORK();
   const int rc = RunInOwnNetwork([] {
+    MenuManager menu{};
+    MatchManager match{};
+    WireSubsystems(menu, match);
     if (!NetworkInit()) return 1;
     if (Outward().reportAward != &ReportAward || Outward().endMatchAll != &EndMatchAll) return 2;
     // Two messages in one datagram, then one too long to take.
@@ -90,6 +94,9 @@ TEST(SocketsTest, LobbyRunsLocallyWhenThePortIsTaken) {
   const int rc = RunInOwnNetwork([] {
     platform::UdpSocket squatter = platform::UdpOpen(false);
     if (!platform::UdpBind(squatter, 2006)) return 1;
+    MenuManager menu{};
+    MatchManager match{};
+    WireSubsystems(menu, match);
     if (NetworkInit()) return 2;
     if (Outward().reportPenalty != &ReportPenalty) return 3;
     int begun = 0;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/wiring.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -74,6 +75,7 @@ Capture CaptureRun(int frames, Play play) {
   platform::CloseAudioDevice();
   const bool started = InitSound();
   EXPECT_TRUE(started);
+  WireSimulationOutward(Outward());
   const int64_t openedMs = platform::AudioOpenedAtMs();
   for (int frame = 0; frame < frames && started; ++frame) {
     const int64_t ms = platform::PerformanceCounter() / (platform::PerformanceFrequency() / 1000);

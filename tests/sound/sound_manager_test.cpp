@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/wiring.h"
 #include "core/random.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
@@ -114,8 +115,9 @@ TEST_F(SoundTest, ASoundStillPlayingIsNotStartedAgain) {
   EXPECT_EQ(plays[2].ms - plays[0].ms, 11);
 }
 
-TEST_F(SoundTest, StartUpFillsTheSimulationsSoundCalls) {
+TEST_F(SoundTest, TheWiringConnectsTheSimulationsSoundCalls) {
   ASSERT_TRUE(StartIn(test::GameFolder("outward")));
+  WireSimulationOutward(Outward());
   sim_out::PlayEventSound(6, Vec2{});
   sim_out::PlayBumperChime(11, 3, Vec2{});
   EXPECT_EQ(Played(), (Numbers{0, 3}));

@@ -27,7 +27,7 @@
 #include "sim/match/current_match.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
-#include "sim/match/match_manager.h"
+#include "match/match_manager.h"
 #include "tools/headless/command.h"
 #include "tools/headless/frames.h"
 #include "tools/headless/match_json.h"

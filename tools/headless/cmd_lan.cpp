@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frames.h"
 #include "app/wiring.h"
 #include "config/match_types.h"
 #include "net/network.h"
@@ -20,7 +21,9 @@
 #include "platform/clock.h"
 #include "platform/udp.h"
 #include "platform/window.h"
-#include "sim/match/match_manager.h"
+#include "match/match_manager.h"
+#include "menu/menu_manager.h"
+#include "sim/match/current_match.h"
 #include "sim/match/scores.h"
 #include "tools/headless/command.h"
 #include "tools/headless/match_json.h"
@@ -83,9 +86,10 @@ int Lan(const headless::Args& args) {
   platform::SetBackend(platform::Backend::Headless);
   platform::UseRealClock();
   platform::UdpSetDisabled(false);
-  MatchManager& mm = MatchManager::Get();
+  MenuManager menu{};
+  MatchManager mm{};
   mm.graphicsDevice = platform::RenderDeviceKind::None;
-  WireSubsystems();
+  WireSubsystems(menu, mm);
 
   std::vector<Event> events;
   bool starting = false;
@@ -162,7 +166,7 @@ int Lan(const headless::Args& args) {
           left = true;
         }
       }
-      mode = mm.Frame();
+      mode = MatchPass(menu, mm);
       if (mode == 0) break;
     }
     pacer.Wait();
@@ -184,13 +188,13 @@ int Lan(const headless::Args& args) {
 
   std::printf("{\"role\": \"%s\", \"slot\": %d, \"hostSlot\": %d, \"settings\": ", host ? "host" : "client",
               GetLocalSlot(), Network().HostSlot());
-  headless::PrintMatchSettings(GetCurrentMatchSettings());
+  headless::PrintMatchSettings(CurrentMatch());
   std::printf(", \"endCode\": %d, \"finished\": %s, \"frames\": %lld, \"matchFrames\": %lld, \"seconds\": %.3f",
               mode == 0 ? mm.EndCode() : -1, mode == 0 ? "true" : "false", static_cast<long long>(frames),
               static_cast<long long>(matchFrames), hasBegun ? matchMs / 1000.0 : 0.0);
   std::printf(", \"scores\": [");
   // A joining machine plays the host's settings, not its own options.
-  const int players = GetCurrentMatchSettings().arena;
+  const int players = CurrentMatch().arena;
   for (int k = 0; k < players && k < 8; ++k) std::printf("%s%d", k ? ", " : "", GetScore(static_cast<uint8_t>(k)));
   std::printf("], \"events\": [");
   for (size_t i = 0; i < events.size(); ++i)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frames.h"
 #include "app/wiring.h"
 #include "config/game_config.h"
 #include "config/match_types.h"
@@ -18,7 +19,9 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/udp.h"
-#include "sim/match/match_manager.h"
+#include "match/match_manager.h"
+#include "menu/menu_manager.h"
+#include "sim/match/current_match.h"
 #include "sim/match/scores.h"
 #include "sim/outward.h"
 #include "tools/headless/capture.h"
@@ -70,12 +73,14 @@ bool ParseKinds(const std::string& text, std::vector<int32_t>& kinds) {
   return true;
 }
 
+MatchManager* g_match = nullptr;
+
 void AddSeatController(uint8_t seat) {
   const size_t i = static_cast<size_t>(seat - g_firstComputerSeat);
   if (seat >= g_firstComputerSeat && i < g_seatKinds.size())
-    MatchManager::Get().AddController(seat, g_seatKinds[i]);
+    g_match->AddController(seat, g_seatKinds[i]);
   else
-    MatchManager::Get().AddController(seat);
+    g_match->AddController(seat);
 }
 
 std::array<int64_t, 8> g_charged{};
@@ -96,9 +101,11 @@ int Match(const headless::Args& args) {
   // disk driver: 16-bit stereo at the mixer's rate), with every sound start.
   const std::string capture = args.Get("--capture", "");
   if (!capture.empty()) headless::StartCapture(capture);
-  MatchManager& mm = MatchManager::Get();
+  MenuManager menu{};
+  MatchManager mm{};
+  g_match = &mm;
   mm.graphicsDevice = platform::RenderDeviceKind::None;
-  WireSubsystems();
+  WireSubsystems(menu, mm);
   mm.StartUp();
   if (args.Has("--controllers") && !ParseKinds(args.Get("--controllers"), g_seatKinds)) {
     std::fprintf(stderr, "match: --controllers wants kinds 0-255 separated by commas, as 0,1,4,0\n");
@@ -143,7 +150,7 @@ int Match(const headless::Args& args) {
       }
       NetworkUpdate();
     } else {
-      mode = mm.Frame();
+      mode = MatchPass(menu, mm);
       if (mode == 0) break;
     }
     platform::AdvanceVirtualClock(16);
@@ -151,7 +158,7 @@ int Match(const headless::Args& args) {
   }
 
   std::printf("{\"settings\": ");
-  headless::PrintMatchSettings(GetCurrentMatchSettings());
+  headless::PrintMatchSettings(CurrentMatch());
   std::printf(", \"endCode\": %d, \"finished\": %s, \"frames\": %lld, \"seconds\": %.3f, \"scores\": [",
               mode == 0 ? mm.EndCode() : -1, mode == 0 ? "true" : "false", static_cast<long long>(frames),
               frames * 0.016);

@@ -20,7 +20,7 @@
 #include "platform/input.h"
 #include "platform/udp.h"
 #include "platform/window.h"
-#include "sim/match/match_manager.h"
+#include "match/match_manager.h"
 #include "sim/match/scores.h"
 #include "tools/headless/command.h"
 #include "tools/headless/frames.h"
@@ -48,6 +48,8 @@ struct RunState {
   int32_t joins = 0;
   std::string inputScript;
   bool wasJoined = false;
+  const MenuManager* menu = nullptr;
+  const MatchManager* match = nullptr;
 };
 
 RunState g_run;
@@ -64,9 +66,9 @@ void AfterPass() {
   // the run keeps: on the real clock the first pass (loading the art) can
   // take seconds, and a key pressed and released within one read is lost.
   if (g_run.frame == 1 && !g_run.inputScript.empty()) platform::LoadInputScriptFile(g_run.inputScript);
-  MatchManager& mm = MatchManager::Get();
-  const int32_t screen = MenuManager::Get().widgets.screen;
-  const bool inMatch = mm.nextMode == 1 && !mm.Waiting();
+  const MatchManager& mm = *g_run.match;
+  const int32_t screen = g_run.menu->widgets.screen;
+  const bool inMatch = mm.IsSetUp() && !mm.Waiting();
   if (inMatch && !g_run.wasInMatch) ++g_run.matchesStarted;
   if (inMatch) {
     for (int k = 0; k < 8; ++k) g_run.scores[k] = GetScore(static_cast<uint8_t>(k));
@@ -125,10 +127,14 @@ int Run(const headless::Args& args) {
   g_run.pngEvery = static_cast<uint64_t>(args.GetInt("--png-every", 0));
   g_run.pngOnScreenChange = args.Has("--png-on-screen");
   for (int64_t frame : args.GetInts("--png-at")) g_run.pngAt.insert(static_cast<uint64_t>(frame));
-  MatchManager::Get().graphicsDevice =
+  MenuManager menu{};
+  MatchManager match{};
+  g_run.menu = &menu;
+  g_run.match = &match;
+  match.graphicsDevice =
       g_run.pngDir.empty() ? platform::RenderDeviceKind::None : platform::RenderDeviceKind::Offscreen;
 
-  ShellHooks hooks = DefaultShellHooks();
+  ShellHooks hooks = DefaultShellHooks(menu, match);
   hooks.afterPass = AfterPass;
   if (!platform::CreateMainWindow("QUILO", 800, 600)) return 1;
   if (hooks.startUp) hooks.startUp();
@@ -138,7 +144,7 @@ int Run(const headless::Args& args) {
   if (hooks.networkShutdown) hooks.networkShutdown();
 
   std::printf("{\"passes\": %llu, \"exit\": %u, \"screen\": %d, \"screens\": [",
-              static_cast<unsigned long long>(passes), code, MenuManager::Get().widgets.screen);
+              static_cast<unsigned long long>(passes), code, g_run.menu->widgets.screen);
   for (size_t i = 0; i < g_run.screens.size(); ++i) std::printf("%s%d", i ? ", " : "", g_run.screens[i]);
   std::printf("], \"matchesStarted\": %d, \"lastEndCode\": %d, \"scores\": [", g_run.matchesStarted,
               g_run.lastEndCode);

@@ -6,12 +6,12 @@
 
 #include "ai/arena_director.h"
 #include "ai/bot_controller.h"
+#include "config/game_config.h"
 #include "config/match_settings.h"
 #include "config/match_types.h"
 #include "platform/clock.h"
 #include "sim/match/arena.h"
 #include "sim/match/current_match.h"
-#include "sim/match/match_calls.h"
 #include "sim/match/scores.h"
 #include "sim/outward.h"
 #include "sim/physics/physics_world.h"
@@ -56,7 +56,7 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
   out.reportAward = Award;
   out.reportPenalty = Penalty;
   out.endMatchAll = EndAll;
-  SetBotFlipperSink(FlipperToArena);
+  out.sendFlipperInput = FlipperToArena;
   g_ended = false;
   for (double& p : g_penalties) p = 0.0;
 
@@ -82,7 +82,7 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
     bots.emplace_back();
     bots.back().Setup(home.x, home.y, static_cast<uint8_t>(p), kind, seat.weights);
   }
-  if (!BuildArena(settings, CurrentArenaTuning())) return result;
+  if (!BuildArena(settings, ArenaTuningFromSettings())) return result;
   const FloatPair gd = GetGravityAndDrag();
   GetPhysicsWorld().Initialise(gd.first, gd.second);
 

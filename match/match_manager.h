@@ -1,15 +1,20 @@
 #pragma once
 // The match being played on this machine: its scores, the local player's
 // placing, the computer players, whether it waits, runs or is over, and the
-// order of work inside one match frame. Also where the game's subsystems are
-// brought up, once, at start-up.
+// order of the simulation's work inside one match frame. The shell runs the
+// frame around it (receive first, then Update, then the network update and
+// the render, then AfterFrame) and, once Update reports the match over,
+// takes its result with Finish and shows it. Also where the game's
+// subsystems are brought up, once, at start-up.
 //
 // Points never go straight from an entity to the score: awards travel
 // through the network layer, which hands them to AwardPoints on every
 // machine, so every machine holds the same scores.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "ai/arena_director.h"
 #include "ai/bot_controller.h"
 #include "core/codes.h"
 #include "core/types.h"
@@ -17,14 +22,39 @@
 
 namespace QUILO {
 
+// What a finished match hands back to the shell.
+struct MatchEnd {
+  uint8_t code = kEndNone;  // a player index (0-7) or the end code
+  uint8_t placing = 1;   // the local player's, when it ended
+  uint8_t players = 0;   // the arena size
+  int32_t scores[kMaxPlayers] = {};
+  // The players level on the best score: a time-out's or a point limit's
+  // winners. Empty for an aborted match or a single winner by index.
+  std::vector<uint8_t> leaders;
+};
+
+enum class MatchPhase : uint8_t { Waiting, Running, Over };
+
 class MatchManager {
  public:
-  static MatchManager& Get();
+  // The game's is made by the shell (app/main.cpp) and handed to what needs
+  // it; tools and tests make their own.
+  MatchManager() = default;
+  MatchManager(const MatchManager&) = delete;
+  MatchManager& operator=(const MatchManager&) = delete;
 
   void StartUp();
   void SetUpMatch();
   void BeginMatch();
-  int32_t Frame();
+  // The simulation's part of a match frame, after the network's receive:
+  // the clock text, and while running the arena AI, the physics tick and the
+  // computer players. Over: the frame ends here, Finish is next.
+  MatchPhase Update();
+  // After the network update and the render of a running frame: the final
+  // countdown, and the leave the player asked for.
+  void AfterFrame();
+  // Clears the arena and the computer players and hands back the result.
+  MatchEnd Finish();
   // The settings file's controller kind, or a kind of the caller's choosing
   // (a runner that seats different computer players side by side).
   void AddController(uint8_t player);
@@ -34,10 +64,8 @@ class MatchManager {
   int32_t GetScore(uint8_t player) const;
   uint8_t BestOpponent(uint8_t player) const;
   uint8_t LocalPlacing() const;
-  // The local flipper keys are of no use here: flippers move through the
-  // network layer.
-  void ObserveControls(bool, bool, bool) {}
-
+  // Set up and not finished yet.
+  bool IsSetUp() const { return setUp; }
   bool Waiting() const { return waiting != 0; }
   bool MatchOver() const { return matchOver != 0; }
   uint8_t EndCode() const { return endCode; }
@@ -50,9 +78,11 @@ class MatchManager {
   uint8_t matchOver = 0;
   uint8_t endCode = kEndNone;
   std::vector<BotController> controllers;
-  int32_t nextMode = 0;
+  // The arena AI, made with the settings' tuning at the first running frame.
+  std::optional<ArenaDirector> director;
   uint8_t waiting = 1;
   uint8_t countdown = 5;
+  bool leaveRequested = false;
 
   // Which render device StartUp creates: the game's window, or for runs
   // that show nothing (bots, benchmarks, LAN tests) a device that draws
@@ -60,11 +90,10 @@ class MatchManager {
   platform::RenderDeviceKind graphicsDevice = platform::RenderDeviceKind::Window;
 
  private:
-  MatchManager() = default;
-  void EndOfMatch();
   uint8_t PlayerCount() const;
 
   bool started = false;
+  bool setUp = false;
 };
 
 // "m:ss" with a blank for a leading zero of the minutes, rounded up to the

@@ -1,13 +1,21 @@
-#include "sim/match/match_manager.h"
+#include "match/match_manager.h"
 
-#include "sim/match/match_calls.h"
+#include "ai/arena_director.h"
+#include "config/game_config.h"
+#include "gfx/graphics.h"
+#include "gfx/scene.h"
+#include "gfx/text.h"
+#include "input/input_manager.h"
+#include "net/network.h"
+#include "sim/match/arena.h"
+#include "sim/match/current_match.h"
+#include "sim/match/scores.h"
+#include "sim/match/seats.h"
+#include "sim/physics/physics_world.h"
+#include "sim/registry/registry.h"
+#include "sound/sound_manager.h"
 
 namespace QUILO {
-
-MatchManager& MatchManager::Get() {
-  static MatchManager* m = new MatchManager();
-  return *m;
-}
 
 void MatchClockText(uint32_t ms, char out[6]) {
   // The sum wraps on purpose: a time left just below 2^32 (a clock read a
@@ -24,15 +32,8 @@ void MatchClockText(uint32_t ms, char out[6]) {
 }
 
 float LocalViewAngle(int32_t n, int32_t player) {
-  static constexpr float k4[] = {0.0f, 3.14159f, 1.570795f, -1.570795f};
-  static constexpr float k6[] = {0.0f, 3.14159f, -1.0471967f, 1.0471967f, -2.0943935f, 2.0943935f};
-  static constexpr float k8[] = {0.0f,       3.14159f,   1.570795f,  -1.570795f,
-                                 0.7853975f, -2.3561926f, 2.3561926f, -0.7853975f};
-  if (player < 0) return 0.0f;
-  if (n == 4 && player < 4) return k4[player];
-  if (n == 6 && player < 6) return k6[player];
-  if (n == 8 && player < 8) return k8[player];
-  return 0.0f;
+  const SeatAngles* seat = Seat(n, player);
+  return seat ? seat->view : 0.0f;
 }
 
 namespace {
@@ -42,12 +43,11 @@ void InitialisePhysics() {
 }
 }  // namespace
 
-uint8_t MatchManager::PlayerCount() const { return GetCurrentMatchSettings().arena; }
+uint8_t MatchManager::PlayerCount() const { return CurrentMatch().arena; }
 
 void MatchManager::StartUp() {
   if (started) return;
   started = true;
-  nextMode = 1;
   LoadSettings();
   GraphicsOptions options;
   options.fullScreen = GetFullScreen();
@@ -59,12 +59,13 @@ void MatchManager::StartUp() {
 }
 
 void MatchManager::SetUpMatch() {
-  const MatchSettings settings = GetCurrentMatchSettings();
+  const MatchSettings settings = CurrentMatch();
   ResetMatchScores();
   lastPlacing = 1;
   endCode = kEndNone;
   matchOver = 0;
-  nextMode = 1;
+  leaveRequested = false;
+  setUp = true;
   ResetScores();
   countdown = 5;
 
@@ -76,7 +77,7 @@ void MatchManager::SetUpMatch() {
     FadeBackgroundToPlayer(local);
   }
   SetMatchPlayers(static_cast<uint8_t>(n));
-  BuildArena(settings, CurrentArenaTuning());
+  BuildArena(settings, ArenaTuningFromSettings());
   waiting = 1;
   // A Begin that arrived while the arena was being built is handled now.
   OnMatchSetUp();
@@ -88,7 +89,7 @@ void MatchManager::BeginMatch() {
   physicsStarted = 0;
 }
 
-void MatchManager::AddController(uint8_t player) { AddController(player, GetControllerKind()); }
+void MatchManager::AddController(uint8_t player) { AddController(player, GetControllerSettings().first); }
 
 void MatchManager::AddController(uint8_t player, int32_t kind) {
   Vec2 home;
@@ -126,74 +127,63 @@ bool MatchManager::AwardPoints(uint8_t player, Vec2 place, int32_t points) {
     SetPlacing(p);
     lastPlacing = p;
   }
-  const int32_t limit = GetCurrentMatchSettings().pointLimit;
+  const int32_t limit = CurrentMatch().pointLimit;
   if (limit == 0) return false;
   return QUILO::GetScore(player) >= limit;
 }
 
-int32_t MatchManager::Frame() {
-  NetworkReceive();
+MatchPhase MatchManager::Update() {
   char clock[6];
   MatchClockText(GetTimeLeft(), clock);
   QueueText(-448, -339, clock, 0, 0xFFFFFFFF, 26);
 
-  if (waiting) {
-    NetworkUpdate();
-    RenderFrame();
-    return nextMode;
-  }
-  if (matchOver) {
-    EndOfMatch();
-    return nextMode;
-  }
+  if (waiting) return MatchPhase::Waiting;
+  if (matchOver) return MatchPhase::Over;
 
-  GetArenaDirector().Step();
+  if (!director) director.emplace(DirectorTuningFromSettings());
+  director->Step();
   GetPhysicsWorld().Tick();
   for (BotController& c : controllers) c.Update();
   const PlayerControls controls = GetPlayerControls();
   SendPlayerControls(controls);
-  NetworkUpdate();
-  RenderFrame();
+  leaveRequested = controls.controlState == ControlState::kLeaveRequested;
+  return MatchPhase::Running;
+}
+
+void MatchManager::AfterFrame() {
   const uint32_t secondsLeft = GetTimeLeft() / 1000;
   if (secondsLeft < countdown) {
     PlayCountdown(countdown);
     countdown -= 1;
   }
-  if (controls.controlState == ControlState::kLeaveRequested) LeaveLobby();
-  return nextMode;
+  if (leaveRequested) LeaveLobby();
+  leaveRequested = false;
 }
 
-void MatchManager::EndOfMatch() {
+MatchEnd MatchManager::Finish() {
   EntityRegistry::Instance().Clear();
   ResetInputState();
   for (BotController& c : controllers) c.Finish();
   controllers.clear();
   SetMatchPlayers(0);
+  setUp = false;
 
-  const int32_t n = PlayerCount();
-  if (IsWinnerCode(endCode)) {
-    ShowWinner(endCode, LocalPlacing());
-    FadeBackgroundToPlayer(endCode);
-  } else if (endCode == kEndTimeUp || endCode == kEndNoPinball) {
-    int32_t best = 0;
-    bool any = false;
-    for (int32_t k = 0; k < n && k < 8; ++k) {
-      const int32_t s = QUILO::GetScore(static_cast<uint8_t>(k));
-      if (!any || s > best) best = s;
-      any = true;
-    }
-    std::vector<uint8_t> winners;
-    for (int32_t k = 0; k < n && k < 8; ++k) {
-      if (QUILO::GetScore(static_cast<uint8_t>(k)) == best) winners.push_back(static_cast<uint8_t>(k));
-    }
-    ShowWinners(winners, LocalPlacing());
-    FadeBackgroundToPlayer(winners.size() == 1 ? winners[0] : -1);
-  } else {
-    ShowMatchAborted(endCode);
-    FadeBackgroundToPlayer(-1);
+  MatchEnd end;
+  end.code = endCode;
+  end.players = PlayerCount();
+  end.placing = LocalPlacing();
+  const int32_t n = end.players < kMaxPlayers ? end.players : kMaxPlayers;
+  int32_t best = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    end.scores[k] = QUILO::GetScore(static_cast<uint8_t>(k));
+    if (k == 0 || end.scores[k] > best) best = end.scores[k];
   }
-  if (endCode == kEndTimeUp) PlayCountdown(0);
-  nextMode = 0;
+  if (endCode == kEndTimeUp || endCode == kEndNoPinball) {
+    for (int32_t k = 0; k < n; ++k) {
+      if (end.scores[k] == best) end.leaders.push_back(static_cast<uint8_t>(k));
+    }
+  }
+  return end;
 }
 
 }  // namespace QUILO

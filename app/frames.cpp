@@ -1,0 +1,51 @@
+#include "app/frames.h"
+
+#include "app/shell.h"
+#include "core/codes.h"
+#include "gfx/graphics.h"
+#include "gfx/scene.h"
+#include "menu/menu_manager.h"
+#include "net/network.h"
+#include "sound/sound_manager.h"
+
+namespace QUILO {
+
+int32_t MenuPass(MenuManager& menu, MatchManager& match) {
+  NetworkReceive();
+  const int32_t mode = menu.Frame();
+  if (mode == kModeMatch) match.SetUpMatch();
+  NetworkUpdate();
+  RenderFrame();
+  return mode;
+}
+
+int32_t MatchPass(MenuManager& menu, MatchManager& match) {
+  NetworkReceive();
+  const MatchPhase phase = match.Update();
+  if (phase == MatchPhase::Over) {
+    // The last frame of a match draws nothing: the next is the menu's.
+    ShowMatchEnd(menu, match.Finish());
+    return kModeMenu;
+  }
+  NetworkUpdate();
+  RenderFrame();
+  if (phase == MatchPhase::Running) match.AfterFrame();
+  return kModeMatch;
+}
+
+void ShowMatchEnd(MenuManager& menu, const MatchEnd& end) {
+  if (IsWinnerCode(end.code)) {
+    menu.ShowWinner(end.code, end.placing);
+    FadeBackgroundToPlayer(end.code);
+  } else if (end.code == kEndTimeUp || end.code == kEndNoPinball) {
+    menu.ShowWinners(end.leaders, end.placing);
+    FadeBackgroundToPlayer(end.leaders.size() == 1 ? end.leaders[0] : -1);
+  } else {
+    menu.ShowMatchAborted(end.code);
+    FadeBackgroundToPlayer(-1);
+  }
+  // A time-out's last second.
+  if (end.code == kEndTimeUp) PlayCountdown(0);
+}
+
+}  // namespace QUILO

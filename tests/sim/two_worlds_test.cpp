@@ -1,0 +1,121 @@
+// Two matches in one process. Each world holds its own entities, physics,
+// settings, scores and share of the shared generator, so two different
+// arenas stepped in turn give exactly what each gives alone, and neither
+// touches the world that was active before.
+#include <cstdint>
+#include <vector>
+
+#include "ai/arena_director.h"
+#include "config/match_types.h"
+#include "core/random.h"
+#include "platform/clock.h"
+#include "sim/entities/entities.h"
+#include "sim/match/arena.h"
+#include "sim/match/world.h"
+#include "tests/sim/sim_fixture.h"
+
+namespace QUILO {
+namespace {
+
+constexpr int kFrames = 150;
+constexpr int64_t kStartMs = 5000;
+
+// Awards go to the score table of whichever world is stepping.
+void Award(uint8_t player, Vec2, int32_t points, uint8_t) { AddScore(player, points); }
+void Penalty(uint8_t player, Vec2, int32_t points) { AddScore(player, -points); }
+
+MatchSettings Busy(uint8_t players, uint32_t seed, uint8_t scoringRule) {
+  MatchSettings m = testing::PlainMatch(players, seed);
+  m.pinballs = 12;
+  m.bumpers = 8;
+  m.boids = 60;
+  m.trainWalls = 40;
+  m.bombs = 6;
+  m.scoringRule = scoringRule;
+  return m;
+}
+
+class Arena {
+ public:
+  explicit Arena(const MatchSettings& m) {
+    ActiveWorldScope in(world_);
+    SeedGameRandom(7);
+    SetCurrentMatch(m);
+    ResetMatchScores();
+    built_ = BuildArena(m, ArenaTuning{});
+    world_.physics.Initialise();
+  }
+  bool Built() const { return built_; }
+
+  // One frame; what the world then holds is folded into the trace.
+  void Step() {
+    ActiveWorldScope in(world_);
+    director_.Step();
+    world_.physics.Step(0.016f);
+    uint64_t h = 1469598103934665603ull;
+    auto fold = [&h](const void* p, size_t n) {
+      for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
+    };
+    for (oNetwork* e : world_.registry.ReplicationList()) {
+      uint8_t record[64] = {};
+      const int32_t n = e->WriteState(record);
+      fold(record, static_cast<size_t>(n));
+    }
+    fold(world_.scores, sizeof world_.scores);
+    const uint32_t random = GameRandomState();
+    fold(&random, sizeof random);
+    trace.push_back(h);
+  }
+
+  std::vector<uint64_t> trace;
+
+ private:
+  MatchWorld world_;
+  ArenaDirector director_{kDefaultDirectorTuning};
+  bool built_ = false;
+};
+
+class TwoWorldsTest : public testing::SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    Outward().reportAward = Award;
+    Outward().reportPenalty = Penalty;
+  }
+  // The frames of each arena, stepped in turn on one clock.
+  static void Play(std::vector<Arena*> arenas) {
+    platform::UseVirtualClock(kStartMs);
+    for (int f = 0; f < kFrames; ++f) {
+      platform::AdvanceVirtualClock(16);
+      for (Arena* a : arenas) a->Step();
+    }
+  }
+};
+
+TEST_F(TwoWorldsTest, TwoArenasSteppedInTurnPlayAsEachAlone) {
+  const MatchSettings square = Busy(4, 1234, 0);
+  const MatchSettings octagon = Busy(8, 98765, 1);
+
+  Arena squareAlone(square), octagonAlone(octagon);
+  ASSERT_TRUE(squareAlone.Built());
+  ASSERT_TRUE(octagonAlone.Built());
+  Play({&squareAlone});
+  Play({&octagonAlone});
+  ASSERT_NE(squareAlone.trace, octagonAlone.trace);
+  ASSERT_NE(squareAlone.trace.front(), squareAlone.trace.back()) << "the square stood still";
+
+  const uint32_t before = GameRandomState();
+  Arena squareTogether(square), octagonTogether(octagon);
+  Play({&squareTogether, &octagonTogether});
+  EXPECT_EQ(squareTogether.trace, squareAlone.trace);
+  EXPECT_EQ(octagonTogether.trace, octagonAlone.trace);
+
+  // The world active all along kept its own entities, settings and draws.
+  EXPECT_EQ(GameRandomState(), before);
+  EXPECT_TRUE(EntityRegistry::Instance().Pinballs().empty());
+  EXPECT_EQ(CurrentMatch().arena, 4);
+  EXPECT_EQ(GetScore(0), 0);
+}
+
+}  // namespace
+}  // namespace QUILO
