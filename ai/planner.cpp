@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "ai/bot_controller.h"
+#include "sim/entities/walls.h"
+#include "sim/registry/registry.h"
 
 namespace QUILO {
 
@@ -45,29 +47,68 @@ PlannerTuning DefaultPlannerTuning() {
   return t;
 }
 
-Planner::Planner(const PlannerTuning& tuning, int32_t sides, float gravity, float drag, PullFn pull)
-    : t_(tuning), sides_(sides), gravity_(gravity), drag_(drag), pull_(pull) {}
+std::vector<Segment> ArenaWalls() {
+  std::vector<Segment> walls;
+  for (const Wall& w : EntityRegistry::Instance().Walls()) walls.push_back(w.segment);
+  return walls;
+}
+
+Planner::Planner(const PlannerTuning& tuning, int32_t sides, float gravity, float drag, PullFn pull,
+                 WallsFn walls)
+    : t_(tuning), sides_(sides), gravity_(gravity), drag_(drag), pull_(pull), wallSource_(walls) {}
+
+void Planner::SetWalls(std::vector<Segment> walls, float radius) {
+  walls_ = std::move(walls);
+  radius_ = radius;
+  wallsRead_ = true;
+}
+
+void Planner::ReadWalls() const {
+  if (wallsRead_) return;
+  if (wallSource_) walls_ = wallSource_();
+  // Before the arena is built there is nothing to read yet: ask again.
+  wallsRead_ = !walls_.empty() || !wallSource_;
+}
+
+void Planner::Advance(Vec2& p, Vec2& v) const {
+  // The physics step's order: pull and drag change the velocity, then
+  // the ball moves with it.
+  const Vec2 pull = pull_ ? pull_(p, sides_) : Vec2();
+  v = v + kStep * (gravity_ * pull - drag_ * v);
+  p = p + kStep * v;
+  // A ball that reaches a wall while it moves towards it is mirrored about
+  // the line from the contact point to its centre, and slowed.
+  for (const Segment& s : walls_) {
+    const Vec2 a = s.Start();
+    const Vec2 ab = s.End() - a;
+    const float len2 = LengthSquared(ab);
+    float along = len2 > 0.0f ? Dot(p - a, ab) / len2 : 0.0f;
+    along = along < 0.0f ? 0.0f : (along > 1.0f ? 1.0f : along);
+    const Vec2 q = a + along * ab;
+    const Vec2 n = p - q;
+    const float nn = LengthSquared(n);
+    if (nn >= radius_ * radius_ || nn <= 0.0f) continue;
+    const float vn = Dot(v, n);
+    if (vn >= 0.0f) continue;
+    v = kWallBounce * (v - 2.0f * n * (vn / nn));
+    break;  // one contact a step, as the physics step resolves
+  }
+}
 
 Vec2 Planner::Ahead(Vec2 p, Vec2 v, float seconds) const {
+  ReadWalls();
   const int steps = static_cast<int>(seconds / kStep + 0.5f);
-  for (int k = 0; k < steps; ++k) {
-    // The physics step's order: pull and drag change the velocity, then
-    // the ball moves with it.
-    const Vec2 pull = pull_ ? pull_(p, sides_) : Vec2();
-    v = v + kStep * (gravity_ * pull - drag_ * v);
-    p = p + kStep * v;
-  }
+  for (int k = 0; k < steps; ++k) Advance(p, v);
   return p;
 }
 
 Vec2 Planner::Closest(Vec2 p, Vec2 v, float seconds, Vec2 point) const {
   Vec2 best = p;
   float bestDistance = Length(p - point);
+  ReadWalls();
   const int steps = static_cast<int>(seconds / kStep + 0.5f);
   for (int k = 0; k < steps; ++k) {
-    const Vec2 pull = pull_ ? pull_(p, sides_) : Vec2();
-    v = v + kStep * (gravity_ * pull - drag_ * v);
-    p = p + kStep * v;
+    Advance(p, v);
     const float d = Length(p - point);
     if (d < bestDistance) {
       bestDistance = d;
@@ -92,10 +133,9 @@ bool Planner::GateCrossing(Vec2 p, Vec2 v, const std::array<BladeView, 2>& blade
   const float offset = t_[kGateOffset];
   float above = (p - mid).x * n.x + (p - mid).y * n.y - offset;
   if (above <= 0.0f) return false;  // there already
+  ReadWalls();
   for (int k = 1; k <= steps; ++k) {
-    const Vec2 pull = pull_ ? pull_(p, sides_) : Vec2();
-    v = v + kStep * (gravity_ * pull - drag_ * v);
-    p = p + kStep * v;
+    Advance(p, v);
     above = (p - mid).x * n.x + (p - mid).y * n.y - offset;
     if (above <= 0.0f) {
       when = k * kStep;

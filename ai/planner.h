@@ -1,6 +1,7 @@
 #pragma once
 // Controller kind 4: a computer player that looks ahead. Every frame it
-// follows each pinball forward under the arena's pull and drag. It keeps
+// follows each pinball forward under the arena's pull and drag, bounced off
+// the arena's fixed walls. It keeps
 // the rule set's watch (raise a blade while a ball is near its side, flap
 // it when one is close) but on where the balls will be rather than where
 // they are, with tuned distances, and it can strike: press a blade so that
@@ -22,6 +23,10 @@ namespace QUILO {
 struct BallView;
 
 inline constexpr const char* kPlannerFile = "bin/planner.txt";
+// A pinball's radius, as a new pinball has it.
+inline constexpr float kBallRadius = 12.0f;
+// The share of its mirrored speed a pinball keeps off a wall.
+inline constexpr float kWallBounce = 0.8f;
 
 // The tuning numbers, in file order.
 enum PlannerNumber : size_t {
@@ -54,15 +59,25 @@ struct BladeView {
 
 // The arena's pull on a pinball at a point (the physics step's rule).
 using PullFn = Vec2 (*)(Vec2 point, int32_t sides);
+// The arena's fixed walls, read once the arena is built (computer players
+// are made before it).
+using WallsFn = std::vector<Segment> (*)();
+// The fixed walls of the arena in play.
+std::vector<Segment> ArenaWalls();
 
 class Planner {
  public:
-  Planner(const PlannerTuning& tuning, int32_t sides, float gravity, float drag, PullFn pull);
+  Planner(const PlannerTuning& tuning, int32_t sides, float gravity, float drag, PullFn pull,
+          WallsFn walls = ArenaWalls);
 
   const PlannerTuning& Tuning() const { return t_; }
 
-  // Where a ball will be after `seconds` under the pull and drag (walls
-  // and other balls left out).
+  // The walls a forecast ball bounces off (as the physics step bounces a
+  // pinball of `radius` off a fixed wall); replaces the arena's own.
+  void SetWalls(std::vector<Segment> walls, float radius = kBallRadius);
+
+  // Where a ball will be after `seconds` under the pull and drag, bounced
+  // off the walls (bumpers and other balls left out).
   Vec2 Ahead(Vec2 position, Vec2 velocity, float seconds) const;
   // Where, within `seconds`, a ball comes closest to `point`.
   Vec2 Closest(Vec2 position, Vec2 velocity, float seconds, Vec2 point) const;
@@ -84,6 +99,14 @@ class Planner {
   float gravity_;
   float drag_;
   PullFn pull_;
+  WallsFn wallSource_;
+  mutable bool wallsRead_ = false;
+  mutable std::vector<Segment> walls_;
+  float radius_ = kBallRadius;
+
+  // One match frame of a forecast ball: pull and drag, move, bounce.
+  void Advance(Vec2& p, Vec2& v) const;
+  void ReadWalls() const;
   std::array<float, 2> sinceStrike_{1000.0f, 1000.0f};  // seconds since a ball last needed each blade
 };
 

@@ -8,6 +8,7 @@
 #include "ai/bot_controller.h"
 #include "config/match_types.h"
 #include "sim/entities/pinball.h"
+#include "sim/entities/walls.h"
 #include "sim/match/current_match.h"
 #include "sim/outward.h"
 #include "sim/physics/physics_world.h"
@@ -40,6 +41,37 @@ TEST(PlannerTest, AheadFollowsThePhysicsStepOfAFreeBall) {
   EXPECT_NEAR(ahead.x, stepped.x, 0.01f);
   EXPECT_NEAR(ahead.y, stepped.y, 0.01f);
   EXPECT_GT(Length(stepped - start), 40.0f);  // it did fly
+}
+
+// A ball that meets a wall on its way: the forecast bounces it where the
+// physics step does, and a forecast that left the wall out would be far off.
+TEST(PlannerTest, AheadBouncesOffAWallAsThePhysicsStepDoes) {
+  MatchSettings s{};
+  s.arena = 4;
+  SetCurrentMatch(s);
+  EntityRegistry& reg = EntityRegistry::Instance();
+  reg.Clear();
+  const Segment wall{100.0f, -200.0f, 100.0f, 100.0f};
+  reg.AddWall(Wall(wall.x1, wall.y1, wall.x2, wall.y2));
+  const Vec2 start(20.0f, -50.0f), velocity(250.0f, 20.0f);
+  ASSERT_TRUE(reg.AddPinball(Pinball(start.x, start.y, true)));
+  reg.Pinballs()[0].SetVelocity(velocity);
+  GetPhysicsWorld().Initialise(100.0f, 0.1f);
+  for (int k = 0; k < 30; ++k) GetPhysicsWorld().Step(0.016f);
+  const Vec2 stepped = reg.Pinballs()[0].GetPosition();
+
+  // The arena's walls as the registry holds them, and the same wall given.
+  const Planner fromArena(DefaultPlannerTuning(), 4, 100.0f, 0.1f, Pull);
+  Planner given(DefaultPlannerTuning(), 4, 100.0f, 0.1f, Pull, nullptr);
+  given.SetWalls({wall});
+  const Planner wallless(DefaultPlannerTuning(), 4, 100.0f, 0.1f, Pull, nullptr);
+  const Vec2 ahead = given.Ahead(start, velocity, 30 * 0.016f);
+  EXPECT_NEAR(ahead.x, stepped.x, 4.0f);
+  EXPECT_NEAR(ahead.y, stepped.y, 4.0f);
+  EXPECT_LT(stepped.x, 100.0f - 11.0f);  // it came back off the wall
+  EXPECT_EQ(fromArena.Ahead(start, velocity, 30 * 0.016f), ahead);
+  EXPECT_GT(Length(wallless.Ahead(start, velocity, 30 * 0.016f) - stepped), 50.0f);
+  reg.Clear();
 }
 
 // Player 0's blades: the gate between their pivots lies at y = -350, and
@@ -85,14 +117,14 @@ TEST(PlannerTest, StrikesSoThatTheBladeIsAcrossTheGateWhenTheBallGetsThere) {
       {{-30.0f, -290.0f}, {0, -300}, true, {false, false}},
   };
   for (const auto& c : cases) {
-    Planner planner(t, 4, 100.0f, 0.1f, Pull);
+    Planner planner(t, 4, 100.0f, 0.1f, Pull, nullptr);
     // The watch would hold both raised: a strike keeps them, a re-cock drops.
     const std::array<bool, 2> watch{c.leftRaised, false};
     const std::array<bool, 2> press = planner.Decide({{c.position, c.velocity, true}}, Blades(c.leftRaised), watch);
     EXPECT_EQ(press, c.press) << c.position.x << "," << c.position.y << " v " << c.velocity.y;
   }
   // With nothing to strike the watch decides.
-  Planner planner(t, 4, 100.0f, 0.1f, Pull);
+  Planner planner(t, 4, 100.0f, 0.1f, Pull, nullptr);
   EXPECT_EQ(planner.Decide({}, Blades(false), {true, false}), (std::array<bool, 2>{true, false}));
 }
 
