@@ -78,11 +78,6 @@ DirectorTuning DirectorTuningFromSettings() {
   return t;
 }
 
-ArenaDirector& GetArenaDirector() {
-  static ArenaDirector director(DirectorTuningFromSettings());
-  return director;
-}
-
 Vec2 ArenaDirector::SidePoint(int32_t player) {
   constexpr float A = kSideDistance;
   const float a = A * std::sin(kPi / 4.0f);

@@ -69,8 +69,4 @@ class ArenaDirector {
 // start-up has read the file), in file order.
 DirectorTuning DirectorTuningFromSettings();
 
-// A director for tools and tests that step one arena, created on first use
-// with the settings' tuning. The game's match owns its own.
-ArenaDirector& GetArenaDirector();
-
 }  // namespace QUILO

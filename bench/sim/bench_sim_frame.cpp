@@ -48,8 +48,8 @@ MatchSettings LargestMatch() {
   return m;
 }
 
-void Frame() {
-  GetArenaDirector().Step();
+void Frame(ArenaDirector& director) {
+  director.Step();
   GetPhysicsWorld().Step(kFrame);
 }
 
@@ -82,14 +82,15 @@ void MatchFrame(benchmark::State& state, MatchSettings settings, bool fill, Part
   }
   GetPhysicsWorld().Initialise();
   if (fill) FillArena();
-  for (int i = 0; i < kWarmUpFrames; ++i) Frame();
+  ArenaDirector director(DirectorTuningFromSettings());
+  for (int i = 0; i < kWarmUpFrames; ++i) Frame(director);
 
   int64_t frames = 0;
   for (auto _ : state) {
     if (part == Part::WholeFrame) {
-      Frame();
+      Frame(director);
     } else {
-      GetArenaDirector().Step();
+      director.Step();
     }
     if (fill && (++frames & 255) == 0) {
       state.PauseTiming();

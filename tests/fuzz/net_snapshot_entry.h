@@ -51,7 +51,7 @@ class SnapshotFuzzArena {
     std::memcpy(m.payload, data, m.length);
     ApplySnapshot(m, list_);
     if (runFrame) {
-      GetArenaDirector().Step();
+      director_.Step();
       GetPhysicsWorld().Step(0.016f);
     }
     uint8_t out[256];
@@ -63,6 +63,7 @@ class SnapshotFuzzArena {
 
  private:
   ReplicatedList list_;
+  ArenaDirector director_{DirectorTuningFromSettings()};
 };
 
 }  // namespace QUILO::fuzz

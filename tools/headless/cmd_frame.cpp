@@ -180,6 +180,8 @@ int Frame(const headless::Args& args) {
     SetMatchPlayers(static_cast<uint8_t>(players));
     SetPlacing(1);
   }
+  // The arena's own AI, steering by the settings file's tuning.
+  ArenaDirector director(DirectorTuningFromSettings());
   for (int f = 0; f < frames; ++f) {
     if (scene == "menu") {
       QueueMenu(f);
@@ -197,7 +199,7 @@ int Frame(const headless::Args& args) {
     }
     if (scene == "arena" && f > 0) {
       // The running match's order: the arena AI, then one physics step.
-      GetArenaDirector().Step();
+      director.Step();
       PhysicsWorld::Instance().Step(0.016f);
     }
     RenderFrame();

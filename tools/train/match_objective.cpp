@@ -87,8 +87,10 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
   GetPhysicsWorld().Initialise(gd.first, gd.second);
 
   const uint64_t frames = static_cast<uint64_t>(o.matchSeconds) * 1000 / kStepMs;
+  // The arena AI is this match's own, steering by the settings file's tuning.
+  ArenaDirector director(DirectorTuningFromSettings());
   for (uint64_t f = 0; f < frames && !g_ended; ++f) {
-    GetArenaDirector().Step();
+    director.Step();
     GetPhysicsWorld().Step(kStepSeconds);
     for (BotController& b : bots) b.Update();
     platform::AdvanceVirtualClock(kStepMs);
