@@ -78,6 +78,11 @@ DirectorTuning DirectorTuningFromSettings() {
   return t;
 }
 
+ArenaAI& WorldDirector(MatchWorld& world) {
+  if (!world.director) world.director = std::make_unique<ArenaDirector>(DirectorTuningFromSettings());
+  return *world.director;
+}
+
 Vec2 ArenaDirector::SidePoint(int32_t player) {
   constexpr float A = kSideDistance;
   const float a = A * std::sin(kPi / 4.0f);

@@ -10,6 +10,7 @@
 #include "sim/match/arena.h"
 #include "sim/match/current_match.h"
 #include "sim/match/scores.h"
+#include "sim/match/world.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
 
@@ -48,7 +49,7 @@ MatchSettings LargestMatch() {
   return m;
 }
 
-void Frame(ArenaDirector& director) {
+void Frame(ArenaAI& director) {
   director.Step();
   GetPhysicsWorld().Step(kFrame);
 }
@@ -82,7 +83,7 @@ void MatchFrame(benchmark::State& state, MatchSettings settings, bool fill, Part
   }
   GetPhysicsWorld().Initialise();
   if (fill) FillArena();
-  ArenaDirector director(DirectorTuningFromSettings());
+  ArenaAI& director = WorldDirector(ActiveWorld());
   for (int i = 0; i < kWarmUpFrames; ++i) Frame(director);
 
   int64_t frames = 0;

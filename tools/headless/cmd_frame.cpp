@@ -25,6 +25,7 @@
 #include "platform/clock.h"
 #include "sim/match/arena.h"
 #include "sim/match/current_match.h"
+#include "sim/match/world.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
 #include "match/match_manager.h"
@@ -180,8 +181,6 @@ int Frame(const headless::Args& args) {
     SetMatchPlayers(static_cast<uint8_t>(players));
     SetPlacing(1);
   }
-  // The arena's own AI, steering by the settings file's tuning.
-  ArenaDirector director(DirectorTuningFromSettings());
   for (int f = 0; f < frames; ++f) {
     if (scene == "menu") {
       QueueMenu(f);
@@ -199,7 +198,7 @@ int Frame(const headless::Args& args) {
     }
     if (scene == "arena" && f > 0) {
       // The running match's order: the arena AI, then one physics step.
-      director.Step();
+      WorldDirector(ActiveWorld()).Step();
       PhysicsWorld::Instance().Step(0.016f);
     }
     RenderFrame();

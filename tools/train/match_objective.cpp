@@ -14,6 +14,7 @@
 #include "sim/match/current_match.h"
 #include "sim/match/scores.h"
 #include "sim/outward.h"
+#include "sim/match/world.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
 #include "tools/train/objective.h"
@@ -87,10 +88,8 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
   GetPhysicsWorld().Initialise(gd.first, gd.second);
 
   const uint64_t frames = static_cast<uint64_t>(o.matchSeconds) * 1000 / kStepMs;
-  // The arena AI is this match's own, steering by the settings file's tuning.
-  ArenaDirector director(DirectorTuningFromSettings());
   for (uint64_t f = 0; f < frames && !g_ended; ++f) {
-    director.Step();
+    WorldDirector(ActiveWorld()).Step();
     GetPhysicsWorld().Step(kStepSeconds);
     for (BotController& b : bots) b.Update();
     platform::AdvanceVirtualClock(kStepMs);
