@@ -78,9 +78,9 @@ DirectorTuning DirectorTuningFromSettings() {
   return t;
 }
 
-ArenaDirector& GetArenaDirector() {
-  static ArenaDirector director(DirectorTuningFromSettings());
-  return director;
+ArenaAI& WorldDirector(MatchWorld& world) {
+  if (!world.director) world.director = std::make_unique<ArenaDirector>(DirectorTuningFromSettings());
+  return *world.director;
 }
 
 Vec2 ArenaDirector::SidePoint(int32_t player) {

@@ -11,6 +11,7 @@
 
 #include "core/codes.h"
 #include "core/types.h"
+#include "sim/match/world.h"
 
 namespace QUILO {
 
@@ -22,7 +23,7 @@ using DirectorTuning = std::array<float, kDirectorTuningCount>;
 constexpr DirectorTuning kDefaultDirectorTuning = {200, 80,  17,  15, 20,  30, 7, 10,
                                                    60,  100, 100, 1,  200, 3,  0, 0};
 
-class ArenaDirector {
+class ArenaDirector final : public ArenaAI {
  public:
   // Every arena, whatever its size, aims boids at points this far out.
   static constexpr float kSideDistance = 360.0f;
@@ -30,12 +31,12 @@ class ArenaDirector {
   static constexpr int kMaxContributions = 4;
 
   explicit ArenaDirector(const DirectorTuning& tuning = kDefaultDirectorTuning);
-  ~ArenaDirector();
+  ~ArenaDirector() override;
   ArenaDirector(const ArenaDirector&) = delete;
   ArenaDirector& operator=(const ArenaDirector&) = delete;
 
   // One frame of steering: boids, bumpers, gremlins, train walls, generators.
-  void Step();
+  void Step() override;
 
   // The point A out from the centre towards a player's side; (0, 0) for
   // nobody or an unknown player.
@@ -69,8 +70,8 @@ class ArenaDirector {
 // start-up has read the file), in file order.
 DirectorTuning DirectorTuningFromSettings();
 
-// A director for tools and tests that step one arena, created on first use
-// with the settings' tuning. The game's match owns its own.
-ArenaDirector& GetArenaDirector();
+// A world's arena AI, made on first use with the settings' tuning as they
+// stand then.
+ArenaAI& WorldDirector(MatchWorld& world);
 
 }  // namespace QUILO

@@ -7,9 +7,10 @@
 // handed them.
 //   - platform/ owns the devices, the sockets and the clock (process-wide);
 //   - the simulation's state is a MatchWorld (sim/match/world.h): registry,
-//     physics, settings, scores, its share of the generator;
+//     physics, arena AI (the director, made at the first running frame),
+//     settings, scores, its share of the generator;
 //   - match/ (MatchManager) runs one match's part of a frame over it: the
-//     arena director, the physics tick, the computer players, the countdown;
+//     world's director, the physics tick, the computer players, the countdown;
 //     it hands a finished match back as a MatchEnd;
 //   - menu/ (MenuManager) runs the screens and shows a MatchEnd;
 //   - net/ (NetworkManager) owns the lobby and the match's messages;

@@ -56,8 +56,8 @@ bool ReadSlot(TextCursor& in, const Slot& slot) {
 }  // namespace
 
 GameConfig& GetGameConfig() {
-  static GameConfig* config = new GameConfig();
-  return *config;
+  static GameConfig config;
+  return config;
 }
 
 void ReadSettingsFile(const std::string& path, Settings& settings) {

@@ -45,7 +45,7 @@ struct GameConfig {
   Settings settings;
 };
 
-// Created on first use, never destroyed.
+// The process's one configuration: created on first use, freed at exit.
 GameConfig& GetGameConfig();
 
 // Reads the file at `path` over `settings`: the values it holds replace

@@ -184,8 +184,8 @@ void GraphicsManager::DrawSprite(TextureHandle texture, const SpriteRect& rect, 
 }
 
 GraphicsManager& GetGraphicsManager() {
-  static GraphicsManager* manager = new GraphicsManager;
-  return *manager;
+  static GraphicsManager manager;
+  return manager;
 }
 
 void InitGraphics(const GraphicsOptions& options) {

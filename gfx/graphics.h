@@ -172,7 +172,7 @@ class GraphicsManager {
   float holeRadius = 0.0f;
 };
 
-// The one manager of the process, created on first use, never destroyed.
+// The one manager of the process, created on first use, freed at exit.
 GraphicsManager& GetGraphicsManager();
 
 // Creates the device, then loads the texture table.

@@ -1,6 +1,7 @@
 #include "input/input_manager.h"
 
 #include <cstring>
+#include <optional>
 
 #include "platform/input.h"
 #include "sim/outward.h"
@@ -17,13 +18,19 @@ constexpr int32_t kCursorMaxY = 383;
 
 void AddCommand(PlayerControls& c, uint8_t bits) { c.flipperCommands[c.flipperCommandCount++] = bits; }
 
-InputManager* g_instance = nullptr;
+// The process's one input manager, made on first use; a test may drop it
+// for a fresh one.
+std::optional<InputManager>& Instance() {
+  static std::optional<InputManager> instance;
+  return instance;
+}
 
 }  // namespace
 
 InputManager& InputManager::Get() {
-  if (!g_instance) g_instance = new InputManager();
-  return *g_instance;
+  std::optional<InputManager>& instance = Instance();
+  if (!instance) instance.emplace();
+  return *instance;
 }
 
 bool InputManager::Init() {
@@ -158,8 +165,7 @@ void SendPlayerControls(const PlayerControls& controls) {
 }
 
 void ResetInputManagerForTest() {
-  delete g_instance;
-  g_instance = nullptr;
+  Instance().reset();
 }
 
 }  // namespace QUILO

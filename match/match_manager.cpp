@@ -11,6 +11,7 @@
 #include "sim/match/current_match.h"
 #include "sim/match/scores.h"
 #include "sim/match/seats.h"
+#include "sim/match/world.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
 #include "sound/sound_manager.h"
@@ -140,8 +141,7 @@ MatchPhase MatchManager::Update() {
   if (waiting) return MatchPhase::Waiting;
   if (matchOver) return MatchPhase::Over;
 
-  if (!director) director.emplace(DirectorTuningFromSettings());
-  director->Step();
+  WorldDirector(ActiveWorld()).Step();
   GetPhysicsWorld().Tick();
   for (BotController& c : controllers) c.Update();
   const PlayerControls controls = GetPlayerControls();

@@ -11,7 +11,6 @@
 // through the network layer, which hands them to AwardPoints on every
 // machine, so every machine holds the same scores.
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "ai/arena_director.h"
@@ -78,8 +77,6 @@ class MatchManager {
   uint8_t matchOver = 0;
   uint8_t endCode = kEndNone;
   std::vector<BotController> controllers;
-  // The arena AI, made with the settings' tuning at the first running frame.
-  std::optional<ArenaDirector> director;
   uint8_t waiting = 1;
   uint8_t countdown = 5;
   bool leaveRequested = false;

@@ -10,6 +10,7 @@
 #include "sim/match/arena.h"
 #include "sim/match/current_match.h"
 #include "sim/match/scores.h"
+#include "sim/match/world.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
 
@@ -48,8 +49,8 @@ MatchSettings LargestMatch() {
   return m;
 }
 
-void Frame() {
-  GetArenaDirector().Step();
+void Frame(ArenaAI& director) {
+  director.Step();
   GetPhysicsWorld().Step(kFrame);
 }
 
@@ -82,14 +83,15 @@ void MatchFrame(benchmark::State& state, MatchSettings settings, bool fill, Part
   }
   GetPhysicsWorld().Initialise();
   if (fill) FillArena();
-  for (int i = 0; i < kWarmUpFrames; ++i) Frame();
+  ArenaAI& director = WorldDirector(ActiveWorld());
+  for (int i = 0; i < kWarmUpFrames; ++i) Frame(director);
 
   int64_t frames = 0;
   for (auto _ : state) {
     if (part == Part::WholeFrame) {
-      Frame();
+      Frame(director);
     } else {
-      GetArenaDirector().Step();
+      director.Step();
     }
     if (fill && (++frames & 255) == 0) {
       state.PauseTiming();

@@ -1,6 +1,6 @@
 #pragma once
-// One match's simulation as a value: its entities, its physics, its
-// settings, its scores and its share of the random generator. Two worlds can
+// One match's simulation as a value: its entities, its physics, its arena
+// AI, its settings, its scores and its share of the random generator. Two worlds can
 // live in one process and be stepped in turn, each giving exactly what it
 // gives alone.
 //
@@ -10,6 +10,7 @@
 // world active; ActiveWorldScope makes another the active one for a stretch
 // of work and puts the previous one back, the generator's state with it.
 #include <cstdint>
+#include <memory>
 
 #include "config/match_settings.h"
 #include "core/types.h"
@@ -17,6 +18,15 @@
 #include "sim/registry/registry.h"
 
 namespace QUILO {
+
+// The arena AI as the world holds it: the AI layer makes it (ArenaDirector)
+// and the world owns it beside the entities it steers, so the simulation
+// names no folder above it.
+class ArenaAI {
+ public:
+  virtual ~ArenaAI() = default;
+  virtual void Step() = 0;
+};
 
 struct MatchWorld {
   MatchWorld();
@@ -26,6 +36,9 @@ struct MatchWorld {
 
   EntityRegistry registry;
   PhysicsWorld physics;
+  // Empty until the match's first running frame, which makes it with the
+  // settings' tuning (WorldDirector, ai/arena_director.h).
+  std::unique_ptr<ArenaAI> director;
   // The settings of the coming or running match, as every machine of the
   // match holds them: all zero until first set.
   MatchSettings settings{};

@@ -42,15 +42,15 @@ TEST_F(ArenaDirectorTest, TuningComesFromTheSettingsOrder) {
   EXPECT_EQ(director.linkDistance(), 200.0f);
 }
 
-// The game's director takes its tuning from the settings file when it is
-// first used: values 1, 2, 9 and 13 are the four it steers by.
+// A director made with the settings file's tuning, as a match makes its own
+// at its first running frame: values 1, 2, 9 and 13 are the four it steers by.
 TEST_F(ArenaDirectorTest, TheGamesDirectorSteersByTheSettingsFile) {
   std::string file = "settings\n2006\n3000\n1000\n0\n0\n0\n";
   const char* tuning[16] = {"150", "40", "17", "15", "20", "30", "7", "10",
                             "90",  "100", "100", "1", "120", "5", "0", "0"};
   for (const char* v : tuning) file += std::string(v) + "\n";
   ParseSettingsText(file, GetGameConfig().settings);
-  ArenaDirector& game = GetArenaDirector();
+  ArenaDirector game(DirectorTuningFromSettings());
   EXPECT_EQ(game.flockRadius(), 150.0f);
   EXPECT_EQ(game.avoidDistance(), 40.0f);
   EXPECT_EQ(game.cruiseSpeed(), 90.0f);

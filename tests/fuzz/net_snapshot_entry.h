@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "sim/match/arena.h"
 #include "sim/match/current_match.h"
+#include "sim/match/world.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
 
@@ -51,7 +52,7 @@ class SnapshotFuzzArena {
     std::memcpy(m.payload, data, m.length);
     ApplySnapshot(m, list_);
     if (runFrame) {
-      GetArenaDirector().Step();
+      WorldDirector(ActiveWorld()).Step();
       GetPhysicsWorld().Step(0.016f);
     }
     uint8_t out[256];

@@ -25,6 +25,7 @@
 #include "platform/clock.h"
 #include "sim/match/arena.h"
 #include "sim/match/current_match.h"
+#include "sim/match/world.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
 #include "match/match_manager.h"
@@ -197,7 +198,7 @@ int Frame(const headless::Args& args) {
     }
     if (scene == "arena" && f > 0) {
       // The running match's order: the arena AI, then one physics step.
-      GetArenaDirector().Step();
+      WorldDirector(ActiveWorld()).Step();
       PhysicsWorld::Instance().Step(0.016f);
     }
     RenderFrame();

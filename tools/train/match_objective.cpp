@@ -14,6 +14,7 @@
 #include "sim/match/current_match.h"
 #include "sim/match/scores.h"
 #include "sim/outward.h"
+#include "sim/match/world.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
 #include "tools/train/objective.h"
@@ -88,7 +89,7 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
 
   const uint64_t frames = static_cast<uint64_t>(o.matchSeconds) * 1000 / kStepMs;
   for (uint64_t f = 0; f < frames && !g_ended; ++f) {
-    GetArenaDirector().Step();
+    WorldDirector(ActiveWorld()).Step();
     GetPhysicsWorld().Step(kStepSeconds);
     for (BotController& b : bots) b.Update();
     platform::AdvanceVirtualClock(kStepMs);
