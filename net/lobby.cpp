@@ -202,7 +202,7 @@ void NetworkManager::OnStart(const NetMessage& m) {
   if (!ValidArena(s.arena) || m.length != kMatchSettingsSize + 4 * (s.arena - 1)) return;
   if (state_ == Joined && localSlot_ >= s.arena) return;  // no place for us in it
 
-  settings_ = s;
+  scoringRule_ = s.scoringRule;
   matchDurationMs_ = s.timeLimit * 1000u;
   for (int i = 1; i < kSlots; ++i) {
     uint32_t a = i < s.arena ? GetU32(m.payload + kMatchSettingsSize + 4 * (i - 1)) : 0;

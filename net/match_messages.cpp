@@ -24,7 +24,7 @@ constexpr uint8_t kSecondFlipperBit = 0x20;
 void NetworkManager::ReportAward(uint8_t player, Vec2 place, int32_t points, uint8_t force) {
   if (state_ != HostPlaying) return;
   // Under a scoring rule only penalties count unless the caller insists.
-  if (points >= 0 && settings_.scoringRule != 0 && force == 0) return;
+  if (points >= 0 && scoringRule_ != 0 && force == 0) return;
   if (player >= playerCount_ || player >= kSlots) return;
   const bool reached = hooks_.awardPoints ? hooks_.awardPoints(player, place, points) : false;
   uint8_t p[13];

@@ -85,7 +85,6 @@ class NetworkManager {
   uint32_t SlotAddress(int i) const { return i >= 0 && i < kSlots ? slotAddress_[i] : 0; }
   bool NoRemotePlayers() const { return noRemotePlayers_ != 0; }
   uint32_t SnapshotNumber() const { return snapshotNumber_; }
-  const MatchSettings& CurrentSettings() const { return settings_; }
   const NetTimings& Timings() const { return timings_; }
   // The entity records of the newest snapshot this machine sent (host) or
   // applied (client), in list order: what tools compare across machines.
@@ -140,7 +139,9 @@ class NetworkManager {
   Stopwatch startWatch_{0u};
   std::vector<DiscoveredGame> discovered_;
   uint32_t joinAskedAddress_ = 0;  // the only machine whose JoinReply counts
-  MatchSettings settings_;
+  // The one rule of the match the network itself applies (to awards); the
+  // match's settings are the simulation's, handed over at the Start.
+  uint8_t scoringRule_ = 0;
 
   uint32_t snapshotNumber_ = 0;
   uint8_t forceSnapshot_ = 0;
