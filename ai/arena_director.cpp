@@ -57,8 +57,9 @@ int8_t LinkByte(int32_t index) {
 bool Between(int32_t index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
 }  // namespace
 
-ArenaDirector::ArenaDirector(const DirectorTuning& tuning)
-    : tuning_(tuning),
+ArenaDirector::ArenaDirector(EntityRegistry& registry, const DirectorTuning& tuning)
+    : registry_(registry),
+      tuning_(tuning),
       flockRadius_(tuning[kTuneFlockRadius]),
       avoidDistance_(tuning[kTuneAvoidDistance]),
       cruiseSpeed_(tuning[kTuneCruiseSpeed]),
@@ -79,7 +80,8 @@ DirectorTuning DirectorTuningFromSettings() {
 }
 
 ArenaAI& WorldDirector(MatchWorld& world) {
-  if (!world.director) world.director = std::make_unique<ArenaDirector>(DirectorTuningFromSettings());
+  if (!world.director)
+    world.director = std::make_unique<ArenaDirector>(world.registry, DirectorTuningFromSettings());
   return *world.director;
 }
 
@@ -133,7 +135,7 @@ Vec2 ArenaDirector::SidePoint(int32_t player) {
 }
 
 void ArenaDirector::Step() {
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = registry_;
   SteerBoids(reg);
   SteerBumpers(reg);
   SteerGremlins(reg);

@@ -30,7 +30,9 @@ class ArenaDirector final : public ArenaAI {
   // A boid's steering takes at most this many terms per frame.
   static constexpr int kMaxContributions = 4;
 
-  explicit ArenaDirector(const DirectorTuning& tuning = kDefaultDirectorTuning);
+  // Steers the entities of the registry it is given, which outlives it.
+  explicit ArenaDirector(EntityRegistry& registry,
+                         const DirectorTuning& tuning = kDefaultDirectorTuning);
   ~ArenaDirector() override;
   ArenaDirector(const ArenaDirector&) = delete;
   ArenaDirector& operator=(const ArenaDirector&) = delete;
@@ -55,6 +57,7 @@ class ArenaDirector final : public ArenaAI {
   void SteerGenerators(EntityRegistry& reg);
 
  private:
+  EntityRegistry& registry_;
   DirectorTuning tuning_;
   float flockRadius_;
   float avoidDistance_;

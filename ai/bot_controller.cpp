@@ -165,7 +165,8 @@ void BotController::Setup(float homeX, float homeY, uint8_t playerIndex, int32_t
       for (size_t i = 0; i < t.size(); ++i) t[i] = f.values[i];
       const FloatPair gd = GetGravityAndDrag();
       const PullFn pull = [](Vec2 p, int32_t sides) { return PhysicsWorld::SideDirection(p, sides); };
-      planner.emplace(t, CurrentMatch().arena, gd.first, gd.second, pull);
+      // Its arena's walls come with the first update that reads the arena.
+      planner.emplace(t, CurrentMatch().arena, gd.first, gd.second, pull, nullptr);
       shadow.assign(1, BotController());
       shadow[0].Setup(homeX, homeY, playerIndex, 0);
       shadow[0].silent = 1;
@@ -217,9 +218,8 @@ float LiftOf(const std::vector<Flipper>& flippers, size_t index) {
 
 }  // namespace
 
-void BotController::Update() {
+void BotController::Update(EntityRegistry& registry) {
   if (state == 0) return;
-  EntityRegistry& registry = EntityRegistry::Instance();
   const std::vector<BallView> balls = ReadBalls(registry.Pinballs());
   if (kind == 0) {
     UpdateRules(balls);
@@ -227,6 +227,7 @@ void BotController::Update() {
   }
   const size_t left = 2u * player;
   if (planner) {
+    planner->SetArena(&registry);
     std::array<BladeView, 2> blades;
     for (size_t side = 0; side < 2; ++side) {
       if (left + side >= registry.Flippers().size()) continue;

@@ -60,7 +60,8 @@ class BotController {
   // candidates that way. The draws from the game's generator are the same.
   void Setup(float homeX, float homeY, uint8_t player, int32_t kind,
              const std::vector<float>* numbers = nullptr);
-  void Update();
+  // One frame of play against the arena the registry holds.
+  void Update(EntityRegistry& registry);
   void Finish();
 
   // The decision steps on plain data, so that they can be driven without a

@@ -47,15 +47,15 @@ PlannerTuning DefaultPlannerTuning() {
   return t;
 }
 
-std::vector<Segment> ArenaWalls() {
+std::vector<Segment> ArenaWalls(const EntityRegistry& arena) {
   std::vector<Segment> walls;
-  for (const Wall& w : EntityRegistry::Instance().Walls()) walls.push_back(w.segment);
+  for (const Wall& w : arena.Walls()) walls.push_back(w.segment);
   return walls;
 }
 
 Planner::Planner(const PlannerTuning& tuning, int32_t sides, float gravity, float drag, PullFn pull,
-                 WallsFn walls)
-    : t_(tuning), sides_(sides), gravity_(gravity), drag_(drag), pull_(pull), wallSource_(walls) {}
+                 const EntityRegistry* arena)
+    : t_(tuning), sides_(sides), gravity_(gravity), drag_(drag), pull_(pull), arena_(arena) {}
 
 void Planner::SetWalls(std::vector<Segment> walls, float radius) {
   walls_ = std::move(walls);
@@ -63,11 +63,17 @@ void Planner::SetWalls(std::vector<Segment> walls, float radius) {
   wallsRead_ = true;
 }
 
+void Planner::SetArena(const EntityRegistry* arena) {
+  if (arena == arena_) return;
+  arena_ = arena;
+  wallsRead_ = false;
+}
+
 void Planner::ReadWalls() const {
   if (wallsRead_) return;
-  if (wallSource_) walls_ = wallSource_();
+  if (arena_) walls_ = ArenaWalls(*arena_);
   // Before the arena is built there is nothing to read yet: ask again.
-  wallsRead_ = !walls_.empty() || !wallSource_;
+  wallsRead_ = !walls_.empty() || !arena_;
 }
 
 void Planner::Advance(Vec2& p, Vec2& v) const {

@@ -21,6 +21,7 @@
 namespace QUILO {
 
 struct BallView;
+class EntityRegistry;
 
 inline constexpr const char* kPlannerFile = "bin/planner.txt";
 // A pinball's radius, as a new pinball has it.
@@ -59,16 +60,18 @@ struct BladeView {
 
 // The arena's pull on a pinball at a point (the physics step's rule).
 using PullFn = Vec2 (*)(Vec2 point, int32_t sides);
-// The arena's fixed walls, read once the arena is built (computer players
-// are made before it).
-using WallsFn = std::vector<Segment> (*)();
-// The fixed walls of the arena in play.
-std::vector<Segment> ArenaWalls();
+// The fixed walls an arena's registry holds.
+std::vector<Segment> ArenaWalls(const EntityRegistry& arena);
 
 class Planner {
  public:
   Planner(const PlannerTuning& tuning, int32_t sides, float gravity, float drag, PullFn pull,
-          WallsFn walls = ArenaWalls);
+          const EntityRegistry* arena);
+
+  // The registry whose fixed walls a forecast bounces off, read once that
+  // arena is built (computer players are made before it); none for open
+  // space.
+  void SetArena(const EntityRegistry* arena);
 
   const PlannerTuning& Tuning() const { return t_; }
 
@@ -99,7 +102,7 @@ class Planner {
   float gravity_;
   float drag_;
   PullFn pull_;
-  WallsFn wallSource_;
+  const EntityRegistry* arena_;
   mutable bool wallsRead_ = false;
   mutable std::vector<Segment> walls_;
   float radius_ = kBallRadius;

@@ -78,7 +78,7 @@ void MatchManager::SetUpMatch() {
     FadeBackgroundToPlayer(local);
   }
   SetMatchPlayers(static_cast<uint8_t>(n));
-  BuildArena(settings, ArenaTuningFromSettings());
+  BuildArena(ActiveWorld(), settings, ArenaTuningFromSettings());
   waiting = 1;
   // A Begin that arrived while the arena was being built is handled now.
   OnMatchSetUp();
@@ -143,7 +143,7 @@ MatchPhase MatchManager::Update() {
 
   WorldDirector(ActiveWorld()).Step();
   GetPhysicsWorld().Tick();
-  for (BotController& c : controllers) c.Update();
+  for (BotController& c : controllers) c.Update(ActiveWorld().registry);
   const PlayerControls controls = GetPlayerControls();
   SendPlayerControls(controls);
   leaveRequested = controls.controlState == ControlState::kLeaveRequested;

@@ -16,6 +16,7 @@
 #include "platform/render.h"
 #include "sim/match/arena.h"
 #include "sim/match/current_match.h"
+#include "sim/match/world.h"
 #include "sim/registry/registry.h"
 
 namespace {
@@ -51,7 +52,7 @@ void SetUpOnce(platform::RenderDeviceKind kind) {
   const MatchSettings s = Largest();
   SetCurrentMatch(s);
   EntityRegistry::Instance().Clear();
-  BuildArena(s, ArenaTuning{});
+  BuildArena(ActiveWorld(), s, ArenaTuning{});
   ResetScores();
   SetViewAngle(2.3561926f);
   SetMatchPlayers(8);

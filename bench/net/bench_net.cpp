@@ -16,6 +16,7 @@
 #include "net/replication.h"
 #include "platform/clock.h"
 #include "sim/match/arena.h"
+#include "sim/match/world.h"
 #include "sim/match/current_match.h"
 #include "sim/registry/registry.h"
 
@@ -142,7 +143,7 @@ void BM_MatchTraffic(benchmark::State& state) {
   platform::UseVirtualClock(1000);
   EntityRegistry::Instance().Clear();
   SetCurrentMatch(s);
-  BuildArena(s, ArenaTuning{});
+  BuildArena(ActiveWorld(), s, ArenaTuning{});
   const ReplicatedList list = RegistryReplicatedEntities();
 
   NetworkManager host;

@@ -77,7 +77,7 @@ void MatchFrame(benchmark::State& state, MatchSettings settings, bool fill, Part
   reg.Clear();
   ResetMatchScores();
   SetCurrentMatch(settings);
-  if (!BuildArena(settings, ArenaTuning{})) {
+  if (!BuildArena(ActiveWorld(), settings, ArenaTuning{})) {
     state.SkipWithError("arena not built");
     return;
   }

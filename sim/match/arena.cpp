@@ -8,6 +8,7 @@
 #include "sim/entities/entities.h"
 #include "sim/match/current_match.h"
 #include "sim/match/seats.h"
+#include "sim/match/world.h"
 #include "sim/registry/registry.h"
 
 // Every machine of a match runs this with the same seed and must append the
@@ -272,7 +273,7 @@ int32_t StartingPinballs(const MatchSettings& m) {
   return alive;
 }
 
-bool BuildArena(const MatchSettings& settings, const ArenaTuning& tuning) {
+bool BuildArena(MatchWorld& world, const MatchSettings& settings, const ArenaTuning& tuning) {
   const Layout* layout = nullptr;
   switch (settings.arena) {
     case 4: layout = &kSquare; break;
@@ -280,9 +281,11 @@ bool BuildArena(const MatchSettings& settings, const ArenaTuning& tuning) {
     case 8: layout = &kOctagon; break;
     default: return false;
   }
-  // The entities read their rules from the current match while they are built.
-  SetCurrentMatch(settings);
-  EntityRegistry& registry = EntityRegistry::Instance();
+  // The entities read their rules from their world's match, and draw from
+  // its generator, while they are built.
+  const ActiveWorldScope active(world);
+  world.settings = settings;
+  EntityRegistry& registry = world.registry;
   registry.Clear();
   const int32_t n = layout->sides;
 

@@ -25,10 +25,12 @@ struct ArenaTuning {
 // groups).
 ArenaTuning ArenaTuningFromSettings();
 
-// Seeds the game's generator with settings.seed and appends every entity to
-// the (empty) entity registry. An arena size other than 4, 6 or 8 builds
-// nothing and returns false.
-bool BuildArena(const MatchSettings& settings, const ArenaTuning& tuning);
+struct MatchWorld;
+
+// Makes settings the world's match, seeds its generator with settings.seed
+// and appends every entity to its (emptied) registry. An arena size other
+// than 4, 6 or 8 builds nothing and returns false.
+bool BuildArena(MatchWorld& world, const MatchSettings& settings, const ArenaTuning& tuning);
 
 // How many of `settings.pinballs` start in play.
 int32_t StartingPinballs(const MatchSettings& settings);

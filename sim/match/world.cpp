@@ -15,7 +15,7 @@ MatchWorld* g_active = nullptr;
 
 }  // namespace
 
-MatchWorld::MatchWorld() = default;
+MatchWorld::MatchWorld() : physics(registry) {}
 MatchWorld::~MatchWorld() = default;
 
 MatchWorld& ActiveWorld() { return g_active ? *g_active : DefaultWorld(); }

@@ -55,10 +55,10 @@
 #include "sim/entities/entities.h"
 #include "sim/entities/flipper.h"
 #include "sim/entities/gremlin.h"
-#include "sim/match/world.h"
 #include "sim/entities/pinball.h"
 #include "sim/entities/walls.h"
 #include "sim/match/current_match.h"
+#include "sim/match/world.h"
 #include "sim/physics/collision.h"
 #include "sim/physics/pair_grid.h"
 #include "sim/registry/registry.h"
@@ -380,7 +380,8 @@ float CappedStep(float dt) {
 
 }  // namespace
 
-PhysicsWorld::PhysicsWorld() : buffers_(std::make_unique<StepBuffers>()) {}
+PhysicsWorld::PhysicsWorld(EntityRegistry& registry)
+    : registry_(registry), buffers_(std::make_unique<StepBuffers>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 PhysicsWorld& PhysicsWorld::Instance() { return ActiveWorld().physics; }
@@ -411,7 +412,7 @@ void PhysicsWorld::Step() {
 
 void PhysicsWorld::Step(float requested) {
   const float dt = CappedStep(requested);
-  EntityRegistry& registry = EntityRegistry::Instance();
+  EntityRegistry& registry = registry_;
   StepBuffers& buffers = *buffers_;
   std::vector<oPhysics*>& movers = buffers.movers;
   // Everything that can ever be in the lists, so that they are sized once.
@@ -485,7 +486,7 @@ void PhysicsWorld::Step(float requested) {
 }
 
 void PhysicsWorld::StepCWalls(float dt) {
-  EntityRegistry& registry = EntityRegistry::Instance();
+  EntityRegistry& registry = registry_;
   StepBuffers& buffers = *buffers_;
   std::vector<oPhysics*>& list = buffers.cwalls;
   registry.CWallList(list);

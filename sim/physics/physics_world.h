@@ -12,6 +12,8 @@
 
 namespace QUILO {
 
+class EntityRegistry;
+
 class PhysicsWorld {
  public:
   // No step is longer than this many seconds of simulated time.
@@ -19,8 +21,9 @@ class PhysicsWorld {
   static constexpr float kDefaultGravity = 100.0f;
   static constexpr float kDefaultDrag = 0.1f;
 
-  // One per match world (sim/match/world.h); Instance is the active world's.
-  PhysicsWorld();
+  // One per match world (sim/match/world.h), stepping that world's entities;
+  // Instance is the active world's.
+  explicit PhysicsWorld(EntityRegistry& registry);
   ~PhysicsWorld();
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
@@ -66,6 +69,7 @@ class PhysicsWorld {
  private:
   // The lists and shapes of the passes, kept from step to step.
   struct StepBuffers;
+  EntityRegistry& registry_;
   std::unique_ptr<StepBuffers> buffers_;
 };
 

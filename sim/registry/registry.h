@@ -66,6 +66,7 @@ class EntityRegistry {
   std::vector<Generator>& Generators() { return generators; }
   std::vector<Explosion>& Explosions() { return explosions; }
   std::vector<Wall>& Walls() { return walls; }
+  const std::vector<Wall>& Walls() const { return walls; }
   std::vector<Drain>& Drains() { return drains; }
 
   // In-play bumpers, pinballs, boids, gremlins, then every generator.

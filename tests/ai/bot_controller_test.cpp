@@ -233,7 +233,7 @@ TEST_F(ArenaBotTest, RuleSetWatchesTheRegistrysPinballs) {
   ASSERT_TRUE(reg.AddPinball(Pinball(0.0f, -240.0f, true)));
   BotController bot;
   bot.Setup(kHome.x, kHome.y, 0, 0);
-  for (g_update = 0; g_update < 3; ++g_update) bot.Update();
+  for (g_update = 0; g_update < 3; ++g_update) bot.Update(reg);
   EXPECT_EQ(g_sent, (std::vector<Sent>{{1, kPressRight, 0}}));
 }
 
@@ -255,10 +255,10 @@ TEST_F(ArenaBotTest, NetworkSeesItsOwnFlippersLift) {
   std::vector<Flipper>& f = reg.Flippers();
   f[2].currentAngle = f[2].raisedAngle;  // player 1's left raised
   f[0].currentAngle = f[0].raisedAngle;  // player 0's: not ours
-  for (g_update = 0; g_update < 5; ++g_update) bot.Update();
+  for (g_update = 0; g_update < 5; ++g_update) bot.Update(reg);
   f[2].currentAngle = f[2].restAngle;
   f[3].currentAngle = f[3].raisedAngle;
-  for (; g_update < 10; ++g_update) bot.Update();
+  for (; g_update < 10; ++g_update) bot.Update(reg);
   EXPECT_EQ(g_sent, (std::vector<Sent>{{4, kPressLeft, 1}, {9, kReleaseLeft, 1}, {9, kPressRight, 1}}));
 }
 

@@ -36,7 +36,7 @@ TEST(PlannerTest, AheadFollowsThePhysicsStepOfAFreeBall) {
   const Vec2 stepped = reg.Pinballs()[0].GetPosition();
   reg.Clear();
 
-  const Planner planner(DefaultPlannerTuning(), 4, 100.0f, 0.1f, Pull);
+  const Planner planner(DefaultPlannerTuning(), 4, 100.0f, 0.1f, Pull, &reg);
   const Vec2 ahead = planner.Ahead(start, velocity, 30 * 0.016f);
   EXPECT_NEAR(ahead.x, stepped.x, 0.01f);
   EXPECT_NEAR(ahead.y, stepped.y, 0.01f);
@@ -61,7 +61,7 @@ TEST(PlannerTest, AheadBouncesOffAWallAsThePhysicsStepDoes) {
   const Vec2 stepped = reg.Pinballs()[0].GetPosition();
 
   // The arena's walls as the registry holds them, and the same wall given.
-  const Planner fromArena(DefaultPlannerTuning(), 4, 100.0f, 0.1f, Pull);
+  const Planner fromArena(DefaultPlannerTuning(), 4, 100.0f, 0.1f, Pull, &reg);
   Planner given(DefaultPlannerTuning(), 4, 100.0f, 0.1f, Pull, nullptr);
   given.SetWalls({wall});
   const Planner wallless(DefaultPlannerTuning(), 4, 100.0f, 0.1f, Pull, nullptr);

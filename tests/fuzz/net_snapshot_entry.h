@@ -40,7 +40,7 @@ class SnapshotFuzzArena {
     m.timeLimit = 300;
     SetCurrentMatch(m);
     EntityRegistry::Instance().Clear();
-    BuildArena(m, ArenaTuning{});
+    BuildArena(ActiveWorld(), m, ArenaTuning{});
     GetPhysicsWorld().Initialise();
     list_ = RegistryReplicatedEntities();
   }

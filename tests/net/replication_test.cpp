@@ -8,6 +8,7 @@
 #include "net/simulation_link.h"
 #include "sim/entities/entities.h"
 #include "sim/match/arena.h"
+#include "sim/match/world.h"
 #include "tests/sim/sim_fixture.h"
 
 namespace QUILO {
@@ -37,7 +38,7 @@ std::vector<std::vector<uint8_t>> Records(const ReplicatedList& list) {
 
 TEST_F(ReplicationTest, ListFollowsTheRegistryAndEveryRecordKnowsItsLength) {
   SetCurrentMatch(BusyMatch(3));
-  ASSERT_TRUE(BuildArena(BusyMatch(3), ArenaTuning{}));
+  ASSERT_TRUE(BuildArena(ActiveWorld(), BusyMatch(3), ArenaTuning{}));
   const ReplicatedList list = RegistryReplicatedEntities();
   const std::vector<oNetwork*> reference = registry().ReplicationList();
   ASSERT_EQ(list.size(), reference.size());
@@ -55,7 +56,7 @@ TEST_F(ReplicationTest, ListFollowsTheRegistryAndEveryRecordKnowsItsLength) {
 
 TEST_F(ReplicationTest, SnapshotCarriesOneArenaOntoAnother) {
   SetCurrentMatch(BusyMatch(1));
-  ASSERT_TRUE(BuildArena(BusyMatch(1), ArenaTuning{}));
+  ASSERT_TRUE(BuildArena(ActiveWorld(), BusyMatch(1), ArenaTuning{}));
   std::vector<NetMessage> parts;
   WriteSnapshot(5, RegistryReplicatedEntities(), [&](const NetMessage& m) { parts.push_back(m); });
   const auto original = Records(RegistryReplicatedEntities());
@@ -63,7 +64,7 @@ TEST_F(ReplicationTest, SnapshotCarriesOneArenaOntoAnother) {
 
   registry().Clear();
   SetCurrentMatch(BusyMatch(2));
-  ASSERT_TRUE(BuildArena(BusyMatch(2), ArenaTuning{}));
+  ASSERT_TRUE(BuildArena(ActiveWorld(), BusyMatch(2), ArenaTuning{}));
   const ReplicatedList other = RegistryReplicatedEntities();
   ASSERT_EQ(other.size(), original.size());
   ASSERT_NE(Records(other), original);  // another seed, another layout
@@ -75,7 +76,7 @@ TEST_F(ReplicationTest, SnapshotCarriesOneArenaOntoAnother) {
 
 TEST_F(ReplicationTest, EntitiesBeyondTheIndexByteAreLeftOutNotMisplaced) {
   SetCurrentMatch(BusyMatch(4, 150, 150));
-  ASSERT_TRUE(BuildArena(BusyMatch(4, 150, 150), ArenaTuning{}));
+  ASSERT_TRUE(BuildArena(ActiveWorld(), BusyMatch(4, 150, 150), ArenaTuning{}));
   const ReplicatedList list = RegistryReplicatedEntities();
   ASSERT_GT(list.size(), 300u);
   std::vector<NetMessage> parts;
@@ -99,7 +100,7 @@ TEST_F(ReplicationTest, EntitiesBeyondTheIndexByteAreLeftOutNotMisplaced) {
 
 TEST_F(ReplicationTest, FlipperInputPressesTheRegistrysFlipper) {
   SetCurrentMatch(BusyMatch(1));
-  ASSERT_TRUE(BuildArena(BusyMatch(1), ArenaTuning{}));
+  ASSERT_TRUE(BuildArena(ActiveWorld(), BusyMatch(1), ArenaTuning{}));
   NetworkManager net;
   UseSimulation(net.Hooks());
   net.ApplySettings();

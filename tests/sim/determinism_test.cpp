@@ -7,6 +7,7 @@
 #include "core/random.h"
 #include "sim/entities/entities.h"
 #include "sim/match/arena.h"
+#include "sim/match/world.h"
 #include "tests/sim/sim_fixture.h"
 
 namespace QUILO {
@@ -36,7 +37,7 @@ struct Built {
 
 Built Build(const MatchSettings& m) {
   SeedGameRandom(0xDEADBEEF);  // whatever came before must not matter
-  EXPECT_TRUE(BuildArena(m, ArenaTuning{}));
+  EXPECT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
   Built b{ReplicationBytes(), GameRandomState(), EntityRegistry::Instance().ReplicationList().size()};
   EntityRegistry::Instance().Clear();
   return b;

@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "sim/entities/entities.h"
 #include "sim/match/arena.h"
+#include "sim/match/world.h"
 #include "sim/physics/physics_world.h"
 #include "tests/sim/sim_fixture.h"
 
@@ -132,12 +133,12 @@ uint64_t PlayAndHash(const Golden& c) {
   out.addEffect = Effect;
   out.endMatchAll = EndAll;
 
-  EXPECT_TRUE(BuildArena(m, ArenaTuning{}));
+  EXPECT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
   EntityRegistry& reg = EntityRegistry::Instance();
   PhysicsWorld& world = GetPhysicsWorld();
   world.Initialise();
   if (c.filled) FillArena();
-  ArenaDirector director(kDefaultDirectorTuning);
+  ArenaDirector director(reg, kDefaultDirectorTuning);
   std::mt19937 choices(c.seed);
   std::uniform_int_distribution<int> toss(0, 19);
   const int32_t flippers = static_cast<int32_t>(reg.Flippers().size());

@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "sim/entities/entities.h"
 #include "sim/match/arena.h"
+#include "sim/match/world.h"
 #include "sim/physics/physics_world.h"
 #include "tests/sim/sim_fixture.h"
 
@@ -59,11 +60,11 @@ void Check(std::vector<T>& list, const char* cls, InPlay inPlay, int frame, bool
 }
 
 Outcome Play(const MatchSettings& m, double seconds, uint32_t testSeed, bool withDirector) {
-  EXPECT_TRUE(BuildArena(m, ArenaTuning{}));
+  EXPECT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
   EntityRegistry& reg = EntityRegistry::Instance();
   PhysicsWorld& world = GetPhysicsWorld();
   world.Initialise();
-  ArenaDirector director;
+  ArenaDirector director(reg);
   std::mt19937 choices(testSeed);
   std::uniform_int_distribution<int> toss(0, 29);
   const int frames = static_cast<int>(seconds * 1000.0 / kFrameMs);

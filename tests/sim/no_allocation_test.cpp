@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "sim/entities/entities.h"
 #include "sim/match/arena.h"
+#include "sim/match/world.h"
 #include "sim/physics/physics_world.h"
 #include "tests/sim/sim_fixture.h"
 
@@ -44,14 +45,14 @@ TEST_F(NoAllocationTest, ARunningFrameAllocatesNothing) {
     m.trainWalls = 150;
     m.bombs = 20;
     SetCurrentMatch(m);
-    ASSERT_TRUE(BuildArena(m, ArenaTuning{}));
+    ASSERT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
     EntityRegistry& reg = EntityRegistry::Instance();
     PhysicsWorld& world = GetPhysicsWorld();
     world.Initialise();
     for (Pinball& p : reg.Pinballs())
       if (!p.IsAlive()) p.Revive(kNoPlayer);
     for (Gremlin& g : reg.Gremlins()) g.Activate();
-    ArenaDirector director(kDefaultDirectorTuning);
+    ArenaDirector director(reg, kDefaultDirectorTuning);
     auto frame = [&] {
       director.Step();
       platform::AdvanceVirtualClock(16);

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "sim/entities/entities.h"
 #include "sim/match/arena.h"
+#include "sim/match/world.h"
 #include "sim/physics/pair_grid.h"
 #include "sim/physics/physics_world.h"
 #include "tests/sim/sim_fixture.h"
@@ -117,7 +118,7 @@ Played Play(const MatchRun& r, PairSearch mode) {
   if (r.meddle) Outward().playEventSound = Meddle;
   g_meddles = 0;
 
-  EXPECT_TRUE(BuildArena(m, ArenaTuning{}));
+  EXPECT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
   PhysicsWorld& world = GetPhysicsWorld();
   world.Initialise();
   if (r.largest) {
@@ -130,7 +131,7 @@ Played Play(const MatchRun& r, PairSearch mode) {
     }
     for (Gremlin& g : reg.Gremlins()) g.Activate();
   }
-  ArenaDirector director(kDefaultDirectorTuning);
+  ArenaDirector director(EntityRegistry::Instance(), kDefaultDirectorTuning);
   std::mt19937 choices(r.seed);
   std::uniform_int_distribution<int> toss(0, 9);
   const int32_t flippers = static_cast<int32_t>(reg.Flippers().size());

@@ -42,7 +42,7 @@ class Arena {
     SeedGameRandom(7);
     SetCurrentMatch(m);
     ResetMatchScores();
-    built_ = BuildArena(m, ArenaTuning{});
+    built_ = BuildArena(world_, m, ArenaTuning{});
     world_.physics.Initialise();
   }
   bool Built() const { return built_; }
@@ -71,7 +71,7 @@ class Arena {
 
  private:
   MatchWorld world_;
-  ArenaDirector director_{kDefaultDirectorTuning};
+  ArenaDirector director_{world_.registry, kDefaultDirectorTuning};
   bool built_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include "sim/entities/entities.h"
 #include "sim/match/arena.h"
 #include "sim/match/current_match.h"
+#include "sim/match/world.h"
 #include "sim/registry/registry.h"
 #include "tools/headless/command.h"
 #include "tools/headless/match_json.h"
@@ -199,7 +200,7 @@ int Arena(const headless::Args& args) {
   if (args.Has("--time-limit")) m.timeLimit = static_cast<uint32_t>(args.GetInt("--time-limit", 0));
   if (custom) m.matchType = CustomMatchType;
   EntityRegistry& reg = EntityRegistry::Instance();
-  const bool built = BuildArena(m, ArenaTuning{});
+  const bool built = BuildArena(ActiveWorld(), m, ArenaTuning{});
   std::printf("{\n  \"players\": %d, \"seed\": %u, \"matchType\": %u, \"built\": %s,\n",
               static_cast<int>(m.arena), m.seed, static_cast<unsigned>(m.matchType),
               built ? "true" : "false");

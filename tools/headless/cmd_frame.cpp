@@ -169,7 +169,7 @@ int Frame(const headless::Args& args) {
     }
     SetCurrentMatch(m);
     EntityRegistry::Instance().Clear();
-    BuildArena(m, ArenaTuning{});
+    BuildArena(ActiveWorld(), m, ArenaTuning{});
     PhysicsWorld::Instance().Initialise();
     ResetScores();
     SetViewAngle(LocalViewAngle(players, view));

@@ -13,8 +13,8 @@
 #include "sim/match/arena.h"
 #include "sim/match/current_match.h"
 #include "sim/match/scores.h"
-#include "sim/outward.h"
 #include "sim/match/world.h"
+#include "sim/outward.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
 #include "tools/train/objective.h"
@@ -83,7 +83,7 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
     bots.emplace_back();
     bots.back().Setup(home.x, home.y, static_cast<uint8_t>(p), kind, seat.weights);
   }
-  if (!BuildArena(settings, ArenaTuningFromSettings())) return result;
+  if (!BuildArena(ActiveWorld(), settings, ArenaTuningFromSettings())) return result;
   const FloatPair gd = GetGravityAndDrag();
   GetPhysicsWorld().Initialise(gd.first, gd.second);
 
@@ -91,7 +91,7 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
   for (uint64_t f = 0; f < frames && !g_ended; ++f) {
     WorldDirector(ActiveWorld()).Step();
     GetPhysicsWorld().Step(kStepSeconds);
-    for (BotController& b : bots) b.Update();
+    for (BotController& b : bots) b.Update(ActiveWorld().registry);
     platform::AdvanceVirtualClock(kStepMs);
   }
   for (BotController& b : bots) b.Finish();
