@@ -24,6 +24,7 @@
 #include "sim/match/arena.h"
 #include "sim/match/world.h"
 #include "sim/physics/physics_world.h"
+#include "tests/sim/shipped_matches.h"
 #include "tests/sim/sim_fixture.h"
 
 namespace QUILO {
@@ -79,15 +80,6 @@ void Effect(EffectDesc d) {
 }
 void EndAll(uint8_t code) { Call(6, code); }
 
-const std::vector<MatchType>& ShippedTypes() {
-  static const std::vector<MatchType> types = [] {
-    std::vector<MatchType> t;
-    ReadMatchTypesFile(QUILO_CONTENT_DIR "/Bin/MatchTypes.cfg", t);
-    return t;
-  }();
-  return types;
-}
-
 // Everything that can be in play is: every pinball, every boid launched at
 // a side, every gremlin awake.
 void FillArena() {
@@ -112,15 +104,10 @@ struct Golden {
 };
 
 uint64_t PlayAndHash(const Golden& c) {
-  const MatchType& t = ShippedTypes()[c.type];
-  MatchSettings m = c.players == 4 ? t.settings4 : c.players == 6 ? t.settings6 : t.settings8;
+  MatchSettings m = testing::ShippedSettings(c.type, c.players);
   m.seed = c.seed;
   m.timeLimit = 300;
-  m.pinballs = 25;
-  m.bumpers = 15;
-  m.boids = 150;
-  m.trainWalls = 150;
-  m.bombs = 20;
+  testing::WithTheMostOfEverything(m);
   SetCurrentMatch(m);
 
   Hash hash;
@@ -172,24 +159,24 @@ class GoldenMatch : public testing::SimTest, public ::testing::WithParamInterfac
 
 TEST_P(GoldenMatch, HashesAsRecorded) {
   const Golden& c = GetParam();
-  ASSERT_LT(c.type, ShippedTypes().size());
+  ASSERT_LT(c.type, testing::ShippedMatchTypes().size());
   const uint64_t got = PlayAndHash(c);
   EXPECT_EQ(got, c.hash) << "now: {" << c.type << ", " << int(c.players) << ", " << c.seed << ", "
                          << (c.filled ? "true" : "false") << ", 0x" << std::hex << got << "ull},";
 }
 
 TEST(GoldenMatchTable, CoversEveryShippedTypeAndSize) {
-  for (size_t type = 0; type < ShippedTypes().size(); ++type)
+  for (size_t type = 0; type < testing::ShippedMatchTypes().size(); ++type)
     for (uint8_t players : {4, 6, 8}) {
       int runs = 0;
       for (const Golden& g : kGolden) runs += g.type == type && g.players == players;
-      EXPECT_EQ(runs, 2) << ShippedTypes()[type].name << " on " << int(players);
+      EXPECT_EQ(runs, 2) << testing::ShippedMatchTypes()[type].name << " on " << int(players);
     }
 }
 
 std::string GoldenName(const ::testing::TestParamInfo<Golden>& info) {
   std::string name;
-  for (char ch : ShippedTypes()[info.param.type].name)
+  for (char ch : testing::ShippedMatchTypes()[info.param.type].name)
     if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
   return std::to_string(info.param.type) + name + "_" + std::to_string(info.param.players) +
          "Players_Seed" + std::to_string(info.param.seed);

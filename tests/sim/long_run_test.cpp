@@ -20,6 +20,7 @@
 #include "sim/match/arena.h"
 #include "sim/match/world.h"
 #include "sim/physics/physics_world.h"
+#include "tests/sim/shipped_matches.h"
 #include "tests/sim/sim_fixture.h"
 
 namespace QUILO {
@@ -128,17 +129,7 @@ INSTANTIATE_TEST_SUITE_P(LongRun, TenMinutesOfPhysics,
                                   std::to_string(info.param.seed);
                          });
 
-// The match types the game ships, read from the content folder's file as
-// the game reads its own copy, so that a type added or changed there is run
-// here too.
-const std::vector<MatchType>& ShippedMatchTypes() {
-  static const std::vector<MatchType> types = [] {
-    std::vector<MatchType> t;
-    ReadMatchTypesFile(QUILO_CONTENT_DIR "/Bin/MatchTypes.cfg", t);
-    return t;
-  }();
-  return types;
-}
+using testing::ShippedMatchTypes;
 
 TEST(ShippedMatchTypes, AreAllRead) {
   // Fewer would silently leave types without a long run below.
@@ -154,9 +145,8 @@ class FiveMinutesWithTheDirector : public testing::SimTest,
                                    public ::testing::WithParamInterface<RuleRun> {};
 
 TEST_P(FiveMinutesWithTheDirector, StaysFiniteAndInside) {
-  const MatchType& t = ShippedMatchTypes()[GetParam().type];
   const uint8_t n = GetParam().players;
-  MatchSettings m = n == 4 ? t.settings4 : n == 6 ? t.settings6 : t.settings8;
+  MatchSettings m = testing::ShippedSettings(GetParam().type, n);
   // The seed follows the size, so each type sees several layouts.
   m.seed = 1000u + 17u * n;
   m.timeLimit = 300;

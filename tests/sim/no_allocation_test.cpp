@@ -11,6 +11,7 @@
 #include "sim/match/arena.h"
 #include "sim/match/world.h"
 #include "sim/physics/physics_world.h"
+#include "tests/sim/shipped_matches.h"
 #include "tests/sim/sim_fixture.h"
 
 namespace {
@@ -39,11 +40,7 @@ TEST_F(NoAllocationTest, ARunningFrameAllocatesNothing) {
     m.gameModeRule = centre;
     m.ringBumperRule = 8;
     m.drainRule = 1;
-    m.pinballs = 25;
-    m.bumpers = 15;
-    m.boids = 150;
-    m.trainWalls = 150;
-    m.bombs = 20;
+    testing::WithTheMostOfEverything(m);
     SetCurrentMatch(m);
     ASSERT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
     EntityRegistry& reg = EntityRegistry::Instance();

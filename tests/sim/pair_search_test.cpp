@@ -24,6 +24,7 @@
 #include "sim/match/world.h"
 #include "sim/physics/pair_grid.h"
 #include "sim/physics/physics_world.h"
+#include "tests/sim/shipped_matches.h"
 #include "tests/sim/sim_fixture.h"
 
 namespace QUILO {
@@ -32,15 +33,6 @@ namespace {
 constexpr int kFrameMs = 16;
 constexpr int kFrames = 150;
 constexpr size_t kMaxRecord = 64;
-
-const std::vector<MatchType>& ShippedTypes() {
-  static const std::vector<MatchType> types = [] {
-    std::vector<MatchType> t;
-    ReadMatchTypesFile(QUILO_CONTENT_DIR "/Bin/MatchTypes.cfg", t);
-    return t;
-  }();
-  return types;
-}
 
 int g_meddles = 0;
 
@@ -100,17 +92,10 @@ Played Play(const MatchRun& r, PairSearch mode) {
   EntityRegistry& reg = EntityRegistry::Instance();
   reg.Clear();
   ResetMatchScores();
-  const MatchType& t = ShippedTypes()[r.type];
-  MatchSettings m = r.players == 4 ? t.settings4 : r.players == 6 ? t.settings6 : t.settings8;
+  MatchSettings m = testing::ShippedSettings(r.type, r.players);
   m.seed = r.seed;
   m.timeLimit = 300;
-  if (r.largest) {
-    m.pinballs = 25;
-    m.bumpers = 15;
-    m.boids = 150;
-    m.trainWalls = 150;
-    m.bombs = 20;
-  }
+  if (r.largest) testing::WithTheMostOfEverything(m);
   SetCurrentMatch(m);
   Outward() = SimOutward{};
   Outward().reportAward = Award;
@@ -169,7 +154,7 @@ class GridAgainstAllPairs : public testing::SimTest, public ::testing::WithParam
 
 TEST_P(GridAgainstAllPairs, SameBytesEveryFrame) {
   const MatchRun& r = GetParam();
-  ASSERT_LT(r.type, ShippedTypes().size());
+  ASSERT_LT(r.type, testing::ShippedMatchTypes().size());
   const Played grid = Play(r, PairSearch::Grid);
   const Played reference = Play(r, PairSearch::AllPairs);
   ASSERT_EQ(grid.frames.size(), reference.frames.size());
@@ -184,7 +169,7 @@ TEST_P(GridAgainstAllPairs, SameBytesEveryFrame) {
 std::vector<MatchRun> Runs() {
   // Every type as the largest match on 8 players, and as it ships on 4 or 6.
   std::vector<MatchRun> runs;
-  for (size_t t = 0; t < ShippedTypes().size(); ++t) {
+  for (size_t t = 0; t < testing::ShippedMatchTypes().size(); ++t) {
     const uint32_t s = static_cast<uint32_t>(t);
     runs.push_back({t, 8, 700u + s, true, true});
     runs.push_back({t, static_cast<uint8_t>(t % 2 == 0 ? 4 : 6), 900u + s, false, t % 3 != 0});
