@@ -3,42 +3,20 @@
 // honour stops with one line on stderr, status 2 and nothing on stdout.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
-#ifndef QUILO_HEADLESS
-#error "tests/tools/CMakeLists.txt passes the path of quilo-headless"
-#endif
+#include "tests/tools/run_headless.h"
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = QUILO::testing::HeadlessRun;
 
 // Runs the runner beside the game's Bin/ with `line`.
 Outcome RunHeadless(const std::string& line) {
-  const std::string errFile = ::testing::TempDir() + "headless_err_" + std::to_string(::getpid()) + ".txt";
-  const std::string command =
-      "cd '" QUILO_GAME_DIR "' && '" QUILO_HEADLESS "' " + line + " 2> '" + errFile + "'";
-  Outcome r;
-  std::FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int status = ::pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (std::FILE* e = std::fopen(errFile.c_str(), "r")) {
-    while ((n = std::fread(buf, 1, sizeof buf, e)) > 0) r.err.append(buf, n);
-    std::fclose(e);
-  }
-  std::remove(errFile.c_str());
-  return r;
+  return QUILO::testing::RunHeadless(QUILO_GAME_DIR, line,
+                                     ::testing::TempDir() + "headless_err_" + std::to_string(::getpid()) + ".txt");
 }
 
 TEST(HeadlessCommandLineTest, RefusesWhatTheCommandCannotHonourBeforeAnyWork) {

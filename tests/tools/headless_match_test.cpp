@@ -1,9 +1,7 @@
 // quilo-headless match with computer players of chosen kinds, run in a
 // folder of its own with the shipped match types and settings.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -11,34 +9,16 @@
 #include <string>
 
 #include "tests/config/temp_folder.h"
+#include "tests/tools/run_headless.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct HeadlessRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using QUILO::testing::HeadlessRun;
 
 HeadlessRun Headless(const std::string& folder, const std::string& options) {
-  const std::string errFile = folder + "/stderr.txt";
-  const std::string command =
-      "cd '" + folder + "' && '" + QUILO_HEADLESS + "' match " + options + " 2>'" + errFile + "'";
-  HeadlessRun r;
-  std::FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int status = ::pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(errFile);
-  std::stringstream s;
-  s << in.rdbuf();
-  r.err = s.str();
-  return r;
+  return QUILO::testing::RunHeadless(folder, "match " + options, folder + "/stderr.txt");
 }
 
 // The shipped settings and match types with controllerKind set to `kind`,

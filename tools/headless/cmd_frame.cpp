@@ -144,22 +144,12 @@ int Frame(const headless::Args& args) {
   const uint32_t seed = static_cast<uint32_t>(args.GetInt("--seed", 1));
   if (!headless::StartFrameOutput()) return 1;
 
-  if (scene != "arena" && scene != "menu" && scene != "sprites") {
-    std::fprintf(stderr, "quilo-headless: --scene takes arena, menu or sprites\n");
-    return 2;
-  }
+  // The command line was checked against the declared options: the scene
+  // is one of three and the arena has 4, 6 or 8 players.
   if (scene == "arena") {
-    if (players != 4 && players != 6 && players != 8) {
-      std::fprintf(stderr, "quilo-headless: --players takes 4, 6 or 8\n");
-      return 2;
-    }
     MatchSettings m = Showcase(players, seed);
-    const char* const matchOptions[] = {"--match-type", "--game-mode", "--ring-bumper", "--ownership",
-                                        "--scoring", "--drain-penalty", "--drain-rule", "--boid-rule",
-                                        "--stage-rule", "--point-limit", "--time-limit", "--pinballs",
-                                        "--bumpers", "--boids", "--train-walls", "--bombs"};
-    bool asMatch = false;
-    for (const char* key : matchOptions) asMatch = args.Has(key) || asMatch;
+    bool asMatch = args.Has("--match-type") || args.Has("--time-limit");
+    for (const headless::Option& o : headless::MatchRuleOptions()) asMatch = args.Has(o.name) || asMatch;
     if (asMatch) {
       LoadMatchTypes();
       m = GetMatchSettings(static_cast<uint8_t>(args.GetInt("--match-type", 0)), static_cast<uint8_t>(players),
