@@ -145,24 +145,60 @@ bool DecodeJpeg(const std::vector<uint8_t>& bytes, Image& out) {
   return true;
 }
 
+namespace {
+
+// The file header and the info header's fields both BMP readers need, checked:
+// a known depth and compression, a size within bounds, and pixel rows that
+// lie inside a file of `fileSize` bytes.
+struct BmpHeader {
+  uint32_t dataOffset = 0;
+  uint32_t headerSize = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  bool topDown = false;
+  uint16_t bpp = 0;
+  uint32_t compression = 0;
+  uint64_t stride = 0;
+};
+
+bool ReadBmpHeader(const std::vector<uint8_t>& b, uint64_t fileSize, BmpHeader& h) {
+  if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') return false;
+  h.dataOffset = Le32(&b[10]);
+  h.headerSize = Le32(&b[14]);
+  if (h.headerSize < 40 || 14ull + h.headerSize > b.size()) return false;
+  h.width = static_cast<int32_t>(Le32(&b[18]));
+  const int32_t rawHeight = static_cast<int32_t>(Le32(&b[22]));
+  h.bpp = Le16(&b[28]);
+  h.compression = Le32(&b[30]);
+  if (h.width <= 0 || h.width > 16384 || rawHeight == 0 || rawHeight < -16384 || rawHeight > 16384)
+    return false;
+  if (h.bpp != 1 && h.bpp != 4 && h.bpp != 8 && h.bpp != 16 && h.bpp != 24 && h.bpp != 32) return false;
+  if (h.compression != 0 /* BI_RGB */ && h.compression != 3 /* BI_BITFIELDS */) return false;
+  if (h.compression == 3 && h.bpp != 16 && h.bpp != 32) return false;
+  h.topDown = rawHeight < 0;
+  h.height = h.topDown ? -rawHeight : rawHeight;
+  h.stride = ((static_cast<uint64_t>(h.width) * h.bpp + 31) / 32) * 4;
+  return h.dataOffset <= fileSize && h.stride * h.height <= fileSize - h.dataOffset;
+}
+
+}  // namespace
+
 // Uncompressed BMPs of 24 and 32 bits (BI_RGB or BI_BITFIELDS), 16-bit
 // bitfields, and palettes of 1, 4 and 8 bits; bottom-up or top-down. Every
 // size and offset comes from the file, so each is checked before use.
 bool DecodeBmp(const std::vector<uint8_t>& b, Image& out) {
   out = Image{};
-  if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') return false;
-  const uint32_t dataOffset = Le32(&b[10]);
-  const uint32_t headerSize = Le32(&b[14]);
-  if (headerSize < 40 || 14ull + headerSize > b.size()) return false;
-  const int32_t width = static_cast<int32_t>(Le32(&b[18]));
-  const int32_t rawHeight = static_cast<int32_t>(Le32(&b[22]));
-  const uint16_t bpp = Le16(&b[28]);
-  const uint32_t compression = Le32(&b[30]);
+  BmpHeader hdr;
+  if (!ReadBmpHeader(b, b.size(), hdr)) return false;
+  const uint32_t dataOffset = hdr.dataOffset;
+  const uint32_t headerSize = hdr.headerSize;
+  const int32_t width = hdr.width;
+  const int32_t height = hdr.height;
+  const bool topDown = hdr.topDown;
+  const uint16_t bpp = hdr.bpp;
+  const uint32_t compression = hdr.compression;
+  const uint64_t stride = hdr.stride;
   uint32_t colours = Le32(&b[46]);
-  if (width <= 0 || width > 16384 || rawHeight == 0 || rawHeight < -16384 || rawHeight > 16384)
-    return false;
-  const bool topDown = rawHeight < 0;
-  const int32_t height = topDown ? -rawHeight : rawHeight;
 
   uint32_t rMask = 0x00FF0000, gMask = 0x0000FF00, bMask = 0x000000FF, aMask = 0;
   if (compression == 3 /* BI_BITFIELDS */) {
@@ -172,8 +208,6 @@ bool DecodeBmp(const std::vector<uint8_t>& b, Image& out) {
     gMask = Le32(&b[maskAt + 4]);
     bMask = Le32(&b[maskAt + 8]);
     if (headerSize >= 56) aMask = Le32(&b[54 + 12]);
-  } else if (compression != 0 /* BI_RGB */) {
-    return false;
   } else if (bpp == 16) {
     rMask = 0x7C00;
     gMask = 0x03E0;
@@ -181,8 +215,6 @@ bool DecodeBmp(const std::vector<uint8_t>& b, Image& out) {
   } else if (bpp == 32) {
     aMask = 0xFF000000;
   }
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
-  if (compression == 3 && bpp != 16 && bpp != 32) return false;
 
   std::vector<uint32_t> palette;
   if (bpp <= 8) {
@@ -192,9 +224,6 @@ bool DecodeBmp(const std::vector<uint8_t>& b, Image& out) {
     for (uint32_t i = 0; i < colours; ++i)
       palette.push_back(Pack(255, b[at + i * 4 + 2], b[at + i * 4 + 1], b[at + i * 4]));
   }
-
-  const uint64_t stride = ((static_cast<uint64_t>(width) * bpp + 31) / 32) * 4;
-  if (dataOffset > b.size() || stride * height > b.size() - dataOffset) return false;
 
   int rs, rb, gs, gb, bs, bbits, as, ab;
   MaskShift(rMask, rs, rb);
@@ -322,24 +351,10 @@ bool JpegSize(const std::vector<uint8_t>& b, int32_t& w, int32_t& h) {
 }
 
 bool BmpSize(const std::vector<uint8_t>& b, uint64_t fileSize, int32_t& w, int32_t& h) {
-  if (b.size() < 34 || b[0] != 'B' || b[1] != 'M') return false;
-  const uint32_t dataOffset = Le32(&b[10]);
-  const uint32_t headerSize = Le32(&b[14]);
-  if (headerSize < 40 || 14ull + headerSize > b.size()) return false;
-  const int32_t width = static_cast<int32_t>(Le32(&b[18]));
-  const int32_t rawHeight = static_cast<int32_t>(Le32(&b[22]));
-  const uint16_t bpp = Le16(&b[28]);
-  const uint32_t compression = Le32(&b[30]);
-  if (width <= 0 || width > 16384 || rawHeight == 0 || rawHeight < -16384 || rawHeight > 16384)
-    return false;
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
-  if (compression != 0 && compression != 3) return false;
-  if (compression == 3 && bpp != 16 && bpp != 32) return false;
-  const int32_t height = rawHeight < 0 ? -rawHeight : rawHeight;
-  const uint64_t stride = ((static_cast<uint64_t>(width) * bpp + 31) / 32) * 4;
-  if (dataOffset > fileSize || stride * height > fileSize - dataOffset) return false;
-  w = width;
-  h = height;
+  BmpHeader hdr;
+  if (!ReadBmpHeader(b, fileSize, hdr)) return false;
+  w = hdr.width;
+  h = hdr.height;
   return true;
 }
 
