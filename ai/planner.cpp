@@ -61,6 +61,26 @@ void Planner::SetWalls(std::vector<Segment> walls, float radius) {
   walls_ = std::move(walls);
   radius_ = radius;
   wallsRead_ = true;
+  ShapeWalls();
+}
+
+void Planner::ShapeWalls() const {
+  shapes_.clear();
+  // One unit beyond the radius, so that a ball outside the box is surely
+  // further than the radius from the wall, whatever the rounding.
+  const float reach = radius_ + 1.0f;
+  for (const Segment& s : walls_) {
+    WallShape w;
+    w.a = s.Start();
+    w.ab = s.End() - w.a;
+    w.len2 = LengthSquared(w.ab);
+    const Vec2 b = s.End();
+    w.minX = (w.a.x < b.x ? w.a.x : b.x) - reach;
+    w.maxX = (w.a.x < b.x ? b.x : w.a.x) + reach;
+    w.minY = (w.a.y < b.y ? w.a.y : b.y) - reach;
+    w.maxY = (w.a.y < b.y ? b.y : w.a.y) + reach;
+    shapes_.push_back(w);
+  }
 }
 
 void Planner::SetArena(const EntityRegistry* arena) {
@@ -72,6 +92,7 @@ void Planner::SetArena(const EntityRegistry* arena) {
 void Planner::ReadWalls() const {
   if (wallsRead_) return;
   if (arena_) walls_ = ArenaWalls(*arena_);
+  ShapeWalls();
   // Before the arena is built there is nothing to read yet: ask again.
   wallsRead_ = !walls_.empty() || !arena_;
 }
@@ -84,10 +105,11 @@ void Planner::Advance(Vec2& p, Vec2& v) const {
   p = p + kStep * v;
   // A ball that reaches a wall while it moves towards it is mirrored about
   // the line from the contact point to its centre, and slowed.
-  for (const Segment& s : walls_) {
-    const Vec2 a = s.Start();
-    const Vec2 ab = s.End() - a;
-    const float len2 = LengthSquared(ab);
+  for (const WallShape& w : shapes_) {
+    if (p.x < w.minX || p.x > w.maxX || p.y < w.minY || p.y > w.maxY) continue;
+    const Vec2 a = w.a;
+    const Vec2 ab = w.ab;
+    const float len2 = w.len2;
     float along = len2 > 0.0f ? Dot(p - a, ab) / len2 : 0.0f;
     along = along < 0.0f ? 0.0f : (along > 1.0f ? 1.0f : along);
     const Vec2 q = a + along * ab;

@@ -106,6 +106,16 @@ class Planner {
   mutable bool wallsRead_ = false;
   mutable std::vector<Segment> walls_;
   float radius_ = kBallRadius;
+  // Each wall as the forecast tests it, worked out once when the walls are
+  // read: a forecast moves every ball a few dozen steps a frame, each step
+  // against every wall.
+  struct WallShape {
+    Vec2 a, ab;
+    float len2;
+    float minX, minY, maxX, maxY;  // the wall's box, widened past the ball's reach
+  };
+  mutable std::vector<WallShape> shapes_;
+  void ShapeWalls() const;
 
   // One match frame of a forecast ball: pull and drag, move, bounce.
   void Advance(Vec2& p, Vec2& v) const;
