@@ -15,6 +15,7 @@
 
 #include "app/frames.h"
 #include "app/wiring.h"
+#include "config/game_config.h"
 #include "config/match_types.h"
 #include "net/network.h"
 #include "net/network_manager.h"
@@ -112,6 +113,9 @@ int Lan(const headless::Args& args) {
     event("begin", GetLocalSlot());
     mm.BeginMatch();
   };
+  // Machines to reach by address as well as by broadcast (a joiner asks
+  // each for its game, a host announces to each); read at the network's start.
+  GetGameConfig().commandLineHostAddresses = SplitAddressList(args.Get("--host-address"));
   mm.StartUp();
   if (!Network().IsInitialised()) {
     std::fprintf(stderr, "lan: no network\n");
@@ -213,12 +217,13 @@ int Lan(const headless::Args& args) {
 QUILO_HEADLESS_COMMAND("lan",
                        "host --machines K [--arena 4|6|8] [--match-type T] [--time S] [--seed X] [rule and count options] "
                        "| join, "
-                       "[--control bot|script|idle] [--leave-after S] [--lobby-timeout ms]: one machine of a "
+                       "[--control bot|script|idle] [--leave-after S] [--lobby-timeout ms] [--host-address A[,B...]]: "
+                       "one machine of a "
                        "LAN match over UDP, to its end; only inside a network namespace",
                        Lan,
                        headless::Options{headless::Word({"host", "join"}), headless::Int("--machines", 1, 7),
                                          headless::Text("--control", {"bot", "script", "idle"}),
-                                         headless::Seconds("--leave-after"), headless::Int("--lobby-timeout", 0, INT32_MAX),
+                                         headless::Seconds("--leave-after"), headless::Int("--lobby-timeout", 0, INT32_MAX), headless::Text("--host-address"),
                                          headless::MatchType("--match-type"), headless::Players("--arena"),
                                          headless::Seconds("--time"), headless::Seed("--seed")} +
                            headless::MatchRuleOptions());

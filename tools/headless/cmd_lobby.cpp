@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "config/game_config.h"
 #include "net/network.h"
 #include "tools/headless/command.h"
 
@@ -38,6 +39,9 @@ int Lobby(const headless::Args& args) {
   uint8_t joinResult = 255;
   bool joinAnswered = false;
   NetworkHooks& h = Network().Hooks();
+  // Machines to reach by address as well as by broadcast.
+  const std::vector<std::string> listed = SplitAddressList(args.Get("--host-address"));
+  h.getHostAddresses = [listed] { return listed; };
   h.beginMatch = [&] { ++begun; };
   h.onJoinResult = [&](uint8_t s) {
     joinResult = s;
@@ -100,9 +104,10 @@ int Lobby(const headless::Args& args) {
 }  // namespace
 
 QUILO_HEADLESS_COMMAND("lobby",
-                       "--host --players N | --join, [--arena 4|6|8] [--timeout ms]: one machine of a UDP lobby, "
+                       "--host --players N | --join, [--arena 4|6|8] [--timeout ms] [--host-address A[,B...]]: one "
+                       "machine of a UDP lobby, "
                        "up to the Begin; only inside a network namespace",
                        Lobby,
                        headless::Options{headless::Flag("--host"), headless::Flag("--join"),
                                          headless::Int("--players", 1, 7), headless::Int("--timeout", 0, INT32_MAX),
-                                         headless::Players("--arena")});
+                                         headless::Players("--arena"), headless::Text("--host-address")});
