@@ -1,7 +1,9 @@
 #include "net/discovery.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "net/network_manager.h"
 #include "platform/udp.h"
 
 namespace QUILO {
@@ -24,6 +26,70 @@ std::vector<uint32_t> ResolveHostAddresses(const std::vector<std::string>& texts
     if (std::find(out.begin(), out.end(), host) == out.end()) out.push_back(host);
   }
   return out;
+}
+
+// The lobby and the transport each call in here at one place: AnnounceLobby
+// remembers what it announced, the flush sends announcements and queries
+// alone (Transport::SendAlone, at the end).
+
+void NetworkManager::StartDiscovery() {
+  if (hooks_.getHostAddresses) listedAddresses_ = ResolveHostAddresses(hooks_.getHostAddresses(), stderr);
+  RefreshAnnounceTargets();
+  interfacesWatch_.Restart();
+}
+
+void NetworkManager::SetListedAddresses(std::vector<uint32_t> addresses) {
+  listedAddresses_ = std::move(addresses);
+  RefreshAnnounceTargets();
+}
+
+void NetworkManager::RefreshAnnounceTargets() {
+  // Only a transport on real sockets looks at the machine's interfaces: one
+  // wired to a tap is a test's, and its LANs are the test's own.
+  std::vector<uint32_t> targets;
+  if (initialised_) targets = platform::BroadcastAddresses(platform::ListInterfaces());
+  for (uint32_t a : listedAddresses_)
+    if (std::find(targets.begin(), targets.end(), a) == targets.end()) targets.push_back(a);
+  transport_.SetAnnounceTargets(std::move(targets));
+}
+
+void NetworkManager::UpdateDiscovery() {
+  if (initialised_ && interfacesWatch_.Elapsed() > 0) {
+    interfacesWatch_.Restart();
+    RefreshAnnounceTargets();
+  }
+  // Asked while looking for games and while joined, so that the game keeps
+  // being heard until it starts.
+  if (state_ != Idle && state_ != Joined) return;
+  if (listedAddresses_.empty() || queryWatch_.Elapsed() == 0) return;
+  queryWatch_.Restart();
+  uint8_t p[kGameQueryLength] = {kGameQueryVersion};
+  for (uint32_t a : listedAddresses_) Queue(msg::GameQuery, a, p, kGameQueryLength);
+}
+
+void NetworkManager::RememberAnnounce(const uint8_t* payload, uint8_t length) {
+  std::memcpy(announce_, payload, length);
+  announceLength_ = length;
+}
+
+void NetworkManager::OnGameQuery(const NetMessage& m) {
+  // Only an open lobby has a game to tell of, and only to another machine.
+  if (state_ != Hosting || m.local || announceLength_ == 0) return;
+  if (m.address == kLoopbackAddress || m.address == kBroadcastAddress || m.address == 0) return;
+  // Never more bytes back than came in (a forged sender gains nothing).
+  if (m.length < kGameQueryLength || announceLength_ > m.length) return;
+  Queue(msg::Announce, m.address, announce_, announceLength_);
+}
+
+void Transport::SendAlone(const NetMessage& m) {
+  Datagram d;
+  if (!AppendMessage(d, m)) return;
+  if (m.address != kBroadcastAddress) {
+    SendDatagram(m.address, d.data, d.length);
+    return;
+  }
+  SendDatagram(kBroadcastAddress, d.data, d.length);
+  for (uint32_t to : announceTargets_) SendDatagram(to, d.data, d.length);
 }
 
 }  // namespace QUILO

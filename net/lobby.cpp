@@ -52,6 +52,7 @@ uint8_t NetworkManager::AnnounceLobby(const MatchSettings& s) {
     length = 2 + kMatchSettingsSize;
   }
   Queue(msg::Announce, kBroadcastAddress, p, length);
+  RememberAnnounce(p, length);
   return RemotePlayerCount();
 }
 

@@ -42,6 +42,7 @@ bool NetworkManager::Init() {
   transport_.RestartClock();
   state_ = Idle;
   initialised_ = true;
+  StartDiscovery();
   return true;
 }
 
@@ -63,6 +64,7 @@ void NetworkManager::Update() {
                         [this](uint32_t a) { PeerLost(a); });
   if (state_ == HostStarting && startWatch_.Elapsed() > 0) Queue(msg::Begin, kBroadcastAddress, nullptr, 0);
   if (state_ == HostPlaying) UpdateMatch();
+  UpdateDiscovery();
   transport_.Flush(slotAddress_, SlotCount());
 }
 
@@ -84,6 +86,7 @@ bool NetworkManager::FromHost(const NetMessage& m) const {
 void NetworkManager::Dispatch(const NetMessage& m) {
   switch (m.type) {
     case msg::Announce: OnAnnounce(m); break;
+    case msg::GameQuery: OnGameQuery(m); break;
     case msg::JoinRequest: OnJoinRequest(m); break;
     case msg::JoinReply: OnJoinReply(m); break;
     case msg::Start: OnStart(m); break;

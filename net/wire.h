@@ -17,6 +17,21 @@
 // LengthFlag. An ack is the acknowledged type plus AckFlag followed by the
 // acknowledged sequence number; it keeps ReliableFlag, so the number is
 // always there, and it never carries a length or payload.
+//
+// GameQuery (0x23 '#', unreliable, LengthFlag): a machine asks a host it
+// knows by address, beyond the reach of its broadcasts, for its game.
+//
+//   +------+--------+---------+------------------------------------+
+//   | 0x23 | length | version | zeros, to kGameQueryLength in all  |
+//   +------+--------+---------+------------------------------------+
+//     1      1, >= 58   1 (1)   the rest of the payload
+//
+// A host with an open lobby answers with its Announce, sent to the asker
+// alone; anything else ignores it. A query is never shorter than the
+// longest Announce (58 payload bytes), so a forged sender address never
+// draws more bytes from a host than it sent. A machine that speaks only
+// the older wire splits it by its length byte and passes it over as an
+// unreliable type it does not know.
 #include <cstddef>
 #include <cstdint>
 
@@ -31,6 +46,7 @@ constexpr uint8_t LengthFlag = 0x20;
 namespace msg {
 constexpr uint8_t Snapshot = 0x20;      // ' '
 constexpr uint8_t Announce = 0x21;      // '!'
+constexpr uint8_t GameQuery = 0x23;     // '#'
 constexpr uint8_t JoinReply = 0x41;     // 'A'
 constexpr uint8_t Begin = 0x42;         // 'B'
 constexpr uint8_t Score = 0x43;         // 'C'
@@ -45,6 +61,9 @@ constexpr uint8_t Start = 0x60;         // '`'
 
 constexpr size_t kMaxDatagram = 1024;
 constexpr size_t kMaxPayload = 255;
+
+constexpr uint8_t kGameQueryVersion = 1;
+constexpr uint8_t kGameQueryLength = 58;  // the longest Announce's payload
 
 // Where an address is stored, these two stand for everybody and for this
 // machine itself.

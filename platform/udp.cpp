@@ -127,9 +127,14 @@ std::vector<uint32_t> BroadcastAddresses(const std::vector<NetInterface>& interf
   std::vector<uint32_t> out;
   for (const NetInterface& n : interfaces) {
     if (!n.up || n.loopback || !n.canBroadcast) continue;
+    // An address added without one (`ip addr add` without `brd`, which the
+    // C library then reports as the address itself) still has its subnet's:
+    // the kernel routes that as a broadcast all the same.
+    const bool none = n.broadcast == 0 || n.broadcast == n.address;
+    const uint32_t to = none ? (n.address | ~n.netmask) : n.broadcast;
     // A /32 or /31 has no broadcast of its own; 255.255.255.255 is sent anyway.
-    if (n.broadcast == 0 || n.broadcast == n.address || n.broadcast == 0xFFFFFFFFu) continue;
-    if (std::find(out.begin(), out.end(), n.broadcast) == out.end()) out.push_back(n.broadcast);
+    if (PrefixLength(n.netmask) >= 31 || to == n.address || to == 0xFFFFFFFFu) continue;
+    if (std::find(out.begin(), out.end(), to) == out.end()) out.push_back(to);
   }
   return out;
 }

@@ -26,7 +26,7 @@ NetInterface Iface(const char* name, uint32_t address, uint32_t mask, uint32_t b
 // every LAN it is on is reached by its own broadcast address, once.
 TEST(BroadcastAddressesTest, OneForEachUpLanThatCanBroadcast) {
   const uint32_t m24 = MakeHost(255, 255, 255, 0);
-  const std::vector<NetInterface> list = {
+  std::vector<NetInterface> list = {
       Iface("lo", MakeHost(127, 0, 0, 1), MakeHost(255, 0, 0, 0), 0, true, true),
       Iface("eth0", MakeHost(10, 0, 0, 5), m24, MakeHost(10, 0, 0, 255)),
       Iface("eth0", MakeHost(10, 0, 0, 6), m24, MakeHost(10, 0, 0, 255)),  // a second address, same LAN
@@ -34,12 +34,22 @@ TEST(BroadcastAddressesTest, OneForEachUpLanThatCanBroadcast) {
       Iface("tun0", MakeHost(172, 16, 4, 2), MakeHost(255, 255, 255, 255), 0),  // point to point
       Iface("eth1", MakeHost(10, 9, 0, 1), m24, MakeHost(10, 9, 0, 255), false),  // down
       Iface("eth2", MakeHost(10, 8, 0, 1), MakeHost(255, 255, 255, 255), MakeHost(10, 8, 0, 1)),  // a /32
+      Iface("eth3", MakeHost(10, 7, 0, 1), MakeHost(255, 255, 255, 254), 0),  // a /31
   };
+  // Added without a broadcast address, as `ip addr add` does, and reported
+  // with none or with its own address in its place: its subnet's.
+  for (NetInterface bare : {Iface("eth4", MakeHost(10, 78, 0, 1), m24, 0),
+                            Iface("eth5", MakeHost(10, 79, 0, 1), m24, MakeHost(10, 79, 0, 1))}) {
+    bare.canBroadcast = true;
+    list.push_back(bare);
+  }
+  list[list.size() - 3].canBroadcast = true;  // the /31
   EXPECT_EQ(platform::BroadcastAddresses(list),
-            (std::vector<uint32_t>{MakeHost(10, 0, 0, 255), MakeHost(192, 168, 255, 255)}));
+            (std::vector<uint32_t>{MakeHost(10, 0, 0, 255), MakeHost(192, 168, 255, 255), MakeHost(10, 78, 0, 255),
+                                   MakeHost(10, 79, 0, 255)}));
   std::vector<std::string> names;
   for (const NetInterface& n : platform::ListeningInterfaces(list)) names.push_back(n.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"eth0", "eth0", "wlan0", "tun0", "eth2"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"eth0", "eth0", "wlan0", "tun0", "eth2", "eth3", "eth4", "eth5"}));
   EXPECT_TRUE(platform::BroadcastAddresses({}).empty());
 }
 
