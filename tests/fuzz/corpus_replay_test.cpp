@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/fuzz/file_checks.h"
+#include "tests/fuzz/net_query_entry.h"
 
 namespace QUILO::fuzz {
 namespace {
@@ -24,7 +25,7 @@ TEST(CorpusReplayTest, EveryKeptFileIsReadWithoutFault) {
   };
   const Reader readers[] = {{"config", CheckConfigFiles},   {"image", CheckImage},
                             {"menu", CheckMenuDescription}, {"texture_list", CheckTextureList},
-                            {"wave", CheckWave}};
+                            {"wave", CheckWave},           {"net_query", CheckGameQuery}};
   for (const Reader& r : readers) {
     const std::filesystem::path dir = std::filesystem::path(QUILO_CORPUS_DIR) / r.folder;
     int files = 0;
