@@ -19,25 +19,23 @@ set -u
 
 net_bridge_ns() { echo "${LAN_PREFIX}-br$1"; }
 
+# A namespace of this run, with lo up, cleaned up on exit.
+net_ns_add() {
+  trap lan_down EXIT
+  trap 'exit 130' INT TERM
+  ip netns add "$1" || return 1
+  ip -n "$1" link set lo up
+}
+
 net_bridge() {
   local ns
   ns=$(net_bridge_ns "$1")
-  trap lan_down EXIT
-  trap 'exit 130' INT TERM
-  ip netns add "$ns" || return 1
-  ip -n "$ns" link set lo up
+  net_ns_add "$ns" || return 1
   ip -n "$ns" link add br0 type bridge
   ip -n "$ns" link set br0 up
 }
 
-net_machine() {
-  local ns
-  ns=$(lan_ns "$1")
-  trap lan_down EXIT
-  trap 'exit 130' INT TERM
-  ip netns add "$ns" || return 1
-  ip -n "$ns" link set lo up
-}
+net_machine() { net_ns_add "$(lan_ns "$1")"; }
 
 # net_link MACHINE IFACE BRIDGE ADDRESS/PREFIX
 net_link() {
