@@ -218,30 +218,22 @@ bool InputManager::KeyPressed(uint8_t code) const {
   return Enabled() && keys_[code] != previousKeys_[code] && keys_[code] == 1;
 }
 
-bool InputManager::ActionHeld(Action a) const {
-  if (!Enabled()) return false;
-  const bool alt = KeyDown(key::kLeftAlt) || KeyDown(key::kRightAlt);
-  for (const Binding& b : kBindings) {
-    if (b.action != a || (b.alt == Alt::kHeld && !alt) || (b.alt == Alt::kNotHeld && alt)) continue;
-    switch (b.source) {
-      case Source::kKey: if (KeyDown(b.code)) return true; break;
-      case Source::kMouseButton: if (buttons_[b.code]) return true; break;
-      case Source::kPad: if (padInputs_[b.code]) return true; break;
-    }
-  }
-  return false;
-}
+bool InputManager::ActionHeld(Action a) const { return AnyBinding(a, false); }
 
-bool InputManager::ActionPressed(Action a) const {
+bool InputManager::ActionPressed(Action a) const { return AnyBinding(a, true); }
+
+bool InputManager::AnyBinding(Action a, bool pressedOnly) const {
   if (!Enabled()) return false;
   const bool alt = KeyDown(key::kLeftAlt) || KeyDown(key::kRightAlt);
   for (const Binding& b : kBindings) {
     if (b.action != a || (b.alt == Alt::kHeld && !alt) || (b.alt == Alt::kNotHeld && alt)) continue;
+    bool on = false;
     switch (b.source) {
-      case Source::kKey: if (KeyPressed(b.code)) return true; break;
-      case Source::kMouseButton: if (buttons_[b.code] && !previousButtons_[b.code]) return true; break;
-      case Source::kPad: if (padInputs_[b.code] && !previousPadInputs_[b.code]) return true; break;
+      case Source::kKey: on = pressedOnly ? KeyPressed(b.code) : KeyDown(b.code); break;
+      case Source::kMouseButton: on = buttons_[b.code] && !(pressedOnly && previousButtons_[b.code]); break;
+      case Source::kPad: on = padInputs_[b.code] && !(pressedOnly && previousPadInputs_[b.code]); break;
     }
+    if (on) return true;
   }
   return false;
 }

@@ -100,6 +100,7 @@ class InputManager {
 
  private:
   bool Enabled() const { return !disabled_ && devicesCreated_; }
+  bool AnyBinding(Action a, bool pressedOnly) const;
 
   bool devicesCreated_ = false;
   uint8_t keys_[256] = {};

@@ -248,7 +248,6 @@ bool ReadPadState(PadState& out) {
   Update();
   PadState merged;
   for (const auto& [id, p] : D().pads) {
-    ++merged.connected;
     for (int b = 0; b < pad::kButtonCount; ++b) merged.buttons[b] = merged.buttons[b] || p.buttons[b];
     for (int a = 0; a < pad::kAxisCount; ++a) {
       // In 32 bits: -32768 has no 16-bit magnitude.

@@ -99,7 +99,6 @@ enum Axis : uint8_t { kLeftX, kLeftY, kRightX, kRightY, kLeftTrigger, kRightTrig
 struct PadState {
   bool buttons[pad::kButtonCount] = {};
   int16_t axes[pad::kAxisCount] = {};
-  int32_t connected = 0;
 };
 
 struct MouseEvent {
