@@ -14,7 +14,10 @@
 // (the window's message pump leaves them queued). SDL hands key events only
 // to the focused window and releases every held key when focus goes, so
 // unlike a background device, keys are not seen while another window is in
-// front.
+// front. Controllers through SDL's game controller API: opened when plugged
+// in (at any time), forgotten when pulled out, their buttons released with
+// them; read in the background, as the game's keyboard device was meant to
+// be.
 //
 // Headless backend: only what is injected, by a test directly or by a script
 // of timed events played against the virtual clock. Script format, one event
