@@ -126,18 +126,23 @@ void BM_MatchTraffic(benchmark::State& state) {
   MatchSettings s;
   s.seed = 4242;
   s.timeLimit = 100000;
+  // The match types come from the game folder (make bench runs the
+  // benchmarks there).
+  LoadMatchTypes();
   if (state.range(0) == 0) {
-    // The first match type for four, from the game folder's match types
-    // (make bench runs the benchmarks there).
-    LoadMatchTypes();
+    // The first match type for four.
     s = GetMatchSettings(0, 4, 100000, 4242);
   } else {
-    // Everything at the most the match settings allow.
+    // Everything at the most the match settings allow: on the plain rules,
+    // on Gremlin Alley (the most entities of all), and on the generator's
+    // match type with 40 train walls.
+    if (state.range(0) == 2) s = GetMatchSettings(3, 8, 100000, 4242);
+    if (state.range(0) == 3) s = GetMatchSettings(6, 8, 100000, 4242);
     s.arena = 8;
     s.pinballs = 25;
     s.bumpers = 15;
     s.boids = 150;
-    s.trainWalls = 150;
+    s.trainWalls = state.range(0) == 3 ? 40 : 150;
     s.bombs = 20;
   }
   platform::UseVirtualClock(1000);
@@ -172,8 +177,8 @@ void BM_MatchTraffic(benchmark::State& state) {
   WriteSnapshot(1, list, [&](const NetMessage& m) {
     snapshotBytes += EncodedSize(m);
     ++snapshotMessages;
-    // Records carried: the index byte limits how far a snapshot reaches.
-    size_t k = m.payload[4], at = kSnapshotHeader;
+    // Records carried: how far the parts' first indices let a snapshot reach.
+    size_t k = SnapshotFirstIndex(m), at = SnapshotHeaderSize(m.type);
     while (at < m.length && k < list.size()) {
       const int32_t n = list[k].recordLength(m.payload + at, m.length - at);
       if (n <= 0) break;
@@ -198,7 +203,7 @@ void BM_MatchTraffic(benchmark::State& state) {
   EntityRegistry::Instance().Clear();
   platform::UseRealClock();
 }
-BENCHMARK(BM_MatchTraffic)->ArgName("largest")->Arg(0)->Arg(1);
+BENCHMARK(BM_MatchTraffic)->ArgName("largest")->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 }  // namespace
 
