@@ -13,8 +13,12 @@
 #             and the others play on to the end
 #   stranger  a fifth machine sends forged scores, ends and flipper presses;
 #             none of them is taken
-#   largest   an 8-player match with every count at its most, so snapshots
-#             take several datagrams a frame: the same as plain
+#   largest   an 8-player match of the type with the most entities, every
+#             count at its most (about 400 replicated entities, so snapshots
+#             take several datagrams a frame and reach past entity 255): the
+#             same as plain, and every whole snapshot a client applied leaves
+#             its entities with the host's records of it, byte for byte
+#   largest6  the same on the generator's match type with 40 train walls
 set -u
 HEADLESS=${1:?path to quilo-headless}
 SCENARIO=${2:?scenario}
@@ -35,18 +39,26 @@ trap 'lan_down; rm -rf "$out"' EXIT
 TIME=${LAN_MATCH_TIME:-20}
 host_opts=()
 [ "$SCENARIO" = leave ] && host_opts=(--leave-after 6)
-if [ "$SCENARIO" = largest ]; then
-  TIME=${LAN_MATCH_TIME:-15}
-  host_opts=(--arena 8 --pinballs 25 --bumpers 15 --boids 150 --train-walls 150 --bombs 20)
-fi
+case "$SCENARIO" in
+  largest|largest6)
+    TIME=${LAN_MATCH_TIME:-15}
+    host_opts=(--arena 8 --pinballs 25 --bumpers 15 --boids 150 --bombs 20)
+    if [ "$SCENARIO" = largest ]; then host_opts+=(--match-type 3 --train-walls 150)
+    else host_opts+=(--match-type 6 --train-walls 40); fi
+    ;;
+esac
+# Every machine reports a hash of each whole snapshot's records.
+checked=()
+case "$SCENARIO" in plain|largest|largest6) checked=(--snapshot-hashes) ;; esac
 # Every machine plays by the computer except one client, which plays a
 # fixed flipper script.
-lan_start 1 "$HEADLESS" lan host --machines 2 --time "$TIME" --seed 4242 "${host_opts[@]}" > "$out/m1.json" 2> "$out/m1.err" &
+lan_start 1 "$HEADLESS" lan host --machines 2 --time "$TIME" --seed 4242 "${host_opts[@]}" "${checked[@]}" \
+  > "$out/m1.json" 2> "$out/m1.err" &
 p1=$!
 sleep 0.2
-lan_start 2 "$HEADLESS" lan join > "$out/m2.json" 2> "$out/m2.err" &
+lan_start 2 "$HEADLESS" lan join "${checked[@]}" > "$out/m2.json" 2> "$out/m2.err" &
 p2=$!
-lan_start 3 "$HEADLESS" lan join --control script > "$out/m3.json" 2> "$out/m3.err" &
+lan_start 3 "$HEADLESS" lan join --control script "${checked[@]}" > "$out/m3.json" 2> "$out/m3.err" &
 p3=$!
 if [ "$SCENARIO" = stranger ]; then
   lan_exec 4 python3 "$here/stranger.py" 2006 $((TIME + 6)) "$(lan_addr 1)" "$(lan_addr 2)" "$(lan_addr 3)" \
@@ -70,7 +82,7 @@ for i in 1 2 3; do echo "machine $i:"; cat "$out/m$i.json" "$out/m$i.err"; done
 python3 - "$SCENARIO" "$killed" "$out" <<'PY'
 import json, os, sys
 scenario, killed, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-arena = 8 if scenario == "largest" else 4
+arena = 8 if scenario.startswith("largest") else 4
 def load(i):
     path = os.path.join(out, f"m{i}.json")
     text = open(path).read().strip()
@@ -89,16 +101,30 @@ def same_match(machines):
     for i in machines:
         check(m[i]["finished"] and m[i]["settings"]["arena"] == arena, f"machine {i} played a {arena}-player match")
 
-if scenario in ("plain", "lossy", "stranger", "largest"):
+def same_records(least_entities):
+    host = m[1]["snapshotHashes"]
+    print(f"host: {len(host)} snapshots of {m[1]['entities']} replicated entities")
+    check(m[1]["entities"] >= least_entities, f"the match replicates at least {least_entities} entities")
+    for i in (2, 3):
+        held = m[i]["snapshotHashes"]
+        differ = [n for n, h in held.items() if host.get(n) != h]
+        print(f"machine {i}: {len(held)} whole snapshots applied, {len(differ)} differ from the host's")
+        check(m[i]["entities"] == m[1]["entities"], f"machine {i} replicates the host's entities")
+        check(not differ, f"machine {i} holds the host's records after every whole snapshot: {differ[:5]}")
+        # A bridge without loss: nearly every snapshot arrives whole.
+        check(len(held) >= max(100, len(host) // 2), f"machine {i} applied most snapshots whole: {len(held)}")
+
+if scenario in ("plain", "lossy", "stranger", "largest", "largest6"):
     check(all(m[i] for i in (1, 2, 3)), "every machine reports")
     if failures: print(failures); sys.exit(1)
     same_match((1, 2, 3))
     check(sorted(m[i]["slot"] for i in (1, 2, 3)) == [0, 1, 2], "the host and two joined slots")
     computer = [e["slot"] for e in m[1]["events"] if e["event"] == "computer"]
     check(computer == list(range(3, arena)), f"the empty slots are the computer's: {computer}")
-    if scenario in ("plain", "largest"):
+    if scenario in ("plain", "largest", "largest6"):
         snaps = {i: m[i]["snapshot"] for i in (1, 2, 3)}
         check(len(set(snaps.values())) == 1 and snaps[1], f"the last snapshot is the same everywhere")
+        same_records({"plain": 1, "largest": 390, "largest6": 280}[scenario])
     if scenario == "stranger":
         for i in (1, 2, 3):
             check(all(abs(s) < 777777 for s in m[i]["scores"]), f"no forged score on machine {i}")
