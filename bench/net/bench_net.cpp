@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/arena_director.h"
 #include "config/match_types.h"
 #include "net/network_manager.h"
 #include "net/simulation_link.h"
@@ -18,6 +19,7 @@
 #include "sim/match/arena.h"
 #include "sim/match/world.h"
 #include "sim/match/current_match.h"
+#include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
 
 namespace {
@@ -121,7 +123,10 @@ void BM_HostUpdate(benchmark::State& state) {
 BENCHMARK(BM_HostUpdate)->Arg(60)->Arg(250);
 
 // A host whose match has every slot held by a remote machine that
-// acknowledges everything; the entities are the real arena's.
+// acknowledges everything; the entities are the real arena's, after ten
+// seconds of play. Arguments: 0 the first match type for four; 1 every count
+// at its most on the plain rules, 2 on Gremlin Alley (the most entities), 3
+// on the generator's type with 40 train walls.
 void BM_MatchTraffic(benchmark::State& state) {
   MatchSettings s;
   s.seed = 4242;
@@ -150,6 +155,16 @@ void BM_MatchTraffic(benchmark::State& state) {
   SetCurrentMatch(s);
   BuildArena(ActiveWorld(), s, ArenaTuning{});
   const ReplicatedList list = RegistryReplicatedEntities();
+  // Ten seconds of play first: a freshly built arena holds much out of play,
+  // whose records are shorter than in a running match.
+  GetPhysicsWorld().Initialise();
+  ArenaDirector director(EntityRegistry::Instance());
+  for (int frame = 0; frame < 600; ++frame) {
+    if (frame % 15 == 0) EntityRegistry::Instance().FlipperCommand(frame / 15 % s.arena, frame / 30 % 2, frame % 30 == 0);
+    director.Step();
+    platform::AdvanceVirtualClock(16);
+    GetPhysicsWorld().Step(0.016f);
+  }
 
   NetworkManager host;
   host.Hooks().replicatedEntities = [&] { return list; };
