@@ -54,7 +54,7 @@ case "$SCENARIO" in
 esac
 # Every machine reports a hash of each whole snapshot's records.
 checked=()
-case "$SCENARIO" in plain|largest|largest6|narrow) checked=(--snapshot-hashes) ;; esac
+case "$SCENARIO" in plain|lossy|largest|largest6|narrow) checked=(--snapshot-hashes) ;; esac
 # Every machine plays by the computer except one client, which plays a
 # fixed flipper script.
 lan_start 1 "$HEADLESS" lan host --machines 2 --time "$TIME" --seed 4242 "${host_opts[@]}" "${checked[@]}" \
@@ -120,7 +120,7 @@ def same_records(least_entities, clients=(2, 3)):
         print(f"machine {i}: {len(held)} whole snapshots applied, {len(differ)} differ from the host's")
         check(m[i]["entities"] == m[1]["entities"], f"machine {i} replicates the host's entities")
         check(not differ, f"machine {i} holds the host's records after every whole snapshot: {differ[:5]}")
-        # A bridge without loss: nearly every snapshot arrives whole.
+        # Even with a tenth of the datagrams lost, most snapshots arrive whole.
         check(len(held) >= max(100, len(host) // 2), f"machine {i} applied most snapshots whole: {len(held)}")
 
 if scenario in ("plain", "lossy", "stranger", "largest", "largest6"):
@@ -133,7 +133,8 @@ if scenario in ("plain", "lossy", "stranger", "largest", "largest6"):
     if scenario in ("plain", "largest", "largest6"):
         snaps = {i: m[i]["snapshot"] for i in (1, 2, 3)}
         check(len(set(snaps.values())) == 1 and snaps[1], f"the last snapshot is the same everywhere")
-        same_records({"plain": 1, "largest": 390, "largest6": 280}[scenario])
+    if scenario in ("plain", "lossy", "largest", "largest6"):
+        same_records({"plain": 1, "lossy": 1, "largest": 390, "largest6": 280}[scenario])
     if scenario == "stranger":
         for i in (1, 2, 3):
             check(all(abs(s) < 777777 for s in m[i]["scores"]), f"no forged score on machine {i}")
