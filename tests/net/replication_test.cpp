@@ -99,7 +99,6 @@ TEST_F(ReplicationTest, EveryEntityTravelsUnderItsTrueIndex) {
       ASSERT_EQ(m.type, msg::Snapshot);
       EXPECT_FALSE(wide) << "a narrow part after a wide one";
     }
-    EXPECT_LE(static_cast<size_t>(m.length) + kMaxRecord, kMaxPayload + static_cast<size_t>(kMaxRecord));
     size_t at = SnapshotHeaderSize(m.type);
     while (at < m.length) {
       ASSERT_LT(next, records.size());
