@@ -87,7 +87,8 @@ class NetworkManager {
   uint32_t SnapshotNumber() const { return snapshotNumber_; }
   const NetTimings& Timings() const { return timings_; }
   // The entity records of the newest snapshot this machine sent (host) or
-  // applied (client), in list order: what tools compare across machines.
+  // applied (client: as its entities write them after applying), in list
+  // order: what tools compare across machines.
   std::vector<uint8_t> LastSnapshotBytes() const;
 
  private:

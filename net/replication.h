@@ -59,9 +59,9 @@ template <typename Queue>
 void WriteSnapshot(uint32_t number, const ReplicatedList& list, Queue&& queue);
 
 // Applies one snapshot message's records (Snapshot or WideSnapshot) to
-// `list`, from its first index on. Stops at the first
-// record that is cut short, unknown or longer than what is left; never
-// reads outside the payload. Returns the number of records applied.
+// `list`, from its first index on. Stops at the first record that is cut
+// short, unknown or longer than what is left, and at the end of the list;
+// never reads outside the payload. Returns the number of records applied.
 int ApplySnapshot(const NetMessage& m, const ReplicatedList& list);
 
 // Writes one entity's record at `out` (room for 255 - length bytes);
