@@ -6,6 +6,7 @@
 // lobby and the transport run alone in tests and tools.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "config/match_settings.h"
 #include "core/types.h"
@@ -45,6 +46,11 @@ struct NetworkHooks {
   std::function<void(uint8_t player, uint8_t side, bool pressed)> flipperCommand;
   std::function<size_t()> flipperCount;  // unset: two per player
   std::function<ReplicatedList()> replicatedEntities;
+
+  // Tools and tests: the records of a whole snapshot, in list order, once
+  // the host has written it, or once a client has applied every part of it
+  // (then as the client's entities hold them after applying).
+  std::function<void(uint32_t number, const std::vector<uint8_t>& records)> onSnapshotRecords;
 };
 
 }  // namespace QUILO

@@ -89,7 +89,8 @@ void NetworkManager::Dispatch(const NetMessage& m) {
     case msg::Start: OnStart(m); break;
     case msg::Begin: OnBegin(m); break;
     case msg::Leave: OnLeave(m); break;
-    case msg::Snapshot: OnSnapshot(m); break;
+    case msg::Snapshot:
+    case msg::WideSnapshot: OnSnapshot(m); break;
     case msg::Score: OnScore(m); break;
     case msg::End: OnEnd(m); break;
     case msg::FlipperInput: OnFlipperInput(m); break;

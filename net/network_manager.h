@@ -87,7 +87,8 @@ class NetworkManager {
   uint32_t SnapshotNumber() const { return snapshotNumber_; }
   const NetTimings& Timings() const { return timings_; }
   // The entity records of the newest snapshot this machine sent (host) or
-  // applied (client), in list order: what tools compare across machines.
+  // applied (client: as its entities write them after applying), in list
+  // order: what tools compare across machines.
   std::vector<uint8_t> LastSnapshotBytes() const;
 
  private:
@@ -146,10 +147,19 @@ class NetworkManager {
   uint32_t snapshotNumber_ = 0;
   uint8_t forceSnapshot_ = 0;
   Stopwatch snapshotWatch_{0u};
-  // The parts of snapshot number keptSnapshot_, by the list index each starts at.
-  void KeepSnapshotPart(const NetMessage& m);
+  // The parts of snapshot number keptSnapshot_, by the list index each
+  // starts at: the host's records as sent, a client's as it holds them
+  // after applying (`count` records; the host does not count).
+  struct KeptPart {
+    size_t first;
+    size_t count;
+    std::vector<uint8_t> bytes;
+  };
+  void KeepSnapshotPart(uint32_t number, size_t first, size_t count, std::vector<uint8_t> bytes);
+  bool KeptSnapshotCovers(size_t entities) const;
   uint32_t keptSnapshot_ = 0;
-  std::vector<std::pair<uint8_t, std::vector<uint8_t>>> keptParts_;
+  bool keptComplete_ = false;  // every entity of keptSnapshot_ applied, and reported
+  std::vector<KeptPart> keptParts_;
 
   // Between a Start and the end of SetUpMatch the match manager would lose a
   // BeginMatch or EndMatch (SetUpMatch resets both), so they wait here. So do

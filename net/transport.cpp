@@ -254,7 +254,7 @@ void Transport::Flush(const uint32_t* slots, int slotCount) {
         const uint32_t a = slots[i];
         if (a == 0) continue;
         if (a == kLoopbackAddress) {
-          if (m.type != msg::Snapshot) DeliverLocally(m);
+          if (!IsSnapshot(m.type)) DeliverLocally(m);
         } else {
           GiveToPeer(FindOrAddPeer(a), m);
         }

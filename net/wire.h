@@ -17,6 +17,20 @@
 // LengthFlag. An ack is the acknowledged type plus AckFlag followed by the
 // acknowledged sequence number; it keeps ReliableFlag, so the number is
 // always there, and it never carries a length or payload.
+//
+// Types a machine does not know are acknowledged when reliable and
+// otherwise ignored, so a type added later reaches only the builds that
+// know it; unreliable ones carry LengthFlag, so older builds can step over
+// them. Added so far:
+//
+//   0x22 WideSnapshot (unreliable, length byte): the entities of a snapshot
+//        from list index 256 on, which the one-byte index of Snapshot
+//        cannot name. Payload:
+//          0-3  snapshot number (u32 LE), shared with that snapshot's
+//               Snapshot messages
+//          4-5  list index of the first record (u16 LE)
+//          6..  records back to back, as in Snapshot
+//        At most 255 bytes, split by the same rule (net/replication.h).
 #include <cstddef>
 #include <cstdint>
 
@@ -41,6 +55,7 @@ constexpr uint8_t Wake = 0x4F;          // 'O': a lone byte, parsed as nothing
 constexpr uint8_t JoinRequest = 0x50;   // 'P'
 constexpr uint8_t Leave = 0x51;         // 'Q'
 constexpr uint8_t Start = 0x60;         // '`'
+constexpr uint8_t WideSnapshot = 0x22;  // '"'
 }  // namespace msg
 
 constexpr size_t kMaxDatagram = 1024;
@@ -74,6 +89,8 @@ struct Datagram {
 constexpr bool IsAck(uint8_t type) { return (type & AckFlag) != 0; }
 constexpr bool IsReliable(uint8_t type) { return (type & ReliableFlag) != 0; }
 constexpr bool HasLengthByte(uint8_t type) { return (type & LengthFlag) != 0; }
+// Either kind of snapshot part: the host never delivers these to itself.
+constexpr bool IsSnapshot(uint8_t type) { return type == msg::Snapshot || type == msg::WideSnapshot; }
 
 // Payload length of a type without a length byte (0 for most types).
 uint8_t FixedPayloadLength(uint8_t type);

@@ -8,7 +8,9 @@
 //
 // Input: byte 0 picks the receiver (bits 0-1) and the sender (bits 2-4);
 // the rest is the datagram. The same bytes are also applied directly as a
-// snapshot payload to the replicated entities.
+// snapshot part's payload to the replicated entities, which are more than
+// the index byte can name: a Snapshot's, or a WideSnapshot's when bit 5 of
+// byte 0 is set.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -56,7 +58,7 @@ class NetFuzzWorld {
     platform::UseVirtualClock(1000);
     host_ = std::make_unique<NetworkManager>();
     client_ = std::make_unique<NetworkManager>();
-    for (int i = 0; i < 40; ++i) entities_.push_back(std::make_unique<FuzzEntity>(static_cast<uint8_t>(5 + i % 27)));
+    for (int i = 0; i < 300; ++i) entities_.push_back(std::make_unique<FuzzEntity>(static_cast<uint8_t>(5 + i % 27)));
     for (size_t i = 0; i < entities_.size(); ++i)
       // Every fifth class leaves the length to ReadState.
       list_.push_back({entities_[i].get(), i % 5 == 4 ? nullptr : &FuzzEntity::RecordLength});
@@ -90,7 +92,7 @@ class NetFuzzWorld {
     if (target != 0) host_->GetTransport().InjectDatagram(sender, data + 1, size - 1);
 
     NetMessage snapshot;
-    snapshot.type = msg::Snapshot;
+    snapshot.type = (data[0] & 0x20) ? msg::WideSnapshot : msg::Snapshot;
     snapshot.length = static_cast<uint8_t>(std::min<size_t>(size - 1, kMaxPayload));
     std::memcpy(snapshot.payload, data + 1, snapshot.length);
     ApplySnapshot(snapshot, list_);

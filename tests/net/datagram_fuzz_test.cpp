@@ -16,9 +16,12 @@ TEST(DatagramFuzzTest, RandomAndBentDatagramsAreSurvived) {
   NetFuzzWorld world;
   std::mt19937 rng(20061);
   auto byte = [&] { return static_cast<uint8_t>(rng()); };
-  const uint8_t types[] = {msg::Snapshot, msg::Announce, msg::JoinReply, msg::Begin, msg::Score,
-                           msg::End, msg::FlipperInput, msg::KeepAlive, msg::Wake, msg::JoinRequest,
-                           msg::Leave, msg::Start, msg::Start | AckFlag, msg::Score | AckFlag};
+  const uint8_t types[] = {msg::Snapshot,  msg::WideSnapshot, msg::WideSnapshot | ReliableFlag,
+                           msg::Announce,  msg::JoinReply,    msg::Begin,
+                           msg::Score,     msg::End,          msg::FlipperInput,
+                           msg::KeepAlive, msg::Wake,         msg::JoinRequest,
+                           msg::Leave,     msg::Start,        msg::Start | AckFlag,
+                           msg::Score | AckFlag};
   for (int i = 0; i < 20000; ++i) {
     std::vector<uint8_t> in;
     in.push_back(byte());
@@ -39,7 +42,14 @@ TEST(DatagramFuzzTest, RandomAndBentDatagramsAreSurvived) {
         }
         const size_t len = rng() % 3 == 0 ? rng() % 256 : FixedPayloadLength(type) + 56 + 4 * (rng() % 8);
         if (HasLengthByte(type) && !IsAck(type)) in.push_back(static_cast<uint8_t>(len));
+        const size_t payload = in.size();
         for (size_t b = 0; b < len % 256; ++b) in.push_back(byte());
+        // A wide part mostly names an entity of the list, or one just past it.
+        if (type == msg::WideSnapshot && len % 256 >= 6 && rng() % 4 != 0) {
+          const uint16_t first = static_cast<uint16_t>(rng() % 310);
+          in[payload + 4] = static_cast<uint8_t>(first);
+          in[payload + 5] = static_cast<uint8_t>(first >> 8);
+        }
       }
     }
     world.Feed(in.data(), in.size());

@@ -81,7 +81,19 @@ struct Machine {
   Calls calls;
   std::vector<std::unique_ptr<FakeEntity>> entities;
   bool silent = false;  // its datagrams are lost
+  // It speaks only the first wire: the wide snapshot parts reach it as a
+  // type it does not know, which it steps over.
+  bool narrowWire = false;
 };
+
+// The datagram without its wide snapshot parts.
+inline Datagram WithoutWideParts(uint32_t from, const uint8_t* d, size_t n) {
+  Datagram out;
+  SplitDatagram(d, n, from, [&](const NetMessage& m) {
+    if (m.type != msg::WideSnapshot) AppendMessage(out, m);
+  });
+  return out;
+}
 
 class Lan : public ::testing::Test {
  protected:
@@ -120,8 +132,13 @@ class Lan : public ::testing::Test {
       });
       for (auto& other : machines) {
         // A broadcast reaches everybody, the sender too.
-        if (to == kBroadcastAddress || other->address == to)
+        if (to != kBroadcastAddress && other->address != to) continue;
+        if (other->narrowWire) {
+          const Datagram narrow = WithoutWideParts(self->address, d, n);
+          other->net->GetTransport().InjectDatagram(self->address, narrow.data, narrow.length);
+        } else {
           other->net->GetTransport().InjectDatagram(self->address, d, n);
+        }
       }
     });
     return m;

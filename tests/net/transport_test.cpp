@@ -158,6 +158,7 @@ TEST_F(TransportTest, BroadcastGoesToEverySlotOnce) {
   const Case cases[] = {
       {msg::Score, 13, 1, {kA, kB}},
       {msg::Snapshot, 20, 0, {kA, kB}},             // the host never applies its own
+      {msg::WideSnapshot, 20, 0, {kA, kB}},         // nor its wide parts
       {msg::Announce, 7, 0, {kBroadcastAddress}},  // on its own, to everybody
   };
   for (const Case& c : cases) {

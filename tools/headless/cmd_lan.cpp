@@ -6,11 +6,15 @@
 //
 // Prints the settings, the end code, every player's score, the frames, when
 // slots were given to the computer, and the entity records of the last
-// snapshot this machine sent (host) or applied (client), in hex.
+// snapshot this machine sent (host) or applied (client), in hex. With
+// --snapshot-hashes also a hash of the records of every whole snapshot, by
+// its number: as the host wrote them, or as a client's entities held them
+// once it had applied every part, so a test can set them side by side.
 // It broadcasts, so it refuses to run outside a test network namespace.
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/frames.h"
@@ -44,6 +48,13 @@ struct Event {
 int64_t WallMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
+}
+
+// FNV-1a, 64 bits: enough to tell two snapshots' records apart.
+uint64_t HashRecords(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+  return h;
 }
 
 int64_t Since(Clock::time_point t) {
@@ -106,6 +117,13 @@ int Lan(const headless::Args& args) {
     mm.AddController(slot);
     if (!mm.controllers.empty()) events.back().kind = mm.controllers.back().kind;
   };
+  std::vector<std::pair<uint32_t, uint64_t>> snapshotHashes;
+  size_t entities = 0;  // replicated, counted while the match runs
+  if (args.Has("--snapshot-hashes"))
+    h.onSnapshotRecords = [&](uint32_t number, const std::vector<uint8_t>& records) {
+      if (entities == 0 && h.replicatedEntities) entities = h.replicatedEntities().size();
+      snapshotHashes.emplace_back(number, HashRecords(records));
+    };
   h.beginMatch = [&] {
     begun = Clock::now();
     hasBegun = true;
@@ -203,7 +221,15 @@ int Lan(const headless::Args& args) {
                 static_cast<long long>(events[i].wall), events[i].kind);
   std::printf("], \"snapshotNumber\": %u, \"snapshot\": \"", Network().SnapshotNumber());
   for (uint8_t b : Network().LastSnapshotBytes()) std::printf("%02x", b);
-  std::printf("\"}\n");
+  std::printf("\"");
+  if (args.Has("--snapshot-hashes")) {
+    std::printf(", \"entities\": %zu, \"snapshotHashes\": {", entities);
+    for (size_t i = 0; i < snapshotHashes.size(); ++i)
+      std::printf("%s\"%u\": \"%016llx\"", i ? ", " : "", snapshotHashes[i].first,
+                  static_cast<unsigned long long>(snapshotHashes[i].second));
+    std::printf("}");
+  }
+  std::printf("}\n");
   NetworkShutdown();
   return mode == 0 ? 0 : 1;
 }
@@ -213,12 +239,13 @@ int Lan(const headless::Args& args) {
 QUILO_HEADLESS_COMMAND("lan",
                        "host --machines K [--arena 4|6|8] [--match-type T] [--time S] [--seed X] [rule and count options] "
                        "| join, "
-                       "[--control bot|script|idle] [--leave-after S] [--lobby-timeout ms]: one machine of a "
+                       "[--control bot|script|idle] [--leave-after S] [--lobby-timeout ms] [--snapshot-hashes]: one machine of a "
                        "LAN match over UDP, to its end; only inside a network namespace",
                        Lan,
                        headless::Options{headless::Word({"host", "join"}), headless::Int("--machines", 1, 7),
                                          headless::Text("--control", {"bot", "script", "idle"}),
                                          headless::Seconds("--leave-after"), headless::Int("--lobby-timeout", 0, INT32_MAX),
+                                         headless::Flag("--snapshot-hashes"),
                                          headless::MatchType("--match-type"), headless::Players("--arena"),
                                          headless::Seconds("--time"), headless::Seed("--seed")} +
                            headless::MatchRuleOptions());
