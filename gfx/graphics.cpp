@@ -1,5 +1,9 @@
 #include "gfx/graphics.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "gfx/matrix.h"
 #include "gfx/textures.h"
 #include "sim/outward.h"
@@ -181,6 +185,87 @@ void GraphicsManager::DrawSprite(TextureHandle texture, const SpriteRect& rect, 
   }
   if (hole > 0.0f) platform::DrawQuadAroundHole(texture, v, holeX + halfW, halfH - holeY, hole);
   else platform::DrawQuad(texture, v);
+}
+
+void GraphicsManager::DrawSpriteFaded(TextureHandle texture, const SpriteRect& rect, ARGB colour,
+                                      int32_t cellWidth, int32_t cellHeight, int32_t cell, int32_t sheetWidth,
+                                      int32_t sheetHeight, const std::function<float(float, float)>& alphaAt,
+                                      int32_t step) {
+  const ARGB corners[4] = {colour, colour, colour, colour};
+  holeRadius = 0.0f;
+  if (spriteObserver) {
+    SpriteCall c;
+    c.texture = texture;
+    c.rect = rect;
+    for (int i = 0; i < 4; ++i) c.corners[i] = colour;
+    c.cellWidth = cellWidth;
+    c.cellHeight = cellHeight;
+    c.cell = cell;
+    c.sheetWidth = sheetWidth;
+    c.sheetHeight = sheetHeight;
+    spriteObserver(c);
+  }
+  if (!deviceReady || layerHidden || !platform::RenderDeviceDraws()) return;
+  SpriteVertex q[4];
+  if (!BuildSpriteQuad(rect, corners, 0.0f, cellWidth, cellHeight, cell, sheetWidth, sheetHeight, false, 0.0f, q))
+    return;
+  const float halfW = static_cast<float>(displayWidth) * 0.5f;
+  const float halfH = static_cast<float>(displayHeight) * 0.5f;
+  platform::RenderVertex whole[4];
+  for (int i = 0; i < 4; ++i) {
+    whole[i].x = q[i].x + halfW;
+    whole[i].y = halfH - q[i].y;
+    whole[i].colour = colour;
+    whole[i].u = q[i].u;
+    whole[i].v = q[i].v;
+  }
+  // The whole sprite's mip level for every piece, so that the pieces sample
+  // as the one quad would.
+  const int32_t level = texture ? platform::ChooseMipLevel(*texture, whole) : 0;
+  if (step < 1) step = 1;
+  // Corner 0 is the top-left on the screen, corner 2 the bottom-right.
+  const float left = q[0].x, top = q[0].y, right = q[2].x, bottom = q[2].y;
+  const int32_t columns = std::max(1, static_cast<int32_t>(std::ceil((right - left) / static_cast<float>(step))));
+  const int32_t rows = std::max(1, static_cast<int32_t>(std::ceil((top - bottom) / static_cast<float>(step))));
+  std::vector<platform::RenderVertex> verts;
+  verts.reserve(static_cast<size_t>((columns + 1) * (rows + 1)));
+  const float alpha = static_cast<float>(colour >> 24);
+  for (int32_t r = 0; r <= rows; ++r) {
+    const float fy = static_cast<float>(r) / static_cast<float>(rows);
+    for (int32_t c = 0; c <= columns; ++c) {
+      const float fx = static_cast<float>(c) / static_cast<float>(columns);
+      const float x = left + (right - left) * fx, y = top + (bottom - top) * fy;
+      float k = alphaAt(x, y);
+      k = k < 0.0f ? 0.0f : k > 1.0f ? 1.0f : k;
+      platform::RenderVertex v;
+      v.x = x + halfW;
+      v.y = halfH - y;
+      v.colour = (colour & 0x00FFFFFFu) | (static_cast<uint32_t>(alpha * k + 0.5f) << 24);
+      v.u = q[0].u + (q[1].u - q[0].u) * fx;
+      v.v = q[0].v + (q[3].v - q[0].v) * fy;
+      verts.push_back(v);
+    }
+  }
+  // The device takes a few dozen vertices a call: blocks of at most 10 x 10
+  // cells, which share their edge vertices exactly.
+  constexpr int32_t kBlock = 10;
+  std::vector<platform::RenderVertex> block;
+  std::vector<int32_t> indices;
+  for (int32_t r0 = 0; r0 < rows; r0 += kBlock)
+    for (int32_t c0 = 0; c0 < columns; c0 += kBlock) {
+      const int32_t nr = std::min(kBlock, rows - r0), nc = std::min(kBlock, columns - c0);
+      block.clear();
+      indices.clear();
+      for (int32_t r = 0; r <= nr; ++r)
+        for (int32_t c = 0; c <= nc; ++c) block.push_back(verts[static_cast<size_t>((r0 + r) * (columns + 1) + c0 + c)]);
+      for (int32_t r = 0; r < nr; ++r)
+        for (int32_t c = 0; c < nc; ++c) {
+          const int32_t a = r * (nc + 1) + c, b = a + 1, d = a + nc + 1, e = d + 1;
+          for (int32_t i : {a, b, e, a, e, d}) indices.push_back(i);
+        }
+      platform::DrawTriangles(texture, level, block.data(), static_cast<int32_t>(block.size()), indices.data(),
+                              static_cast<int32_t>(indices.size()));
+    }
 }
 
 GraphicsManager& GetGraphicsManager() {
