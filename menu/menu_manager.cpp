@@ -249,19 +249,16 @@ void MenuManager::QueueCreateTexts(const MatchSettings& s, bool withLobbyTexts) 
                                          : "Square 4-player Arena";
   QueueCentredText(0, -190, arenaText, 18, kWhite, 0);
   QueueCentredText(0, -241, TimeLimitText(s.timeLimit).c_str(), 15, kWhite, 0);
-  if (s.matchType == CustomMatchType) {
-    // Values set one by one have no match type: the name says so and the
-    // description gives the values START GAME plays.
-    QueueCentredText(0, 60, kCustomName, 24, kWhite, 0);
-    const std::string lines[] = {
-        Number(s.pointLimit) + " Points, " + Number(s.pinballs) + " Pinballs, " + Number(s.bumpers) + " Bumpers",
-        Number(s.bombs) + " Bomb Gremlins, " + Number(s.boids) + " Boids, " + Number(s.trainWalls) +
-            " Train Walls"};
-    for (size_t k = 0; k < 2; ++k) QueueText(-315, 5 - 25 * static_cast<int32_t>(k), lines[k].c_str(), 0, kWhite, 14);
-  } else {
-    QueueCentredText(0, 60, GetMatchTypeName(s.matchType).c_str(), 24, kWhite, 0);
-  }
-  const auto lines = s.matchType == CustomMatchType ? std::vector<std::string>{} : GetMatchTypeDescription(s.matchType);
+  const bool custom = s.matchType == CustomMatchType;
+  // Values set one by one have no match type: the name says so, and the
+  // description gives the values START GAME plays.
+  QueueCentredText(0, 60, custom ? kCustomName : GetMatchTypeName(s.matchType).c_str(), 24, kWhite, 0);
+  const std::vector<std::string> lines =
+      custom ? std::vector<std::string>{Number(s.pointLimit) + " Points, " + Number(s.pinballs) + " Pinballs, " +
+                                            Number(s.bumpers) + " Bumpers",
+                                        Number(s.bombs) + " Bomb Gremlins, " + Number(s.boids) + " Boids, " +
+                                            Number(s.trainWalls) + " Train Walls"}
+             : GetMatchTypeDescription(s.matchType);
   for (size_t k = 0; k < lines.size(); ++k) {
     QueueText(-315, 5 - 25 * static_cast<int32_t>(k), lines[k].c_str(), 0, kWhite, 14);
   }

@@ -249,5 +249,37 @@ TEST(DirectTextures, BackdropRetriedEveryFrameFontOnce) {
   gm.backdropTexture = nullptr;
 }
 
+// The result's labels land on the rows of their players, wherever the sort
+// put them, for that one frame; a dark total gets its light ring first.
+TEST(Scoreboard, MarkedRowsAreLabelledForOneFrame) {
+  GraphicsManager& gm = FreshGraphics();
+  gm.scoreboardVisible = true;
+  gm.scoreboardRows = 6;
+  const int32_t points[6] = {300, 1200, 5000, 0, 700, 100};
+  for (int k = 0; k < 6; ++k) gm.scores[k].points = points[k];
+  MarkScoreboard(4, 1u << 2);
+  auto labelRows = [&](const std::vector<SpriteCall>& calls, int32_t x) {
+    std::vector<int32_t> ys;
+    for (const SpriteCall& c : calls)
+      if (c.texture == gm.fontTexture && c.rect.x1 == x && c.rect.x2 == x + 12) ys.push_back(c.rect.y1);
+    return ys;
+  };
+  SpriteRecorder rec(gm);
+  RenderFrame();
+  // Sorted: 5000 (player 2) on the top row (y 272), 700 (player 4) third.
+  const std::vector<int32_t> win = labelRows(rec.calls, -476), you = labelRows(rec.calls, -434);
+  EXPECT_EQ(win, std::vector<int32_t>{274});
+  EXPECT_EQ(you, std::vector<int32_t>{234});
+  // Player 4's dark grey total: four ring copies in the light colour, then
+  // the total itself, all ending at the same cell.
+  int ring = 0;
+  for (const SpriteCall& c : rec.calls) ring += c.texture == gm.fontTexture && c.corners[0] == kTextHalo;
+  EXPECT_EQ(ring, 4 * 3);  // "700" drawn four times over
+  rec.calls.clear();
+  RenderFrame();
+  EXPECT_TRUE(labelRows(rec.calls, -476).empty());
+  EXPECT_TRUE(labelRows(rec.calls, -434).empty());
+}
+
 }  // namespace
 }  // namespace QUILO
