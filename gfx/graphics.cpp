@@ -147,11 +147,10 @@ void GraphicsManager::EndFrame() {
   platform::PresentBackBuffer();
 }
 
-void GraphicsManager::DrawSprite(TextureHandle texture, const SpriteRect& rect, const ARGB corners[4],
-                                 float angle, int32_t cellWidth, int32_t cellHeight, int32_t cell,
-                                 int32_t sheetWidth, int32_t sheetHeight, bool rotateWithView) {
-  const float hole = holeRadius;
-  holeRadius = 0.0f;
+bool GraphicsManager::SpriteToDevice(TextureHandle texture, const SpriteRect& rect, const ARGB corners[4],
+                                     float angle, int32_t cellWidth, int32_t cellHeight, int32_t cell,
+                                     int32_t sheetWidth, int32_t sheetHeight, bool rotateWithView,
+                                     platform::RenderVertex out[4]) {
   if (spriteObserver) {
     SpriteCall c;
     c.texture = texture;
@@ -166,23 +165,36 @@ void GraphicsManager::DrawSprite(TextureHandle texture, const SpriteRect& rect, 
     c.rotateWithView = rotateWithView;
     spriteObserver(c);
   }
-  if (!deviceReady || layerHidden || !platform::RenderDeviceDraws()) return;
+  if (!deviceReady || layerHidden || !platform::RenderDeviceDraws()) return false;
   SpriteVertex q[4];
   if (!BuildSpriteQuad(rect, corners, angle, cellWidth, cellHeight, cell, sheetWidth, sheetHeight,
                        rotateWithView, viewAngle, q))
-    return;
+    return false;
   // The orthographic projection and the viewport together: centre origin and
   // y up become the back buffer's top-left origin and y down.
   const float halfW = static_cast<float>(displayWidth) * 0.5f;
   const float halfH = static_cast<float>(displayHeight) * 0.5f;
-  platform::RenderVertex v[4];
   for (int i = 0; i < 4; ++i) {
-    v[i].x = q[i].x + halfW;
-    v[i].y = halfH - q[i].y;
-    v[i].colour = q[i].diffuse;
-    v[i].u = q[i].u;
-    v[i].v = q[i].v;
+    out[i].x = q[i].x + halfW;
+    out[i].y = halfH - q[i].y;
+    out[i].colour = q[i].diffuse;
+    out[i].u = q[i].u;
+    out[i].v = q[i].v;
   }
+  return true;
+}
+
+void GraphicsManager::DrawSprite(TextureHandle texture, const SpriteRect& rect, const ARGB corners[4],
+                                 float angle, int32_t cellWidth, int32_t cellHeight, int32_t cell,
+                                 int32_t sheetWidth, int32_t sheetHeight, bool rotateWithView) {
+  const float hole = holeRadius;
+  holeRadius = 0.0f;
+  platform::RenderVertex v[4];
+  if (!SpriteToDevice(texture, rect, corners, angle, cellWidth, cellHeight, cell, sheetWidth, sheetHeight,
+                      rotateWithView, v))
+    return;
+  const float halfW = static_cast<float>(displayWidth) * 0.5f;
+  const float halfH = static_cast<float>(displayHeight) * 0.5f;
   if (hole > 0.0f) platform::DrawQuadAroundHole(texture, v, holeX + halfW, halfH - holeY, hole);
   else platform::DrawQuad(texture, v);
 }
@@ -193,40 +205,20 @@ void GraphicsManager::DrawSpriteFaded(TextureHandle texture, const SpriteRect& r
                                       int32_t step) {
   const ARGB corners[4] = {colour, colour, colour, colour};
   holeRadius = 0.0f;
-  if (spriteObserver) {
-    SpriteCall c;
-    c.texture = texture;
-    c.rect = rect;
-    for (int i = 0; i < 4; ++i) c.corners[i] = colour;
-    c.cellWidth = cellWidth;
-    c.cellHeight = cellHeight;
-    c.cell = cell;
-    c.sheetWidth = sheetWidth;
-    c.sheetHeight = sheetHeight;
-    spriteObserver(c);
-  }
-  if (!deviceReady || layerHidden || !platform::RenderDeviceDraws()) return;
-  SpriteVertex q[4];
-  if (!BuildSpriteQuad(rect, corners, 0.0f, cellWidth, cellHeight, cell, sheetWidth, sheetHeight, false, 0.0f, q))
-    return;
-  const float halfW = static_cast<float>(displayWidth) * 0.5f;
-  const float halfH = static_cast<float>(displayHeight) * 0.5f;
   platform::RenderVertex whole[4];
-  for (int i = 0; i < 4; ++i) {
-    whole[i].x = q[i].x + halfW;
-    whole[i].y = halfH - q[i].y;
-    whole[i].colour = colour;
-    whole[i].u = q[i].u;
-    whole[i].v = q[i].v;
-  }
+  if (!SpriteToDevice(texture, rect, corners, 0.0f, cellWidth, cellHeight, cell, sheetWidth, sheetHeight, false,
+                      whole))
+    return;
   // The whole sprite's mip level for every piece, so that the pieces sample
   // as the one quad would.
   const int32_t level = texture ? platform::ChooseMipLevel(*texture, whole) : 0;
   if (step < 1) step = 1;
-  // Corner 0 is the top-left on the screen, corner 2 the bottom-right.
-  const float left = q[0].x, top = q[0].y, right = q[2].x, bottom = q[2].y;
+  const float halfW = static_cast<float>(displayWidth) * 0.5f;
+  const float halfH = static_cast<float>(displayHeight) * 0.5f;
+  // Corner 0 is the top-left on the back buffer, corner 2 the bottom-right.
+  const float left = whole[0].x, top = whole[0].y, right = whole[2].x, bottom = whole[2].y;
   const int32_t columns = std::max(1, static_cast<int32_t>(std::ceil((right - left) / static_cast<float>(step))));
-  const int32_t rows = std::max(1, static_cast<int32_t>(std::ceil((top - bottom) / static_cast<float>(step))));
+  const int32_t rows = std::max(1, static_cast<int32_t>(std::ceil((bottom - top) / static_cast<float>(step))));
   std::vector<platform::RenderVertex> verts;
   verts.reserve(static_cast<size_t>((columns + 1) * (rows + 1)));
   const float alpha = static_cast<float>(colour >> 24);
@@ -234,15 +226,14 @@ void GraphicsManager::DrawSpriteFaded(TextureHandle texture, const SpriteRect& r
     const float fy = static_cast<float>(r) / static_cast<float>(rows);
     for (int32_t c = 0; c <= columns; ++c) {
       const float fx = static_cast<float>(c) / static_cast<float>(columns);
-      const float x = left + (right - left) * fx, y = top + (bottom - top) * fy;
-      float k = alphaAt(x, y);
-      k = k < 0.0f ? 0.0f : k > 1.0f ? 1.0f : k;
       platform::RenderVertex v;
-      v.x = x + halfW;
-      v.y = halfH - y;
+      v.x = left + (right - left) * fx;
+      v.y = top + (bottom - top) * fy;
+      float k = alphaAt(v.x - halfW, halfH - v.y);
+      k = k < 0.0f ? 0.0f : k > 1.0f ? 1.0f : k;
       v.colour = (colour & 0x00FFFFFFu) | (static_cast<uint32_t>(alpha * k + 0.5f) << 24);
-      v.u = q[0].u + (q[1].u - q[0].u) * fx;
-      v.v = q[0].v + (q[3].v - q[0].v) * fy;
+      v.u = whole[0].u + (whole[1].u - whole[0].u) * fx;
+      v.v = whole[0].v + (whole[3].v - whole[0].v) * fy;
       verts.push_back(v);
     }
   }

@@ -181,6 +181,13 @@ class GraphicsManager {
   float holeX = 0.0f;
   float holeY = 0.0f;
   float holeRadius = 0.0f;
+
+ private:
+  // Shows the call to the observer and turns the sprite into back-buffer
+  // vertices; false when nothing is to be drawn.
+  bool SpriteToDevice(TextureHandle texture, const SpriteRect& rect, const ARGB corners[4], float angle,
+                      int32_t cellWidth, int32_t cellHeight, int32_t cell, int32_t sheetWidth, int32_t sheetHeight,
+                      bool rotateWithView, platform::RenderVertex out[4]);
 };
 
 // The one manager of the process, created on first use, freed at exit.

@@ -52,6 +52,12 @@ struct Sent {
 };
 std::vector<Sent> g_sent;
 
+// The shipped match types, once.
+void LoadShippedMatchTypes() {
+  auto& types = GetGameConfig().matchTypes;
+  if (types.empty()) ReadMatchTypesFile(QUILO_CONTENT_DIR "/Bin/MatchTypes.cfg", types);
+}
+
 // The real menu on the headless backends and the virtual clock, with the
 // game's one network object wired to a tap instead of sockets. Other
 // machines exist only as Announce datagrams handed to its transport.
@@ -104,6 +110,21 @@ class MenuScreensTest : public ::testing::Test {
   }
 
   MenuManager& Menu() { return menu_; }
+  // The menu as the advanced screen leaves it on its way back to the
+  // create screen: match type 1's values with 21 pinballs and 35 boids.
+  MenuManager& BackFromAdvanced() {
+    LoadShippedMatchTypes();
+    EXPECT_GE(GetMatchTypeCount(), 3);
+    MenuManager& m = Menu();
+    m.matchTypeCount = static_cast<uint8_t>(GetMatchTypeCount());
+    m.settings = GetMatchSettings(1, 6, 180, 77);
+    m.settings.matchType = CustomMatchType;
+    m.settings.pinballs = 21;
+    m.settings.boids = 35;
+    m.advancedVisited = true;
+    m.widgets.screen = kScreenCreate;
+    return m;
+  }
   // No resend to a fake host outlives its test.
   static void ForgetFakeHosts() {
     for (uint8_t last = 1; last < 10; ++last) Network().GetTransport().RemovePeer(FakeHost(last));
@@ -295,12 +316,6 @@ const Sent* LastSent(uint8_t type) {
   return nullptr;
 }
 
-// The shipped match types, once.
-void LoadShippedMatchTypes() {
-  auto& types = GetGameConfig().matchTypes;
-  if (types.empty()) ReadMatchTypesFile(QUILO_CONTENT_DIR "/Bin/MatchTypes.cfg", types);
-}
-
 // The texts one run of the menu queued, taken from the queue.
 std::vector<TextRecord> TakeTexts() {
   GraphicsManager& gm = GetGraphicsManager();
@@ -320,16 +335,7 @@ const TextRecord* FindText(const std::vector<TextRecord>& texts, const std::stri
 // there as a custom match, announces them whole, and START GAME plays them
 // under that name; stepping the match type leaves them for the type's own.
 TEST_F(MenuScreensTest, BackFromAdvancedTheCreateScreenShowsWhatStartPlays) {
-  LoadShippedMatchTypes();
-  ASSERT_GE(GetMatchTypeCount(), 3);
-  MenuManager& m = Menu();
-  m.matchTypeCount = static_cast<uint8_t>(GetMatchTypeCount());
-  m.settings = GetMatchSettings(1, 6, 180, 77);
-  m.settings.matchType = CustomMatchType;  // as the advanced screen leaves it
-  m.settings.pinballs = 21;
-  m.settings.boids = 35;
-  m.advancedVisited = true;
-  m.widgets.screen = kScreenCreate;
+  MenuManager& m = BackFromAdvanced();
   TakeTexts();
   m.Frame();
   const std::vector<TextRecord> texts = TakeTexts();
@@ -375,15 +381,7 @@ TEST_F(MenuScreensTest, BackFromAdvancedTheCreateScreenShowsWhatStartPlays) {
 }
 
 TEST_F(MenuScreensTest, SteppingTheMatchTypeLeavesTheCustomValues) {
-  LoadShippedMatchTypes();
-  ASSERT_GE(GetMatchTypeCount(), 3);
-  MenuManager& m = Menu();
-  m.matchTypeCount = static_cast<uint8_t>(GetMatchTypeCount());
-  m.settings = GetMatchSettings(1, 6, 180, 77);
-  m.settings.matchType = CustomMatchType;
-  m.settings.pinballs = 21;
-  m.advancedVisited = true;
-  m.widgets.screen = kScreenCreate;
+  MenuManager& m = BackFromAdvanced();
   m.lastAction = "gamemodes";
   // The arrow of the test layout steps the time; ask for the match type.
   for (MenuButton& b : m.widgets.buttons)
