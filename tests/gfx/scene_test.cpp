@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "gfx/scene.h"
@@ -279,6 +280,44 @@ TEST(Scoreboard, MarkedRowsAreLabelledForOneFrame) {
   RenderFrame();
   EXPECT_TRUE(labelRows(rec.calls, -476).empty());
   EXPECT_TRUE(labelRows(rec.calls, -434).empty());
+}
+
+// The same labels in the drawn frame: the "You" cells of the local row
+// hold its yellow, which an unmarked frame lacks there, and the "Win"
+// cells of the winner's row change (here, without the game's art, the
+// panel itself is a white square: the label's dark shadow shows).
+TEST(Scoreboard, MarkedRowsShowInTheFrame) {
+  GraphicsManager& gm = FreshGraphics();
+  gm.scoreboardVisible = true;
+  gm.scoreboardRows = 8;
+  for (int k = 0; k < 8; ++k) gm.scores[k].points = 100 * k;  // player 7 on top, player 0 at the bottom
+  // Whether any pixel of the cells of a 3-character label at (x, y) is near `colour`.
+  auto shows = [](const platform::Image& f, int32_t x, int32_t y, uint32_t colour) {
+    for (int32_t py = y; py < y + 12; ++py)
+      for (int32_t px = x; px < x + 36; ++px) {
+        const uint32_t p = f.At(512 + px, 383 - py);
+        bool near = true;
+        for (int shift = 0; shift < 24; shift += 8)
+          near = near && std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF)) < 24;
+        if (near) return true;
+      }
+    return false;
+  };
+  // Rows from the top at y 152 + 20 k: player 7's on top (y 292 - 20 = 272 ...).
+  const int32_t winnerRow = 272 + 2, localRow = 272 - 20 * 5 + 2;  // player 7, player 2
+  MarkScoreboard(2, 1u << 7);
+  RenderFrame();
+  platform::Image marked;
+  ASSERT_TRUE(ReadFrame(marked));
+  EXPECT_TRUE(shows(marked, -434, localRow, 0xFFFFE040));
+  RenderFrame();
+  platform::Image plain;
+  ASSERT_TRUE(ReadFrame(plain));
+  EXPECT_FALSE(shows(plain, -434, localRow, 0xFFFFE040));
+  int changed = 0;
+  for (int32_t py = winnerRow - 1; py < winnerRow + 12; ++py)
+    for (int32_t px = -476; px < -476 + 37; ++px) changed += marked.At(512 + px, 383 - py) != plain.At(512 + px, 383 - py);
+  EXPECT_GT(changed, 36);
 }
 
 }  // namespace
