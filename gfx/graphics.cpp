@@ -201,8 +201,8 @@ void GraphicsManager::DrawSprite(TextureHandle texture, const SpriteRect& rect, 
 
 void GraphicsManager::DrawSpriteFaded(TextureHandle texture, const SpriteRect& rect, ARGB colour,
                                       int32_t cellWidth, int32_t cellHeight, int32_t cell, int32_t sheetWidth,
-                                      int32_t sheetHeight, const std::function<float(float, float)>& alphaAt,
-                                      int32_t step) {
+                                      int32_t sheetHeight, const SpriteRect& focus,
+                                      const std::function<float(float, float)>& alphaAt, int32_t step) {
   const ARGB corners[4] = {colour, colour, colour, colour};
   holeRadius = 0.0f;
   platform::RenderVertex whole[4];
@@ -217,24 +217,47 @@ void GraphicsManager::DrawSpriteFaded(TextureHandle texture, const SpriteRect& r
   const float halfH = static_cast<float>(displayHeight) * 0.5f;
   // Corner 0 is the top-left on the back buffer, corner 2 the bottom-right.
   const float left = whole[0].x, top = whole[0].y, right = whole[2].x, bottom = whole[2].y;
-  const int32_t columns = std::max(1, static_cast<int32_t>(std::ceil((right - left) / static_cast<float>(step))));
-  const int32_t rows = std::max(1, static_cast<int32_t>(std::ceil((bottom - top) / static_cast<float>(step))));
+  const uint32_t alpha = colour >> 24;
+  // A point of the sprite with the sprite's own texture mapping.
+  auto at = [&](float x, float y, uint32_t a) {
+    platform::RenderVertex v;
+    v.x = x;
+    v.y = y;
+    v.colour = (colour & 0x00FFFFFFu) | (a << 24);
+    v.u = whole[0].u + (whole[1].u - whole[0].u) * (x - left) / (right - left);
+    v.v = whole[0].v + (whole[3].v - whole[0].v) * (y - top) / (bottom - top);
+    return v;
+  };
+  // Only `focus` needs the grid; the rest goes in up to four plain bands
+  // round it, which meet it edge to edge.
+  const float fl = std::clamp(static_cast<float>(focus.x1) + halfW, left, right);
+  const float fr = std::clamp(static_cast<float>(focus.x2) + halfW, left, right);
+  const float ft = std::clamp(halfH - static_cast<float>(focus.y2), top, bottom);
+  const float fb = std::clamp(halfH - static_cast<float>(focus.y1), top, bottom);
+  static constexpr int32_t kQuad[6] = {0, 1, 2, 0, 2, 3};
+  auto band = [&](float x1, float y1, float x2, float y2) {
+    if (x2 <= x1 || y2 <= y1) return;
+    const platform::RenderVertex q[4] = {at(x1, y1, alpha), at(x2, y1, alpha), at(x2, y2, alpha), at(x1, y2, alpha)};
+    platform::DrawTriangles(texture, level, q, 4, kQuad, 6);
+  };
+  band(left, top, right, ft);
+  band(left, fb, right, bottom);
+  band(left, ft, fl, fb);
+  band(fr, ft, right, fb);
+  if (fr <= fl || fb <= ft) return;
+
+  const int32_t columns = std::max(1, static_cast<int32_t>(std::ceil((fr - fl) / static_cast<float>(step))));
+  const int32_t rows = std::max(1, static_cast<int32_t>(std::ceil((fb - ft) / static_cast<float>(step))));
   std::vector<platform::RenderVertex> verts;
   verts.reserve(static_cast<size_t>((columns + 1) * (rows + 1)));
-  const float alpha = static_cast<float>(colour >> 24);
   for (int32_t r = 0; r <= rows; ++r) {
-    const float fy = static_cast<float>(r) / static_cast<float>(rows);
+    // The last row and column land exactly on the bands' edges.
+    const float y = r == rows ? fb : ft + (fb - ft) * static_cast<float>(r) / static_cast<float>(rows);
     for (int32_t c = 0; c <= columns; ++c) {
-      const float fx = static_cast<float>(c) / static_cast<float>(columns);
-      platform::RenderVertex v;
-      v.x = left + (right - left) * fx;
-      v.y = top + (bottom - top) * fy;
-      float k = alphaAt(v.x - halfW, halfH - v.y);
+      const float x = c == columns ? fr : fl + (fr - fl) * static_cast<float>(c) / static_cast<float>(columns);
+      float k = alphaAt(x - halfW, halfH - y);
       k = k < 0.0f ? 0.0f : k > 1.0f ? 1.0f : k;
-      v.colour = (colour & 0x00FFFFFFu) | (static_cast<uint32_t>(alpha * k + 0.5f) << 24);
-      v.u = whole[0].u + (whole[1].u - whole[0].u) * fx;
-      v.v = whole[0].v + (whole[3].v - whole[0].v) * fy;
-      verts.push_back(v);
+      verts.push_back(at(x, y, static_cast<uint32_t>(static_cast<float>(alpha) * k + 0.5f)));
     }
   }
   // The device takes a few dozen vertices a call: blocks of at most 10 x 10

@@ -109,12 +109,13 @@ class GraphicsManager {
                   int32_t cellWidth, int32_t cellHeight, int32_t cell, int32_t sheetWidth,
                   int32_t sheetHeight, bool rotateWithView);
   // An unturned sprite (rotateWithView false) whose tint's alpha is scaled
-  // point by point: `alphaAt(x, y)` (screen units, centre origin, y up)
-  // gives the factor from 0 to 1, sampled every `step` units and blended
-  // between. The observer sees it as the DrawSprite of the unscaled tint.
+  // point by point inside `focus` (screen units, centre origin, y up):
+  // `alphaAt(x, y)` gives the factor from 0 to 1, sampled every `step`
+  // units and blended between; outside `focus` the tint is whole. The
+  // observer sees it as the DrawSprite of the unscaled tint.
   void DrawSpriteFaded(TextureHandle texture, const SpriteRect& rect, ARGB colour, int32_t cellWidth,
                        int32_t cellHeight, int32_t cell, int32_t sheetWidth, int32_t sheetHeight,
-                       const std::function<float(float, float)>& alphaAt, int32_t step);
+                       const SpriteRect& focus, const std::function<float(float, float)>& alphaAt, int32_t step);
   ARGB BackgroundColour() const;  // the clear colour of a frame begun now
   // Whether a DrawSprite call has any effect: a device that draws, or an
   // observer. Callers skip composing sprites nobody sees, never the state

@@ -121,27 +121,45 @@ float DistanceTo(const ScreenBox& b, float x, float y) {
 // the entity shows through and the rest of the panel keeps its place.
 constexpr float kSeeThrough = 0.15f;
 constexpr float kSeeThroughReach = 20.0f;
-constexpr int32_t kSeeThroughStep = 4;
+constexpr int32_t kSeeThroughStep = 8;
 constexpr float kDigitSeeThrough = 0.4f;
 
 // Draws an unturned HUD sprite, thinned over the entities under it.
 void DrawHudSprite(GraphicsManager& gm, const std::vector<ScreenBox>& under, TextureHandle t,
                    const SpriteRect& r, ARGB colour, int32_t cellW, int32_t cellH, int32_t cell, int32_t sheetW,
                    int32_t sheetH, float seeThrough = kSeeThrough) {
+  // The entities near enough to thin the sprite, and the rectangle about
+  // them that holds every point they thin.
   std::vector<const ScreenBox*> near;
+  float x1 = 1e9f, y1 = 1e9f, x2 = -1e9f, y2 = -1e9f;
   for (const ScreenBox& b : under) {
     const float reach = std::sqrt(b.halfW * b.halfW + b.halfH * b.halfH) + kSeeThroughReach;
     if (b.cx + reach > static_cast<float>(r.x1) && b.cx - reach < static_cast<float>(r.x2) &&
-        b.cy + reach > static_cast<float>(r.y1) && b.cy - reach < static_cast<float>(r.y2))
+        b.cy + reach > static_cast<float>(r.y1) && b.cy - reach < static_cast<float>(r.y2)) {
       near.push_back(&b);
+      x1 = std::min(x1, b.cx - reach);
+      y1 = std::min(y1, b.cy - reach);
+      x2 = std::max(x2, b.cx + reach);
+      y2 = std::max(y2, b.cy + reach);
+    }
   }
   if (near.empty()) {
     const ARGB c[4] = {colour, colour, colour, colour};
     gm.DrawSprite(t, r, c, 0.0f, cellW, cellH, cell, sheetW, sheetH, false);
     return;
   }
+  // Whole cells of the grid's step from the sprite's corner, so the grid
+  // falls on the same points wherever the entities stand.
+  auto snapDown = [&](float v, int32_t from) {
+    return from + kSeeThroughStep * static_cast<int32_t>(std::floor((v - static_cast<float>(from)) / kSeeThroughStep));
+  };
+  auto snapUp = [&](float v, int32_t from) {
+    return from + kSeeThroughStep * static_cast<int32_t>(std::ceil((v - static_cast<float>(from)) / kSeeThroughStep));
+  };
+  const SpriteRect focus{std::max(r.x1, snapDown(x1, r.x1)), std::max(r.y1, snapDown(y1, r.y1)),
+                         std::min(r.x2, snapUp(x2, r.x1)), std::min(r.y2, snapUp(y2, r.y1))};
   gm.DrawSpriteFaded(
-      t, r, colour, cellW, cellH, cell, sheetW, sheetH,
+      t, r, colour, cellW, cellH, cell, sheetW, sheetH, focus,
       [&](float x, float y) {
         float d = kSeeThroughReach;
         for (const ScreenBox* b : near) d = std::min(d, DistanceTo(*b, x, y));
