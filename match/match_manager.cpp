@@ -172,6 +172,7 @@ MatchEnd MatchManager::Finish() {
   end.code = endCode;
   end.players = PlayerCount();
   end.placing = LocalPlacing();
+  end.localPlayer = GetLocalSlot();
   const int32_t n = end.players < kMaxPlayers ? end.players : kMaxPlayers;
   int32_t best = 0;
   for (int32_t k = 0; k < n; ++k) {

@@ -25,6 +25,7 @@ namespace QUILO {
 struct MatchEnd {
   uint8_t code = kEndNone;  // a player index (0-7) or the end code
   uint8_t placing = 1;   // the local player's, when it ended
+  uint8_t localPlayer = 0;  // the slot this machine played
   uint8_t players = 0;   // the arena size
   int32_t scores[kMaxPlayers] = {};
   // The players level on the best score: a time-out's or a point limit's

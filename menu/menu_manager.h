@@ -50,6 +50,9 @@ class MenuManager {
   MatchSettings settings;
   uint32_t selectedHost = 0;
   uint8_t joinedSlot = 255;
+  // The player this machine held in the match whose result is shown (255:
+  // none known); set by the shell with the result.
+  uint8_t shownLocalPlayer = 255;
 
   // This frame's input, read once at the start of the frame.
   MouseState lastMouse{};
@@ -85,6 +88,7 @@ class MenuManager {
   bool Transition(int32_t from, int32_t to, bool* first);
   void QueueCreateTexts(const MatchSettings& s, bool withLobbyTexts);
   void QueueAdvancedTexts();
+  void QueueResultMarks();
   void SetJoinButtons(bool joined);
 
   // Each starts on its first use, not with the menu.
@@ -97,5 +101,7 @@ class MenuManager {
 
 // "m:ss time limit" for a limit in seconds.
 std::string TimeLimitText(uint32_t seconds);
+// "Red", "Green", ... for players 0-7, in the colour order of the palette.
+const char* PlayerColourName(int32_t player);
 
 }  // namespace QUILO
