@@ -110,6 +110,7 @@ std::vector<uint8_t> NetworkManager::LastSnapshotBytes() const {
 
 void NetworkManager::OnSnapshot(const NetMessage& m) {
   if (state_ != ClientPlaying || !FromHost(m) || m.length < kSnapshotHeader) return;
+  if (awaitingSetUp_) return;  // a joiner's arena is not built yet
   const uint32_t number = GetU32(m.payload);
   if (number < snapshotNumber_) return;  // overtaken by a newer one
   snapshotNumber_ = number;

@@ -17,7 +17,10 @@ struct Sent {
   uint32_t to;
   std::vector<uint8_t> bytes;
   std::vector<NetMessage> messages;
+  int channels;
 };
+
+constexpr size_t kChannelBytes = 10;  // type, length, id, base
 
 NetMessage Make(uint8_t type, uint32_t address, uint32_t sequence = 0, uint8_t length = 0) {
   NetMessage m;
@@ -35,8 +38,15 @@ class TransportTest : public ::testing::Test {
     platform::UseVirtualClock(5000);
     t = std::make_unique<Transport>();
     t->SetTap([this](uint32_t to, const uint8_t* d, size_t n) {
-      Sent s{to, std::vector<uint8_t>(d, d + n), {}};
-      SplitDatagram(d, n, to, [&](const NetMessage& m) { s.messages.push_back(m); });
+      Sent s{to, std::vector<uint8_t>(d, d + n), {}, 0};
+      // The Channel message that heads reliable traffic is counted apart.
+      SplitDatagram(d, n, to, [&](const NetMessage& m) {
+        if (m.type == msg::Channel) {
+          ++s.channels;
+          return;
+        }
+        s.messages.push_back(m);
+      });
       sent.push_back(s);
     });
   }
@@ -133,9 +143,9 @@ TEST_F(TransportTest, FullSizeMessagesFillDatagramsThreeAtATime) {
   for (int i = 0; i < 4; ++i) t->QueueMessage(big);
   Flush();
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[0].bytes.size(), 783u);
+  EXPECT_EQ(sent[0].bytes.size(), kChannelBytes + 783u);
   EXPECT_EQ(sent[0].messages.size(), 3u);
-  EXPECT_EQ(sent[1].bytes.size(), 261u);
+  EXPECT_EQ(sent[1].bytes.size(), kChannelBytes + 261u);
   EXPECT_EQ(sent[1].messages[0].sequence, 4u);
 
   // The resend of all four unacknowledged ones packs the same way.
