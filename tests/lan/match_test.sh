@@ -15,6 +15,9 @@
 #             none of them is taken
 #   largest   an 8-player match with every count at its most, so snapshots
 #             take several datagrams a frame: the same as plain
+#   rejoin    a client killed mid-match (kill -9) and started again at once
+#             joins the running match into its own slot, catches up and
+#             ends with the same scores as the others
 set -u
 HEADLESS=${1:?path to quilo-headless}
 SCENARIO=${2:?scenario}
@@ -53,19 +56,26 @@ if [ "$SCENARIO" = stranger ]; then
     255.255.255.255 2> "$out/m4.err" &
 fi
 killed=0
+p4=
 case "$SCENARIO" in
-  client|host)
+  client|host|rejoin)
     # Well into the match: the lobby and the count-in take a few seconds.
     sleep 9
-    [ "$SCENARIO" = client ] && victim=$p3 || victim=$p1
+    [ "$SCENARIO" = host ] && victim=$p1 || victim=$p3
     killed=$(date +%s%3N)
     kill -9 "$victim"
+    if [ "$SCENARIO" = rejoin ]; then
+      wait "$victim" 2> /dev/null
+      lan_start 3 "$HEADLESS" lan join --control script > "$out/m4.json" 2> "$out/m4.err" &
+      p4=$!
+    fi
     ;;
 esac
-for p in $p1 $p2 $p3; do wait "$p" 2> /dev/null; done
+for p in $p1 $p2 $p3 $p4; do wait "$p" 2> /dev/null; done
 echo "killed=$killed"
 [ "$SCENARIO" = stranger ] && wait
 for i in 1 2 3; do echo "machine $i:"; cat "$out/m$i.json" "$out/m$i.err"; done
+[ -n "$p4" ] && { echo "machine 3, started again:"; cat "$out/m4.json" "$out/m4.err"; }
 
 python3 - "$SCENARIO" "$killed" "$out" <<'PY'
 import json, os, sys
@@ -76,6 +86,8 @@ def load(i):
     text = open(path).read().strip()
     return json.loads(text) if text else None
 m = {i: load(i) for i in (1, 2, 3)}
+if scenario == "rejoin":
+    m[4] = load(4)
 failures = []
 def check(ok, what):
     if not ok:
@@ -117,6 +129,20 @@ elif scenario == "client":
         delay = took[0]["wall"] - killed
         print(f"slot {gone} was given to the computer {delay} ms after the kill")
         check(0 <= delay <= 3000, f"soon after the kill: {delay} ms")
+elif scenario == "rejoin":
+    check(m[1] and m[2] and m[3] is None and m[4], "the host, the client and the restarted process report")
+    if failures: print(failures); sys.exit(1)
+    same_match((1, 2, 4))
+    gone = ({1, 2} - {m[2]["slot"]}).pop()
+    check(m[4]["joinedRunning"] and m[4]["slot"] == gone, f"the new process took its old slot {gone}: {m[4]['slot']}")
+    person = [e for e in m[1]["events"] if e["event"] == "person"]
+    check([e["slot"] for e in person] == [gone], f"the host hands slot {gone} back to a person once: {m[1]['events']}")
+    check(m[4]["catchUpMs"] >= 0, "the new process applied a snapshot")
+    if person:
+        print(f"slot {gone} back to a person {person[0]['wall'] - killed} ms after the kill;"
+              f" catch-up from the join request to the first applied snapshot: {m[4]['catchUpMs']} ms")
+    snaps = {i: m[i]["snapshot"] for i in (1, 2, 4)}
+    check(len(set(snaps.values())) == 1 and snaps[1], "the last snapshot is the same everywhere")
 elif scenario == "host":
     check(m[1] is None and m[2] and m[3], "the clients report; the killed host does not")
     if failures: print(failures); sys.exit(1)
