@@ -11,11 +11,19 @@
 #include <vector>
 
 #include "tests/fuzz/file_checks.h"
+#include "tests/fuzz/net_datagram_entry.h"
 
 namespace QUILO::fuzz {
 namespace {
 
 using Check = int (*)(const uint8_t*, size_t);
+
+// As the target takes them: one long-lived host, client and joiner.
+int CheckNetDatagram(const uint8_t* data, size_t size) {
+  static NetFuzzWorld world;
+  world.Feed(data, size);
+  return world.Faults();
+}
 
 TEST(CorpusReplayTest, EveryKeptFileIsReadWithoutFault) {
   struct Reader {
@@ -24,7 +32,7 @@ TEST(CorpusReplayTest, EveryKeptFileIsReadWithoutFault) {
   };
   const Reader readers[] = {{"config", CheckConfigFiles},   {"image", CheckImage},
                             {"menu", CheckMenuDescription}, {"texture_list", CheckTextureList},
-                            {"wave", CheckWave}};
+                            {"wave", CheckWave},        {"net_datagram", CheckNetDatagram}};
   for (const Reader& r : readers) {
     const std::filesystem::path dir = std::filesystem::path(QUILO_CORPUS_DIR) / r.folder;
     int files = 0;

@@ -112,6 +112,7 @@ if scenario in ("plain", "lossy", "stranger", "largest"):
         snaps = {i: m[i]["snapshot"] for i in (1, 2, 3)}
         check(len(set(snaps.values())) == 1 and snaps[1], f"the last snapshot is the same everywhere")
     if scenario == "stranger":
+        check(not [e for e in m[1]["events"] if e["event"] == "person"], "no slot was handed to the stranger")
         for i in (1, 2, 3):
             check(all(abs(s) < 777777 for s in m[i]["scores"]), f"no forged score on machine {i}")
         said = open(os.path.join(out, "m4.err")).read()
