@@ -18,9 +18,13 @@
 #   rejoin    a client killed mid-match (kill -9) and started again at once
 #             joins the running match into its own slot, catches up and
 #             ends with the same scores as the others
+#   rejoin_late  the same, started again only once the host has given its
+#             slot to the computer
 set -u
 HEADLESS=${1:?path to quilo-headless}
 SCENARIO=${2:?scenario}
+REJOIN_DELAY=0
+[ "$SCENARIO" = rejoin_late ] && { SCENARIO=rejoin; REJOIN_DELAY=2.5; }
 [ "$(id -u)" = 0 ] || { echo "needs root for network namespaces"; exit 77; }
 command -v ip > /dev/null || { echo "needs iproute2"; exit 77; }
 command -v python3 > /dev/null || { echo "needs python3"; exit 77; }
@@ -66,6 +70,7 @@ case "$SCENARIO" in
     kill -9 "$victim"
     if [ "$SCENARIO" = rejoin ]; then
       wait "$victim" 2> /dev/null
+      sleep "$REJOIN_DELAY"
       lan_start 3 "$HEADLESS" lan join --control script > "$out/m4.json" 2> "$out/m4.err" &
       p4=$!
     fi
@@ -137,6 +142,8 @@ elif scenario == "rejoin":
     gone = ({1, 2} - {m[2]["slot"]}).pop()
     check(m[4]["joinedRunning"] and m[4]["slot"] == gone, f"the new process took its old slot {gone}: {m[4]['slot']}")
     person = [e for e in m[1]["events"] if e["event"] == "person"]
+    computer = [e for e in m[1]["events"] if e["event"] == "computer" and e["slot"] == gone]
+    check(len(computer) == 1, f"the computer played slot {gone} in between, once: {m[1]['events']}")
     check([e["slot"] for e in person] == [gone], f"the host hands slot {gone} back to a person once: {m[1]['events']}")
     check(m[4]["catchUpMs"] >= 0, "the new process applied a snapshot")
     if person:
