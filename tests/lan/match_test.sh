@@ -20,11 +20,15 @@
 #             ends with the same scores as the others
 #   rejoin_late  the same, started again only once the host has given its
 #             slot to the computer
+#   rejoin_leave  the same as rejoin, and later the host leaves: the next
+#             slot takes the match over with the late joiner in it
 set -u
 HEADLESS=${1:?path to quilo-headless}
 SCENARIO=${2:?scenario}
 REJOIN_DELAY=0
 [ "$SCENARIO" = rejoin_late ] && { SCENARIO=rejoin; REJOIN_DELAY=2.5; }
+HOST_LEAVES=0
+[ "$SCENARIO" = rejoin_leave ] && { SCENARIO=rejoin; HOST_LEAVES=1; }
 [ "$(id -u)" = 0 ] || { echo "needs root for network namespaces"; exit 77; }
 command -v ip > /dev/null || { echo "needs iproute2"; exit 77; }
 command -v python3 > /dev/null || { echo "needs python3"; exit 77; }
@@ -42,6 +46,7 @@ trap 'lan_down; rm -rf "$out"' EXIT
 TIME=${LAN_MATCH_TIME:-20}
 host_opts=()
 [ "$SCENARIO" = leave ] && host_opts=(--leave-after 6)
+[ "$HOST_LEAVES" = 1 ] && host_opts=(--leave-after 13)
 if [ "$SCENARIO" = largest ]; then
   TIME=${LAN_MATCH_TIME:-15}
   host_opts=(--arena 8 --pinballs 25 --bumpers 15 --boids 150 --train-walls 150 --bombs 20)
@@ -82,9 +87,9 @@ echo "killed=$killed"
 for i in 1 2 3; do echo "machine $i:"; cat "$out/m$i.json" "$out/m$i.err"; done
 [ -n "$p4" ] && { echo "machine 3, started again:"; cat "$out/m4.json" "$out/m4.err"; }
 
-python3 - "$SCENARIO" "$killed" "$out" <<'PY'
+python3 - "$SCENARIO" "$killed" "$out" "$HOST_LEAVES" <<'PY'
 import json, os, sys
-scenario, killed, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+scenario, killed, out, host_leaves = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4] == "1"
 arena = 8 if scenario == "largest" else 4
 def load(i):
     path = os.path.join(out, f"m{i}.json")
@@ -138,8 +143,12 @@ elif scenario == "client":
 elif scenario == "rejoin":
     check(m[1] and m[2] and m[3] is None and m[4], "the host, the client and the restarted process report")
     if failures: print(failures); sys.exit(1)
-    same_match((1, 2, 4))
+    same_match((2, 4) if host_leaves else (1, 2, 4))
     gone = ({1, 2} - {m[2]["slot"]}).pop()
+    if host_leaves:
+        check(m[1]["endCode"] == 101, f"the host left: {m[1]['endCode']}")
+        for i in (2, 4):
+            check(m[i]["hostSlot"] == 1, f"machine {i} sees slot 1 as the host: {m[i]['hostSlot']}")
     check(m[4]["joinedRunning"] and m[4]["slot"] == gone, f"the new process took its old slot {gone}: {m[4]['slot']}")
     person = [e for e in m[1]["events"] if e["event"] == "person"]
     computer = [e for e in m[1]["events"] if e["event"] == "computer" and e["slot"] == gone]
@@ -149,8 +158,8 @@ elif scenario == "rejoin":
     if person:
         print(f"slot {gone} back to a person {person[0]['wall'] - killed} ms after the kill;"
               f" catch-up from the join request to the first applied snapshot: {m[4]['catchUpMs']} ms")
-    snaps = {i: m[i]["snapshot"] for i in (1, 2, 4)}
-    check(len(set(snaps.values())) == 1 and snaps[1], "the last snapshot is the same everywhere")
+    snaps = {i: m[i]["snapshot"] for i in ((2, 4) if host_leaves else (1, 2, 4))}
+    check(len(set(snaps.values())) == 1 and snaps[2], "the last snapshot is the same everywhere")
 elif scenario == "host":
     check(m[1] is None and m[2] and m[3], "the clients report; the killed host does not")
     if failures: print(failures); sys.exit(1)
