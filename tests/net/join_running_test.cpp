@@ -174,6 +174,22 @@ TEST_F(JoinRunningTest, AMachineBackAfterItsSlotWentToTheComputerGetsThatSlot) {
   EXPECT_TRUE(host.calls.Has("person 2"));
 }
 
+TEST_F(JoinRunningTest, HostMigrationSkipsASlotTheComputerTookOver) {
+  // Slot 1's machine vanished and the host gave its slot to the computer;
+  // then the host leaves. Told by Seat, slot 2 takes over instead of
+  // waiting for the vanished machine and losing the match with it.
+  Play(6, 2);
+  machines[1]->silent = true;
+  Frames(300);
+  ASSERT_TRUE(machines[0]->calls.Has("bot 1"));
+  machines[0]->net->LeaveLobby();
+  Frames(3);
+  Machine& third = *machines[2];
+  EXPECT_EQ(third.net->State(), HostPlaying);
+  EXPECT_EQ(third.net->HostSlot(), 2);
+  EXPECT_FALSE(third.calls.Has("end 100"));
+}
+
 TEST_F(JoinRunningTest, HostMigrationWithALateJoinerPresent) {
   Play(6, 1);
   Machine& client = *machines[1];
