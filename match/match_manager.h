@@ -59,6 +59,12 @@ class MatchManager {
   // (a runner that seats different computer players side by side).
   void AddController(uint8_t player);
   void AddController(uint8_t player, int32_t kind);
+  // A person takes the slot over in a running match: its computer player
+  // lets go of the flippers and stops.
+  void RemoveController(uint8_t player);
+  // A score handed over whole (a machine joining a running match), with
+  // no popup: nothing was scored here.
+  void SetScore(uint8_t player, int32_t points);
   void EndMatch(uint8_t code);
   bool AwardPoints(uint8_t player, Vec2 place, int32_t points);
   int32_t GetScore(uint8_t player) const;

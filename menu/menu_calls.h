@@ -17,5 +17,7 @@ inline uint32_t MenuStartDelayMs() {
 }
 inline uint32_t GameHost(const GameListEntry& g) { return g.hostAddress; }
 inline const MatchSettings& GameSettings(const GameListEntry& g) { return g.settings; }
+inline bool GameRunning(const GameListEntry& g) { return g.running; }
+inline uint32_t GameTimeLeftMs(const GameListEntry& g) { return g.timeLeftMs; }
 
 }  // namespace QUILO

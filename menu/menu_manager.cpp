@@ -206,7 +206,9 @@ void MenuManager::ScreenMain(int32_t& result) {
     case kJoinGame:
       if (Transition(kScreenMain, kScreenJoin, &first)) {
         games = GetGameList();
-        if (games.size() == 1) {
+        // A match in progress is joined only by choice: the player sees it
+        // running first.
+        if (games.size() == 1 && !GameRunning(games[0])) {
           RequestJoin(GameHost(games[0]));
           selectedHost = GameHost(games[0]);
           SetJoinButtons(true);
@@ -426,12 +428,15 @@ void MenuManager::ScreenJoin() {
 
   games = GetGameList();
   const MatchSettings* found = nullptr;
+  const GameListEntry* entry = nullptr;
   for (const auto& g : games) {
     if (GameHost(g) == selectedHost) {
       found = &GameSettings(g);
+      entry = &g;
       break;
     }
   }
+  const bool running = !fadingOut && entry && GameRunning(*entry) && joinedSlot == 255;
   if (!fadingOut && !found) {
     selectedHost = 0;
     joinedSlot = 255;
@@ -442,11 +447,16 @@ void MenuManager::ScreenJoin() {
     const MatchSettings shown = settings;
     if (shown.matchType == CustomMatchType) {
       QueueCentredText(0, 60, "Game with Advanced Setup", 24, kWhite, 0);
+      if (running && !transitionActive) QueueRunningText(GameTimeLeftMs(*entry));
     } else if (!transitionActive) {
       QueueCreateTexts(shown, false);
-      QueueText(-330, 150,
-                joinedSlot == 255 ? "To join this game, press Join Game." : " You have joined this game.",
-                0, kWhite, 14);
+      if (running) {
+        QueueRunningText(GameTimeLeftMs(*entry));
+      } else {
+        QueueText(-330, 150,
+                  joinedSlot == 255 ? "To join this game, press Join Game." : " You have joined this game.",
+                  0, kWhite, 14);
+      }
     }
   }
 
@@ -455,6 +465,15 @@ void MenuManager::ScreenJoin() {
     if (!transitionActive) LeaveLobby();
     if (Transition(kScreenJoin, kScreenMain, &first)) FadeBackgroundTo(kGrey);
   }
+}
+
+void MenuManager::QueueRunningText(uint32_t timeLeftMs) {
+  // Whole seconds rounded up, as the match clock shows them.
+  const uint32_t s = timeLeftMs / 1000 + (timeLeftMs % 1000 != 0);
+  std::string text = "Running, " + Number(static_cast<int32_t>(s / 60)) + ":";
+  if (s % 60 < 10) text += "0";
+  text += Number(static_cast<int32_t>(s % 60)) + " left. To join it, press Join Game.";
+  QueueText(-330, 150, text.c_str(), 0, kWhite, 14);
 }
 
 // --- winner and credits ---------------------------------------------------

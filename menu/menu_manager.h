@@ -87,6 +87,8 @@ class MenuManager {
   // the button was activated. Returns true on the frame the slide ends.
   bool Transition(int32_t from, int32_t to, bool* first);
   void QueueCreateTexts(const MatchSettings& s, bool withLobbyTexts);
+  // The join screen's line for a match in progress, instead of the hint.
+  void QueueRunningText(uint32_t timeLeftMs);
   void QueueAdvancedTexts();
   void QueueResultMarks();
   void SetJoinButtons(bool joined);

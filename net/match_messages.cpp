@@ -126,6 +126,7 @@ bool NetworkManager::KeptSnapshotCovers(size_t entities) const {
 
 void NetworkManager::OnSnapshot(const NetMessage& m) {
   if (state_ != ClientPlaying || !FromHost(m) || m.length < SnapshotHeaderSize(m.type)) return;
+  if (awaitingSetUp_) return;  // a joiner's arena is not built yet
   const uint32_t number = GetU32(m.payload);
   if (number < snapshotNumber_) return;  // overtaken by a newer one
   snapshotNumber_ = number;

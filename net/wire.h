@@ -31,6 +31,26 @@
 //          4-5  list index of the first record (u16 LE)
 //          6..  records back to back, as in Snapshot
 //        At most 255 bytes, split by the same rule (net/replication.h).
+//
+//   Channel         0x24, unreliable, length 8: 0-3 the sender's channel id
+//                   (u32, never 0), 4-7 base (u32): every reliable message
+//                   of that channel up to this number is settled. Sent first
+//                   in every datagram that carries reliable messages; the
+//                   messages after it in the datagram belong to that channel.
+//   AnnounceRunning 0x25, unreliable, length 12 or 63, broadcast by the host
+//                   of a running match that has a slot the computer plays:
+//                   0-3 time left (ms, u32), 4 slots the computer plays (u8),
+//                   5.. the payload of an Announce (7 or 58 bytes).
+//   JoinRunning     0x61, reliable, length 0: asks the host of a running
+//                   match for a slot. Refused with a JoinReply of 255.
+//   CatchUp         0x62, reliable, length 18 + 8 * arena: the host's answer
+//                   to a JoinRunning it grants: 0 the slot granted, 1 the
+//                   host's slot, 2-57 MatchSettings, then arena addresses
+//                   (u32, 0 = the computer's; the host's own and the
+//                   receiver's are left to it), then arena scores (i32),
+//                   then time left (ms, u32), then the snapshot number (u32).
+//   Seat            0x63, reliable, length 5, host to every slot: 0 slot,
+//                   1-4 the address that now plays it (u32, 0 = the computer).
 #include <cstddef>
 #include <cstdint>
 
@@ -56,6 +76,11 @@ constexpr uint8_t JoinRequest = 0x50;   // 'P'
 constexpr uint8_t Leave = 0x51;         // 'Q'
 constexpr uint8_t Start = 0x60;         // '`'
 constexpr uint8_t WideSnapshot = 0x22;  // '"'
+constexpr uint8_t Channel = 0x24;          // '$'
+constexpr uint8_t AnnounceRunning = 0x25;  // '%'
+constexpr uint8_t JoinRunning = 0x61;      // 'a'
+constexpr uint8_t CatchUp = 0x62;          // 'b'
+constexpr uint8_t Seat = 0x63;             // 'c'
 }  // namespace msg
 
 constexpr size_t kMaxDatagram = 1024;
@@ -78,6 +103,10 @@ struct NetMessage {
   // Never on the wire: set by local delivery, so that a datagram claiming
   // to come from 127.0.0.1 is never mistaken for this machine's own message.
   bool local = false;
+  // Never on the wire either: the channel named by the Channel message that
+  // came before this one in its datagram (0: none, as from the first wire).
+  uint32_t channel = 0;
+  uint32_t channelBase = 0;
 };
 
 struct Datagram {

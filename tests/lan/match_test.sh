@@ -24,9 +24,20 @@
 #             the wide snapshot parts: it keeps its slot to the end and
 #             hears the host's scores; the other client is checked as in
 #             largest
+#   rejoin    a client killed mid-match (kill -9) and started again at once
+#             joins the running match into its own slot, catches up and
+#             ends with the same scores as the others
+#   rejoin_late  the same, started again only once the host has given its
+#             slot to the computer
+#   rejoin_leave  the same as rejoin, and later the host leaves: the next
+#             slot takes the match over with the late joiner in it
 set -u
 HEADLESS=${1:?path to quilo-headless}
 SCENARIO=${2:?scenario}
+REJOIN_DELAY=0
+[ "$SCENARIO" = rejoin_late ] && { SCENARIO=rejoin; REJOIN_DELAY=2.5; }
+HOST_LEAVES=0
+[ "$SCENARIO" = rejoin_leave ] && { SCENARIO=rejoin; HOST_LEAVES=1; }
 [ "$(id -u)" = 0 ] || { echo "needs root for network namespaces"; exit 77; }
 command -v ip > /dev/null || { echo "needs iproute2"; exit 77; }
 command -v python3 > /dev/null || { echo "needs python3"; exit 77; }
@@ -44,6 +55,7 @@ trap 'lan_down; rm -rf "$out"' EXIT
 TIME=${LAN_MATCH_TIME:-20}
 host_opts=()
 [ "$SCENARIO" = leave ] && host_opts=(--leave-after 6)
+[ "$HOST_LEAVES" = 1 ] && host_opts=(--leave-after 13)
 case "$SCENARIO" in
   largest|largest6|narrow)
     TIME=${LAN_MATCH_TIME:-15}
@@ -74,29 +86,39 @@ if [ "$SCENARIO" = stranger ]; then
     255.255.255.255 2> "$out/m4.err" &
 fi
 killed=0
+p4=
 case "$SCENARIO" in
-  client|host)
+  client|host|rejoin)
     # Well into the match: the lobby and the count-in take a few seconds.
     sleep 9
-    [ "$SCENARIO" = client ] && victim=$p3 || victim=$p1
+    [ "$SCENARIO" = host ] && victim=$p1 || victim=$p3
     killed=$(date +%s%3N)
     kill -9 "$victim"
+    if [ "$SCENARIO" = rejoin ]; then
+      wait "$victim" 2> /dev/null
+      sleep "$REJOIN_DELAY"
+      lan_start 3 "$HEADLESS" lan join --control script > "$out/m4.json" 2> "$out/m4.err" &
+      p4=$!
+    fi
     ;;
 esac
-for p in $p1 $p2 $p3; do wait "$p" 2> /dev/null; done
+for p in $p1 $p2 $p3 $p4; do wait "$p" 2> /dev/null; done
 echo "killed=$killed"
 [ "$SCENARIO" = stranger ] && wait
 for i in 1 2 3; do echo "machine $i:"; cat "$out/m$i.json" "$out/m$i.err"; done
+[ -n "$p4" ] && { echo "machine 3, started again:"; cat "$out/m4.json" "$out/m4.err"; }
 
-python3 - "$SCENARIO" "$killed" "$out" <<'PY'
+python3 - "$SCENARIO" "$killed" "$out" "$HOST_LEAVES" <<'PY'
 import json, os, sys
-scenario, killed, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+scenario, killed, out, host_leaves = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4] == "1"
 arena = 8 if scenario in ("largest", "largest6", "narrow") else 4
 def load(i):
     path = os.path.join(out, f"m{i}.json")
     text = open(path).read().strip()
     return json.loads(text) if text else None
 m = {i: load(i) for i in (1, 2, 3)}
+if scenario == "rejoin":
+    m[4] = load(4)
 failures = []
 def check(ok, what):
     if not ok:
@@ -136,6 +158,7 @@ if scenario in ("plain", "lossy", "stranger", "largest", "largest6"):
     if scenario in ("plain", "lossy", "largest", "largest6"):
         same_records({"plain": 1, "lossy": 1, "largest": 390, "largest6": 280}[scenario])
     if scenario == "stranger":
+        check(not [e for e in m[1]["events"] if e["event"] == "person"], "no slot was handed to the stranger")
         for i in (1, 2, 3):
             check(all(abs(s) < 777777 for s in m[i]["scores"]), f"no forged score on machine {i}")
         said = open(os.path.join(out, "m4.err")).read()
@@ -168,6 +191,26 @@ elif scenario == "client":
         delay = took[0]["wall"] - killed
         print(f"slot {gone} was given to the computer {delay} ms after the kill")
         check(0 <= delay <= 3000, f"soon after the kill: {delay} ms")
+elif scenario == "rejoin":
+    check(m[1] and m[2] and m[3] is None and m[4], "the host, the client and the restarted process report")
+    if failures: print(failures); sys.exit(1)
+    same_match((2, 4) if host_leaves else (1, 2, 4))
+    gone = ({1, 2} - {m[2]["slot"]}).pop()
+    if host_leaves:
+        check(m[1]["endCode"] == 101, f"the host left: {m[1]['endCode']}")
+        for i in (2, 4):
+            check(m[i]["hostSlot"] == 1, f"machine {i} sees slot 1 as the host: {m[i]['hostSlot']}")
+    check(m[4]["joinedRunning"] and m[4]["slot"] == gone, f"the new process took its old slot {gone}: {m[4]['slot']}")
+    person = [e for e in m[1]["events"] if e["event"] == "person"]
+    computer = [e for e in m[1]["events"] if e["event"] == "computer" and e["slot"] == gone]
+    check(len(computer) == 1, f"the computer played slot {gone} in between, once: {m[1]['events']}")
+    check([e["slot"] for e in person] == [gone], f"the host hands slot {gone} back to a person once: {m[1]['events']}")
+    check(m[4]["catchUpMs"] >= 0, "the new process applied a snapshot")
+    if person:
+        print(f"slot {gone} back to a person {person[0]['wall'] - killed} ms after the kill;"
+              f" catch-up from the join request to the first applied snapshot: {m[4]['catchUpMs']} ms")
+    snaps = {i: m[i]["snapshot"] for i in ((2, 4) if host_leaves else (1, 2, 4))}
+    check(len(set(snaps.values())) == 1 and snaps[2], "the last snapshot is the same everywhere")
 elif scenario == "host":
     check(m[1] is None and m[2] and m[3], "the clients report; the killed host does not")
     if failures: print(failures); sys.exit(1)

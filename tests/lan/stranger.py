@@ -5,9 +5,9 @@ inside a test network namespace. Two roles:
     stranger.py PORT SECONDS ADDRESS...
 
 is in no match and sends forged in-match messages to the game's port:
-scores, ends and flipper presses, reliable ones numbered the way a real
-peer numbers them, so they pass the transport and reach the match's own
-checks.
+scores, ends and flipper presses, seats that would hand it a slot, and a
+catch-up nobody asked for; reliable ones numbered the way a real peer
+numbers them, so they pass the transport and reach the match's own checks.
 
     stranger.py play PORT SECONDS
 
@@ -125,7 +125,7 @@ if len(sys.argv) > 1 and sys.argv[1] == "play":
 
 port, seconds, targets = int(sys.argv[1]), float(sys.argv[2]), sys.argv[3:]
 FORGED_POINTS = 777777
-ACK_TYPES = (0xC3, 0xC5, 0xC6)
+ACK_TYPES = (0xC3, 0xC5, 0xC6, 0xE2, 0xE3)
 
 sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 sock.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
@@ -140,6 +140,13 @@ sock.setblocking(False)
 # dropped) would stall every later one. Like a real peer, go on from the
 # last acknowledged number, and start again from 1 when a target has been
 # silent for a while.
+# Our own address, as the machines see it: where a datagram to the first
+# target would come from.
+probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+probe.connect((targets[0], port))
+OWN_ADDRESS = probe.getsockname()[0]
+probe.close()
+
 acked = {t: 0 for t in targets}
 heard = {t: time.monotonic() for t in targets}
 acks = 0
@@ -152,6 +159,16 @@ def forged(target):
         messages.append((0x46, bytes([0x10 | player])))
     for code in (0, 1, 102):
         messages.append((0x45, bytes([code])))
+    # Seat (length byte): every slot would be the stranger's; then presses
+    # for them, which only a seated machine may send.
+    me = socket.inet_aton(OWN_ADDRESS)
+    for slot in range(4):
+        messages.append((0x63, bytes([5, slot]) + me))
+        messages.append((0x46, bytes([0x10 | slot])))
+    # A CatchUp (length byte) for a 4-player match, slot 3, nobody asked for.
+    settings = struct.pack("<BBHIiiiiiiiiIiBBBBBBH", 4, 0, 0, 1, 1, 1, 0, 0, 2, 1, 0, 0, 20, 0, 8, 8, 0, 0, 0, 0, 0)
+    catch_up = bytes([3, 0]) + settings + bytes(16) + struct.pack("<4i", FORGED_POINTS, 0, 0, 0) + struct.pack("<II", 9000, 1)
+    messages.append((0x62, bytes([len(catch_up)]) + catch_up))
     first = acked[target] + 1
     return [struct.pack("<BI", kind, first + i) + payload for i, (kind, payload) in enumerate(messages)]
 

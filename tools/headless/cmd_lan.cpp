@@ -5,11 +5,14 @@
 // player is the computer, or a fixed flipper script.
 //
 // Prints the settings, the end code, every player's score, the frames, when
-// slots were given to the computer, and the entity records of the last
-// snapshot this machine sent (host) or applied (client), in hex. With
-// --snapshot-hashes also a hash of the records of every whole snapshot, by
-// its number: as the host wrote them, or as a client's entities held them
-// once it had applied every part, so a test can set them side by side.
+// slots were given to the computer (and back to a person), and the entity
+// records of the last snapshot this machine sent (host) or applied
+// (client), in hex. A machine that joins a match already running also
+// prints how long it took from its request to its first applied snapshot.
+// With --snapshot-hashes also a hash of the records of every whole
+// snapshot, by its number: as the host wrote them, or as a client's
+// entities held them once it had applied every part, so a test can set
+// them side by side.
 // It broadcasts, so it refuses to run outside a test network namespace.
 #include <chrono>
 #include <cstdio>
@@ -117,6 +120,10 @@ int Lan(const headless::Args& args) {
     mm.AddController(slot);
     if (!mm.controllers.empty()) events.back().kind = mm.controllers.back().kind;
   };
+  h.removeController = [&](uint8_t slot) {
+    event("person", slot);
+    mm.RemoveController(slot);
+  };
   std::vector<std::pair<uint32_t, uint64_t>> snapshotHashes;
   size_t entities = 0;  // replicated, counted while the match runs
   if (args.Has("--snapshot-hashes"))
@@ -141,6 +148,9 @@ int Lan(const headless::Args& args) {
   const Clock::time_point started = Clock::now();
   Clock::time_point lastAnnounce = started - std::chrono::seconds(1);
   bool asked = false, sentStart = false, setUp = false, left = false;
+  bool joinedRunning = false;
+  Clock::time_point askedAt = started;
+  int64_t catchUpMs = -1;
   int64_t frames = 0, matchFrames = 0;
   int32_t mode = 1;
   platform::FramePacer pacer(60.0);
@@ -160,6 +170,8 @@ int Lan(const headless::Args& args) {
       if (!host && !asked) {
         const auto games = GetGameList();
         if (!games.empty()) {
+          joinedRunning = games[0].running;
+          askedAt = Clock::now();
           RequestJoin(games[0].hostAddress);
           asked = true;
         }
@@ -175,6 +187,10 @@ int Lan(const headless::Args& args) {
       }
       NetworkUpdate();
     } else {
+      if (joinedRunning && catchUpMs < 0 && !Network().LastSnapshotBytes().empty()) {
+        catchUpMs = Since(askedAt);
+        event("caught up", GetLocalSlot());
+      }
       if (!mm.Waiting()) {
         if (control == "script") ScriptFrame(matchFrames);
         ++matchFrames;
@@ -219,7 +235,9 @@ int Lan(const headless::Args& args) {
     std::printf("%s{\"event\": \"%s\", \"slot\": %d, \"ms\": %lld, \"wall\": %lld, \"kind\": %d}", i ? ", " : "",
                 events[i].what, events[i].slot, static_cast<long long>(events[i].ms),
                 static_cast<long long>(events[i].wall), events[i].kind);
-  std::printf("], \"snapshotNumber\": %u, \"snapshot\": \"", Network().SnapshotNumber());
+  std::printf("], \"joinedRunning\": %s, \"catchUpMs\": %lld", joinedRunning ? "true" : "false",
+              static_cast<long long>(catchUpMs));
+  std::printf(", \"snapshotNumber\": %u, \"snapshot\": \"", Network().SnapshotNumber());
   for (uint8_t b : Network().LastSnapshotBytes()) std::printf("%02x", b);
   std::printf("\"");
   if (args.Has("--snapshot-hashes")) {
