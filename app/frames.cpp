@@ -34,6 +34,7 @@ int32_t MatchPass(MenuManager& menu, MatchManager& match) {
 }
 
 void ShowMatchEnd(MenuManager& menu, const MatchEnd& end) {
+  menu.shownLocalPlayer = end.localPlayer;
   if (IsWinnerCode(end.code)) {
     menu.ShowWinner(end.code, end.placing);
     FadeBackgroundToPlayer(end.code);

@@ -1,5 +1,6 @@
 #include "app/shell.h"
 
+#include "input/input_manager.h"
 #include "platform/window.h"
 #include "sim/match/world.h"
 
@@ -23,6 +24,9 @@ uint32_t RunModeLoop(const ShellHooks& hooks, uint64_t* passes) {
       default:
         break;  // no frame; the loop keeps running
     }
+    // The full-screen keys work on every screen and in the match: the window
+    // is the shell's, whichever mode read the keyboard.
+    if (TakeFullScreenRequest()) platform::SetFullScreen(!platform::IsFullScreen());
     platform::Message msg;
     if (platform::PeekMessage(msg) && msg.kind == platform::MessageKind::Quit) {
       exitCode = msg.wParam;

@@ -54,6 +54,9 @@ void WireNetwork(NetworkHooks& h, MenuManager& menu, MatchManager& match) {
   h.onMatchStarting = [&menu] { menu.OnMatchStarting(); };
   h.beginMatch = [&match] { match.BeginMatch(); };
   h.addController = [&match](uint8_t slot) { match.AddController(slot); };
+  h.removeController = [&match](uint8_t slot) { match.RemoveController(slot); };
+  h.getScore = [&match](uint8_t player) { return match.GetScore(player); };
+  h.setScore = [&match](uint8_t player, int32_t points) { match.SetScore(player, points); };
   h.endMatch = [&match](uint8_t code) { match.EndMatch(code); };
   h.awardPoints = [&match](uint8_t player, Vec2 place, int32_t points) {
     return match.AwardPoints(player, place, points);

@@ -1,5 +1,9 @@
 #include "gfx/graphics.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "gfx/matrix.h"
 #include "gfx/textures.h"
 #include "sim/outward.h"
@@ -143,11 +147,10 @@ void GraphicsManager::EndFrame() {
   platform::PresentBackBuffer();
 }
 
-void GraphicsManager::DrawSprite(TextureHandle texture, const SpriteRect& rect, const ARGB corners[4],
-                                 float angle, int32_t cellWidth, int32_t cellHeight, int32_t cell,
-                                 int32_t sheetWidth, int32_t sheetHeight, bool rotateWithView) {
-  const float hole = holeRadius;
-  holeRadius = 0.0f;
+bool GraphicsManager::SpriteToDevice(TextureHandle texture, const SpriteRect& rect, const ARGB corners[4],
+                                     float angle, int32_t cellWidth, int32_t cellHeight, int32_t cell,
+                                     int32_t sheetWidth, int32_t sheetHeight, bool rotateWithView,
+                                     platform::RenderVertex out[4]) {
   if (spriteObserver) {
     SpriteCall c;
     c.texture = texture;
@@ -162,25 +165,121 @@ void GraphicsManager::DrawSprite(TextureHandle texture, const SpriteRect& rect, 
     c.rotateWithView = rotateWithView;
     spriteObserver(c);
   }
-  if (!deviceReady || layerHidden || !platform::RenderDeviceDraws()) return;
+  if (!deviceReady || layerHidden || !platform::RenderDeviceDraws()) return false;
   SpriteVertex q[4];
   if (!BuildSpriteQuad(rect, corners, angle, cellWidth, cellHeight, cell, sheetWidth, sheetHeight,
                        rotateWithView, viewAngle, q))
-    return;
+    return false;
   // The orthographic projection and the viewport together: centre origin and
   // y up become the back buffer's top-left origin and y down.
   const float halfW = static_cast<float>(displayWidth) * 0.5f;
   const float halfH = static_cast<float>(displayHeight) * 0.5f;
-  platform::RenderVertex v[4];
   for (int i = 0; i < 4; ++i) {
-    v[i].x = q[i].x + halfW;
-    v[i].y = halfH - q[i].y;
-    v[i].colour = q[i].diffuse;
-    v[i].u = q[i].u;
-    v[i].v = q[i].v;
+    out[i].x = q[i].x + halfW;
+    out[i].y = halfH - q[i].y;
+    out[i].colour = q[i].diffuse;
+    out[i].u = q[i].u;
+    out[i].v = q[i].v;
   }
+  return true;
+}
+
+void GraphicsManager::DrawSprite(TextureHandle texture, const SpriteRect& rect, const ARGB corners[4],
+                                 float angle, int32_t cellWidth, int32_t cellHeight, int32_t cell,
+                                 int32_t sheetWidth, int32_t sheetHeight, bool rotateWithView) {
+  const float hole = holeRadius;
+  holeRadius = 0.0f;
+  platform::RenderVertex v[4];
+  if (!SpriteToDevice(texture, rect, corners, angle, cellWidth, cellHeight, cell, sheetWidth, sheetHeight,
+                      rotateWithView, v))
+    return;
+  const float halfW = static_cast<float>(displayWidth) * 0.5f;
+  const float halfH = static_cast<float>(displayHeight) * 0.5f;
   if (hole > 0.0f) platform::DrawQuadAroundHole(texture, v, holeX + halfW, halfH - holeY, hole);
   else platform::DrawQuad(texture, v);
+}
+
+void GraphicsManager::DrawSpriteFaded(TextureHandle texture, const SpriteRect& rect, ARGB colour,
+                                      int32_t cellWidth, int32_t cellHeight, int32_t cell, int32_t sheetWidth,
+                                      int32_t sheetHeight, const SpriteRect& focus,
+                                      const std::function<float(float, float)>& alphaAt, int32_t step) {
+  const ARGB corners[4] = {colour, colour, colour, colour};
+  holeRadius = 0.0f;
+  platform::RenderVertex whole[4];
+  if (!SpriteToDevice(texture, rect, corners, 0.0f, cellWidth, cellHeight, cell, sheetWidth, sheetHeight, false,
+                      whole))
+    return;
+  // The whole sprite's mip level for every piece, so that the pieces sample
+  // as the one quad would.
+  const int32_t level = texture ? platform::ChooseMipLevel(*texture, whole) : 0;
+  if (step < 1) step = 1;
+  const float halfW = static_cast<float>(displayWidth) * 0.5f;
+  const float halfH = static_cast<float>(displayHeight) * 0.5f;
+  // Corner 0 is the top-left on the back buffer, corner 2 the bottom-right.
+  const float left = whole[0].x, top = whole[0].y, right = whole[2].x, bottom = whole[2].y;
+  const uint32_t alpha = colour >> 24;
+  // A point of the sprite with the sprite's own texture mapping.
+  auto at = [&](float x, float y, uint32_t a) {
+    platform::RenderVertex v;
+    v.x = x;
+    v.y = y;
+    v.colour = (colour & 0x00FFFFFFu) | (a << 24);
+    v.u = whole[0].u + (whole[1].u - whole[0].u) * (x - left) / (right - left);
+    v.v = whole[0].v + (whole[3].v - whole[0].v) * (y - top) / (bottom - top);
+    return v;
+  };
+  // Only `focus` needs the grid; the rest goes in up to four plain bands
+  // round it, which meet it edge to edge.
+  const float fl = std::clamp(static_cast<float>(focus.x1) + halfW, left, right);
+  const float fr = std::clamp(static_cast<float>(focus.x2) + halfW, left, right);
+  const float ft = std::clamp(halfH - static_cast<float>(focus.y2), top, bottom);
+  const float fb = std::clamp(halfH - static_cast<float>(focus.y1), top, bottom);
+  static constexpr int32_t kQuad[6] = {0, 1, 2, 0, 2, 3};
+  auto band = [&](float x1, float y1, float x2, float y2) {
+    if (x2 <= x1 || y2 <= y1) return;
+    const platform::RenderVertex q[4] = {at(x1, y1, alpha), at(x2, y1, alpha), at(x2, y2, alpha), at(x1, y2, alpha)};
+    platform::DrawTriangles(texture, level, q, 4, kQuad, 6);
+  };
+  band(left, top, right, ft);
+  band(left, fb, right, bottom);
+  band(left, ft, fl, fb);
+  band(fr, ft, right, fb);
+  if (fr <= fl || fb <= ft) return;
+
+  const int32_t columns = std::max(1, static_cast<int32_t>(std::ceil((fr - fl) / static_cast<float>(step))));
+  const int32_t rows = std::max(1, static_cast<int32_t>(std::ceil((fb - ft) / static_cast<float>(step))));
+  std::vector<platform::RenderVertex> verts;
+  verts.reserve(static_cast<size_t>((columns + 1) * (rows + 1)));
+  for (int32_t r = 0; r <= rows; ++r) {
+    // The last row and column land exactly on the bands' edges.
+    const float y = r == rows ? fb : ft + (fb - ft) * static_cast<float>(r) / static_cast<float>(rows);
+    for (int32_t c = 0; c <= columns; ++c) {
+      const float x = c == columns ? fr : fl + (fr - fl) * static_cast<float>(c) / static_cast<float>(columns);
+      float k = alphaAt(x - halfW, halfH - y);
+      k = k < 0.0f ? 0.0f : k > 1.0f ? 1.0f : k;
+      verts.push_back(at(x, y, static_cast<uint32_t>(static_cast<float>(alpha) * k + 0.5f)));
+    }
+  }
+  // The device takes a few dozen vertices a call: blocks of at most 10 x 10
+  // cells, which share their edge vertices exactly.
+  constexpr int32_t kBlock = 10;
+  std::vector<platform::RenderVertex> block;
+  std::vector<int32_t> indices;
+  for (int32_t r0 = 0; r0 < rows; r0 += kBlock)
+    for (int32_t c0 = 0; c0 < columns; c0 += kBlock) {
+      const int32_t nr = std::min(kBlock, rows - r0), nc = std::min(kBlock, columns - c0);
+      block.clear();
+      indices.clear();
+      for (int32_t r = 0; r <= nr; ++r)
+        for (int32_t c = 0; c <= nc; ++c) block.push_back(verts[static_cast<size_t>((r0 + r) * (columns + 1) + c0 + c)]);
+      for (int32_t r = 0; r < nr; ++r)
+        for (int32_t c = 0; c < nc; ++c) {
+          const int32_t a = r * (nc + 1) + c, b = a + 1, d = a + nc + 1, e = d + 1;
+          for (int32_t i : {a, b, e, a, e, d}) indices.push_back(i);
+        }
+      platform::DrawTriangles(texture, level, block.data(), static_cast<int32_t>(block.size()), indices.data(),
+                              static_cast<int32_t>(indices.size()));
+    }
 }
 
 GraphicsManager& GetGraphicsManager() {

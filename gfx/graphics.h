@@ -108,6 +108,14 @@ class GraphicsManager {
   void DrawSprite(TextureHandle texture, const SpriteRect& rect, const ARGB corners[4], float angle,
                   int32_t cellWidth, int32_t cellHeight, int32_t cell, int32_t sheetWidth,
                   int32_t sheetHeight, bool rotateWithView);
+  // An unturned sprite (rotateWithView false) whose tint's alpha is scaled
+  // point by point inside `focus` (screen units, centre origin, y up):
+  // `alphaAt(x, y)` gives the factor from 0 to 1, sampled every `step`
+  // units and blended between; outside `focus` the tint is whole. The
+  // observer sees it as the DrawSprite of the unscaled tint.
+  void DrawSpriteFaded(TextureHandle texture, const SpriteRect& rect, ARGB colour, int32_t cellWidth,
+                       int32_t cellHeight, int32_t cell, int32_t sheetWidth, int32_t sheetHeight,
+                       const SpriteRect& focus, const std::function<float(float, float)>& alphaAt, int32_t step);
   ARGB BackgroundColour() const;  // the clear colour of a frame begun now
   // Whether a DrawSprite call has any effect: a device that draws, or an
   // observer. Callers skip composing sprites nobody sees, never the state
@@ -155,6 +163,10 @@ class GraphicsManager {
   ARGB backgroundTo = 0xFF000000;
 
   float spiralAngle = 0.0f;
+  // For the next frame only: the scoreboard rows to label (a result shown
+  // after a match): the local player's, -1 for none, and a bit per winner.
+  int32_t markedLocalPlayer = -1;
+  uint8_t markedWinners = 0;
   TextureHandle fontTexture = nullptr;
   bool fontTried = false;
   TextureHandle fadeTexture = nullptr;
@@ -170,6 +182,13 @@ class GraphicsManager {
   float holeX = 0.0f;
   float holeY = 0.0f;
   float holeRadius = 0.0f;
+
+ private:
+  // Shows the call to the observer and turns the sprite into back-buffer
+  // vertices; false when nothing is to be drawn.
+  bool SpriteToDevice(TextureHandle texture, const SpriteRect& rect, const ARGB corners[4], float angle,
+                      int32_t cellWidth, int32_t cellHeight, int32_t cell, int32_t sheetWidth, int32_t sheetHeight,
+                      bool rotateWithView, platform::RenderVertex out[4]);
 };
 
 // The one manager of the process, created on first use, freed at exit.

@@ -1,6 +1,7 @@
 #include "gfx/scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "gfx/text.h"
@@ -68,6 +69,104 @@ float OpaqueDiscRadius(TextureHandle t, const SpriteRect& r) {
   const float texels = t->opaqueRadius - 2.0f * level - 2.0f;
   const float pixels = texels * std::min(w / static_cast<float>(t->width), h / static_cast<float>(t->height)) - 2.0f;
   return pixels > 0.0f ? pixels : 0.0f;
+}
+
+// Where an arena entity lies on the screen: its sprite's box, turned.
+struct ScreenBox {
+  float cx = 0.0f, cy = 0.0f;     // centre, before the view turn
+  float halfW = 0.0f, halfH = 0.0f;
+  float cosA = 1.0f, sinA = 0.0f;  // the sprite's own turn and the view's together
+};
+
+constexpr int32_t kFlipperSheet = 1;
+
+ScreenBox BoxOf(const RenderInfo& info, float viewAngle) {
+  const SpriteRect r = RenderInfoRect(info);
+  const int32_t w = r.x2 - r.x1, h = r.y2 - r.y1;
+  // The centre as the sprite quad takes it, turned by the view about the
+  // screen centre.
+  float x = static_cast<float>(r.x1 + w / 2), y = static_cast<float>(r.y1 + h / 2);
+  float halfW = std::abs(static_cast<float>(w)) * 0.5f, halfH = std::abs(static_cast<float>(h)) * 0.5f;
+  if (info.texture == kFlipperSheet) {
+    // The flipper's square sprite turns about the pivot at its centre and
+    // holds the blade in its right half only: the blade's own box.
+    x += 0.5f * halfW * std::cos(info.angle);
+    y += 0.5f * halfW * std::sin(info.angle);
+    halfW = 0.5f * halfW + 3.0f;
+    halfH *= 0.15f;
+  }
+  const float cv = std::cos(viewAngle), sv = std::sin(viewAngle);
+  ScreenBox b;
+  b.cx = x * cv - y * sv;
+  b.cy = x * sv + y * cv;
+  b.halfW = halfW;
+  b.halfH = halfH;
+  b.cosA = std::cos(info.angle + viewAngle);
+  b.sinA = std::sin(info.angle + viewAngle);
+  return b;
+}
+
+// Distance from a screen point to a box; 0 inside it.
+float DistanceTo(const ScreenBox& b, float x, float y) {
+  const float dx = x - b.cx, dy = y - b.cy;
+  const float lx = std::abs(dx * b.cosA + dy * b.sinA) - b.halfW;
+  const float ly = std::abs(-dx * b.sinA + dy * b.cosA) - b.halfH;
+  const float ox = lx > 0.0f ? lx : 0.0f, oy = ly > 0.0f ? ly : 0.0f;
+  return std::sqrt(ox * ox + oy * oy);
+}
+
+// The HUD lies over the arena's corners, and in the larger arenas over
+// players' flippers: where an entity lies under a panel the panel thins to
+// kSeeThrough of its alpha, back to whole over kSeeThroughReach units, so
+// the entity shows through and the rest of the panel keeps its place.
+constexpr float kSeeThrough = 0.15f;
+constexpr float kSeeThroughReach = 20.0f;
+constexpr int32_t kSeeThroughStep = 8;
+constexpr float kDigitSeeThrough = 0.4f;
+
+// Draws an unturned HUD sprite, thinned over the entities under it.
+void DrawHudSprite(GraphicsManager& gm, const std::vector<ScreenBox>& under, TextureHandle t,
+                   const SpriteRect& r, ARGB colour, int32_t cellW, int32_t cellH, int32_t cell, int32_t sheetW,
+                   int32_t sheetH, float seeThrough = kSeeThrough) {
+  // The entities near enough to thin the sprite, and the rectangle about
+  // them that holds every point they thin.
+  std::vector<const ScreenBox*> near;
+  float x1 = 1e9f, y1 = 1e9f, x2 = -1e9f, y2 = -1e9f;
+  for (const ScreenBox& b : under) {
+    const float reach = std::sqrt(b.halfW * b.halfW + b.halfH * b.halfH) + kSeeThroughReach;
+    if (b.cx + reach > static_cast<float>(r.x1) && b.cx - reach < static_cast<float>(r.x2) &&
+        b.cy + reach > static_cast<float>(r.y1) && b.cy - reach < static_cast<float>(r.y2)) {
+      near.push_back(&b);
+      x1 = std::min(x1, b.cx - reach);
+      y1 = std::min(y1, b.cy - reach);
+      x2 = std::max(x2, b.cx + reach);
+      y2 = std::max(y2, b.cy + reach);
+    }
+  }
+  if (near.empty()) {
+    const ARGB c[4] = {colour, colour, colour, colour};
+    gm.DrawSprite(t, r, c, 0.0f, cellW, cellH, cell, sheetW, sheetH, false);
+    return;
+  }
+  // Whole cells of the grid's step from the sprite's corner, so the grid
+  // falls on the same points wherever the entities stand.
+  auto snapDown = [&](float v, int32_t from) {
+    return from + kSeeThroughStep * static_cast<int32_t>(std::floor((v - static_cast<float>(from)) / kSeeThroughStep));
+  };
+  auto snapUp = [&](float v, int32_t from) {
+    return from + kSeeThroughStep * static_cast<int32_t>(std::ceil((v - static_cast<float>(from)) / kSeeThroughStep));
+  };
+  const SpriteRect focus{std::max(r.x1, snapDown(x1, r.x1)), std::max(r.y1, snapDown(y1, r.y1)),
+                         std::min(r.x2, snapUp(x2, r.x1)), std::min(r.y2, snapUp(y2, r.y1))};
+  gm.DrawSpriteFaded(
+      t, r, colour, cellW, cellH, cell, sheetW, sheetH, focus,
+      [&](float x, float y) {
+        float d = kSeeThroughReach;
+        for (const ScreenBox* b : near) d = std::min(d, DistanceTo(*b, x, y));
+        const float s = d / kSeeThroughReach;
+        return seeThrough + (1.0f - seeThrough) * s * s * (3.0f - 2.0f * s);
+      },
+      kSeeThroughStep);
 }
 
 }  // namespace
@@ -174,17 +273,20 @@ void RenderFrame() {
   // 6. The arena's entities, turned with the view, each with its overlay.
   // Asked even when nothing is drawn: taking a record advances the
   // entity's colour blend, which its replicated state carries.
+  // Where each lies on the screen is kept for the HUD drawn over them.
+  std::vector<ScreenBox> underHud;
   for (oGraphics* e : EntityRegistry::Instance().DrawingList()) {
     const RenderInfo info = e->GetRenderInfo();
     if (!seen) continue;
     DrawRecord(gm, info, true);
     DrawOverlay(gm, info);
+    if (gm.matchPlayers != 0) underHud.push_back(BoxOf(info, gm.viewAngle));
   }
 
   // 7. HUD panels.
   if (gm.matchPlayers != 0) {
-    gm.DrawSprite(GetTexture(49), SpriteRect{-500, -360, -264, -224}, kWhite, 0.0f, 0, 0, 0, 0, 0, false);
-    gm.DrawSprite(GetTexture(50), SpriteRect{280, -380, 500, -130}, kWhite, 0.0f, 0, 0, 0, 0, 0, false);
+    DrawHudSprite(gm, underHud, GetTexture(49), SpriteRect{-500, -360, -264, -224}, kWhite[0], 0, 0, 0, 0, 0);
+    DrawHudSprite(gm, underHud, GetTexture(50), SpriteRect{280, -380, 500, -130}, kWhite[0], 0, 0, 0, 0, 0);
   }
 
   // 8. Queued texts, shown for this one frame.
@@ -212,30 +314,49 @@ void RenderFrame() {
   // 11. Scoreboard: the entries are sorted in place, so points are always
   // credited by player, never by row.
   if (gm.scoreboardVisible) {
-    gm.DrawSprite(GetTexture(32), SpriteRect{-500, 115, -244, 371}, kWhite, 0.0f, 0, 0, 0, 0, 0, false);
+    DrawHudSprite(gm, underHud, GetTexture(32), SpriteRect{-500, 115, -244, 371}, kWhite[0], 0, 0, 0, 0, 0);
     const int32_t rows = gm.scoreboardRows > 8 ? 8 : gm.scoreboardRows;
     SortScoreboard(gm.scores, rows);
     for (int32_t k = 0; seen && k < rows; ++k) {
       const std::string text = FormatPoints(gm.scores[k].points, false);
-      gm.DrawText(-300 - 16 * (static_cast<int32_t>(text.size()) - 1), 20 * (k - rows) + 292, text.c_str(), 0,
-                  PlayerColour(gm.scores[k].player), 16);
+      const int32_t y = 20 * (k - rows) + 292;
+      DrawReadableText(-300 - 16 * (static_cast<int32_t>(text.size()) - 1), y, text.c_str(),
+                       PlayerColour(gm.scores[k].player), 16);
+      // The labels sit at the row's other end, clear of any total up to
+      // seven characters.
+      const int32_t player = gm.scores[k].player;
+      if (player >= 0 && player < 8 && (gm.markedWinners >> player) & 1) {
+        gm.DrawText(-475, y + 1, "Win", 0, 0xFF000000, 12);
+        gm.DrawText(-476, y + 2, "Win", 0, 0xFFFFFFFF, 12);
+      }
+      if (player == gm.markedLocalPlayer) {
+        gm.DrawText(-433, y + 1, "You", 0, 0xFF000000, 12);
+        gm.DrawText(-434, y + 2, "You", 0, 0xFFFFE040, 12);
+      }
     }
   }
 
+  gm.markedLocalPlayer = -1;
+  gm.markedWinners = 0;
+
   // 12. The local player's placing over the player count, on the right panel.
   if (seen && gm.matchPlayers != 0) {
+    // The digits, half transparent already, thin less than the panel: a
+    // digit with a piece gone would read wrong.
     TextureHandle digits = GetTexture(48);
-    ARGB c[4];
+    const ARGB half = LerpColour(0x00000008, gm.backgroundFrom, 0.5f);
     if (gm.placingClock.Elapsed() > 0) {
-      Fill(c, LerpColour(0x00000008, gm.backgroundFrom, 0.5f));
-      gm.DrawSprite(digits, SpriteRect{285, -295, 435, -145}, c, 0.0f, 128, 128, gm.placingDigit, 512, 512, false);
+      DrawHudSprite(gm, underHud, digits, SpriteRect{285, -295, 435, -145}, half, 128, 128, gm.placingDigit, 512,
+                    512, kDigitSeeThrough);
     } else {
-      Fill(c, LerpColour(0x00000008, gm.backgroundFrom, 0.75f));
-      gm.DrawSprite(digits, SpriteRect{275, -295, 450, -120}, c, 0.0f, 128, 128, gm.placingDigit, 512, 512, false);
+      DrawHudSprite(gm, underHud, digits, SpriteRect{275, -295, 450, -120},
+                    LerpColour(0x00000008, gm.backgroundFrom, 0.75f), 128, 128, gm.placingDigit, 512, 512,
+                    kDigitSeeThrough);
     }
-    Fill(c, LerpColour(0x00000008, gm.backgroundFrom, 0.5f));
-    gm.DrawSprite(digits, SpriteRect{380, -290, 460, -220}, c, 0.0f, 128, 128, 0, 512, 512, false);
-    gm.DrawSprite(digits, SpriteRect{420, -300, 490, -230}, c, 0.0f, 128, 128, gm.matchPlayers, 512, 512, false);
+    DrawHudSprite(gm, underHud, digits, SpriteRect{380, -290, 460, -220}, half, 128, 128, 0, 512, 512,
+                  kDigitSeeThrough);
+    DrawHudSprite(gm, underHud, digits, SpriteRect{420, -300, 490, -230}, half, 128, 128, gm.matchPlayers, 512,
+                  512, kDigitSeeThrough);
   }
 
   // 13. The screen fade keeps its final alpha until the next fade replaces it.
@@ -252,6 +373,12 @@ void RenderFrame() {
 
   // 14.
   gm.EndFrame();
+}
+
+void MarkScoreboard(int32_t localPlayer, uint8_t winnerBits) {
+  GraphicsManager& gm = GetGraphicsManager();
+  gm.markedLocalPlayer = localPlayer;
+  gm.markedWinners = winnerBits;
 }
 
 void SetMatchPlayers(uint8_t n) {

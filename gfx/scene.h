@@ -22,6 +22,10 @@ void ToggleScoreboard();
 // 1 = leading; shown enlarged for a second after every change.
 void SetPlacing(uint8_t placing);
 void StartScreenFade(uint32_t durationMs, bool toColour, ARGB colour);
+// For the next frame: label the visible scoreboard's row of `localPlayer`
+// (-1: none) "You" and the rows of the players in `winnerBits` (bit k for
+// player k) "Win".
+void MarkScoreboard(int32_t localPlayer, uint8_t winnerBits);
 
 // The sprite rectangle of a record: each bound truncated on its own.
 SpriteRect RenderInfoRect(const RenderInfo& info);

@@ -1,5 +1,6 @@
 #include "gfx/text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -55,6 +56,36 @@ void GraphicsManager::DrawText(int32_t x, int32_t y, const char* text, int32_t, 
 
 void DrawText(int32_t x, int32_t y, const char* text, int32_t ignored, ARGB colour, int32_t size) {
   GetGraphicsManager().DrawText(x, y, text, ignored, colour, size);
+}
+
+namespace {
+constexpr int32_t kHaloOffsets[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+}  // namespace
+
+bool NeedsLightHalo(ARGB colour) {
+  const uint32_t r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
+  return std::max(r, std::max(g, b)) < 0xC0;
+}
+
+void DrawReadableText(int32_t x, int32_t y, const char* text, ARGB colour, int32_t size) {
+  if (NeedsLightHalo(colour))
+    for (const auto& o : kHaloOffsets) DrawText(x + o[0], y + o[1], text, 0, kTextHalo, size);
+  DrawText(x, y, text, 0, colour, size);
+}
+
+void QueueReadableText(int32_t x, int32_t y, const char* text, ARGB colour, int32_t size) {
+  if (NeedsLightHalo(colour)) QueueTextWithLightHalo(x, y, text, colour, size);
+  else QueueText(x, y, text, 0, colour, size);
+}
+
+void QueueTextWithLightHalo(int32_t x, int32_t y, const char* text, ARGB colour, int32_t size) {
+  for (const auto& o : kHaloOffsets) QueueText(x + o[0], y + o[1], text, 0, kTextHalo, size);
+  QueueText(x, y, text, 0, colour, size);
+}
+
+void QueueTextWithLightShadow(int32_t x, int32_t y, const char* text, ARGB colour, int32_t size) {
+  QueueText(x + 1, y - 1, text, 0, kTextHalo, size);
+  QueueText(x, y, text, 0, colour, size);
 }
 
 void QueueText(int32_t x, int32_t y, const char* text, int32_t ignored, ARGB colour, int32_t size) {

@@ -21,6 +21,19 @@ void QueueText(int32_t x, int32_t y, const char* text, int32_t ignored, ARGB col
 // Centred on (x, y).
 void QueueCentredText(int32_t x, int32_t y, const char* text, int32_t size, ARGB colour, int32_t ignored);
 
+// Text that must read on a mid-grey or dark ground whatever its colour: a
+// colour too dark for it (less than 0xC0 in its brightest channel) gets a
+// light ring one unit round its glyphs, drawn (or queued) before it.
+constexpr ARGB kTextHalo = 0xC0E6E6E6;
+bool NeedsLightHalo(ARGB colour);
+void DrawReadableText(int32_t x, int32_t y, const char* text, ARGB colour, int32_t size);
+void QueueReadableText(int32_t x, int32_t y, const char* text, ARGB colour, int32_t size);
+// The same ring whatever the colour: for a colour that may be the ground's.
+void QueueTextWithLightHalo(int32_t x, int32_t y, const char* text, ARGB colour, int32_t size);
+// A light copy one unit right and down, queued before the text: for small
+// dark lines on a dark picture.
+void QueueTextWithLightShadow(int32_t x, int32_t y, const char* text, ARGB colour, int32_t size);
+
 void ShowScorePopup(int32_t points, Vec2 worldPosition, int32_t player);
 void ResetScores();
 

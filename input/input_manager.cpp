@@ -1,5 +1,6 @@
 #include "input/input_manager.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -17,6 +18,92 @@ constexpr int32_t kCursorMaxX = 511;
 constexpr int32_t kCursorMaxY = 383;
 
 void AddCommand(PlayerControls& c, uint8_t bits) { c.flipperCommands[c.flipperCommandCount++] = bits; }
+
+namespace key = platform::key;
+namespace pad = platform::pad;
+
+// A controller's inputs beyond its buttons.
+enum PadInput : uint8_t {
+  kPadLeftTrigger = pad::kButtonCount,
+  kPadRightTrigger,
+  kPadStickUp,
+  kPadStickDown,
+  kPadStickLeft,
+  kPadStickRight,
+  kPadInputEnd
+};
+static_assert(kPadInputEnd == kPadInputCount, "the pad's inputs and the manager's arrays of them");
+
+// A trigger counts as pulled past a quarter of its travel and until it is
+// let back under an eighth: a resting trigger of a worn pad reads a little
+// above nothing, and a finger resting near the threshold must not flutter
+// the flipper (every flutter is two commands on the wire).
+constexpr int32_t kTriggerOn = 8192;
+constexpr int32_t kTriggerOff = 4096;
+// The stick points the way of its larger component once that is past half
+// its travel, and keeps pointing there until that component is back under
+// a quarter: one push is one move in a menu, as one press of an arrow is.
+constexpr int32_t kStickOn = 16384;
+constexpr int32_t kStickOff = 8192;
+
+enum class Source : uint8_t { kKey, kMouseButton, kPad };
+// Return chooses only without Alt: Alt+Return is the full-screen switch.
+enum class Alt : uint8_t { kAny, kHeld, kNotHeld };
+
+struct Binding {
+  Action action;
+  Source source;
+  uint8_t code;  // scan code, mouse button, or pad input
+  Alt alt = Alt::kAny;
+};
+
+// Every device's part in every action. The keys and mouse buttons are the
+// game's own; the controller stands beside them.
+constexpr Binding kBindings[] = {
+    {Action::kLeftFlipper, Source::kKey, key::kLeft},
+    {Action::kLeftFlipper, Source::kKey, key::kLeftCtrl},
+    {Action::kLeftFlipper, Source::kKey, key::kLeftShift},
+    {Action::kLeftFlipper, Source::kMouseButton, 0},
+    {Action::kLeftFlipper, Source::kPad, pad::kLeftShoulder},
+    {Action::kLeftFlipper, Source::kPad, kPadLeftTrigger},
+
+    {Action::kRightFlipper, Source::kKey, key::kRight},
+    {Action::kRightFlipper, Source::kKey, key::kRightCtrl},
+    {Action::kRightFlipper, Source::kKey, key::kRightShift},
+    {Action::kRightFlipper, Source::kMouseButton, 1},
+    {Action::kRightFlipper, Source::kPad, pad::kRightShoulder},
+    {Action::kRightFlipper, Source::kPad, kPadRightTrigger},
+
+    {Action::kMenuUp, Source::kKey, key::kUp},
+    {Action::kMenuUp, Source::kPad, pad::kDpadUp},
+    {Action::kMenuUp, Source::kPad, kPadStickUp},
+    {Action::kMenuDown, Source::kKey, key::kDown},
+    {Action::kMenuDown, Source::kPad, pad::kDpadDown},
+    {Action::kMenuDown, Source::kPad, kPadStickDown},
+    {Action::kMenuLeft, Source::kKey, key::kLeft},
+    {Action::kMenuLeft, Source::kPad, pad::kDpadLeft},
+    {Action::kMenuLeft, Source::kPad, kPadStickLeft},
+    {Action::kMenuRight, Source::kKey, key::kRight},
+    {Action::kMenuRight, Source::kPad, pad::kDpadRight},
+    {Action::kMenuRight, Source::kPad, kPadStickRight},
+
+    {Action::kChoose, Source::kKey, key::kReturn, Alt::kNotHeld},
+    {Action::kChoose, Source::kKey, key::kSpace},
+    {Action::kChoose, Source::kPad, pad::kA},
+
+    {Action::kBack, Source::kKey, key::kEscape},
+    {Action::kBack, Source::kPad, pad::kB},
+    {Action::kBack, Source::kPad, pad::kStart},
+    {Action::kBack, Source::kPad, pad::kBack},
+
+    // B stays a menu key: next to A, it would end a match by a slip.
+    {Action::kLeaveMatch, Source::kKey, key::kEscape},
+    {Action::kLeaveMatch, Source::kPad, pad::kStart},
+    {Action::kLeaveMatch, Source::kPad, pad::kBack},
+
+    {Action::kFullScreen, Source::kKey, key::kReturn, Alt::kHeld},
+    {Action::kFullScreen, Source::kKey, key::kF11},
+};
 
 // The process's one input manager, made on first use; a test may drop it
 // for a fresh one.
@@ -42,8 +129,10 @@ bool InputManager::Init() {
   }
   devicesCreated_ = true;
   disabled_ = false;
-  // Keys already held at start-up must not count as presses later.
+  // Keys and buttons already held at start-up must not count as presses later.
   PollKeyboard();
+  PollPad();
+  fullScreenRequested_ = false;
   mouseDX_ = mouseDY_ = mouseDZ_ = 0;
   std::memset(buttons_, 0, sizeof buttons_);
   std::memset(previousButtons_, 0, sizeof previousButtons_);
@@ -63,6 +152,42 @@ void InputManager::PollKeyboard() {
   // A failed read keeps the keys as they were, so no key shows an edge.
   if (!platform::ReadKeyboardState(raw)) return;
   for (int i = 0; i < 256; ++i) keys_[i] = (raw[i] & 0x80) ? 1 : 0;
+  // Whichever screen or match reads the keyboard, the switch is seen once.
+  if (ActionPressed(Action::kFullScreen)) fullScreenRequested_ = true;
+}
+
+void InputManager::PollPad() {
+  if (!Enabled()) return;
+  std::memcpy(previousPadInputs_, padInputs_, sizeof padInputs_);
+  platform::PadState p;
+  if (!platform::ReadPadState(p)) return;
+  for (int b = 0; b < pad::kButtonCount; ++b) padInputs_[b] = p.buttons[b];
+  auto trigger = [&](int input, int32_t v) {
+    padInputs_[input] = v > (padInputs_[input] ? kTriggerOff : kTriggerOn);
+  };
+  trigger(kPadLeftTrigger, p.axes[pad::kLeftTrigger]);
+  trigger(kPadRightTrigger, p.axes[pad::kRightTrigger]);
+
+  // The stick's y grows towards the user.
+  const int32_t x = p.axes[pad::kLeftX];
+  const int32_t y = p.axes[pad::kLeftY];
+  auto towards = [&](int input) {
+    switch (input) {
+      case kPadStickUp: return -y;
+      case kPadStickDown: return y;
+      case kPadStickLeft: return -x;
+      default: return x;
+    }
+  };
+  int pointing = -1;
+  for (int i = kPadStickUp; i <= kPadStickRight; ++i)
+    if (padInputs_[i] && towards(i) > kStickOff) pointing = i;
+  if (pointing < 0) {
+    const bool across = std::abs(x) > std::abs(y);
+    const int way = across ? (x < 0 ? kPadStickLeft : kPadStickRight) : (y < 0 ? kPadStickUp : kPadStickDown);
+    if (towards(way) > kStickOn) pointing = way;
+  }
+  for (int i = kPadStickUp; i <= kPadStickRight; ++i) padInputs_[i] = i == pointing;
 }
 
 void InputManager::PollMouse() {
@@ -93,14 +218,42 @@ bool InputManager::KeyPressed(uint8_t code) const {
   return Enabled() && keys_[code] != previousKeys_[code] && keys_[code] == 1;
 }
 
+bool InputManager::ActionHeld(Action a) const { return AnyBinding(a, false); }
+
+bool InputManager::ActionPressed(Action a) const { return AnyBinding(a, true); }
+
+bool InputManager::AnyBinding(Action a, bool pressedOnly) const {
+  if (!Enabled()) return false;
+  const bool alt = KeyDown(key::kLeftAlt) || KeyDown(key::kRightAlt);
+  for (const Binding& b : kBindings) {
+    if (b.action != a || (b.alt == Alt::kHeld && !alt) || (b.alt == Alt::kNotHeld && alt)) continue;
+    bool on = false;
+    switch (b.source) {
+      case Source::kKey: on = pressedOnly ? KeyPressed(b.code) : KeyDown(b.code); break;
+      case Source::kMouseButton: on = buttons_[b.code] && !(pressedOnly && previousButtons_[b.code]); break;
+      case Source::kPad: on = padInputs_[b.code] && !(pressedOnly && previousPadInputs_[b.code]); break;
+    }
+    if (on) return true;
+  }
+  return false;
+}
+
+bool InputManager::TakeFullScreenRequest() {
+  const bool requested = fullScreenRequested_;
+  fullScreenRequested_ = false;
+  return requested;
+}
+
 MenuKeys InputManager::MenuKeysNow() {
   PollKeyboard();
+  PollPad();
   MenuKeys k;
-  k.left = KeyPressed(platform::key::kLeft);
-  k.right = KeyPressed(platform::key::kRight);
-  k.up = KeyPressed(platform::key::kUp);
-  k.down = KeyPressed(platform::key::kDown);
-  k.select = KeyPressed(platform::key::kReturn) || KeyPressed(platform::key::kSpace);
+  k.left = ActionPressed(Action::kMenuLeft);
+  k.right = ActionPressed(Action::kMenuRight);
+  k.up = ActionPressed(Action::kMenuUp);
+  k.down = ActionPressed(Action::kMenuDown);
+  k.select = ActionPressed(Action::kChoose);
+  k.back = ActionPressed(Action::kBack);
   return k;
 }
 
@@ -127,10 +280,10 @@ MouseState InputManager::MouseStateNow() {
 PlayerControls InputManager::PlayerControlsNow() {
   PollKeyboard();
   PollMouse();
+  PollPad();
   PlayerControls c;
   if (controlState_ == ControlState::kPlaying && Enabled()) {
-    const bool right = KeyDown(platform::key::kRight) || KeyDown(platform::key::kRightCtrl) ||
-                       KeyDown(platform::key::kRightShift) || buttons_[1];
+    const bool right = ActionHeld(Action::kRightFlipper);
     if (right && !rightHeld_) {
       AddCommand(c, kFlipperRightUp);
       rightHeld_ = true;
@@ -138,8 +291,7 @@ PlayerControls InputManager::PlayerControlsNow() {
       AddCommand(c, kFlipperRightDown);
       rightHeld_ = false;
     }
-    const bool left = KeyDown(platform::key::kLeft) || KeyDown(platform::key::kLeftCtrl) ||
-                      KeyDown(platform::key::kLeftShift) || buttons_[0];
+    const bool left = ActionHeld(Action::kLeftFlipper);
     if (left && !leftHeld_) {
       AddCommand(c, kFlipperLeftUp);
       leftHeld_ = true;
@@ -147,7 +299,7 @@ PlayerControls InputManager::PlayerControlsNow() {
       AddCommand(c, kFlipperLeftDown);
       leftHeld_ = false;
     }
-    if (KeyDown(platform::key::kEscape)) controlState_ = ControlState::kLeaveRequested;
+    if (ActionHeld(Action::kLeaveMatch)) controlState_ = ControlState::kLeaveRequested;
   }
   c.controlState = controlState_;
   return c;
@@ -163,6 +315,8 @@ void SendPlayerControls(const PlayerControls& controls) {
   for (uint8_t i = 0; i < controls.flipperCommandCount; ++i)
     sim_out::SendFlipperInput(controls.flipperCommands[i], kLocalPlayer);
 }
+
+bool TakeFullScreenRequest() { return InputManager::Get().TakeFullScreenRequest(); }
 
 void ResetInputManagerForTest() {
   Instance().reset();

@@ -1,23 +1,32 @@
 #pragma once
-// The keyboard, the mouse, the menu cursor and the local player's flippers.
+// The keyboard, the mouse, the game controllers, the menu cursor and the
+// local player's flippers.
 //
 // Every polling function reads the devices itself, so each call sees fresh
 // state; a key's or button's edge is relative to the previous read of the
 // same device, whoever made it. Until InitInput succeeds (or when the
 // devices cannot be created) input is disabled: nothing is held, the cursor
 // stays at the centre and no flipper command goes out.
+//
+// What a key, a mouse button or a controller's button, trigger or stick
+// does is written once, in the table of bindings (input_manager.cpp): the
+// flippers, the menu's moves, choose and back, leaving the match and the
+// full-screen switch all read it, whichever device was used.
 #include <cstdint>
 
 #include "core/codes.h"
 
 namespace QUILO {
 
+// Each true when pressed since the last read.
 struct MenuKeys {
   bool left = false;
   bool right = false;
   bool up = false;
   bool down = false;
   bool select = false;
+  // Escape or a controller's B, Start or Back: the screen's way back.
+  bool back = false;
 };
 
 struct MouseState {
@@ -46,6 +55,24 @@ constexpr uint8_t kFlipperRightUp = 48;
 // The player byte that stands for the local player.
 constexpr uint8_t kLocalPlayer = 255;
 
+// What the devices are read for.
+enum class Action : uint8_t {
+  kLeftFlipper,
+  kRightFlipper,
+  kMenuUp,
+  kMenuDown,
+  kMenuLeft,
+  kMenuRight,
+  kChoose,
+  kBack,
+  kLeaveMatch,
+  kFullScreen,
+};
+
+// A controller read as on/off inputs: its 15 buttons, each trigger pulled
+// past its threshold, the left stick pushed in one of four directions.
+constexpr int kPadInputCount = 21;
+
 class InputManager {
  public:
   static InputManager& Get();
@@ -54,10 +81,16 @@ class InputManager {
   void ResetState();
   void PollKeyboard();
   void PollMouse();
+  void PollPad();
 
   bool KeyDown(uint8_t code) const;
   bool KeyUp(uint8_t code) const;
   bool KeyPressed(uint8_t code) const;
+  // Any of the action's bindings held / pressed since its device's last read.
+  bool ActionHeld(Action a) const;
+  bool ActionPressed(Action a) const;
+  // True once for every press of a full-screen key seen by a keyboard read.
+  bool TakeFullScreenRequest();
 
   MenuKeys MenuKeysNow();
   MouseState MouseStateNow();
@@ -67,6 +100,7 @@ class InputManager {
 
  private:
   bool Enabled() const { return !disabled_ && devicesCreated_; }
+  bool AnyBinding(Action a, bool pressedOnly) const;
 
   bool devicesCreated_ = false;
   uint8_t keys_[256] = {};
@@ -82,6 +116,9 @@ class InputManager {
   int32_t cursorY_ = 0;
   bool leftHeld_ = false;
   bool rightHeld_ = false;
+  bool padInputs_[kPadInputCount] = {};
+  bool previousPadInputs_[kPadInputCount] = {};
+  bool fullScreenRequested_ = false;
 };
 
 bool InitInput();
@@ -92,6 +129,8 @@ PlayerControls GetPlayerControls();
 // The flipper commands of one read, out through sim_out::SendFlipperInput
 // (sim/outward.h): the network layer's SendFlipperInput in the game.
 void SendPlayerControls(const PlayerControls& controls);
+// The shell's: whether a full-screen key was pressed since it last asked.
+bool TakeFullScreenRequest();
 
 // Tests: a fresh, disabled manager (the devices are the platform's to reset).
 void ResetInputManagerForTest();

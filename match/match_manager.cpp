@@ -99,6 +99,28 @@ void MatchManager::AddController(uint8_t player, int32_t kind) {
   controllers.back().Setup(home.x, home.y, player, kind);
 }
 
+void MatchManager::RemoveController(uint8_t player) {
+  for (auto it = controllers.begin(); it != controllers.end();) {
+    if (it->player != player) {
+      ++it;
+      continue;
+    }
+    if (!it->leftReleased) SendFlipperInput(kReleaseLeft, player);
+    if (!it->rightReleased) SendFlipperInput(kReleaseRight, player);
+    it = controllers.erase(it);
+  }
+}
+
+void MatchManager::SetScore(uint8_t player, int32_t points) {
+  if (player >= 8) return;
+  AddScore(player, points - QUILO::GetScore(player));
+  const uint8_t p = LocalPlacing();
+  if (p != lastPlacing) {
+    SetPlacing(p);
+    lastPlacing = p;
+  }
+}
+
 void MatchManager::EndMatch(uint8_t code) {
   endCode = code;
   matchOver = 1;
@@ -172,6 +194,7 @@ MatchEnd MatchManager::Finish() {
   end.code = endCode;
   end.players = PlayerCount();
   end.placing = LocalPlacing();
+  end.localPlayer = GetLocalSlot();
   const int32_t n = end.players < kMaxPlayers ? end.players : kMaxPlayers;
   int32_t best = 0;
   for (int32_t k = 0; k < n; ++k) {

@@ -25,6 +25,7 @@ namespace QUILO {
 struct MatchEnd {
   uint8_t code = kEndNone;  // a player index (0-7) or the end code
   uint8_t placing = 1;   // the local player's, when it ended
+  uint8_t localPlayer = 0;  // the slot this machine played
   uint8_t players = 0;   // the arena size
   int32_t scores[kMaxPlayers] = {};
   // The players level on the best score: a time-out's or a point limit's
@@ -58,6 +59,12 @@ class MatchManager {
   // (a runner that seats different computer players side by side).
   void AddController(uint8_t player);
   void AddController(uint8_t player, int32_t kind);
+  // A person takes the slot over in a running match: its computer player
+  // lets go of the flippers and stops.
+  void RemoveController(uint8_t player);
+  // A score handed over whole (a machine joining a running match), with
+  // no popup: nothing was scored here.
+  void SetScore(uint8_t player, int32_t points);
   void EndMatch(uint8_t code);
   bool AwardPoints(uint8_t player, Vec2 place, int32_t points);
   int32_t GetScore(uint8_t player) const;

@@ -20,5 +20,7 @@ inline uint32_t MenuStartDelayMs() {
 inline std::vector<platform::NetInterface> MenuInterfaces() { return platform::ListInterfaces(); }
 inline uint32_t GameHost(const GameListEntry& g) { return g.hostAddress; }
 inline const MatchSettings& GameSettings(const GameListEntry& g) { return g.settings; }
+inline bool GameRunning(const GameListEntry& g) { return g.running; }
+inline uint32_t GameTimeLeftMs(const GameListEntry& g) { return g.timeLeftMs; }
 
 }  // namespace QUILO

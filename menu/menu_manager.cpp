@@ -1,5 +1,6 @@
 #include "menu/menu_manager.h"
 
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -40,7 +41,15 @@ constexpr ARGB kFadeWhite = 0x00FFFFFF;
 
 std::string Number(int32_t v) { return FormatPoints(v, false); }
 
+constexpr const char* kCustomName = "Custom";
+
 }  // namespace
+
+const char* PlayerColourName(int32_t player) {
+  static constexpr const char* kNames[8] = {"Red", "Green", "Blue", "Yellow", "Dark Grey", "Violet", "Cyan",
+                                            "Brown"};
+  return player >= 0 && player < 8 ? kNames[player] : "Nobody";
+}
 
 std::string TimeLimitText(uint32_t seconds) {
   const uint32_t m = seconds / 60, s = seconds % 60;
@@ -197,7 +206,9 @@ void MenuManager::ScreenMain(int32_t& result) {
     case kJoinGame:
       if (Transition(kScreenMain, kScreenJoin, &first)) {
         games = GetGameList();
-        if (games.size() == 1) {
+        // A match in progress is joined only by choice: the player sees it
+        // running first.
+        if (games.size() == 1 && !GameRunning(games[0])) {
           RequestJoin(GameHost(games[0]));
           selectedHost = GameHost(games[0]);
           SetJoinButtons(true);
@@ -240,8 +251,16 @@ void MenuManager::QueueCreateTexts(const MatchSettings& s, bool withLobbyTexts) 
                                          : "Square 4-player Arena";
   QueueCentredText(0, -190, arenaText, 18, kWhite, 0);
   QueueCentredText(0, -241, TimeLimitText(s.timeLimit).c_str(), 15, kWhite, 0);
-  QueueCentredText(0, 60, GetMatchTypeName(s.matchType).c_str(), 24, kWhite, 0);
-  const auto lines = GetMatchTypeDescription(s.matchType);
+  const bool custom = s.matchType == CustomMatchType;
+  // Values set one by one have no match type: the name says so, and the
+  // description gives the values START GAME plays.
+  QueueCentredText(0, 60, custom ? kCustomName : GetMatchTypeName(s.matchType).c_str(), 24, kWhite, 0);
+  const std::vector<std::string> lines =
+      custom ? std::vector<std::string>{Number(s.pointLimit) + " Points, " + Number(s.pinballs) + " Pinballs, " +
+                                            Number(s.bumpers) + " Bumpers",
+                                        Number(s.bombs) + " Bomb Gremlins, " + Number(s.boids) + " Boids, " +
+                                            Number(s.trainWalls) + " Train Walls"}
+             : GetMatchTypeDescription(s.matchType);
   for (size_t k = 0; k < lines.size(); ++k) {
     QueueText(-315, 5 - 25 * static_cast<int32_t>(k), lines[k].c_str(), 0, kWhite, 14);
   }
@@ -251,8 +270,9 @@ void MenuManager::QueueCreateTexts(const MatchSettings& s, bool withLobbyTexts) 
   else if (otherPlayers == 1) joined = "1 other player has joined.";
   else joined = Number(otherPlayers) + " other players have joined.";
   QueueText(-330, 150, joined.c_str(), 0, kWhite, 16);
-  QueueText(-330, 110, "Wait for players to join, then press START GAME.", 0, kBlackText, 10);
-  QueueText(-330, 95, "Adjust settings below.", 0, kBlackText, 10);
+  // Black on the dark spiral: a light shadow makes the small lines read.
+  QueueTextWithLightShadow(-330, 110, "Wait for players to join, then press START GAME.", kBlackText, 10);
+  QueueTextWithLightShadow(-330, 95, "Adjust settings below.", kBlackText, 10);
 }
 
 void MenuManager::QueueAdvancedTexts() {
@@ -290,9 +310,16 @@ void MenuManager::AnnounceOrHold(std::optional<Stopwatch>& announce) {
 }
 
 void MenuManager::ScreenCreate() {
-  if (settings.matchType == CustomMatchType) settings.matchType = 2;
+  // Back from the advanced screen the values set there stay, as a custom
+  // match: what the screen shows, the lobby announces and START GAME plays
+  // are the same. A custom record from anywhere else (a game looked at on
+  // the join screen, the last match) gives way to a match type.
+  if (settings.matchType == CustomMatchType && !advancedVisited) settings.matchType = 2;
   if (!transitionActive) {
+    const bool wasCustom = settings.matchType == CustomMatchType;
     RunSettingWidgets();
+    // Stepping the match type leaves the custom values for the type's own.
+    if (wasCustom && settings.matchType != CustomMatchType) advancedVisited = false;
     QueueCreateTexts(settings, true);
   }
   AnnounceOrHold(createAnnounce);
@@ -316,10 +343,11 @@ void MenuManager::ScreenCreate() {
       if (Transition(kScreenCreate, kScreenMain, &first)) FadeBackgroundTo(kGrey);
       break;
     case kAdvancedSettings:
-      advancedVisited = true;
-      if (!transitionActive) {
+      // A custom match goes back to the advanced screen with its values.
+      if (!transitionActive && settings.matchType != CustomMatchType) {
         settings = GetMatchSettings(settings.matchType, settings.arena, settings.timeLimit, settings.seed);
       }
+      advancedVisited = true;
       Transition(kScreenCreate, kScreenAdvanced, &first);
       break;
     default:
@@ -404,12 +432,15 @@ void MenuManager::ScreenJoin() {
 
   games = GetGameList();
   const MatchSettings* found = nullptr;
+  const GameListEntry* entry = nullptr;
   for (const auto& g : games) {
     if (GameHost(g) == selectedHost) {
       found = &GameSettings(g);
+      entry = &g;
       break;
     }
   }
+  const bool running = !fadingOut && entry && GameRunning(*entry) && joinedSlot == 255;
   if (!fadingOut && !found) {
     selectedHost = 0;
     joinedSlot = 255;
@@ -421,11 +452,16 @@ void MenuManager::ScreenJoin() {
     const MatchSettings shown = settings;
     if (shown.matchType == CustomMatchType) {
       QueueCentredText(0, 60, "Game with Advanced Setup", 24, kWhite, 0);
+      if (running && !transitionActive) QueueRunningText(GameTimeLeftMs(*entry));
     } else if (!transitionActive) {
       QueueCreateTexts(shown, false);
-      QueueText(-330, 150,
-                joinedSlot == 255 ? "To join this game, press Join Game." : " You have joined this game.",
-                0, kWhite, 14);
+      if (running) {
+        QueueRunningText(GameTimeLeftMs(*entry));
+      } else {
+        QueueText(-330, 150,
+                  joinedSlot == 255 ? "To join this game, press Join Game." : " You have joined this game.",
+                  0, kWhite, 14);
+      }
     }
   }
 
@@ -434,6 +470,15 @@ void MenuManager::ScreenJoin() {
     if (!transitionActive) LeaveLobby();
     if (Transition(kScreenJoin, kScreenMain, &first)) FadeBackgroundTo(kGrey);
   }
+}
+
+void MenuManager::QueueRunningText(uint32_t timeLeftMs) {
+  // Whole seconds rounded up, as the match clock shows them.
+  const uint32_t s = timeLeftMs / 1000 + (timeLeftMs % 1000 != 0);
+  std::string text = "Running, " + Number(static_cast<int32_t>(s / 60)) + ":";
+  if (s % 60 < 10) text += "0";
+  text += Number(static_cast<int32_t>(s % 60)) + " left. To join it, press Join Game.";
+  QueueText(-330, 150, text.c_str(), 0, kWhite, 14);
 }
 
 // A screen that stays empty cannot tell "no host" from "a network that
@@ -486,6 +531,7 @@ void MenuManager::ScreenWinner() {
     const std::string rank = "Your rank was " + Number(placing);
     QueueText(-172, 172, rank.c_str(), 0, 0x99000000, 32);
     QueueText(-175, 175, rank.c_str(), 0, 0xCCFFFFFF, 32);
+    QueueResultMarks();
     if (!fireworks) fireworks.emplace(1000u);
     if (fireworks->Elapsed() > 0) {
       fireworks->Restart();
@@ -508,6 +554,33 @@ void MenuManager::ScreenWinner() {
     widgets.screen = kScreenMain;
     FadeBackgroundTo(kGrey);
   }
+}
+
+void MenuManager::QueueResultMarks() {
+  // Below the result: who won and who this machine played, each name in
+  // its player's colour, ringed in light as the ground is the winner's
+  // colour; and on the scoreboard the same rows labelled.
+  uint8_t winnerBits = 0;
+  std::string label = winners.size() == 1 ? "Winner: " : "Winners: ";
+  int32_t x = -175;
+  QueueText(x + 2, 113, label.c_str(), 0, 0x99000000, 24);
+  QueueText(x, 115, label.c_str(), 0, 0xCCFFFFFF, 24);
+  x += 24 * static_cast<int32_t>(label.size());
+  for (size_t i = 0; i < winners.size(); ++i) {
+    if (winners[i] < 8) winnerBits = static_cast<uint8_t>(winnerBits | (1u << winners[i]));
+    std::string name = PlayerColourName(winners[i]);
+    if (i + 1 < winners.size()) name += ",";
+    QueueTextWithLightHalo(x, 115, name.c_str(), PlayerColour(winners[i]), 24);
+    x += 24 * static_cast<int32_t>(name.size() + 1);
+  }
+  if (shownLocalPlayer < 8) {
+    const char* you = "You played ";
+    QueueText(-173, 73, you, 0, 0x99000000, 24);
+    QueueText(-175, 75, you, 0, 0xCCFFFFFF, 24);
+    QueueTextWithLightHalo(-175 + 24 * static_cast<int32_t>(std::strlen(you)), 75, PlayerColourName(shownLocalPlayer),
+                      PlayerColour(shownLocalPlayer), 24);
+  }
+  MarkScoreboard(shownLocalPlayer < 8 ? shownLocalPlayer : -1, winnerBits);
 }
 
 void MenuManager::ScreenCredits() {

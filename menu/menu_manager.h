@@ -51,6 +51,9 @@ class MenuManager {
   MatchSettings settings;
   uint32_t selectedHost = 0;
   uint8_t joinedSlot = 255;
+  // The player this machine held in the match whose result is shown (255:
+  // none known); set by the shell with the result.
+  uint8_t shownLocalPlayer = 255;
 
   // This frame's input, read once at the start of the frame.
   MouseState lastMouse{};
@@ -85,7 +88,10 @@ class MenuManager {
   // the button was activated. Returns true on the frame the slide ends.
   bool Transition(int32_t from, int32_t to, bool* first);
   void QueueCreateTexts(const MatchSettings& s, bool withLobbyTexts);
+  // The join screen's line for a match in progress, instead of the hint.
+  void QueueRunningText(uint32_t timeLeftMs);
   void QueueAdvancedTexts();
+  void QueueResultMarks();
   void SetJoinButtons(bool joined);
   void QueueNoGamesLine();
 
@@ -102,6 +108,8 @@ class MenuManager {
 
 // "m:ss time limit" for a limit in seconds.
 std::string TimeLimitText(uint32_t seconds);
+// "Red", "Green", ... for players 0-7, in the colour order of the palette.
+const char* PlayerColourName(int32_t player);
 
 // The join screen's line when no game is heard: "No games found on eth0
 // 10.0.0.5/24, wlan0 192.168.1.7/24", as many interfaces as fit.

@@ -15,6 +15,8 @@ int32_t selectedWidget = 0;
 namespace {
 
 constexpr int32_t kStartGameId = 40;
+constexpr int32_t kReturnToMenuId = 39;
+constexpr int32_t kReturnToCreateId = 46;
 constexpr uint32_t kSlideMs = 1500;
 
 struct KindEntry {
@@ -236,6 +238,24 @@ void LoadMenuDescription(MenuWidgets& w) {
   ParseMenuDescription(w, text);
 }
 
+namespace {
+
+// The button that Back stands for on the current screen: one step back from
+// the advanced screen, else the way to the main menu; -1 where there is none
+// (the main menu itself: backing out of it must not quit the game).
+int32_t BackButton(const MenuWidgets& w) {
+  int32_t found = -1;
+  for (int32_t i = 0; i < static_cast<int32_t>(w.buttons.size()); ++i) {
+    const MenuButton& b = w.buttons[i];
+    if (b.screen != w.screen || b.state == Disabled) continue;
+    if (b.id == kReturnToCreateId) return i;
+    if (b.id == kReturnToMenuId && found < 0) found = i;
+  }
+  return found;
+}
+
+}  // namespace
+
 int32_t UpdateWidgets(MenuWidgets& w, const MouseState& mouse, const MenuKeys& keys,
                       std::string& action) {
   const bool mouseUsed = w.havePreviousMouse && MouseDiffers(mouse, w.previousMouse);
@@ -283,6 +303,20 @@ int32_t UpdateWidgets(MenuWidgets& w, const MouseState& mouse, const MenuKeys& k
       activated = true;
     }
     DrawButton(b);
+  }
+  // Back activates the screen's return button as choosing it would.
+  if (keys.back && !activated) {
+    const int32_t i = BackButton(w);
+    if (i >= 0) {
+      const MenuButton& b = w.buttons[i];
+      selectedWidget = i;
+      if (b.action == "none") {
+        w.risingButton = i;
+        w.risingClock.Restart(0u);
+      }
+      action = b.action;
+      result = b.id;
+    }
   }
   return result;
 }

@@ -73,12 +73,19 @@ void NetworkManager::RememberAnnounce(const uint8_t* payload, uint8_t length) {
 }
 
 void NetworkManager::OnGameQuery(const NetMessage& m) {
-  // Only an open lobby has a game to tell of, and only to another machine.
-  if (state_ != Hosting || m.local || announceLength_ == 0) return;
-  if (m.address == kLoopbackAddress || m.address == kBroadcastAddress || m.address == 0) return;
-  // Never more bytes back than came in (a forged sender gains nothing).
-  if (m.length < kGameQueryLength || announceLength_ > m.length) return;
-  Queue(msg::Announce, m.address, announce_, announceLength_);
+  // Only another machine is answered, and never with more bytes than it
+  // sent (so a forged sender gains nothing).
+  if (m.local || m.address == kLoopbackAddress || m.address == kBroadcastAddress || m.address == 0) return;
+  if (m.length < kGameQueryLength) return;
+  static_assert(kRunningAnnounceMax <= kGameQueryLength, "an answer longer than the query");
+  // What we would broadcast: an open lobby, or a running match with a slot
+  // the computer plays.
+  if (state_ == Hosting && announceLength_ != 0) {
+    Queue(msg::Announce, m.address, announce_, announceLength_);
+  } else if (state_ == HostPlaying && ComputerSlots() != 0) {
+    uint8_t p[kRunningAnnounceMax] = {};
+    Queue(msg::AnnounceRunning, m.address, p, RunningAnnouncePayload(p));
+  }
 }
 
 void Transport::SendAlone(const NetMessage& m) {

@@ -5,9 +5,10 @@
 // route's), and no router passes it on. So a host announces on every LAN it
 // is on, to each interface's own broadcast address as well, and to every
 // machine the player listed by address; a joining machine asks each listed
-// machine directly with a GameQuery, which a host answers with its Announce,
-// sent to the asker alone. A machine of the older wire, which knows no
-// GameQuery, passes it over as a type it does not know.
+// machine directly with a GameQuery, which a host answers with what it
+// would broadcast (its Announce, or the AnnounceRunning of a match with a
+// slot the computer plays), sent to the asker alone. A machine of the older
+// wire, which knows no GameQuery, passes it over as a type it does not know.
 #include <cstdio>
 #include <cstdint>
 #include <string>

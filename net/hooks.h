@@ -43,13 +43,23 @@ struct NetworkHooks {
   // match is built is held until then, so no match is left waiting.
   std::function<void()> beginMatch;
   std::function<void(uint8_t slot)> addController;
+  // A person takes over a slot the computer played in a running match.
+  std::function<void(uint8_t slot)> removeController;
   std::function<void(uint8_t code)> endMatch;
   std::function<bool(uint8_t player, Vec2 place, int32_t points)> awardPoints;
+  // The scores a machine joining a running match is handed, and takes.
+  std::function<int32_t(uint8_t player)> getScore;
+  std::function<void(uint8_t player, int32_t points)> setScore;
 
   // Entity registry.
   std::function<void(uint8_t player, uint8_t side, bool pressed)> flipperCommand;
   std::function<size_t()> flipperCount;  // unset: two per player
   std::function<ReplicatedList()> replicatedEntities;
+
+  // Tools and tests: the records of a whole snapshot, in list order, once
+  // the host has written it, or once a client has applied every part of it
+  // (then as the client's entities hold them after applying).
+  std::function<void(uint32_t number, const std::vector<uint8_t>& records)> onSnapshotRecords;
 };
 
 }  // namespace QUILO

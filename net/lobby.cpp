@@ -11,6 +11,10 @@
 //               1 .. arena-1: 56 + 4 * (arena - 1) bytes
 //   Begin       none
 //   Leave       none
+//   AnnounceRunning, JoinRunning, CatchUp, Seat: see net/wire.h. A running
+//               match is announced only by AnnounceRunning, which a machine
+//               of the first wire ignores, so it never lists one nor asks
+//               to join one; its JoinRequest to a running match is refused.
 //
 // Everything taken from a datagram is checked before it is used: the
 // sender against the slot it speaks for, every slot number against the
@@ -33,7 +37,20 @@ void NetworkManager::BecomeHost() {
   hostSlot_ = 0;
   slotAddress_[0] = kLoopbackAddress;
   for (int i = 1; i < kSlots; ++i) slotAddress_[i] = 0;
+  for (uint32_t& a : formerAddress_) a = 0;
   noRemotePlayers_ = 1;
+}
+
+uint8_t NetworkManager::AnnouncePayload(const MatchSettings& s, uint8_t* p) const {
+  p[0] = RemotePlayerCount();
+  p[1] = s.matchType;
+  if (s.matchType != CustomMatchType) {
+    p[2] = s.arena;
+    PutU32(p + 3, s.timeLimit);
+    return 7;
+  }
+  SerialiseMatchSettings(s, p + 2);
+  return 2 + kMatchSettingsSize;
 }
 
 uint8_t NetworkManager::AnnounceLobby(const MatchSettings& s) {
@@ -41,19 +58,30 @@ uint8_t NetworkManager::AnnounceLobby(const MatchSettings& s) {
   if (state_ != Hosting) BecomeHost();
   playerCount_ = s.arena;
   uint8_t p[2 + kMatchSettingsSize] = {};
-  p[0] = RemotePlayerCount();
-  p[1] = s.matchType;
-  uint8_t length = 7;
-  if (s.matchType != CustomMatchType) {
-    p[2] = s.arena;
-    PutU32(p + 3, s.timeLimit);
-  } else {
-    SerialiseMatchSettings(s, p + 2);
-    length = 2 + kMatchSettingsSize;
-  }
+  const uint8_t length = AnnouncePayload(s, p);
   Queue(msg::Announce, kBroadcastAddress, p, length);
   RememberAnnounce(p, length);
   return RemotePlayerCount();
+}
+
+void NetworkManager::AnnounceRunning() {
+  if (ComputerSlots() == 0) return;  // nothing to take over
+  if (runningAnnounceWatch_.Elapsed() == 0) return;
+  runningAnnounceWatch_.Restart();
+  uint8_t p[kRunningAnnounceMax] = {};
+  Queue(msg::AnnounceRunning, kBroadcastAddress, p, RunningAnnouncePayload(p));
+}
+
+uint8_t NetworkManager::RunningAnnouncePayload(uint8_t* p) const {
+  PutU32(p, GetTimeLeft());
+  p[4] = ComputerSlots();
+  return static_cast<uint8_t>(5 + AnnouncePayload(matchSettings_, p + 5));
+}
+
+uint8_t NetworkManager::ComputerSlots() const {
+  uint8_t n = 0;
+  for (int i = 0; i < SlotCount(); ++i) n += slotAddress_[i] == 0;
+  return n;
 }
 
 std::vector<GameListEntry> NetworkManager::GetGameList() const {
@@ -71,7 +99,10 @@ void NetworkManager::RequestJoin(uint32_t hostAddress) {
   if (state_ == HostStarting || state_ == ClientStarting) return;
   state_ = Idle;
   joinAskedAddress_ = hostAddress;
-  Queue(msg::JoinRequest, hostAddress, nullptr, 0);
+  joinRunningAsked_ = false;
+  for (const DiscoveredGame& g : discovered_)
+    if (g.entry.hostAddress == hostAddress) joinRunningAsked_ = g.entry.running;
+  Queue(joinRunningAsked_ ? msg::JoinRunning : msg::JoinRequest, hostAddress, nullptr, 0);
 }
 
 void NetworkManager::SendStart(const MatchSettings& s) {
@@ -123,41 +154,65 @@ uint8_t NetworkManager::RemotePlayerCount() const {
   return n;
 }
 
-void NetworkManager::OnAnnounce(const NetMessage& m) {
-  if (state_ != Idle && state_ != Joined) return;
-  if (m.local || m.length < 2) return;
-  MatchSettings s;
-  const uint8_t type = m.payload[1];
+bool NetworkManager::ReadAnnounce(const uint8_t* p, size_t length, MatchSettings& s) const {
+  if (length < 2) return false;
+  const uint8_t type = p[1];
   if (type != CustomMatchType) {
-    if (m.length != 7 || !ValidArena(m.payload[2])) return;
-    const uint32_t timeLimit = GetU32(m.payload + 3);
+    if (length != 7 || !ValidArena(p[2])) return false;
+    const uint32_t timeLimit = GetU32(p + 3);
     if (hooks_.getMatchSettings) {
-      s = hooks_.getMatchSettings(type, m.payload[2], timeLimit, 0);
+      s = hooks_.getMatchSettings(type, p[2], timeLimit, 0);
     } else {
-      s.arena = m.payload[2];
+      s.arena = p[2];
       s.matchType = type;
       s.timeLimit = timeLimit;
     }
-  } else {
-    if (m.length != 2 + kMatchSettingsSize) return;
-    s = ParseMatchSettings(m.payload + 2);
-    if (!ValidArena(s.arena)) return;
+    return true;
   }
+  if (length != 2 + kMatchSettingsSize) return false;
+  s = ParseMatchSettings(p + 2);
+  return ValidArena(s.arena);
+}
+
+NetworkManager::DiscoveredGame& NetworkManager::Discover(uint32_t host) {
   // A game silent for 500 ms is forgotten before anything is heard, so one
   // that comes back is listed after those that kept announcing.
   std::erase_if(discovered_, [](const DiscoveredGame& g) { return g.expiry.Elapsed() > 0; });
-  DiscoveredGame* game = nullptr;
-  for (DiscoveredGame& g : discovered_)
-    if (g.entry.hostAddress == m.address) game = &g;
-  if (!game) {
-    discovered_.emplace_back();
-    game = &discovered_.back();
-    game->entry.hostAddress = m.address;
-  } else {
-    game->expiry.Restart();
+  for (DiscoveredGame& g : discovered_) {
+    if (g.entry.hostAddress == host) {
+      g.expiry.Restart();
+      return g;
+    }
   }
-  game->entry.joined = m.payload[0];
-  game->entry.settings = s;
+  discovered_.emplace_back();
+  discovered_.back().entry.hostAddress = host;
+  return discovered_.back();
+}
+
+void NetworkManager::OnAnnounce(const NetMessage& m) {
+  if (state_ != Idle && state_ != Joined) return;
+  MatchSettings s;
+  if (m.local || !ReadAnnounce(m.payload, m.length, s)) return;
+  GameListEntry& e = Discover(m.address).entry;
+  e.joined = m.payload[0];
+  e.settings = s;
+  e.running = false;
+  e.timeLeftMs = 0;
+  e.computerSlots = 0;
+}
+
+void NetworkManager::OnAnnounceRunning(const NetMessage& m) {
+  if (state_ != Idle && state_ != Joined) return;
+  MatchSettings s;
+  if (m.local || m.length < 5 || !ReadAnnounce(m.payload + 5, m.length - 5u, s)) return;
+  const uint8_t free = m.payload[4];
+  if (free == 0 || free > s.arena) return;
+  GameListEntry& e = Discover(m.address).entry;
+  e.joined = m.payload[5];
+  e.settings = s;
+  e.running = true;
+  e.timeLeftMs = GetU32(m.payload);
+  e.computerSlots = free;
 }
 
 void NetworkManager::OnJoinRequest(const NetMessage& m) {
@@ -170,6 +225,7 @@ void NetworkManager::OnJoinRequest(const NetMessage& m) {
     for (int i = 0; i < SlotCount() && reply == 255; ++i) {
       if (slotAddress_[i] == 0) {
         slotAddress_[i] = m.address;
+        formerAddress_[i] = m.address;
         noRemotePlayers_ = 0;
         reply = static_cast<uint8_t>(i);
       }
@@ -183,9 +239,11 @@ void NetworkManager::OnJoinReply(const NetMessage& m) {
   if (m.address != joinAskedAddress_) return;
   const uint8_t slot = m.payload[0];
   if (slot == 255) {
+    joinRunningAsked_ = false;
     if (hooks_.onJoinResult) hooks_.onJoinResult(255);
     return;
   }
+  if (joinRunningAsked_) return;  // a running match answers with a CatchUp
   if (slot == 0 || slot >= kSlots) return;  // slot 0 is the host's own
   localSlot_ = slot;
   hostSlot_ = 0;
@@ -204,14 +262,18 @@ void NetworkManager::OnStart(const NetMessage& m) {
   if (state_ == Joined && localSlot_ >= s.arena) return;  // no place for us in it
 
   scoringRule_ = s.scoringRule;
+  matchSettings_ = s;
   matchDurationMs_ = s.timeLimit * 1000u;
+  catchUpScoresPending_ = false;
   for (int i = 1; i < kSlots; ++i) {
     uint32_t a = i < s.arena ? GetU32(m.payload + kMatchSettingsSize + 4 * (i - 1)) : 0;
     // Only our own slot may mean this machine, and no slot means everybody.
     if (a == kLoopbackAddress || a == kBroadcastAddress) a = 0;
     slotAddress_[i] = a;
+    formerAddress_[i] = a;
   }
   slotAddress_[localSlot_] = kLoopbackAddress;
+  if (slotAddress_[0] != kLoopbackAddress) formerAddress_[0] = slotAddress_[0];
   playerCount_ = s.arena;
   if (hooks_.setCurrentMatchSettings) hooks_.setCurrentMatchSettings(s);
 
@@ -259,12 +321,8 @@ void NetworkManager::OnLeave(const NetMessage& m) {
       break;
     case HostStarting:  // the match is already promised to its slots
     case HostPlaying:
-      for (int i = 0; i < SlotCount(); ++i) {
-        if (slotAddress_[i] == sender) {
-          slotAddress_[i] = 0;
-          CallAddController(static_cast<uint8_t>(i));
-        }
-      }
+      for (int i = 0; i < SlotCount(); ++i)
+        if (slotAddress_[i] == sender) GiveToComputer(static_cast<uint8_t>(i));
       RefreshNoRemotePlayers();
       break;
     case ClientPlaying: {
@@ -290,6 +348,11 @@ void NetworkManager::OnLeave(const NetMessage& m) {
 }
 
 void NetworkManager::PeerLost(uint32_t address) {
+  MachineGone(address);
+  transport_.RemovePeer(address);
+}
+
+void NetworkManager::MachineGone(uint32_t address) {
   const bool isHost = address == slotAddress_[hostSlot_ < kSlots ? hostSlot_ : 0];
   switch (state_) {
     case ClientStarting:
@@ -303,12 +366,8 @@ void NetworkManager::PeerLost(uint32_t address) {
       break;
     case HostStarting:
     case HostPlaying:
-      for (int i = 1; i < SlotCount(); ++i) {
-        if (slotAddress_[i] == address) {
-          CallAddController(static_cast<uint8_t>(i));
-          slotAddress_[i] = 0;
-        }
-      }
+      for (int i = 0; i < SlotCount(); ++i)
+        if (slotAddress_[i] == address && i != localSlot_) GiveToComputer(static_cast<uint8_t>(i));
       RefreshNoRemotePlayers();
       break;
     case Hosting:
@@ -324,7 +383,125 @@ void NetworkManager::PeerLost(uint32_t address) {
       break;
     default: break;
   }
-  transport_.RemovePeer(address);
+}
+
+void NetworkManager::GiveToComputer(uint8_t slot) {
+  slotAddress_[slot] = 0;
+  CallAddController(slot);
+  QueueSeat(slot, 0);
+}
+
+void NetworkManager::QueueSeat(uint8_t slot, uint32_t address) {
+  uint8_t p[5];
+  p[0] = slot;
+  PutU32(p + 1, address);
+  Queue(msg::Seat, kBroadcastAddress, p, sizeof p);
+}
+
+void NetworkManager::OnJoinRunning(const NetMessage& m) {
+  int slot = -1;
+  if (state_ == HostPlaying && !m.local && m.address != kLoopbackAddress) {
+    // Its own slot if it still holds it (it asks again), else the one it
+    // played before, else the first the computer plays.
+    for (int i = 0; i < SlotCount() && slot < 0; ++i)
+      if (slotAddress_[i] == m.address) slot = i;
+    for (int i = 0; i < SlotCount() && slot < 0; ++i)
+      if (slotAddress_[i] == 0 && formerAddress_[i] == m.address) slot = i;
+    for (int i = 0; i < SlotCount() && slot < 0; ++i)
+      if (slotAddress_[i] == 0) slot = i;
+  }
+  if (slot < 0) {
+    const uint8_t refused = 255;
+    Queue(msg::JoinReply, m.address, &refused, 1);
+    return;
+  }
+  SeatPerson(static_cast<uint8_t>(slot), m.address);
+}
+
+void NetworkManager::SeatPerson(uint8_t slot, uint32_t address) {
+  const bool fromComputer = slotAddress_[slot] == 0;
+  slotAddress_[slot] = address;
+  formerAddress_[slot] = address;
+  noRemotePlayers_ = 0;
+  if (fromComputer && hooks_.removeController) hooks_.removeController(slot);
+
+  // Everything to build the same arena and take up the match where it is;
+  // the snapshots that follow bring the entities.
+  const int n = SlotCount();
+  uint8_t p[kMaxPayload] = {};
+  p[0] = slot;
+  p[1] = hostSlot_;
+  SerialiseMatchSettings(matchSettings_, p + 2);
+  size_t at = 2 + kMatchSettingsSize;
+  for (int i = 0; i < n; ++i, at += 4) {
+    const uint32_t a = slotAddress_[i];
+    PutU32(p + at, a == kLoopbackAddress ? 0u : a);
+  }
+  for (int i = 0; i < n; ++i, at += 4)
+    PutI32(p + at, hooks_.getScore ? hooks_.getScore(static_cast<uint8_t>(i)) : 0);
+  PutU32(p + at, GetTimeLeft());
+  PutU32(p + at + 4, snapshotNumber_);
+  at += 8;
+  Queue(msg::CatchUp, address, p, static_cast<uint8_t>(at));
+  // Then the other machines, so they take its flipper presses.
+  QueueSeat(slot, address);
+  forceSnapshot_ = 1;
+}
+
+void NetworkManager::OnCatchUp(const NetMessage& m) {
+  if (state_ != Idle || m.local || !joinRunningAsked_ || m.address != joinAskedAddress_) return;
+  if (m.length < 2 + kMatchSettingsSize) return;
+  const MatchSettings s = ParseMatchSettings(m.payload + 2);
+  if (!ValidArena(s.arena) || m.length != 2 + kMatchSettingsSize + 8 * s.arena + 8) return;
+  const uint8_t slot = m.payload[0], host = m.payload[1];
+  if (slot >= s.arena || host >= s.arena || slot == host) return;
+
+  joinRunningAsked_ = false;
+  localSlot_ = slot;
+  hostSlot_ = host;
+  playerCount_ = s.arena;
+  const uint8_t* at = m.payload + 2 + kMatchSettingsSize;
+  for (int i = 0; i < kSlots; ++i) {
+    uint32_t a = i < s.arena ? GetU32(at + 4 * i) : 0;
+    if (a == kLoopbackAddress || a == kBroadcastAddress) a = 0;
+    slotAddress_[i] = a;
+    formerAddress_[i] = a;
+  }
+  slotAddress_[host] = m.address;
+  slotAddress_[slot] = kLoopbackAddress;
+  at += 4 * s.arena;
+  for (int i = 0; i < kSlots; ++i) catchUpScores_[i] = i < s.arena ? GetI32(at + 4 * i) : 0;
+  at += 4 * s.arena;
+  scoringRule_ = s.scoringRule;
+  matchSettings_ = s;
+  matchDurationMs_ = s.timeLimit * 1000u;
+  const uint32_t left = GetU32(at);
+  matchEndMs_ = transport_.Now() + (left < matchDurationMs_ ? left : matchDurationMs_);
+  snapshotNumber_ = GetU32(at + 4);
+  forceSnapshot_ = 0;
+  noRemotePlayers_ = 0;
+  if (hooks_.setCurrentMatchSettings) hooks_.setCurrentMatchSettings(s);
+
+  // The match runs already: it begins here as soon as it is built.
+  awaitingSetUp_ = true;
+  deferredBegin_ = true;
+  deferredEnd_ = kEndNone;
+  deferredScores_.clear();
+  catchUpScoresPending_ = true;
+  state_ = ClientPlaying;
+  if (hooks_.onJoinResult) hooks_.onJoinResult(localSlot_);
+  if (hooks_.onMatchStarting) hooks_.onMatchStarting();
+}
+
+void NetworkManager::OnSeat(const NetMessage& m) {
+  if (state_ != ClientStarting && state_ != ClientPlaying) return;
+  if (m.local || !FromHost(m) || m.length != 5) return;
+  const uint8_t slot = m.payload[0];
+  if (slot >= SlotCount() || slot == localSlot_ || slot == hostSlot_) return;
+  uint32_t a = GetU32(m.payload + 1);
+  if (a == kLoopbackAddress || a == kBroadcastAddress) return;
+  slotAddress_[slot] = a;
+  if (a != 0) formerAddress_[slot] = a;
 }
 
 }  // namespace QUILO

@@ -2,7 +2,7 @@
 // presses. The host decides; clients follow.
 //
 // Payloads (little-endian):
-//   Snapshot      see net/replication.h
+//   Snapshot, WideSnapshot  see net/replication.h
 //   Score         0 player (u8), 1-4 points (i32, negative: a penalty),
 //                 5-8 x of the place (f32), 9-12 y (f32)
 //   End           0 end code: 0-7 that player won, 100 lost the host,
@@ -80,40 +80,75 @@ void NetworkManager::UpdateMatch() {
 void NetworkManager::SendSnapshot() {
   const ReplicatedList list = hooks_.replicatedEntities ? hooks_.replicatedEntities() : ReplicatedList{};
   WriteSnapshot(snapshotNumber_, list, [this](const NetMessage& m) {
-    KeepSnapshotPart(m);
+    const size_t header = SnapshotHeaderSize(m.type);
+    KeepSnapshotPart(GetU32(m.payload), SnapshotFirstIndex(m), 0,
+                     std::vector<uint8_t>(m.payload + header, m.payload + m.length));
     transport_.QueueMessage(m);
   });
+  if (hooks_.onSnapshotRecords) hooks_.onSnapshotRecords(snapshotNumber_, LastSnapshotBytes());
 }
 
-void NetworkManager::KeepSnapshotPart(const NetMessage& m) {
-  const uint32_t number = GetU32(m.payload);
-  if (number != keptSnapshot_) {
+void NetworkManager::KeepSnapshotPart(uint32_t number, size_t first, size_t count, std::vector<uint8_t> bytes) {
+  if (number != keptSnapshot_ || keptParts_.empty()) {
     keptSnapshot_ = number;
     keptParts_.clear();
+    keptComplete_ = false;
   }
-  std::vector<uint8_t> bytes(m.payload + kSnapshotHeader, m.payload + m.length);
-  for (auto& part : keptParts_)
-    if (part.first == m.payload[4]) {
-      part.second = std::move(bytes);
+  for (KeptPart& part : keptParts_)
+    if (part.first == first) {
+      part.count = count;
+      part.bytes = std::move(bytes);
       return;
     }
-  keptParts_.emplace_back(m.payload[4], std::move(bytes));
+  keptParts_.push_back({first, count, std::move(bytes)});
 }
 
 std::vector<uint8_t> NetworkManager::LastSnapshotBytes() const {
-  auto parts = keptParts_;
-  std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<const KeptPart*> parts;
+  for (const KeptPart& part : keptParts_) parts.push_back(&part);
+  std::sort(parts.begin(), parts.end(), [](const KeptPart* a, const KeptPart* b) { return a->first < b->first; });
   std::vector<uint8_t> out;
-  for (const auto& part : parts) out.insert(out.end(), part.second.begin(), part.second.end());
+  for (const KeptPart* part : parts) out.insert(out.end(), part->bytes.begin(), part->bytes.end());
   return out;
 }
 
+bool NetworkManager::KeptSnapshotCovers(size_t entities) const {
+  std::vector<std::pair<size_t, size_t>> spans;
+  for (const KeptPart& part : keptParts_) spans.emplace_back(part.first, part.count);
+  std::sort(spans.begin(), spans.end());
+  size_t next = 0;
+  for (const auto& span : spans) {
+    if (span.first != next) return false;
+    next += span.second;
+  }
+  return next == entities;
+}
+
 void NetworkManager::OnSnapshot(const NetMessage& m) {
-  if (state_ != ClientPlaying || !FromHost(m) || m.length < kSnapshotHeader) return;
+  if (state_ != ClientPlaying || !FromHost(m) || m.length < SnapshotHeaderSize(m.type)) return;
+  if (awaitingSetUp_) return;  // a joiner's arena is not built yet
   const uint32_t number = GetU32(m.payload);
   if (number < snapshotNumber_) return;  // overtaken by a newer one
   snapshotNumber_ = number;
-  if (hooks_.replicatedEntities && ApplySnapshot(m, hooks_.replicatedEntities()) > 0) KeepSnapshotPart(m);
+  if (!hooks_.replicatedEntities) return;
+  const ReplicatedList list = hooks_.replicatedEntities();
+  const size_t first = SnapshotFirstIndex(m);
+  const int applied = ApplySnapshot(m, list);
+  if (applied <= 0) return;
+  // What is kept is this machine's own records of the entities just set,
+  // written again: equal to the host's only if reading took everything the
+  // host wrote.
+  std::vector<uint8_t> records;
+  for (size_t k = first; k < first + static_cast<size_t>(applied); ++k) {
+    uint8_t record[kMaxRecord];
+    const int32_t n = WriteRecord(list[k].entity, record, sizeof record);
+    if (n > 0) records.insert(records.end(), record, record + n);
+  }
+  KeepSnapshotPart(number, first, static_cast<size_t>(applied), std::move(records));
+  if (!keptComplete_ && KeptSnapshotCovers(list.size())) {
+    keptComplete_ = true;
+    if (hooks_.onSnapshotRecords) hooks_.onSnapshotRecords(number, LastSnapshotBytes());
+  }
 }
 
 void NetworkManager::OnScore(const NetMessage& m) {

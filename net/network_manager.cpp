@@ -25,7 +25,9 @@ NetworkManager& Network() {
 
 void RestartNetwork() { GameNetwork().reset(); }
 
-NetworkManager::NetworkManager() = default;
+NetworkManager::NetworkManager() {
+  transport_.SetRestartHandler([this](uint32_t a) { MachineGone(a); });
+}
 
 NetworkManager::~NetworkManager() { Shutdown(); }
 
@@ -64,6 +66,7 @@ void NetworkManager::Update() {
                         [this](uint32_t a) { PeerLost(a); });
   if (state_ == HostStarting && startWatch_.Elapsed() > 0) Queue(msg::Begin, kBroadcastAddress, nullptr, 0);
   if (state_ == HostPlaying) UpdateMatch();
+  if (state_ == HostPlaying) AnnounceRunning();
   UpdateDiscovery();
   transport_.Flush(slotAddress_, SlotCount());
 }
@@ -92,10 +95,15 @@ void NetworkManager::Dispatch(const NetMessage& m) {
     case msg::Start: OnStart(m); break;
     case msg::Begin: OnBegin(m); break;
     case msg::Leave: OnLeave(m); break;
-    case msg::Snapshot: OnSnapshot(m); break;
+    case msg::Snapshot:
+    case msg::WideSnapshot: OnSnapshot(m); break;
     case msg::Score: OnScore(m); break;
     case msg::End: OnEnd(m); break;
     case msg::FlipperInput: OnFlipperInput(m); break;
+    case msg::AnnounceRunning: OnAnnounceRunning(m); break;
+    case msg::JoinRunning: OnJoinRunning(m); break;
+    case msg::CatchUp: OnCatchUp(m); break;
+    case msg::Seat: OnSeat(m); break;
     default: break;  // keep-alives, the wake byte and unknown types only needed their ack
   }
 }
@@ -108,6 +116,9 @@ void NetworkManager::OnMatchSetUp() {
   deferredBegin_ = false;
   deferredEnd_ = kEndNone;
   if (begin && hooks_.beginMatch) hooks_.beginMatch();
+  if (catchUpScoresPending_ && hooks_.setScore)
+    for (int i = 0; i < SlotCount(); ++i) hooks_.setScore(static_cast<uint8_t>(i), catchUpScores_[i]);
+  catchUpScoresPending_ = false;
   for (const DeferredScore& d : deferredScores_)
     if (hooks_.awardPoints) hooks_.awardPoints(d.player, d.place, d.points);
   deferredScores_.clear();

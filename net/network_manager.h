@@ -29,6 +29,11 @@ struct GameListEntry {
   MatchSettings settings;  // seed 0
   uint32_t hostAddress = 0;
   uint8_t joined = 0;  // other machines already in the lobby
+  // A match in progress with a slot the computer plays, which a machine
+  // may take over; heard only from hosts that speak AnnounceRunning.
+  bool running = false;
+  uint32_t timeLeftMs = 0;
+  uint8_t computerSlots = 0;
 };
 
 constexpr int kSlots = 8;
@@ -82,17 +87,23 @@ class NetworkManager {
 
   // A peer fell silent.
   void PeerLost(uint32_t address);
+  // The process at `address` is gone (silent, or restarted): what that
+  // means for the lobby or the match. PeerLost is this and the removal.
+  void MachineGone(uint32_t address);
 
   // Read-only views for the menu, tools and tests.
   LobbyState State() const { return state_; }
   uint8_t HostSlot() const { return hostSlot_; }
   uint8_t PlayerCount() const { return playerCount_; }
   uint32_t SlotAddress(int i) const { return i >= 0 && i < kSlots ? slotAddress_[i] : 0; }
+  // Slots of the current match that the computer plays.
+  uint8_t ComputerSlots() const;
   bool NoRemotePlayers() const { return noRemotePlayers_ != 0; }
   uint32_t SnapshotNumber() const { return snapshotNumber_; }
   const NetTimings& Timings() const { return timings_; }
   // The entity records of the newest snapshot this machine sent (host) or
-  // applied (client), in list order: what tools compare across machines.
+  // applied (client: as its entities write them after applying), in list
+  // order: what tools compare across machines.
   std::vector<uint8_t> LastSnapshotBytes() const;
 
  private:
@@ -117,6 +128,23 @@ class NetworkManager {
   void OnScore(const NetMessage& m);
   void OnEnd(const NetMessage& m);
   void OnFlipperInput(const NetMessage& m);
+  void OnAnnounceRunning(const NetMessage& m);
+  void OnJoinRunning(const NetMessage& m);
+  void OnCatchUp(const NetMessage& m);
+  void OnSeat(const NetMessage& m);
+
+  // Announce payload of `s` (7 or 58 bytes) at `out`; returns its length.
+  uint8_t AnnouncePayload(const MatchSettings& s, uint8_t* out) const;
+  DiscoveredGame& Discover(uint32_t host);
+  // The settings an Announce payload describes; false when it is malformed.
+  bool ReadAnnounce(const uint8_t* p, size_t length, MatchSettings& s) const;
+  void SeatPerson(uint8_t slot, uint32_t address);
+  void GiveToComputer(uint8_t slot);
+  void QueueSeat(uint8_t slot, uint32_t address);
+  void AnnounceRunning();
+  // AnnounceRunning's payload into `p` (kRunningAnnounceMax bytes); its length.
+  static constexpr size_t kRunningAnnounceMax = 5 + 2 + kMatchSettingsSize;
+  uint8_t RunningAnnouncePayload(uint8_t* p) const;
 
   // Finding games beyond one broadcast domain (discovery.cpp).
   void StartDiscovery();
@@ -159,6 +187,15 @@ class NetworkManager {
   uint8_t announce_[kMaxPayload] = {};  // the payload of our latest Announce
   uint8_t announceLength_ = 0;
   uint32_t joinAskedAddress_ = 0;  // the only machine whose JoinReply counts
+  bool joinRunningAsked_ = false;  // and what it was asked: a running match
+  // Who last played each slot, so a machine coming back gets its own.
+  uint32_t formerAddress_[kSlots] = {};
+  Stopwatch runningAnnounceWatch_{100u};
+  // The match as the Start or the CatchUp gave it, for joiners' catch-ups.
+  MatchSettings matchSettings_;
+  // A joiner's scores from its CatchUp, taken once the match is built.
+  bool catchUpScoresPending_ = false;
+  int32_t catchUpScores_[kSlots] = {};
   // The one rule of the match the network itself applies (to awards); the
   // match's settings are the simulation's, handed over at the Start.
   uint8_t scoringRule_ = 0;
@@ -166,10 +203,19 @@ class NetworkManager {
   uint32_t snapshotNumber_ = 0;
   uint8_t forceSnapshot_ = 0;
   Stopwatch snapshotWatch_{0u};
-  // The parts of snapshot number keptSnapshot_, by the list index each starts at.
-  void KeepSnapshotPart(const NetMessage& m);
+  // The parts of snapshot number keptSnapshot_, by the list index each
+  // starts at: the host's records as sent, a client's as it holds them
+  // after applying (`count` records; the host does not count).
+  struct KeptPart {
+    size_t first;
+    size_t count;
+    std::vector<uint8_t> bytes;
+  };
+  void KeepSnapshotPart(uint32_t number, size_t first, size_t count, std::vector<uint8_t> bytes);
+  bool KeptSnapshotCovers(size_t entities) const;
   uint32_t keptSnapshot_ = 0;
-  std::vector<std::pair<uint8_t, std::vector<uint8_t>>> keptParts_;
+  bool keptComplete_ = false;  // every entity of keptSnapshot_ applied, and reported
+  std::vector<KeptPart> keptParts_;
 
   // Between a Start and the end of SetUpMatch the match manager would lose a
   // BeginMatch or EndMatch (SetUpMatch resets both), so they wait here. So do

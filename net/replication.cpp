@@ -18,10 +18,12 @@ int32_t WriteRecord(oNetwork* e, uint8_t* out, size_t room) {
 }
 
 int ApplySnapshot(const NetMessage& m, const ReplicatedList& list) {
-  if (m.length < kSnapshotHeader) return 0;
-  size_t k = m.payload[4];
+  if (!IsSnapshot(m.type)) return 0;
+  const size_t header = SnapshotHeaderSize(m.type);
+  if (m.length < header) return 0;
+  size_t k = SnapshotFirstIndex(m);
   if (k >= list.size()) return 0;
-  size_t offset = kSnapshotHeader;
+  size_t offset = header;
   int applied = 0;
   while (offset < m.length && k < list.size()) {
     const size_t available = m.length - offset;

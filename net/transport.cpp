@@ -1,9 +1,35 @@
 #include "net/transport.h"
 
 #include <chrono>
+#include <random>
 #include <utility>
 
+#include "core/bytes.h"
+
 namespace QUILO {
+
+namespace {
+
+// Channel ids come from the system's entropy, never from the game's own
+// generator, whose draws every machine of a match must share.
+uint32_t NewChannelId() {
+  static std::mt19937 rng{std::random_device{}()};
+  uint32_t id = 0;
+  while (id == 0) id = static_cast<uint32_t>(rng());
+  return id;
+}
+
+}  // namespace
+
+NetMessage ChannelMessage(const Peer& p) {
+  NetMessage c;
+  c.type = msg::Channel;
+  c.address = p.address;
+  c.length = 8;
+  PutU32(c.payload, p.sendId);
+  PutU32(c.payload + 4, p.pending.empty() ? p.lastSent : p.pending.front().sequence - 1);
+  return c;
+}
 
 // Everything the receive thread uses lives here, shared with it, so that a
 // thread abandoned at shutdown never touches a transport that has moved on.
@@ -114,7 +140,19 @@ void Transport::QueueDatagram(ReceiveState& state, uint32_t sender, const uint8_
   // The wake byte and anything else from our own loopback is never another
   // machine's message, and nobody sends as everybody or as no one.
   if (sender == kLoopbackAddress || sender == kBroadcastAddress || sender == 0) return;
-  SplitDatagram(data, length, sender, [&](const NetMessage& m) {
+  // A Channel message names the channel of the messages after it in the
+  // same datagram; it is not queued itself.
+  uint32_t channel = 0, base = 0;
+  SplitDatagram(data, length, sender, [&](NetMessage m) {
+    if (m.type == msg::Channel) {
+      if (m.length == 8) {
+        channel = GetU32(m.payload);
+        base = GetU32(m.payload + 4);
+      }
+      return;
+    }
+    m.channel = channel;
+    m.channelBase = base;
     std::lock_guard<std::mutex> g(state.lock);
     state.incoming.push_back(m);
   });
@@ -152,6 +190,7 @@ Peer& Transport::FindOrAddPeer(const PeerKey& key) {
   p.key = key;
   p.address = key.address;
   p.datagram.address = key.address;
+  p.sendId = NewChannelId();
   return p;
 }
 
@@ -172,6 +211,25 @@ bool Transport::Accept(const NetMessage& m) {
   if (!IsReliable(m.type) || m.address == kLoopbackAddress || m.address == kBroadcastAddress)
     return true;
   Peer& p = FindOrAddPeer(KeyOf(m));
+  if (m.channel != 0 && m.channel != p.recvId) {
+    // A channel we have not heard before. A record that has heard another
+    // (or numbered messages without one) belonged to another process; one
+    // made by our own sends only takes the name, and what we sent stays.
+    if (p.recvId != 0 || p.lastReceived != 0) StartAfresh(p);
+    p.recvId = m.channel;
+    p.lastReceived = m.channelBase;
+  } else if (m.channel != 0 && m.channelBase > p.lastReceived) {
+    // The sender gave up what it had not delivered (it took us for a new
+    // process): go on from where it goes on.
+    p.lastReceived = m.channelBase;
+  } else if (m.channel == 0 && p.ended && m.sequence == 1 && p.lastReceived > 1) {
+    // A machine of the first wire after its Leave: 1 opens a new channel,
+    // and ours to it starts again from 1 as well, as it expects.
+    StartAfresh(p);
+    p.lastSent = 0;
+    p.recvId = 0;
+    p.lastReceived = 0;
+  }
   NetMessage ack;
   ack.type = static_cast<uint8_t>(m.type | AckFlag);
   ack.address = m.address;
@@ -183,10 +241,21 @@ bool Transport::Accept(const NetMessage& m) {
   }
   if (m.sequence == p.lastReceived + 1) {
     p.lastReceived = m.sequence;
+    p.ended = m.type == msg::Leave;
     QueueMessage(ack);
     return true;
   }
   return false;  // a gap: the sender resends the missing ones first
+}
+
+void Transport::StartAfresh(Peer& p) {
+  // What we had not delivered was for the process that is gone. Our
+  // numbering goes on: the Channel base tells the newcomer where, and a
+  // live process wrongly taken for a new one (a forged datagram) skips the
+  // dropped messages instead of waiting for them for ever.
+  p.pending.clear();
+  p.ended = false;
+  if (restarted_) restarted_(p.address);
 }
 
 void Transport::CheckPeers(uint32_t keepAliveMs, uint32_t ackTimeoutMs,
@@ -218,11 +287,26 @@ void Transport::SendDatagram(uint32_t to, const uint8_t* data, size_t length) {
   platform::UdpSendTo(sendSocket_, data, length, {to, port_});  // send errors are ignored
 }
 
+bool Transport::TryAppend(Peer& p, const NetMessage& m) {
+  if (!IsReliable(m.type) || IsAck(m.type) || p.named) return AppendMessage(p.datagram, m);
+  // The first reliable message of a datagram goes behind our Channel, and
+  // only together with it.
+  const NetMessage c = ChannelMessage(p);
+  const size_t both = EncodedSize(c) + EncodedSize(m);
+  if (p.datagram.length + EncodedSize(c) + 5 > kMaxDatagram || p.datagram.length + both > kMaxDatagram)
+    return false;
+  AppendMessage(p.datagram, c);
+  AppendMessage(p.datagram, m);
+  p.named = true;
+  return true;
+}
+
 void Transport::AppendOrSend(Peer& p, const NetMessage& m) {
-  if (AppendMessage(p.datagram, m)) return;
+  if (TryAppend(p, m)) return;
   SendDatagram(p.address, p.datagram.data, p.datagram.length);
   p.datagram.length = 0;
-  AppendMessage(p.datagram, m);
+  p.named = false;
+  TryAppend(p, m);
 }
 
 void Transport::GiveToPeer(Peer& p, NetMessage m) {
@@ -238,6 +322,7 @@ void Transport::Flush(const uint32_t* slots, int slotCount) {
   for (Peer& p : peers_) {
     p.datagram.address = p.address;
     p.datagram.length = 0;
+    p.named = false;
     for (const NetMessage& m : p.pending) AppendOrSend(p, m);
   }
   while (!outgoing_.empty()) {
@@ -252,7 +337,7 @@ void Transport::Flush(const uint32_t* slots, int slotCount) {
         const uint32_t a = slots[i];
         if (a == 0) continue;
         if (a == kLoopbackAddress) {
-          if (m.type != msg::Snapshot) DeliverLocally(m);
+          if (!IsSnapshot(m.type)) DeliverLocally(m);
         } else {
           GiveToPeer(FindOrAddPeer(a), m);
         }

@@ -31,18 +31,29 @@
 
 namespace QUILO {
 
-// What names one channel (its sequence numbers, its pending list). Today a
-// channel is its peer's address alone, so a machine that restarts at the
-// same address is taken for its old self. Telling them apart (a channel id
-// beside the address, given by the sender) changes this key, KeyOf and the
-// address-only key of the sends, and nothing else: every lookup goes
-// through a PeerKey.
+// Records are kept one per address: sends go to addresses, and a machine
+// has one process at a time. Which process, and so which run of sequence
+// numbers, is the channel: machines that speak the Channel message name
+// theirs in every datagram that carries reliable messages (a random id per
+// record and a base, the number up to which all is settled), so a process
+// restarted at the same address is known at its first datagram: the record
+// then starts afresh in both directions instead of taking the newcomer's
+// first messages for repeats. Sequence numbers alone cannot tell: the first
+// message of a new process (a JoinRequest numbered 1) looks exactly like a
+// late resend of an old one whose ack was lost while later messages got
+// through, and a record started afresh on such a resend would drop the
+// live process's next messages as repeats.
+//
+// A machine of the first wire names no channel; its record follows the
+// sequence rules alone, except after its Leave: the Leave ends its channel,
+// and a message numbered 1 then opens a new one (a new process), while the
+// next number carries the old one on (the same process joining again).
 struct PeerKey {
   uint32_t address = 0;
   bool operator==(const PeerKey&) const = default;
 };
 
-// The channel a received message belongs to.
+// The record a received message belongs to.
 inline PeerKey KeyOf(const NetMessage& m) { return PeerKey{m.address}; }
 
 struct Peer {
@@ -53,6 +64,10 @@ struct Peer {
   std::deque<NetMessage> pending;  // sent, not yet acknowledged, oldest first
   Datagram datagram;
   Stopwatch sinceSend{0u};  // restarted by every send that carried pending messages
+  uint32_t sendId = 0;  // names our side of the channel in our Channel messages
+  uint32_t recvId = 0;  // names its side; 0 until heard (never, from the first wire)
+  bool ended = false;   // its last accepted message was a Leave
+  bool named = false;   // the datagram being built already carries our Channel
 };
 
 class Transport {
@@ -88,6 +103,9 @@ class Transport {
   // reliable message is acknowledged and checked against the sequence.
   // Returns true when the message is new and is to be handled.
   bool Accept(const NetMessage& m);
+  // Called from Accept, before the message is handled, when the machine at
+  // an address turns out to be a new process: the old one is gone.
+  void SetRestartHandler(std::function<void(uint32_t address)> h) { restarted_ = std::move(h); }
 
   Peer* FindPeer(const PeerKey& key);
   Peer& FindOrAddPeer(const PeerKey& key);
@@ -112,7 +130,9 @@ class Transport {
   // in a datagram of its own, with no peer made for it. An announcement to
   // the broadcast address goes to 255.255.255.255 and to every one of
   // `announceTargets` (each LAN's own broadcast address, listed machines).
-  static bool SendsAlone(uint8_t type) { return type == msg::Announce || type == msg::GameQuery; }
+  static bool SendsAlone(uint8_t type) {
+    return type == msg::Announce || type == msg::AnnounceRunning || type == msg::GameQuery;
+  }
   void SetAnnounceTargets(std::vector<uint32_t> targets) { announceTargets_ = std::move(targets); }
   const std::vector<uint32_t>& AnnounceTargets() const { return announceTargets_; }
 
@@ -131,6 +151,8 @@ class Transport {
 
   void GiveToPeer(Peer& p, NetMessage m);
   void AppendOrSend(Peer& p, const NetMessage& m);
+  bool TryAppend(Peer& p, const NetMessage& m);
+  void StartAfresh(Peer& p);
   void SendDatagram(uint32_t to, const uint8_t* data, size_t length);
   void SendAlone(const NetMessage& m);
   static void ReceiveLoop(std::shared_ptr<ReceiveState> state);
@@ -145,7 +167,11 @@ class Transport {
   std::list<Peer> peers_;
   Stopwatch clock_{0u};
   Tap tap_;
+  std::function<void(uint32_t)> restarted_;
   std::vector<uint32_t> announceTargets_;
 };
+
+// The Channel message that names `p`'s side of the channel to it.
+NetMessage ChannelMessage(const Peer& p);
 
 }  // namespace QUILO

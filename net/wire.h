@@ -18,20 +18,54 @@
 // acknowledged sequence number; it keeps ReliableFlag, so the number is
 // always there, and it never carries a length or payload.
 //
-// GameQuery (0x23 '#', unreliable, LengthFlag): a machine asks a host it
-// knows by address, beyond the reach of its broadcasts, for its game.
+// Types a machine does not know are acknowledged when reliable and
+// otherwise ignored, so a type added later reaches only the builds that
+// know it; unreliable ones carry LengthFlag, so older builds can step over
+// them. Added so far:
 //
-//   +------+--------+---------+------------------------------------+
-//   | 0x23 | length | version | zeros, to kGameQueryLength in all  |
-//   +------+--------+---------+------------------------------------+
-//     1      1, >= 58   1 (1)   the rest of the payload
+//   0x22 WideSnapshot (unreliable, length byte): the entities of a snapshot
+//        from list index 256 on, which the one-byte index of Snapshot
+//        cannot name. Payload:
+//          0-3  snapshot number (u32 LE), shared with that snapshot's
+//               Snapshot messages
+//          4-5  list index of the first record (u16 LE)
+//          6..  records back to back, as in Snapshot
+//        At most 255 bytes, split by the same rule (net/replication.h).
 //
-// A host with an open lobby answers with its Announce, sent to the asker
-// alone; anything else ignores it. A query is never shorter than the
-// longest Announce (58 payload bytes), so a forged sender address never
-// draws more bytes from a host than it sent. A machine that speaks only
-// the older wire splits it by its length byte and passes it over as an
-// unreliable type it does not know.
+//   0x23 GameQuery (unreliable, length byte): a machine asks a host it
+//        knows by address, beyond the reach of its broadcasts, for its game.
+//
+//          +------+--------+---------+-----------------------------------+
+//          | 0x23 | length | version | zeros, to kGameQueryLength in all |
+//          +------+--------+---------+-----------------------------------+
+//            1      1, >= 63   1 (1)   the rest of the payload
+//
+//        A host with an open lobby answers with its Announce, the host of a
+//        running match with a slot the computer plays with its
+//        AnnounceRunning, each sent to the asker alone; anything else
+//        ignores it. A query is never shorter than the longest answer (63
+//        payload bytes), so a forged sender address never draws more bytes
+//        from a host than it sent.
+//
+//   Channel         0x24, unreliable, length 8: 0-3 the sender's channel id
+//                   (u32, never 0), 4-7 base (u32): every reliable message
+//                   of that channel up to this number is settled. Sent first
+//                   in every datagram that carries reliable messages; the
+//                   messages after it in the datagram belong to that channel.
+//   AnnounceRunning 0x25, unreliable, length 12 or 63, broadcast by the host
+//                   of a running match that has a slot the computer plays:
+//                   0-3 time left (ms, u32), 4 slots the computer plays (u8),
+//                   5.. the payload of an Announce (7 or 58 bytes).
+//   JoinRunning     0x61, reliable, length 0: asks the host of a running
+//                   match for a slot. Refused with a JoinReply of 255.
+//   CatchUp         0x62, reliable, length 18 + 8 * arena: the host's answer
+//                   to a JoinRunning it grants: 0 the slot granted, 1 the
+//                   host's slot, 2-57 MatchSettings, then arena addresses
+//                   (u32, 0 = the computer's; the host's own and the
+//                   receiver's are left to it), then arena scores (i32),
+//                   then time left (ms, u32), then the snapshot number (u32).
+//   Seat            0x63, reliable, length 5, host to every slot: 0 slot,
+//                   1-4 the address that now plays it (u32, 0 = the computer).
 #include <cstddef>
 #include <cstdint>
 
@@ -57,13 +91,20 @@ constexpr uint8_t Wake = 0x4F;          // 'O': a lone byte, parsed as nothing
 constexpr uint8_t JoinRequest = 0x50;   // 'P'
 constexpr uint8_t Leave = 0x51;         // 'Q'
 constexpr uint8_t Start = 0x60;         // '`'
+constexpr uint8_t WideSnapshot = 0x22;  // '"'
+constexpr uint8_t Channel = 0x24;          // '$'
+constexpr uint8_t AnnounceRunning = 0x25;  // '%'
+constexpr uint8_t JoinRunning = 0x61;      // 'a'
+constexpr uint8_t CatchUp = 0x62;          // 'b'
+constexpr uint8_t Seat = 0x63;             // 'c'
 }  // namespace msg
 
 constexpr size_t kMaxDatagram = 1024;
 constexpr size_t kMaxPayload = 255;
 
 constexpr uint8_t kGameQueryVersion = 1;
-constexpr uint8_t kGameQueryLength = 58;  // the longest Announce's payload
+// The longest answer's payload: an AnnounceRunning of a custom game.
+constexpr uint8_t kGameQueryLength = 63;
 
 // Where an address is stored, these two stand for everybody and for this
 // machine itself.
@@ -82,6 +123,10 @@ struct NetMessage {
   // Never on the wire: set by local delivery, so that a datagram claiming
   // to come from 127.0.0.1 is never mistaken for this machine's own message.
   bool local = false;
+  // Never on the wire either: the channel named by the Channel message that
+  // came before this one in its datagram (0: none, as from the first wire).
+  uint32_t channel = 0;
+  uint32_t channelBase = 0;
 };
 
 struct Datagram {
@@ -93,6 +138,8 @@ struct Datagram {
 constexpr bool IsAck(uint8_t type) { return (type & AckFlag) != 0; }
 constexpr bool IsReliable(uint8_t type) { return (type & ReliableFlag) != 0; }
 constexpr bool HasLengthByte(uint8_t type) { return (type & LengthFlag) != 0; }
+// Either kind of snapshot part: the host never delivers these to itself.
+constexpr bool IsSnapshot(uint8_t type) { return type == msg::Snapshot || type == msg::WideSnapshot; }
 
 // Payload length of a type without a length byte (0 for most types).
 uint8_t FixedPayloadLength(uint8_t type);

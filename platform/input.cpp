@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <locale>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -24,7 +26,7 @@ constexpr size_t kMouseBufferLimit = 4096;
 
 struct ScriptEvent {
   int64_t ms = 0;
-  enum Kind { KeyDown, KeyUp, Move, Wheel, ButtonDown, ButtonUp } kind = KeyDown;
+  enum Kind { KeyDown, KeyUp, Move, Wheel, ButtonDown, ButtonUp, PadDown, PadUp, PadAxis } kind = KeyDown;
   int32_t a = 0;
   int32_t b = 0;
 };
@@ -34,6 +36,10 @@ struct Devices {
   bool failCreation = false;
   uint8_t keys[256] = {};
   std::deque<MouseEvent> mouse;
+  // Each connected controller's own state, by its id (SDL's instance id).
+  std::map<int32_t, PadState> pads;
+  bool controllersStarted = false;
+  std::map<int32_t, SDL_GameController*> controllers;
   std::vector<ScriptEvent> script;
   size_t scriptNext = 0;
   int64_t scriptStartMs = 0;
@@ -56,6 +62,25 @@ uint32_t ButtonOffset(int button) {
   return button == 1 ? kMouseButton1 : button == 2 ? kMouseButton2 : kMouseButton0;
 }
 
+// The names of SDL's controller mappings, in the order of pad::Button and pad::Axis.
+constexpr const char* kPadButtonNames[pad::kButtonCount] = {
+    "a", "b", "x", "y", "back", "guide", "start", "leftstick", "rightstick",
+    "leftshoulder", "rightshoulder", "dpup", "dpdown", "dpleft", "dpright"};
+constexpr const char* kPadAxisNames[pad::kAxisCount] = {"leftx", "lefty", "rightx", "righty",
+                                                          "lefttrigger", "righttrigger"};
+
+int PadButtonFromName(const std::string& name) {
+  for (int i = 0; i < pad::kButtonCount; ++i)
+    if (name == kPadButtonNames[i]) return i;
+  return -1;
+}
+
+int PadAxisFromName(const std::string& name) {
+  for (int i = 0; i < pad::kAxisCount; ++i)
+    if (name == kPadAxisNames[i]) return i;
+  return -1;
+}
+
 void PlayDueScript() {
   Devices& d = D();
   if (d.scriptNext >= d.script.size()) return;
@@ -69,18 +94,57 @@ void PlayDueScript() {
       case ScriptEvent::Wheel: InjectMouseWheel(e.a); break;
       case ScriptEvent::ButtonDown: InjectMouseButton(e.a, true); break;
       case ScriptEvent::ButtonUp: InjectMouseButton(e.a, false); break;
+      case ScriptEvent::PadDown: InjectPadButton(0, static_cast<pad::Button>(e.a), true); break;
+      case ScriptEvent::PadUp: InjectPadButton(0, static_cast<pad::Button>(e.a), false); break;
+      case ScriptEvent::PadAxis: InjectPadAxis(0, static_cast<pad::Axis>(e.a), static_cast<int16_t>(e.b)); break;
     }
   }
 }
 
-// Takes every keyboard and mouse event out of SDL's queue into the devices'
-// own state; the window's pump takes only the window range.
+void OpenController(int deviceIndex) {
+  if (!SDL_IsGameController(deviceIndex)) return;
+  const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+  // Plugged in before the start, a controller is opened by the start and
+  // then announced once more.
+  if (id < 0 || D().controllers.count(id)) return;
+  SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
+  if (!c) return;
+  D().controllers[id] = c;
+  D().pads[id] = PadState{};
+}
+
+void CloseController(int32_t id) {
+  auto it = D().controllers.find(id);
+  if (it != D().controllers.end()) {
+    SDL_GameControllerClose(it->second);
+    D().controllers.erase(it);
+  }
+  InjectPadRemoved(id);
+}
+
+void StartControllers() {
+  Devices& d = D();
+  // The keyboard of the game's design is read in the background; so are
+  // its controllers (and SDL would otherwise drop their presses while the
+  // window is not in front, or has never been, as under a test's driver).
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+    // The keyboard and the mouse work without them.
+    std::fprintf(stderr, "quilo: cannot start the game controllers: %s\n", SDL_GetError());
+    return;
+  }
+  d.controllersStarted = true;
+  for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenController(i);
+}
+
+// Takes every keyboard, mouse and controller event out of SDL's queue into
+// the devices' own state; the window's pump takes only the window range.
 void DrainSdlEvents() {
   if (GetBackend() != Backend::Real || !HasWindow()) return;
   SDL_PumpEvents();
   SDL_Event ev[64];
   int n;
-  while ((n = SDL_PeepEvents(ev, 64, SDL_GETEVENT, SDL_KEYDOWN, SDL_MOUSEWHEEL)) > 0) {
+  while ((n = SDL_PeepEvents(ev, 64, SDL_GETEVENT, SDL_KEYDOWN, SDL_CONTROLLERDEVICEREMAPPED)) > 0) {
     for (int i = 0; i < n; ++i) {
       const SDL_Event& e = ev[i];
       switch (e.type) {
@@ -105,12 +169,26 @@ void DrainSdlEvents() {
           if (b >= 0) InjectMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
           break;
         }
-        default: break;
+        case SDL_CONTROLLERDEVICEADDED: OpenController(e.cdevice.which); break;
+        case SDL_CONTROLLERDEVICEREMOVED: CloseController(e.cdevice.which); break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+          // Only controllers opened here: an event of one that is gone
+          // would bring its state back.
+          if (e.cbutton.button < pad::kButtonCount && D().controllers.count(e.cbutton.which))
+            InjectPadButton(e.cbutton.which, static_cast<pad::Button>(e.cbutton.button),
+                            e.type == SDL_CONTROLLERBUTTONDOWN);
+          break;
+        case SDL_CONTROLLERAXISMOTION:
+          if (e.caxis.axis < pad::kAxisCount && D().controllers.count(e.caxis.which))
+            InjectPadAxis(e.caxis.which, static_cast<pad::Axis>(e.caxis.axis), e.caxis.value);
+          break;
+        default: break;  // raw joystick events: the controllers' are read instead
       }
     }
   }
-  // Joysticks, controllers and touch screens the game does not read: left
-  // queued they would fill SDL's queue until it drops the keys too.
+  // Touch screens and gestures the game does not read: left queued they
+  // would fill SDL's queue until it drops the keys too.
   SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_MULTIGESTURE);
 }
 
@@ -138,6 +216,7 @@ bool CreateInputDevices() {
     // carry their deltas, so a refusal is no failure.
     SDL_SetRelativeMouseMode(SDL_TRUE);
     SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+    StartControllers();
   }
   d.created = true;
   return true;
@@ -164,7 +243,34 @@ int ReadMouseEvents(MouseEvent* out, int max) {
   return n;
 }
 
+bool ReadPadState(PadState& out) {
+  if (!D().created) return false;
+  Update();
+  PadState merged;
+  for (const auto& [id, p] : D().pads) {
+    for (int b = 0; b < pad::kButtonCount; ++b) merged.buttons[b] = merged.buttons[b] || p.buttons[b];
+    for (int a = 0; a < pad::kAxisCount; ++a) {
+      // In 32 bits: -32768 has no 16-bit magnitude.
+      if (std::abs(int32_t{p.axes[a]}) > std::abs(int32_t{merged.axes[a]})) merged.axes[a] = p.axes[a];
+    }
+  }
+  out = merged;
+  return true;
+}
+
 void InjectKey(uint8_t code, bool down) { D().keys[code] = down ? 0x80 : 0; }
+
+void InjectPadButton(int32_t id, pad::Button button, bool down) {
+  if (button >= pad::kButtonCount) return;
+  D().pads[id].buttons[button] = down;
+}
+
+void InjectPadAxis(int32_t id, pad::Axis axis, int16_t value) {
+  if (axis >= pad::kAxisCount) return;
+  D().pads[id].axes[axis] = value;
+}
+
+void InjectPadRemoved(int32_t id) { D().pads.erase(id); }
 
 void InjectMouseMove(int32_t dx, int32_t dy) {
   if (dx) PushMouse(kMouseX, dx);
@@ -204,7 +310,7 @@ bool LoadInputScript(const std::string& text, std::string* error) {
       continue;  // blank or comment line
     }
     if (e.ms < 0) return fail("negative time");
-    if (!(ls >> device)) return fail("expected key or mouse");
+    if (!(ls >> device)) return fail("expected key, mouse or pad");
     if (device == "key") {
       int code = 0;
       if (!(ls >> what >> code) || code < 0 || code > 255) return fail("expected down|up <0..255>");
@@ -229,8 +335,27 @@ bool LoadInputScript(const std::string& text, std::string* error) {
       } else {
         return fail("expected move, wheel or button");
       }
+    } else if (device == "pad") {
+      if (!(ls >> what)) return fail("expected button or axis");
+      std::string name;
+      if (what == "button") {
+        std::string state;
+        if (!(ls >> name >> state)) return fail("expected <name> down|up");
+        e.a = PadButtonFromName(name);
+        if (e.a < 0) return fail("unknown button " + name);
+        if (state == "down") e.kind = ScriptEvent::PadDown;
+        else if (state == "up") e.kind = ScriptEvent::PadUp;
+        else return fail("expected down or up");
+      } else if (what == "axis") {
+        if (!(ls >> name >> e.b) || e.b < -32768 || e.b > 32767) return fail("expected <name> <-32768..32767>");
+        e.a = PadAxisFromName(name);
+        if (e.a < 0) return fail("unknown axis " + name);
+        e.kind = ScriptEvent::PadAxis;
+      } else {
+        return fail("expected button or axis");
+      }
     } else {
-      return fail("expected key or mouse");
+      return fail("expected key, mouse or pad");
     }
     std::string extra;
     if (ls >> extra) return fail("unexpected text at the end");
@@ -258,6 +383,8 @@ size_t PendingScriptEvents() { return D().script.size() - D().scriptNext; }
 
 void ResetInputDevices(bool failCreation) {
   Devices& d = D();
+  for (auto& [id, c] : d.controllers) SDL_GameControllerClose(c);
+  if (d.controllersStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   d = Devices{};
   d.failCreation = failCreation;
 }

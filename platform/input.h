@@ -1,18 +1,23 @@
 #pragma once
-// The keyboard and mouse devices the game's input reads.
+// The keyboard, mouse and game controller devices the game's input reads.
 //
 // Keys are numbered by the classic PC keyboard scan code (Escape 1, Return 28,
 // Space 57, Left Ctrl 29, the arrows 200/203/205/208, extended keys with 128
 // added), so the game's key tests read the same on every backend. The
 // keyboard answers with an immediate state of all 256 keys (top bit set while
 // held); the mouse with a buffer of relative events that the reader drains a
-// few at a time, leaving the rest for its next read.
+// few at a time, leaving the rest for its next read. Game controllers
+// (gamepads) are read as one pad: a button is held while any connected
+// controller holds it, and each axis reads the controller pushed farthest.
 //
 // Real backend: SDL2 keyboard and mouse events, taken from SDL's queue here
 // (the window's message pump leaves them queued). SDL hands key events only
 // to the focused window and releases every held key when focus goes, so
 // unlike a background device, keys are not seen while another window is in
-// front.
+// front. Controllers through SDL's game controller API: opened when plugged
+// in (at any time), forgotten when pulled out, their buttons released with
+// them; read in the background, as the game's keyboard device was meant to
+// be.
 //
 // Headless backend: only what is injected, by a test directly or by a script
 // of timed events played against the virtual clock. Script format, one event
@@ -26,6 +31,12 @@
 //   <ms> mouse wheel <dz>
 //   <ms> mouse button <0|1|2> down   (0 left, 1 right, 2 middle)
 //   <ms> mouse button <0|1|2> up
+//   <ms> pad button <name> down      (a b x y back guide start leftstick
+//   <ms> pad button <name> up         rightstick leftshoulder rightshoulder
+//                                     dpup dpdown dpleft dpright)
+//   <ms> pad axis <name> <value>     (leftx lefty rightx righty: -32768..32767,
+//                                     y < 0 pushed away from the user;
+//                                     lefttrigger righttrigger: 0..32767)
 //
 // An event is delivered by the first device read at or after its time.
 #include <cstddef>
@@ -41,8 +52,11 @@ constexpr uint8_t kReturn = 28;
 constexpr uint8_t kLeftCtrl = 29;
 constexpr uint8_t kLeftShift = 42;
 constexpr uint8_t kRightShift = 54;
+constexpr uint8_t kLeftAlt = 56;
 constexpr uint8_t kSpace = 57;
+constexpr uint8_t kF11 = 87;
 constexpr uint8_t kRightCtrl = 157;
+constexpr uint8_t kRightAlt = 184;
 constexpr uint8_t kUp = 200;
 constexpr uint8_t kLeft = 203;
 constexpr uint8_t kRight = 205;
@@ -58,6 +72,36 @@ enum MouseOffset : uint32_t {
   kMouseButton0 = 12,
   kMouseButton1 = 13,
   kMouseButton2 = 14,
+};
+
+// A game controller's buttons and axes, numbered as SDL's game controller
+// API numbers them.
+namespace pad {
+enum Button : uint8_t {
+  kA,
+  kB,
+  kX,
+  kY,
+  kBack,
+  kGuide,
+  kStart,
+  kLeftStick,
+  kRightStick,
+  kLeftShoulder,
+  kRightShoulder,
+  kDpadUp,
+  kDpadDown,
+  kDpadLeft,
+  kDpadRight,
+  kButtonCount
+};
+enum Axis : uint8_t { kLeftX, kLeftY, kRightX, kRightY, kLeftTrigger, kRightTrigger, kAxisCount };
+}  // namespace pad
+
+// Every connected controller read as one.
+struct PadState {
+  bool buttons[pad::kButtonCount] = {};
+  int16_t axes[pad::kAxisCount] = {};
 };
 
 struct MouseEvent {
@@ -80,6 +124,10 @@ bool ReadKeyboardState(uint8_t keys[256]);
 // Returns how many were written, or -1 when the devices were not created.
 int ReadMouseEvents(MouseEvent* out, int max);
 
+// The connected controllers as one pad. False (and `out` untouched) when the
+// devices were not created.
+bool ReadPadState(PadState& out);
+
 // The scan code of an SDL scancode, 0 for a key the game's keyboard lacks.
 uint8_t ScanCodeFromSdl(int sdlScancode);
 
@@ -88,6 +136,11 @@ void InjectKey(uint8_t code, bool down);
 void InjectMouseMove(int32_t dx, int32_t dy);
 void InjectMouseWheel(int32_t dz);
 void InjectMouseButton(int button, bool down);
+// Controller `id` (any number; the script's is 0) comes into being with its
+// first event and goes with InjectPadRemoved.
+void InjectPadButton(int32_t id, pad::Button button, bool down);
+void InjectPadAxis(int32_t id, pad::Axis axis, int16_t value);
+void InjectPadRemoved(int32_t id);
 
 // Replaces any script; false with a message in `error` (line number and
 // text) when a line cannot be read, and then nothing is loaded.
@@ -96,7 +149,7 @@ bool LoadInputScriptFile(const std::string& path, std::string* error = nullptr);
 // Script events not yet delivered.
 size_t PendingScriptEvents();
 
-// Tests: forget devices, keys, buffered events and the script; with
+// Tests: forget devices, keys, buffered events, controllers and the script; with
 // `failCreation` the next CreateInputDevices fails as if no device existed.
 void ResetInputDevices(bool failCreation = false);
 

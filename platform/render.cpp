@@ -83,7 +83,7 @@ bool CreateRenderDevice(RenderDeviceKind kind, int32_t width, int32_t height, bo
       return false;
     }
     flags |= SDL_RENDERER_PRESENTVSYNC;
-    if (fullScreen) SDL_SetWindowFullscreen(g_device.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (fullScreen) SetFullScreen(true);
     SDL_DisplayMode mode{};
     const int display = SDL_GetWindowDisplayIndex(g_device.window);
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)

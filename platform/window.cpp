@@ -10,6 +10,9 @@ namespace {
 
 Backend g_backend = Backend::Real;
 SDL_Window* g_window = nullptr;
+int g_windowWidth = 0;
+int g_windowHeight = 0;
+bool g_headlessFullScreen = false;
 std::deque<Message> g_posted;
 
 }  // namespace
@@ -18,6 +21,9 @@ void SetBackend(Backend b) { g_backend = b; }
 Backend GetBackend() { return g_backend; }
 
 bool CreateMainWindow(const char* title, int width, int height) {
+  g_windowWidth = width;
+  g_windowHeight = height;
+  g_headlessFullScreen = false;
   if (g_backend == Backend::Headless) return true;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "quilo: cannot start the video system: %s\n", SDL_GetError());
@@ -44,6 +50,23 @@ void DestroyMainWindow() {
 }
 
 void* NativeWindow() { return g_window; }
+
+void SetFullScreen(bool on) {
+  if (g_backend == Backend::Headless) {
+    g_headlessFullScreen = on;
+    return;
+  }
+  if (!g_window) return;
+  SDL_SetWindowFullscreen(g_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  // Without a window manager to restore it (and under SDL's own test
+  // drivers) the window would keep the screen's size.
+  if (!on) SDL_SetWindowSize(g_window, g_windowWidth, g_windowHeight);
+}
+
+bool IsFullScreen() {
+  if (g_backend == Backend::Headless) return g_headlessFullScreen;
+  return g_window && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
 
 void PostMessage(const Message& m) { g_posted.push_back(m); }
 

@@ -28,6 +28,12 @@ bool CreateMainWindow(const char* title, int width, int height);
 bool HasWindow();
 void DestroyMainWindow();
 
+// Desktop full screen (the back buffer scaled to the whole screen, its
+// shape kept) or back to the window's own size. Headless: only remembered,
+// so that a run can tell what was asked.
+void SetFullScreen(bool on);
+bool IsFullScreen();
+
 // Takes at most one message without waiting. Keyboard and mouse events are
 // not messages: they stay queued for the input devices.
 bool PeekMessage(Message& out);

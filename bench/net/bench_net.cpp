@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/arena_director.h"
 #include "config/match_types.h"
 #include "net/network_manager.h"
 #include "net/simulation_link.h"
@@ -18,6 +19,7 @@
 #include "sim/match/arena.h"
 #include "sim/match/world.h"
 #include "sim/match/current_match.h"
+#include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
 
 namespace {
@@ -121,23 +123,31 @@ void BM_HostUpdate(benchmark::State& state) {
 BENCHMARK(BM_HostUpdate)->Arg(60)->Arg(250);
 
 // A host whose match has every slot held by a remote machine that
-// acknowledges everything; the entities are the real arena's.
+// acknowledges everything; the entities are the real arena's, after ten
+// seconds of play. Arguments: 0 the first match type for four; 1 every count
+// at its most on the plain rules, 2 on Gremlin Alley (the most entities), 3
+// on the generator's type with 40 train walls.
 void BM_MatchTraffic(benchmark::State& state) {
   MatchSettings s;
   s.seed = 4242;
   s.timeLimit = 100000;
+  // The match types come from the game folder (make bench runs the
+  // benchmarks there).
+  LoadMatchTypes();
   if (state.range(0) == 0) {
-    // The first match type for four, from the game folder's match types
-    // (make bench runs the benchmarks there).
-    LoadMatchTypes();
+    // The first match type for four.
     s = GetMatchSettings(0, 4, 100000, 4242);
   } else {
-    // Everything at the most the match settings allow.
+    // Everything at the most the match settings allow: on the plain rules,
+    // on Gremlin Alley (the most entities of all), and on the generator's
+    // match type with 40 train walls.
+    if (state.range(0) == 2) s = GetMatchSettings(3, 8, 100000, 4242);
+    if (state.range(0) == 3) s = GetMatchSettings(6, 8, 100000, 4242);
     s.arena = 8;
     s.pinballs = 25;
     s.bumpers = 15;
     s.boids = 150;
-    s.trainWalls = 150;
+    s.trainWalls = state.range(0) == 3 ? 40 : 150;
     s.bombs = 20;
   }
   platform::UseVirtualClock(1000);
@@ -145,6 +155,16 @@ void BM_MatchTraffic(benchmark::State& state) {
   SetCurrentMatch(s);
   BuildArena(ActiveWorld(), s, ArenaTuning{});
   const ReplicatedList list = RegistryReplicatedEntities();
+  // Ten seconds of play first: a freshly built arena holds much out of play,
+  // whose records are shorter than in a running match.
+  GetPhysicsWorld().Initialise();
+  ArenaDirector director(EntityRegistry::Instance());
+  for (int frame = 0; frame < 600; ++frame) {
+    if (frame % 15 == 0) EntityRegistry::Instance().FlipperCommand(frame / 15 % s.arena, frame / 30 % 2, frame % 30 == 0);
+    director.Step();
+    platform::AdvanceVirtualClock(16);
+    GetPhysicsWorld().Step(0.016f);
+  }
 
   NetworkManager host;
   host.Hooks().replicatedEntities = [&] { return list; };
@@ -172,8 +192,8 @@ void BM_MatchTraffic(benchmark::State& state) {
   WriteSnapshot(1, list, [&](const NetMessage& m) {
     snapshotBytes += EncodedSize(m);
     ++snapshotMessages;
-    // Records carried: the index byte limits how far a snapshot reaches.
-    size_t k = m.payload[4], at = kSnapshotHeader;
+    // Records carried: how far the parts' first indices let a snapshot reach.
+    size_t k = SnapshotFirstIndex(m), at = SnapshotHeaderSize(m.type);
     while (at < m.length && k < list.size()) {
       const int32_t n = list[k].recordLength(m.payload + at, m.length - at);
       if (n <= 0) break;
@@ -198,7 +218,7 @@ void BM_MatchTraffic(benchmark::State& state) {
   EntityRegistry::Instance().Clear();
   platform::UseRealClock();
 }
-BENCHMARK(BM_MatchTraffic)->ArgName("largest")->Arg(0)->Arg(1);
+BENCHMARK(BM_MatchTraffic)->ArgName("largest")->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 }  // namespace
 

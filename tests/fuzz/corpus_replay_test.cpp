@@ -11,12 +11,23 @@
 #include <vector>
 
 #include "tests/fuzz/file_checks.h"
+#include "tests/fuzz/net_datagram_entry.h"
+#include "tests/fuzz/net_snapshot_entry.h"
 #include "tests/fuzz/net_query_entry.h"
 
 namespace QUILO::fuzz {
 namespace {
 
 using Check = int (*)(const uint8_t*, size_t);
+
+std::vector<std::vector<uint8_t>> KeptFiles(const char* folder) {
+  std::vector<std::vector<uint8_t>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(QUILO_CORPUS_DIR) / folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
 
 TEST(CorpusReplayTest, EveryKeptFileIsReadWithoutFault) {
   struct Reader {
@@ -37,6 +48,22 @@ TEST(CorpusReplayTest, EveryKeptFileIsReadWithoutFault) {
     }
     EXPECT_GT(files, 0) << "no kept files for " << r.folder;
   }
+}
+
+// The network's inputs run through one long-lived world each, as the fuzz
+// targets run them: datagrams into a host and a client in a match, and
+// snapshot parts into a busy arena's real entities.
+TEST(CorpusReplayTest, EveryKeptNetworkInputIsSurvived) {
+  const auto datagrams = KeptFiles("net_datagram");
+  EXPECT_GT(datagrams.size(), 0u);
+  NetFuzzWorld world;
+  for (const auto& d : datagrams) world.Feed(d.data(), d.size());
+  EXPECT_EQ(world.Faults(), 0);
+
+  const auto parts = KeptFiles("net_snapshot");
+  EXPECT_GT(parts.size(), 0u);
+  SnapshotFuzzArena arena;
+  for (const auto& p : parts) arena.Feed(p.data(), p.size());
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #pragma once
 // One entry for hostile snapshots against the real entities, shared by the
 // libFuzzer target and the regression test of the normal build: a busy
-// eight-player arena takes each input as a snapshot payload, then runs a
-// frame of the arena AI and the physics on whatever state it was given, and
-// writes every record again. A client does exactly this with what the
-// network hands it.
+// eight-player arena, with more replicated entities than the index byte can
+// name, takes each input as a snapshot part, then runs a frame of the arena
+// AI and the physics on whatever state it was given, and writes every
+// record again. A client does exactly this with what the network hands it.
+//
+// Input: byte 0 bit 0 picks the part's type (0 Snapshot, 1 WideSnapshot);
+// the rest is its payload.
 #include <algorithm>
 #include <cstring>
 
@@ -34,8 +37,8 @@ class SnapshotFuzzArena {
     m.seed = 99;
     m.pinballs = 8;
     m.bumpers = 10;
-    m.boids = 30;
-    m.trainWalls = 12;
+    m.boids = 150;
+    m.trainWalls = 150;
     m.bombs = 6;
     m.timeLimit = 300;
     SetCurrentMatch(m);
@@ -46,10 +49,11 @@ class SnapshotFuzzArena {
   }
 
   void Feed(const uint8_t* data, size_t size, bool runFrame = true) {
+    if (size < 1) return;
     NetMessage m;
-    m.type = msg::Snapshot;
-    m.length = static_cast<uint8_t>(std::min<size_t>(size, kMaxPayload));
-    std::memcpy(m.payload, data, m.length);
+    m.type = (data[0] & 1) ? msg::WideSnapshot : msg::Snapshot;
+    m.length = static_cast<uint8_t>(std::min<size_t>(size - 1, kMaxPayload));
+    std::memcpy(m.payload, data + 1, m.length);
     ApplySnapshot(m, list_);
     if (runFrame) {
       WorldDirector(ActiveWorld()).Step();

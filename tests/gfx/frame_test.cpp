@@ -1,6 +1,7 @@
 // Whole frames on the offscreen OpenGL device, read back pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -167,6 +168,40 @@ TEST_F(Frame, UndrawnAndUnblendedLayersGiveTheSamePixels) {
   platform::AdvanceVirtualClock(2000);
   const platform::Image over = Draw([&] { gm->DrawSprite(backdrop, {-512, -384, 512, 384}, half, 0.0f, 0, 0, 0, 0, 0, false); });
   EXPECT_GE((PixelAt(over, 0, 0) >> 16) & 0xFF, 0x7Fu);
+}
+
+// A sprite thinned nowhere is the plain sprite, seams of its bands and grid
+// included (a seam drawn twice would blend twice, a gap would show the
+// clear); thinned to nothing inside its focus, the clear shows there only.
+TEST_F(Frame, ThinnedSpriteMatchesThePlainOneAndThinsOnlyInsideItsFocus) {
+  platform::Image img;
+  img.width = img.height = 64;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) img.pixels.push_back(0xFF000000u | static_cast<uint32_t>(x * 4) << 16 | static_cast<uint32_t>(y * 4) << 8 | 0x80u);
+  TextureHandle t = platform::CreateTexture(platform::BuildMipChain(img));
+  const ARGB half = 0x80FFFFFF;
+  const ARGB corners[4] = {half, half, half, half};
+  FadeBackgroundTo(0xFF204060);
+  platform::AdvanceVirtualClock(2000);
+  const SpriteRect rect{-200, -100, 56, 100}, focus{-120, -36, -40, 44};
+  const platform::Image plain = Draw([&] { gm->DrawSprite(t, rect, corners, 0.0f, 0, 0, 0, 0, 0, false); });
+  const platform::Image whole = Draw([&] {
+    gm->DrawSpriteFaded(t, rect, half, 0, 0, 0, 0, 0, focus, [](float, float) { return 1.0f; }, 8);
+  });
+  const platform::Image gone = Draw([&] {
+    gm->DrawSpriteFaded(t, rect, half, 0, 0, 0, 0, 0, focus, [](float, float) { return 0.0f; }, 8);
+  });
+  int worst = 0;
+  for (int y = -110; y < 110; ++y)
+    for (int x = -210; x < 66; ++x) {
+      const uint32_t a = PixelAt(plain, x, y), b = PixelAt(whole, x, y);
+      for (int shift = 0; shift < 24; shift += 8)
+        worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    }
+  EXPECT_LE(worst, 1);
+  EXPECT_EQ(PixelAt(gone, -80, 4), 0xFF204060u);   // inside the focus: the clear
+  EXPECT_EQ(PixelAt(gone, -150, 4), PixelAt(plain, -150, 4));  // beside it: the sprite
+  EXPECT_EQ(PixelAt(gone, -80, 70), PixelAt(plain, -80, 70));
 }
 
 }  // namespace

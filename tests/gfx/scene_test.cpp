@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "gfx/scene.h"
@@ -247,6 +248,76 @@ TEST(DirectTextures, BackdropRetriedEveryFrameFontOnce) {
   EXPECT_EQ(gm.fontTexture, nullptr);
   std::filesystem::remove_all("Bin");
   gm.backdropTexture = nullptr;
+}
+
+// The result's labels land on the rows of their players, wherever the sort
+// put them, for that one frame; a dark total gets its light ring first.
+TEST(Scoreboard, MarkedRowsAreLabelledForOneFrame) {
+  GraphicsManager& gm = FreshGraphics();
+  gm.scoreboardVisible = true;
+  gm.scoreboardRows = 6;
+  const int32_t points[6] = {300, 1200, 5000, 0, 700, 100};
+  for (int k = 0; k < 6; ++k) gm.scores[k].points = points[k];
+  MarkScoreboard(4, 1u << 2);
+  auto labelRows = [&](const std::vector<SpriteCall>& calls, int32_t x) {
+    std::vector<int32_t> ys;
+    for (const SpriteCall& c : calls)
+      if (c.texture == gm.fontTexture && c.rect.x1 == x && c.rect.x2 == x + 12) ys.push_back(c.rect.y1);
+    return ys;
+  };
+  SpriteRecorder rec(gm);
+  RenderFrame();
+  // Sorted: 5000 (player 2) on the top row (y 272), 700 (player 4) third.
+  const std::vector<int32_t> win = labelRows(rec.calls, -476), you = labelRows(rec.calls, -434);
+  EXPECT_EQ(win, std::vector<int32_t>{274});
+  EXPECT_EQ(you, std::vector<int32_t>{234});
+  // Player 4's dark grey total: four ring copies in the light colour, then
+  // the total itself, all ending at the same cell.
+  int ring = 0;
+  for (const SpriteCall& c : rec.calls) ring += c.texture == gm.fontTexture && c.corners[0] == kTextHalo;
+  EXPECT_EQ(ring, 4 * 3);  // "700" drawn four times over
+  rec.calls.clear();
+  RenderFrame();
+  EXPECT_TRUE(labelRows(rec.calls, -476).empty());
+  EXPECT_TRUE(labelRows(rec.calls, -434).empty());
+}
+
+// The same labels in the drawn frame: the "You" cells of the local row
+// hold its yellow, which an unmarked frame lacks there, and the "Win"
+// cells of the winner's row change (here, without the game's art, the
+// panel itself is a white square: the label's dark shadow shows).
+TEST(Scoreboard, MarkedRowsShowInTheFrame) {
+  GraphicsManager& gm = FreshGraphics();
+  gm.scoreboardVisible = true;
+  gm.scoreboardRows = 8;
+  for (int k = 0; k < 8; ++k) gm.scores[k].points = 100 * k;  // player 7 on top, player 0 at the bottom
+  // Whether any pixel of the cells of a 3-character label at (x, y) is near `colour`.
+  auto shows = [](const platform::Image& f, int32_t x, int32_t y, uint32_t colour) {
+    for (int32_t py = y; py < y + 12; ++py)
+      for (int32_t px = x; px < x + 36; ++px) {
+        const uint32_t p = f.At(512 + px, 383 - py);
+        bool near = true;
+        for (int shift = 0; shift < 24; shift += 8)
+          near = near && std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF)) < 24;
+        if (near) return true;
+      }
+    return false;
+  };
+  // Rows from the top at y 152 + 20 k: player 7's on top (y 292 - 20 = 272 ...).
+  const int32_t winnerRow = 272 + 2, localRow = 272 - 20 * 5 + 2;  // player 7, player 2
+  MarkScoreboard(2, 1u << 7);
+  RenderFrame();
+  platform::Image marked;
+  ASSERT_TRUE(ReadFrame(marked));
+  EXPECT_TRUE(shows(marked, -434, localRow, 0xFFFFE040));
+  RenderFrame();
+  platform::Image plain;
+  ASSERT_TRUE(ReadFrame(plain));
+  EXPECT_FALSE(shows(plain, -434, localRow, 0xFFFFE040));
+  int changed = 0;
+  for (int32_t py = winnerRow - 1; py < winnerRow + 12; ++py)
+    for (int32_t px = -476; px < -476 + 37; ++px) changed += marked.At(512 + px, 383 - py) != plain.At(512 + px, 383 - py);
+  EXPECT_GT(changed, 36);
 }
 
 }  // namespace

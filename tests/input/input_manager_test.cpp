@@ -249,9 +249,172 @@ TEST_F(InputTest, ScriptPlaysAgainstTheVirtualClock) {
   EXPECT_EQ(platform::PendingScriptEvents(), 0u);
 }
 
+// A controller's part in each action, through the script as the headless
+// runner plays it: the shoulders and the triggers work the flippers.
+TEST_F(InputTest, ControllerShouldersAndTriggersWorkTheFlippers) {
+  struct Case {
+    const char* press;
+    const char* release;
+    uint8_t up, down;
+  } cases[] = {
+      {"pad button leftshoulder down", "pad button leftshoulder up", kFlipperLeftUp, kFlipperLeftDown},
+      {"pad axis lefttrigger 32767", "pad axis lefttrigger 0", kFlipperLeftUp, kFlipperLeftDown},
+      {"pad button rightshoulder down", "pad button rightshoulder up", kFlipperRightUp, kFlipperRightDown},
+      {"pad axis righttrigger 20000", "pad axis righttrigger 100", kFlipperRightUp, kFlipperRightDown},
+  };
+  for (const Case& c : cases) {
+    g_sent.clear();
+    std::string error;
+    ASSERT_TRUE(platform::LoadInputScript(std::string("0 ") + c.press + "\n10 " + c.release + "\n", &error))
+        << error;
+    ReadAndSend();
+    ReadAndSend();  // held: nothing more
+    platform::AdvanceVirtualClock(10);
+    ReadAndSend();
+    EXPECT_EQ(g_sent, (Sent{{c.up, kLocalPlayer}, {c.down, kLocalPlayer}})) << c.press;
+  }
+}
+
+TEST_F(InputTest, ControllersReadAsOneAndAPulledOneLetsGo) {
+  platform::InjectPadButton(1, platform::pad::kLeftShoulder, true);
+  platform::InjectPadButton(2, platform::pad::kLeftShoulder, true);
+  platform::InjectPadAxis(2, platform::pad::kRightTrigger, 30000);
+  ReadAndSend();
+  EXPECT_EQ(g_sent, (Sent{{kFlipperRightUp, kLocalPlayer}, {kFlipperLeftUp, kLocalPlayer}}));
+  // The other controller still holds the left flipper; the trigger goes with its pad.
+  platform::InjectPadRemoved(2);
+  ReadAndSend();
+  EXPECT_EQ(g_sent.size(), 3u);
+  EXPECT_EQ(g_sent.back(), std::make_pair(kFlipperRightDown, kLocalPlayer));
+  platform::InjectPadRemoved(1);
+  ReadAndSend();
+  EXPECT_EQ(g_sent.back(), std::make_pair(kFlipperLeftDown, kLocalPlayer));
+}
+
+TEST_F(InputTest, TriggersNeedAFirmPullAndDoNotFlutter) {
+  // (trigger value, whether the flipper is up afterwards)
+  const std::pair<int16_t, bool> steps[] = {{3000, false}, {8000, false}, {9000, true},  {5000, true},
+                                            {8000, true},  {4000, false}, {7000, false}, {32767, true}};
+  bool up = false;
+  for (auto [value, expected] : steps) {
+    platform::InjectPadAxis(0, platform::pad::kLeftTrigger, value);
+    const size_t before = g_sent.size();
+    ReadAndSend();
+    if (expected != up) {
+      ASSERT_EQ(g_sent.size(), before + 1) << value;
+      EXPECT_EQ(g_sent.back().first, expected ? kFlipperLeftUp : kFlipperLeftDown) << value;
+    } else {
+      EXPECT_EQ(g_sent.size(), before) << value;
+    }
+    up = expected;
+  }
+}
+
+TEST_F(InputTest, ControllerMovesChoosesAndGoesBackInTheMenus) {
+  struct Case {
+    platform::pad::Button button;
+    bool MenuKeys::*field;
+  } cases[] = {
+      {platform::pad::kDpadUp, &MenuKeys::up},     {platform::pad::kDpadDown, &MenuKeys::down},
+      {platform::pad::kDpadLeft, &MenuKeys::left}, {platform::pad::kDpadRight, &MenuKeys::right},
+      {platform::pad::kA, &MenuKeys::select},      {platform::pad::kB, &MenuKeys::back},
+      {platform::pad::kStart, &MenuKeys::back},    {platform::pad::kBack, &MenuKeys::back},
+  };
+  for (const Case& c : cases) {
+    platform::InjectPadButton(0, c.button, true);
+    const MenuKeys k = GetMenuKeys();
+    EXPECT_TRUE(k.*(c.field)) << int(c.button);
+    EXPECT_EQ(k.left + k.right + k.up + k.down + k.select + k.back, 1) << int(c.button);
+    EXPECT_FALSE(GetMenuKeys().*(c.field)) << "held button pressed twice: " << int(c.button);
+    platform::InjectPadButton(0, c.button, false);
+    GetMenuKeys();
+  }
+  platform::InjectKey(platform::key::kEscape, true);
+  EXPECT_TRUE(GetMenuKeys().back);
+}
+
+TEST_F(InputTest, StickMovesOncePerPushTheWayItLeansMost) {
+  // (x, y, the move it makes); y grows towards the player.
+  struct Step {
+    int16_t x, y;
+    bool MenuKeys::*move;  // null: no move
+  } steps[] = {
+      {0, -12000, nullptr},             // inside the dead zone
+      {0, -20000, &MenuKeys::up},       // pushed
+      {0, -32000, nullptr},             // held over: once per push
+      {0, -9000, nullptr},              // eased, not let go
+      {0, -20000, nullptr},             //   so no second move
+      {0, -4000, nullptr},              // let go
+      {0, -20000, &MenuKeys::up},       // pushed again
+      {0, 0, nullptr},
+      {24000, 15000, &MenuKeys::right}, // a diagonal takes its larger side
+      {0, 0, nullptr},
+      {-15000, 24000, &MenuKeys::down},
+      {-30000, 0, &MenuKeys::left},     // swept round: down let go, left pushed
+  };
+  for (const Step& s : steps) {
+    platform::InjectPadAxis(0, platform::pad::kLeftX, s.x);
+    platform::InjectPadAxis(0, platform::pad::kLeftY, s.y);
+    const MenuKeys k = GetMenuKeys();
+    const int moves = k.left + k.right + k.up + k.down;
+    EXPECT_EQ(moves, s.move ? 1 : 0) << s.x << "," << s.y;
+    if (s.move) {
+      EXPECT_TRUE(k.*(s.move)) << s.x << "," << s.y;
+    }
+  }
+  // The stick is no flipper.
+  ReadAndSend();
+  EXPECT_TRUE(g_sent.empty());
+}
+
+TEST_F(InputTest, StartOrBackLeavesTheMatchButBDoesNot) {
+  const std::pair<platform::pad::Button, bool> cases[] = {
+      {platform::pad::kB, false}, {platform::pad::kA, false},
+      {platform::pad::kStart, true}, {platform::pad::kBack, true}};
+  for (auto [button, leaves] : cases) {
+    ResetInputState();
+    platform::InjectPadButton(0, button, true);
+    EXPECT_EQ(ReadAndSend().controlState == ControlState::kLeaveRequested, leaves) << int(button);
+    platform::InjectPadButton(0, button, false);
+  }
+}
+
+TEST_F(InputTest, AltReturnAndF11SwitchFullScreenAndAltReturnChoosesNothing) {
+  using platform::key::kReturn;
+  struct Case {
+    std::vector<uint8_t> held;  // pressed in this order
+    bool select, fullScreen;
+  } cases[] = {
+      {{platform::key::kLeftAlt, kReturn}, false, true},
+      {{platform::key::kRightAlt, kReturn}, false, true},
+      {{platform::key::kF11}, false, true},
+      {{kReturn}, true, false},
+      // Return already down when Alt comes: neither.
+      {{kReturn, platform::key::kLeftAlt}, false, false},
+  };
+  for (const Case& c : cases) {
+    MenuKeys k;
+    for (uint8_t code : c.held) {
+      platform::InjectKey(code, true);
+      k = GetMenuKeys();
+    }
+    EXPECT_EQ(k.select, c.select) << int(c.held.back());
+    EXPECT_EQ(TakeFullScreenRequest(), c.fullScreen) << int(c.held.back());
+    EXPECT_FALSE(TakeFullScreenRequest()) << "one press, one switch";
+    for (uint8_t code : c.held) platform::InjectKey(code, false);
+    GetMenuKeys();
+  }
+  // The match's read of the keyboard sees the switch as well.
+  platform::InjectKey(platform::key::kF11, true);
+  ReadAndSend();
+  EXPECT_TRUE(TakeFullScreenRequest());
+}
+
 TEST(InputScript, RejectsMalformedLinesAndKeepsNothing) {
   const char* bad[] = {"10 key down", "10 key press 28", "x key down 1", "10 key down 300",
                        "10 mouse button 3 down", "10 mouse move 1", "10 pad up",
+                       "10 pad button z down", "10 pad button a press", "10 pad axis leftx 32768",
+                       "10 pad axis wheel 5",
                        "-5 key down 1", "10 key down 1 extra"};
   for (const char* line : bad) {
     std::string error;

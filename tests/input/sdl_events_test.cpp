@@ -1,13 +1,22 @@
-// The real backend's devices read SDL's keyboard and mouse events, which the
-// window's message pump leaves queued for them.
+// The real backend's devices read SDL's keyboard, mouse and game controller
+// events, which the window's message pump leaves queued for them.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
+#include "app/frames.h"
+#include "app/shell.h"
 #include "input/input_manager.h"
+#include "match/match_manager.h"
+#include "menu/menu_manager.h"
+#include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/udp.h"
 #include "platform/window.h"
+#include "sim/outward.h"
 
 namespace QUILO {
 namespace {
@@ -67,6 +76,189 @@ TEST(SdlInput, WindowPumpLeavesInputEventsForTheDevices) {
   s = GetMouseState();
   EXPECT_TRUE(s.rightReleased);
   EXPECT_TRUE(s.leftDown);
+
+  ResetInputManagerForTest();
+  platform::ResetInputDevices();
+  platform::DestroyMainWindow();
+  platform::SetBackend(platform::Backend::Headless);
+}
+
+// The real backend under SDL's dummy video driver, with a controller that
+// SDL's virtual joystick plays: plugged in after the devices started, as a
+// player plugs one in while the game runs.
+class VirtualPadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    platform::SetBackend(platform::Backend::Real);
+    platform::UseVirtualClock(5000);
+    ASSERT_TRUE(platform::CreateMainWindow("QUILO", 800, 600));
+    platform::ResetInputDevices();
+    ResetInputManagerForTest();
+    ASSERT_TRUE(InitInput());
+    sent.clear();
+    Outward() = SimOutward{};
+    Outward().sendFlipperInput = [](uint8_t bits, uint8_t) { sent.push_back(bits); };
+    Plug();
+  }
+  void TearDown() override {
+    Unplug();
+    Outward() = SimOutward{};
+    ResetInputManagerForTest();
+    platform::ResetInputDevices();
+    platform::DestroyMainWindow();
+    platform::SetBackend(platform::Backend::Headless);
+    platform::UseRealClock();
+  }
+  void Plug() {
+    device_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                        SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(device_, 0) << SDL_GetError();
+    stick_ = SDL_JoystickOpen(device_);
+    ASSERT_NE(stick_, nullptr) << SDL_GetError();
+  }
+  void Unplug() {
+    if (stick_) SDL_JoystickClose(stick_);
+    stick_ = nullptr;
+    if (device_ >= 0) SDL_JoystickDetachVirtual(device_);
+    device_ = -1;
+  }
+  void Button(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(stick_, b, down); }
+  void Axis(SDL_GameControllerAxis a, int16_t v) { SDL_JoystickSetVirtualAxis(stick_, a, v); }
+  // The virtual joystick's raw axis spans the whole range; the controller
+  // reads a trigger at its lowest as released.
+  void Trigger(SDL_GameControllerAxis a, bool pulled) { Axis(a, pulled ? 32767 : -32768); }
+  std::vector<uint8_t> Flip() {
+    sent.clear();
+    SendPlayerControls(GetPlayerControls());
+    return sent;
+  }
+
+  static inline std::vector<uint8_t> sent;
+  int device_ = -1;
+  SDL_Joystick* stick_ = nullptr;
+};
+
+TEST_F(VirtualPadTest, ShouldersAndTriggersPressAndReleaseBothFlippers) {
+  using Cmds = std::vector<uint8_t>;
+  Flip();  // the controller is announced and opened
+  Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+  EXPECT_EQ(Flip(), (Cmds{kFlipperLeftUp}));
+  Trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, true);
+  EXPECT_EQ(Flip(), (Cmds{kFlipperRightUp}));
+  EXPECT_EQ(Flip(), Cmds{});
+  Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false);
+  Trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, false);
+  EXPECT_EQ(Flip(), (Cmds{kFlipperRightDown, kFlipperLeftDown}));
+
+  Trigger(SDL_CONTROLLER_AXIS_TRIGGERLEFT, true);
+  Button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
+  EXPECT_EQ(Flip(), (Cmds{kFlipperRightUp, kFlipperLeftUp}));
+  // Pulled out with both held: the flippers come down.
+  Unplug();
+  EXPECT_EQ(Flip(), (Cmds{kFlipperRightDown, kFlipperLeftDown}));
+  // Plugged in again, it plays again.
+  Plug();
+  Flip();
+  Button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
+  EXPECT_EQ(Flip(), (Cmds{kFlipperRightUp}));
+}
+
+TEST_F(VirtualPadTest, WalksTheMainMenu) {
+  platform::UdpSetDisabled(true);
+  MenuManager menu{};
+  MatchManager match{};
+  ParseMenuDescription(menu.widgets,
+                       "button 0 100 312 90 -900 100 -900 100 none main buttonCreateGame ; "
+                       "button 0 0 312 90 -900 0 -900 0 none main buttonCredits ; "
+                       "button 0 -100 312 90 -900 -100 -900 -100 none main buttonQuitGame ; "
+                       "button -340 -320 177 96 -340 -700 -340 -700 none create buttonReturnToMenu ; "
+                       "button 340 -320 207 128 340 -700 340 -700 none create buttonStartGame ; "
+                       "button -340 -320 177 96 -340 -700 -340 -700 none credit buttonReturnToMenu d");
+  menu.widgets.screen = kScreenMain;
+  selectedWidget = 0;
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(MenuPass(menu, match), kModeMenu);
+      platform::AdvanceVirtualClock(16);
+    }
+  };
+  // A press held for a few frames, then the slide it starts let run out.
+  auto press = [&](auto set, auto unset) {
+    set();
+    frames(3);
+    unset();
+    frames(3);
+    for (int i = 0; i < 200 && menu.transitionActive; ++i) frames(1);
+  };
+  auto button = [&](SDL_GameControllerButton b) {
+    press([&] { Button(b, true); }, [&] { Button(b, false); });
+  };
+  frames(2);
+
+  // The stick down, held over: one move, to Credits; A takes it.
+  press([&] { Axis(SDL_CONTROLLER_AXIS_LEFTY, 32767); }, [&] { Axis(SDL_CONTROLLER_AXIS_LEFTY, 0); });
+  EXPECT_EQ(selectedWidget, 1);
+  button(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_EQ(menu.widgets.screen, kScreenCredits);
+  // Start goes back to the main menu; up from the Return to Menu it came
+  // by, the d-pad and the stick climb the column to Create Game.
+  button(SDL_CONTROLLER_BUTTON_START);
+  EXPECT_EQ(menu.widgets.screen, kScreenMain);
+  button(SDL_CONTROLLER_BUTTON_DPAD_UP);
+  EXPECT_EQ(selectedWidget, 2);
+  press([&] { Axis(SDL_CONTROLLER_AXIS_LEFTY, -32768); }, [&] { Axis(SDL_CONTROLLER_AXIS_LEFTY, 0); });
+  EXPECT_EQ(selectedWidget, 1);
+  button(SDL_CONTROLLER_BUTTON_DPAD_UP);
+  EXPECT_EQ(selectedWidget, 0);
+  button(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_EQ(menu.widgets.screen, kScreenCreate);
+  // B backs out of the create screen; on the main menu it does nothing.
+  button(SDL_CONTROLLER_BUTTON_B);
+  EXPECT_EQ(menu.widgets.screen, kScreenMain);
+  button(SDL_CONTROLLER_BUTTON_B);
+  EXPECT_EQ(menu.widgets.screen, kScreenMain);
+  platform::UdpSetDisabled(false);
+}
+
+// Alt+Return and F11 through SDL's key events and the shell's loop: the
+// window goes to desktop full screen and back to its 800 x 600, and the
+// Return of Alt+Return chooses nothing.
+TEST(SdlWindow, FullScreenKeysSwitchTheWindow) {
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  platform::SetBackend(platform::Backend::Real);
+  ASSERT_TRUE(platform::CreateMainWindow("QUILO", 800, 600));
+  platform::ResetInputDevices();
+  ResetInputManagerForTest();
+  ASSERT_TRUE(InitInput());
+  auto* window = static_cast<SDL_Window*>(platform::NativeWindow());
+
+  int chosen = 0;
+  ShellHooks hooks;
+  hooks.menuFrame = [&] {
+    chosen += GetMenuKeys().select;
+    return kModeMenu;
+  };
+  auto pass = [&](std::vector<std::pair<SDL_Scancode, bool>> keys) {
+    for (auto [code, down] : keys) PushKey(code, down);
+    int n = 0;
+    hooks.afterPass = [&n] {
+      if (++n == 2) platform::PostQuitMessage(0);
+    };
+    RunModeLoop(hooks);
+  };
+  pass({{SDL_SCANCODE_LALT, true}, {SDL_SCANCODE_RETURN, true}});
+  EXPECT_TRUE(platform::IsFullScreen());
+  EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  EXPECT_EQ(chosen, 0);
+  pass({{SDL_SCANCODE_RETURN, false}, {SDL_SCANCODE_LALT, false}, {SDL_SCANCODE_F11, true}});
+  EXPECT_FALSE(platform::IsFullScreen());
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  EXPECT_EQ(std::make_pair(w, h), std::make_pair(800, 600));
+  pass({{SDL_SCANCODE_F11, false}, {SDL_SCANCODE_RETURN, true}});
+  EXPECT_FALSE(platform::IsFullScreen());
+  EXPECT_EQ(chosen, 1);
 
   ResetInputManagerForTest();
   platform::ResetInputDevices();

@@ -13,11 +13,31 @@
 #             and the others play on to the end
 #   stranger  a fifth machine sends forged scores, ends and flipper presses;
 #             none of them is taken
-#   largest   an 8-player match with every count at its most, so snapshots
-#             take several datagrams a frame: the same as plain
+#   largest   an 8-player match of the type with the most entities, every
+#             count at its most (about 400 replicated entities, so snapshots
+#             take several datagrams a frame and reach past entity 255): the
+#             same as plain, and every whole snapshot a client applied leaves
+#             its entities with the host's records of it, byte for byte
+#   largest6  the same on the generator's match type with 40 train walls
+#   narrow    the largest match with the third machine played by
+#             stranger.py, which speaks only the first wire and steps over
+#             the wide snapshot parts: it keeps its slot to the end and
+#             hears the host's scores; the other client is checked as in
+#             largest
+#   rejoin    a client killed mid-match (kill -9) and started again at once
+#             joins the running match into its own slot, catches up and
+#             ends with the same scores as the others
+#   rejoin_late  the same, started again only once the host has given its
+#             slot to the computer
+#   rejoin_leave  the same as rejoin, and later the host leaves: the next
+#             slot takes the match over with the late joiner in it
 set -u
 HEADLESS=${1:?path to quilo-headless}
 SCENARIO=${2:?scenario}
+REJOIN_DELAY=0
+[ "$SCENARIO" = rejoin_late ] && { SCENARIO=rejoin; REJOIN_DELAY=2.5; }
+HOST_LEAVES=0
+[ "$SCENARIO" = rejoin_leave ] && { SCENARIO=rejoin; HOST_LEAVES=1; }
 [ "$(id -u)" = 0 ] || { echo "needs root for network namespaces"; exit 77; }
 command -v ip > /dev/null || { echo "needs iproute2"; exit 77; }
 command -v python3 > /dev/null || { echo "needs python3"; exit 77; }
@@ -35,47 +55,70 @@ trap 'lan_down; rm -rf "$out"' EXIT
 TIME=${LAN_MATCH_TIME:-20}
 host_opts=()
 [ "$SCENARIO" = leave ] && host_opts=(--leave-after 6)
-if [ "$SCENARIO" = largest ]; then
-  TIME=${LAN_MATCH_TIME:-15}
-  host_opts=(--arena 8 --pinballs 25 --bumpers 15 --boids 150 --train-walls 150 --bombs 20)
-fi
+[ "$HOST_LEAVES" = 1 ] && host_opts=(--leave-after 13)
+case "$SCENARIO" in
+  largest|largest6|narrow)
+    TIME=${LAN_MATCH_TIME:-15}
+    host_opts=(--arena 8 --pinballs 25 --bumpers 15 --boids 150 --bombs 20)
+    if [ "$SCENARIO" != largest6 ]; then host_opts+=(--match-type 3 --train-walls 150)
+    else host_opts+=(--match-type 6 --train-walls 40); fi
+    ;;
+esac
+# Every machine reports a hash of each whole snapshot's records.
+checked=()
+case "$SCENARIO" in plain|lossy|largest|largest6|narrow) checked=(--snapshot-hashes) ;; esac
 # Every machine plays by the computer except one client, which plays a
 # fixed flipper script.
-lan_start 1 "$HEADLESS" lan host --machines 2 --time "$TIME" --seed 4242 "${host_opts[@]}" > "$out/m1.json" 2> "$out/m1.err" &
+lan_start 1 "$HEADLESS" lan host --machines 2 --time "$TIME" --seed 4242 "${host_opts[@]}" "${checked[@]}" \
+  > "$out/m1.json" 2> "$out/m1.err" &
 p1=$!
 sleep 0.2
-lan_start 2 "$HEADLESS" lan join > "$out/m2.json" 2> "$out/m2.err" &
+lan_start 2 "$HEADLESS" lan join "${checked[@]}" > "$out/m2.json" 2> "$out/m2.err" &
 p2=$!
-lan_start 3 "$HEADLESS" lan join --control script > "$out/m3.json" 2> "$out/m3.err" &
+if [ "$SCENARIO" = narrow ]; then
+  lan_start 3 python3 "$here/stranger.py" play 2006 $((TIME + 25)) > "$out/m3.json" 2> "$out/m3.err" &
+else
+  lan_start 3 "$HEADLESS" lan join --control script "${checked[@]}" > "$out/m3.json" 2> "$out/m3.err" &
+fi
 p3=$!
 if [ "$SCENARIO" = stranger ]; then
   lan_exec 4 python3 "$here/stranger.py" 2006 $((TIME + 6)) "$(lan_addr 1)" "$(lan_addr 2)" "$(lan_addr 3)" \
     255.255.255.255 2> "$out/m4.err" &
 fi
 killed=0
+p4=
 case "$SCENARIO" in
-  client|host)
+  client|host|rejoin)
     # Well into the match: the lobby and the count-in take a few seconds.
     sleep 9
-    [ "$SCENARIO" = client ] && victim=$p3 || victim=$p1
+    [ "$SCENARIO" = host ] && victim=$p1 || victim=$p3
     killed=$(date +%s%3N)
     kill -9 "$victim"
+    if [ "$SCENARIO" = rejoin ]; then
+      wait "$victim" 2> /dev/null
+      sleep "$REJOIN_DELAY"
+      lan_start 3 "$HEADLESS" lan join --control script > "$out/m4.json" 2> "$out/m4.err" &
+      p4=$!
+    fi
     ;;
 esac
-for p in $p1 $p2 $p3; do wait "$p" 2> /dev/null; done
+for p in $p1 $p2 $p3 $p4; do wait "$p" 2> /dev/null; done
 echo "killed=$killed"
 [ "$SCENARIO" = stranger ] && wait
 for i in 1 2 3; do echo "machine $i:"; cat "$out/m$i.json" "$out/m$i.err"; done
+[ -n "$p4" ] && { echo "machine 3, started again:"; cat "$out/m4.json" "$out/m4.err"; }
 
-python3 - "$SCENARIO" "$killed" "$out" <<'PY'
+python3 - "$SCENARIO" "$killed" "$out" "$HOST_LEAVES" <<'PY'
 import json, os, sys
-scenario, killed, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-arena = 8 if scenario == "largest" else 4
+scenario, killed, out, host_leaves = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4] == "1"
+arena = 8 if scenario in ("largest", "largest6", "narrow") else 4
 def load(i):
     path = os.path.join(out, f"m{i}.json")
     text = open(path).read().strip()
     return json.loads(text) if text else None
 m = {i: load(i) for i in (1, 2, 3)}
+if scenario == "rejoin":
+    m[4] = load(4)
 failures = []
 def check(ok, what):
     if not ok:
@@ -89,23 +132,54 @@ def same_match(machines):
     for i in machines:
         check(m[i]["finished"] and m[i]["settings"]["arena"] == arena, f"machine {i} played a {arena}-player match")
 
-if scenario in ("plain", "lossy", "stranger", "largest"):
+def same_records(least_entities, clients=(2, 3)):
+    host = m[1]["snapshotHashes"]
+    print(f"host: {len(host)} snapshots of {m[1]['entities']} replicated entities")
+    check(m[1]["entities"] >= least_entities, f"the match replicates at least {least_entities} entities")
+    for i in clients:
+        held = m[i]["snapshotHashes"]
+        differ = [n for n, h in held.items() if host.get(n) != h]
+        print(f"machine {i}: {len(held)} whole snapshots applied, {len(differ)} differ from the host's")
+        check(m[i]["entities"] == m[1]["entities"], f"machine {i} replicates the host's entities")
+        check(not differ, f"machine {i} holds the host's records after every whole snapshot: {differ[:5]}")
+        # Even with a tenth of the datagrams lost, most snapshots arrive whole.
+        check(len(held) >= max(100, len(host) // 2), f"machine {i} applied most snapshots whole: {len(held)}")
+
+if scenario in ("plain", "lossy", "stranger", "largest", "largest6"):
     check(all(m[i] for i in (1, 2, 3)), "every machine reports")
     if failures: print(failures); sys.exit(1)
     same_match((1, 2, 3))
     check(sorted(m[i]["slot"] for i in (1, 2, 3)) == [0, 1, 2], "the host and two joined slots")
     computer = [e["slot"] for e in m[1]["events"] if e["event"] == "computer"]
     check(computer == list(range(3, arena)), f"the empty slots are the computer's: {computer}")
-    if scenario in ("plain", "largest"):
+    if scenario in ("plain", "largest", "largest6"):
         snaps = {i: m[i]["snapshot"] for i in (1, 2, 3)}
         check(len(set(snaps.values())) == 1 and snaps[1], f"the last snapshot is the same everywhere")
+    if scenario in ("plain", "lossy", "largest", "largest6"):
+        same_records({"plain": 1, "lossy": 1, "largest": 390, "largest6": 280}[scenario])
     if scenario == "stranger":
+        check(not [e for e in m[1]["events"] if e["event"] == "person"], "no slot was handed to the stranger")
         for i in (1, 2, 3):
             check(all(abs(s) < 777777 for s in m[i]["scores"]), f"no forged score on machine {i}")
         said = open(os.path.join(out, "m4.err")).read()
         print(said.strip())
         acks = int(said.split("acks")[-1]) if "acks" in said else 0
         check(acks > 0, "the forged messages reached the machines (they were acknowledged)")
+elif scenario == "narrow":
+    check(all(m[i] for i in (1, 2, 3)), "every machine reports")
+    if failures: print(failures); sys.exit(1)
+    same_match((1, 2))
+    same_records(390, clients=(2,))
+    old = m[3]
+    print(f"first-wire machine: {old}")
+    check(old["slot"] in (1, 2) and old["arena"] == arena, f"the first-wire machine joined: {old['slot']}")
+    check(old["endCode"] == 103, f"the first-wire machine played to the time limit: {old['endCode']}")
+    check(old["scores"] == m[1]["scores"], f"the first-wire machine heard every score: {old['scores']}")
+    computer = [e["slot"] for e in m[1]["events"] if e["event"] == "computer"]
+    check(old["slot"] not in computer, f"the host kept the first-wire machine's slot: {computer}")
+    check(old["steppedOver"] > old["snapshots"], "the wide parts reached it, and it stepped over them")
+    check(200 < old["highestFirstIndex"] <= 255, f"the narrow parts reach the index byte's end: {old['highestFirstIndex']}")
+    check(old["snapshots"] >= m[1]["snapshotNumber"] // 2, f"it took the narrow parts: {old['snapshots']} snapshots")
 elif scenario == "client":
     check(m[1] and m[2] and m[3] is None, "the host and one client report; the killed one does not")
     if failures: print(failures); sys.exit(1)
@@ -117,6 +191,26 @@ elif scenario == "client":
         delay = took[0]["wall"] - killed
         print(f"slot {gone} was given to the computer {delay} ms after the kill")
         check(0 <= delay <= 3000, f"soon after the kill: {delay} ms")
+elif scenario == "rejoin":
+    check(m[1] and m[2] and m[3] is None and m[4], "the host, the client and the restarted process report")
+    if failures: print(failures); sys.exit(1)
+    same_match((2, 4) if host_leaves else (1, 2, 4))
+    gone = ({1, 2} - {m[2]["slot"]}).pop()
+    if host_leaves:
+        check(m[1]["endCode"] == 101, f"the host left: {m[1]['endCode']}")
+        for i in (2, 4):
+            check(m[i]["hostSlot"] == 1, f"machine {i} sees slot 1 as the host: {m[i]['hostSlot']}")
+    check(m[4]["joinedRunning"] and m[4]["slot"] == gone, f"the new process took its old slot {gone}: {m[4]['slot']}")
+    person = [e for e in m[1]["events"] if e["event"] == "person"]
+    computer = [e for e in m[1]["events"] if e["event"] == "computer" and e["slot"] == gone]
+    check(len(computer) == 1, f"the computer played slot {gone} in between, once: {m[1]['events']}")
+    check([e["slot"] for e in person] == [gone], f"the host hands slot {gone} back to a person once: {m[1]['events']}")
+    check(m[4]["catchUpMs"] >= 0, "the new process applied a snapshot")
+    if person:
+        print(f"slot {gone} back to a person {person[0]['wall'] - killed} ms after the kill;"
+              f" catch-up from the join request to the first applied snapshot: {m[4]['catchUpMs']} ms")
+    snaps = {i: m[i]["snapshot"] for i in ((2, 4) if host_leaves else (1, 2, 4))}
+    check(len(set(snaps.values())) == 1 and snaps[2], "the last snapshot is the same everywhere")
 elif scenario == "host":
     check(m[1] is None and m[2] and m[3], "the clients report; the killed host does not")
     if failures: print(failures); sys.exit(1)

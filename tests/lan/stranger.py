@@ -1,19 +1,131 @@
 #!/usr/bin/env python3
-"""A machine that is in no match, sending forged in-match messages to the
-game's port: scores, ends and flipper presses, reliable ones numbered the
-way a real peer numbers them, so they pass the transport and reach the
-match's own checks. Used only inside a test network namespace.
+"""A machine of the game's wire written apart from the game, used only
+inside a test network namespace. Two roles:
 
     stranger.py PORT SECONDS ADDRESS...
+
+is in no match and sends forged in-match messages to the game's port:
+scores, ends and flipper presses, seats that would hand it a slot, and a
+catch-up nobody asked for; reliable ones numbered the way a real peer
+numbers them, so they pass the transport and reach the match's own checks.
+
+    stranger.py play PORT SECONDS
+
+joins the first lobby it hears of and plays its slot without ever pressing
+a flipper, speaking only the first wire: every reliable message is
+acknowledged, snapshot types beyond 0x20 are stepped over by their length
+byte like any type it does not know. It prints what it saw as one JSON
+line: its slot, the end code, the scores summed from the host's Score
+messages, and the snapshot parts it took and stepped over.
 """
+import json
 import socket
 import struct
 import sys
 import time
 
+RELIABLE, LENGTH, ACK = 0x40, 0x20, 0x80
+# Payload lengths of the types without a length byte.
+FIXED_LENGTH = {0x41: 1, 0x43: 13, 0x45: 1, 0x46: 1}
+
+
+def split(data):
+    """The messages of one datagram as (type, sequence, payload); a message
+    cut short ends the datagram."""
+    at, out = 0, []
+    while at < len(data):
+        kind, at, sequence = data[at], at + 1, 0
+        if kind & RELIABLE:
+            if at + 4 > len(data):
+                break
+            sequence = struct.unpack_from("<I", data, at)[0]
+            at += 4
+        if kind & ACK:
+            out.append((kind, sequence, b""))
+            continue
+        if kind & LENGTH:
+            if at >= len(data):
+                break
+            length, at = data[at], at + 1
+        else:
+            length = FIXED_LENGTH.get(kind, 0)
+        if at + length > len(data):
+            break
+        out.append((kind, sequence, data[at:at + length]))
+        at += length
+    return out
+
+
+def play(port, seconds):
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    sock.bind(("", port))
+    sock.settimeout(0.02)
+    host = None
+    last_received = {}  # per sender: the last reliable sequence taken
+    join_acked = False
+    slot, end_code, arena = None, None, 0
+    scores = [0] * 8
+    numbers, narrow, stepped_over, highest_first = set(), 0, 0, -1
+    asked = time.monotonic()
+    ended_at = None
+    stop = time.monotonic() + seconds
+    while time.monotonic() < stop and (ended_at is None or time.monotonic() < ended_at + 1.0):
+        try:
+            data, (sender, _) = sock.recvfrom(2048)
+        except socket.timeout:
+            data, sender = b"", None
+        acks = b""
+        for kind, sequence, payload in split(data):
+            if kind & ACK:
+                if sender == host and kind == (0x50 | ACK) and sequence == 1:
+                    join_acked = True
+                continue
+            if kind & RELIABLE:
+                last = last_received.get(sender, 0)
+                if sequence > last + 1:
+                    continue  # a gap: it comes again
+                acks += struct.pack("<BI", kind | ACK, sequence)
+                if sequence <= last:
+                    continue  # a repeat
+                last_received[sender] = sequence
+            if kind == 0x21 and host is None:
+                host = sender
+            elif sender != host:
+                continue
+            elif kind == 0x41 and payload:
+                slot = payload[0]
+            elif kind == 0x60 and len(payload) >= 56:
+                arena = payload[0]
+            elif kind == 0x43 and len(payload) == 13:
+                player, points = struct.unpack_from("<Bi", payload)
+                if player < 8:
+                    scores[player] += points
+            elif kind == 0x45 and payload and end_code is None:
+                end_code, ended_at = payload[0], time.monotonic()
+            elif kind == 0x20 and len(payload) >= 5:
+                narrow += 1
+                numbers.add(struct.unpack_from("<I", payload)[0])
+                highest_first = max(highest_first, payload[4])
+            elif kind not in (0x42, 0x46, 0x47):
+                stepped_over += 1  # a type of a later wire, or one never sent
+        if acks:
+            sock.sendto(acks, (sender, port))
+        if host is not None and not join_acked and time.monotonic() - asked > 0.05:
+            asked = time.monotonic()
+            sock.sendto(struct.pack("<BI", 0x50, 1), (host, port))
+    print(json.dumps({"slot": slot, "arena": arena, "endCode": end_code, "scores": scores[:arena],
+                      "snapshots": len(numbers), "narrowParts": narrow, "highestFirstIndex": highest_first,
+                      "steppedOver": stepped_over}))
+
+
+if len(sys.argv) > 1 and sys.argv[1] == "play":
+    play(int(sys.argv[2]), float(sys.argv[3]))
+    sys.exit(0)
+
 port, seconds, targets = int(sys.argv[1]), float(sys.argv[2]), sys.argv[3:]
 FORGED_POINTS = 777777
-ACK_TYPES = (0xC3, 0xC5, 0xC6)
+ACK_TYPES = (0xC3, 0xC5, 0xC6, 0xE2, 0xE3)
 
 sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 sock.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
@@ -28,6 +140,13 @@ sock.setblocking(False)
 # dropped) would stall every later one. Like a real peer, go on from the
 # last acknowledged number, and start again from 1 when a target has been
 # silent for a while.
+# Our own address, as the machines see it: where a datagram to the first
+# target would come from.
+probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+probe.connect((targets[0], port))
+OWN_ADDRESS = probe.getsockname()[0]
+probe.close()
+
 acked = {t: 0 for t in targets}
 heard = {t: time.monotonic() for t in targets}
 acks = 0
@@ -40,6 +159,16 @@ def forged(target):
         messages.append((0x46, bytes([0x10 | player])))
     for code in (0, 1, 102):
         messages.append((0x45, bytes([code])))
+    # Seat (length byte): every slot would be the stranger's; then presses
+    # for them, which only a seated machine may send.
+    me = socket.inet_aton(OWN_ADDRESS)
+    for slot in range(4):
+        messages.append((0x63, bytes([5, slot]) + me))
+        messages.append((0x46, bytes([0x10 | slot])))
+    # A CatchUp (length byte) for a 4-player match, slot 3, nobody asked for.
+    settings = struct.pack("<BBHIiiiiiiiiIiBBBBBBH", 4, 0, 0, 1, 1, 1, 0, 0, 2, 1, 0, 0, 20, 0, 8, 8, 0, 0, 0, 0, 0)
+    catch_up = bytes([3, 0]) + settings + bytes(16) + struct.pack("<4i", FORGED_POINTS, 0, 0, 0) + struct.pack("<II", 9000, 1)
+    messages.append((0x62, bytes([len(catch_up)]) + catch_up))
     first = acked[target] + 1
     return [struct.pack("<BI", kind, first + i) + payload for i, (kind, payload) in enumerate(messages)]
 

@@ -133,6 +133,32 @@ TEST_F(MatchManagerTest, PlacingIsSharedAndATimeOutShowsEveryLeader) {
   EXPECT_EQ(mm.ControllerCount(), 0u);
 }
 
+TEST_F(MatchManagerTest, APersonTakingASlotOverStopsItsComputerPlayerAndTakesTheScores) {
+  MatchManager& mm = match_;
+  HostMatch(Settings(4));
+  ASSERT_EQ(mm.ControllerCount(), 3u);
+  for (int i = 0; i < 120; ++i) {  // the computer players get going
+    MatchPass(menu_, match_);
+    platform::AdvanceVirtualClock(16);
+  }
+  mm.RemoveController(2);
+  ASSERT_EQ(mm.ControllerCount(), 2u);
+  for (const BotController& c : mm.controllers) EXPECT_NE(c.player, 2);
+  mm.RemoveController(2);  // nobody left to stop
+  EXPECT_EQ(mm.ControllerCount(), 2u);
+
+  // Scores handed over whole: set, not added, and the placing follows.
+  SetScores({0, 50});
+  mm.lastPlacing = 2;
+  mm.SetScore(1, 700);
+  mm.SetScore(3, -20);
+  EXPECT_EQ(mm.GetScore(1), 700);
+  EXPECT_EQ(mm.GetScore(3), -20);
+  EXPECT_EQ(mm.lastPlacing, 2);
+  mm.SetScore(1, 0);
+  EXPECT_EQ(mm.lastPlacing, 1);
+}
+
 TEST_F(MatchManagerTest, AwardsMoveThePlacingShownOnlyWhenItChanges) {
   MatchManager& mm = match_;
   UseSettings(Settings(4));

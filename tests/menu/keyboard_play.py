@@ -1,5 +1,6 @@
 # Drives the game's window under a virtual X server with XTest key events:
-# the main screen comes up, and the keyboard alone starts a match. The
+# the main screen comes up, survives the full-screen keys, and the keyboard
+# alone starts a match. The
 # pictures are read back from the window: the menus are blue, the arena red.
 import sys, time, zlib, struct
 from Xlib import display, X, XK
@@ -90,6 +91,25 @@ r, _, b = colours("main")
 if not b > r + 10:
     print("the main screen is not showing")
     sys.exit(1)
+
+# Alt+Return to full screen and F11 back: the real renderer under X goes
+# on drawing the menus through both switches, and the match below still
+# starts from the keyboard. (Without a window manager nobody acts on the
+# full-screen request, so the X window keeps its size; the switch itself and
+# the Return that chooses nothing are checked by the input tests.)
+alt = d.keysym_to_keycode(XK.string_to_keysym("Alt_L"))
+xtest.fake_input(d, X.KeyPress, alt)
+d.sync()
+press("Return", gap=0.05)
+xtest.fake_input(d, X.KeyRelease, alt)
+d.sync()
+time.sleep(1.0)
+press("F11")
+r, _, b = colours("after-fullscreen")
+if not b > r + 10:
+    print("the menus are not showing after the full-screen switches")
+    sys.exit(1)
+
 press("Return")  # Create Game
 time.sleep(2.0)
 colours("create")

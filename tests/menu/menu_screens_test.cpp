@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "app/frames.h"
+#include "gfx/graphics.h"
+#include "gfx/scene.h"
+#include "config/match_settings.h"
+#include "config/game_config.h"
 #include "config/match_types.h"
 #include "core/bytes.h"
 #include "gfx/graphics.h"
@@ -46,8 +50,15 @@ struct Sent {
   uint8_t type;
   uint32_t to;
   uint32_t sequence;
+  std::vector<uint8_t> payload;
 };
 std::vector<Sent> g_sent;
+
+// The shipped match types, once.
+void LoadShippedMatchTypes() {
+  auto& types = GetGameConfig().matchTypes;
+  if (types.empty()) ReadMatchTypesFile(QUILO_CONTENT_DIR "/Bin/MatchTypes.cfg", types);
+}
 
 // The real menu on the headless backends and the virtual clock, with the
 // game's one network object wired to a tap instead of sockets. Other
@@ -70,7 +81,7 @@ class MenuScreensTest : public ::testing::Test {
     InitInput();
     g_sent.clear();
     Network().GetTransport().SetTap([](uint32_t to, const uint8_t* d, size_t n) {
-      SplitDatagram(d, n, 0, [&](const NetMessage& m) { g_sent.push_back({m.type, to, m.sequence}); });
+      SplitDatagram(d, n, 0, [&](const NetMessage& m) { g_sent.push_back({m.type, to, m.sequence, std::vector<uint8_t>(m.payload, m.payload + m.length)}); });
     });
     Network().LeaveLobby();
     ForgetFakeHosts();
@@ -101,6 +112,21 @@ class MenuScreensTest : public ::testing::Test {
   }
 
   MenuManager& Menu() { return menu_; }
+  // The menu as the advanced screen leaves it on its way back to the
+  // create screen: match type 1's values with 21 pinballs and 35 boids.
+  MenuManager& BackFromAdvanced() {
+    LoadShippedMatchTypes();
+    EXPECT_GE(GetMatchTypeCount(), 3);
+    MenuManager& m = Menu();
+    m.matchTypeCount = static_cast<uint8_t>(GetMatchTypeCount());
+    m.settings = GetMatchSettings(1, 6, 180, 77);
+    m.settings.matchType = CustomMatchType;
+    m.settings.pinballs = 21;
+    m.settings.boids = 35;
+    m.advancedVisited = true;
+    m.widgets.screen = kScreenCreate;
+    return m;
+  }
   // No resend to a fake host outlives its test.
   static void ForgetFakeHosts() {
     for (uint8_t last = 1; last < 10; ++last) Network().GetTransport().RemovePeer(FakeHost(last));
@@ -338,6 +364,137 @@ TEST_F(MenuScreensTest, HowAMatchEndsDecidesTheScreen) {
   Menu().ShowWinners({1, 2}, 2);
   EXPECT_EQ(Menu().widgets.screen, kScreenWinner);
   EXPECT_EQ(Menu().shownEndCode, kEndTimeUp);
+}
+
+// The settings the lobby hands the match when this machine's own Start is
+// handled: what START GAME plays.
+struct StartCatcher {
+  StartCatcher() {
+    Network().Hooks().setCurrentMatchSettings = [this](const MatchSettings& s) {
+      played = s;
+      ++starts;
+    };
+  }
+  ~StartCatcher() { Network().Hooks().setCurrentMatchSettings = nullptr; }
+  MatchSettings played;
+  int starts = 0;
+};
+
+const Sent* LastSent(uint8_t type) {
+  for (auto i = g_sent.rbegin(); i != g_sent.rend(); ++i)
+    if (i->type == type) return &*i;
+  return nullptr;
+}
+
+// The texts one run of the menu queued, taken from the queue.
+std::vector<TextRecord> TakeTexts() {
+  GraphicsManager& gm = GetGraphicsManager();
+  std::vector<TextRecord> texts = gm.textQueue;
+  gm.textQueue.clear();
+  gm.queuedTexts = 0;
+  return texts;
+}
+
+const TextRecord* FindText(const std::vector<TextRecord>& texts, const std::string& text) {
+  for (const TextRecord& t : texts)
+    if (t.text == text) return &t;
+  return nullptr;
+}
+
+// Back from the advanced screen, the create screen shows the values set
+// there as a custom match, announces them whole, and START GAME plays them
+// under that name; stepping the match type leaves them for the type's own.
+TEST_F(MenuScreensTest, BackFromAdvancedTheCreateScreenShowsWhatStartPlays) {
+  MenuManager& m = BackFromAdvanced();
+  TakeTexts();
+  m.Frame();
+  const std::vector<TextRecord> texts = TakeTexts();
+  EXPECT_EQ(m.settings.matchType, CustomMatchType);
+  EXPECT_NE(FindText(texts, "Custom"), nullptr);
+  EXPECT_EQ(FindText(texts, GetMatchTypeName(2)), nullptr);
+  bool valuesShown = false;
+  for (const TextRecord& t : texts) valuesShown = valuesShown || t.text.find("21 Pinballs") != std::string::npos;
+  EXPECT_TRUE(valuesShown);
+  // Both black lines keep their place and colour, each over a light copy.
+  for (const char* line : {"Wait for players to join, then press START GAME.", "Adjust settings below."}) {
+    const TextRecord* t = FindText(texts, line);
+    ASSERT_NE(t, nullptr) << line;
+    int copies = 0;
+    for (const TextRecord& r : texts) copies += r.text == line;
+    EXPECT_EQ(copies, 2) << line;
+    const TextRecord& last = *std::find_if(texts.rbegin(), texts.rend(), [&](const TextRecord& r) { return r.text == line; });
+    EXPECT_EQ(last.colour, 0xFF000000u) << line;
+    EXPECT_EQ(last.x, -330);
+    EXPECT_EQ(last.size, 10);
+  }
+  TakeTexts();
+
+  // What a joiner hears: the whole record, as a custom match.
+  Frames(8);
+  const Sent* announce = LastSent(msg::Announce);
+  ASSERT_NE(announce, nullptr);
+  ASSERT_EQ(announce->payload.size(), 58u);
+  EXPECT_EQ(announce->payload[1], CustomMatchType);
+  EXPECT_EQ(ParseMatchSettings(announce->payload.data() + 2).pinballs, 21);
+  TakeTexts();
+
+  StartCatcher start;
+  Press(40);  // START GAME
+  Frames(2);
+  ASSERT_EQ(start.starts, 1);
+  const MatchSettings& played = start.played;
+  EXPECT_EQ(played.matchType, CustomMatchType);
+  EXPECT_EQ(played.pinballs, 21);
+  EXPECT_EQ(played.boids, 35);
+  EXPECT_EQ(played.seed, 77u);
+  TakeTexts();
+}
+
+TEST_F(MenuScreensTest, SteppingTheMatchTypeLeavesTheCustomValues) {
+  MenuManager& m = BackFromAdvanced();
+  m.lastAction = "gamemodes";
+  // The arrow of the test layout steps the time; ask for the match type.
+  for (MenuButton& b : m.widgets.buttons)
+    if (b.id == 43 && b.screen == kScreenCreate) b.action = "gamemodes";
+  Press(43);
+  TakeTexts();
+  EXPECT_EQ(m.settings.matchType, 0);
+  EXPECT_FALSE(m.advancedVisited);
+  StartCatcher start;
+  Press(40);
+  Frames(2);
+  ASSERT_EQ(start.starts, 1);
+  const MatchSettings& played = start.played;
+  EXPECT_EQ(played.matchType, 0);
+  EXPECT_EQ(played.pinballs, GetMatchSettings(0, 6, 180, 0).pinballs);
+  TakeTexts();
+}
+
+// Below the two result lines the winner screen names the winner and the
+// colour this machine played, and asks the scoreboard to label both rows.
+TEST_F(MenuScreensTest, TheWinnerScreenNamesTheWinnerAndMarksTheLocalRow) {
+  MenuManager& m = Menu();
+  m.ShowWinner(2, 3);
+  m.shownLocalPlayer = 1;
+  TakeTexts();
+  m.Frame();
+  const std::vector<TextRecord> texts = TakeTexts();
+  ASSERT_NE(FindText(texts, "We have a winner"), nullptr);
+  const TextRecord* label = FindText(texts, "Winner: ");
+  const TextRecord* name = nullptr;
+  for (const TextRecord& t : texts)
+    if (t.text == "Blue" && t.colour == PlayerColour(2)) name = &t;
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(name, nullptr);
+  EXPECT_LT(name->y, 172);  // below "Your rank was 3"
+  const TextRecord* mine = nullptr;
+  for (const TextRecord& t : texts)
+    if (t.text == "Green" && t.colour == PlayerColour(1)) mine = &t;
+  ASSERT_NE(mine, nullptr);
+  EXPECT_LT(mine->y, name->y);
+  EXPECT_EQ(GetGraphicsManager().markedLocalPlayer, 1);
+  EXPECT_EQ(GetGraphicsManager().markedWinners, 1u << 2);
+  MarkScoreboard(-1, 0);
 }
 
 }  // namespace

@@ -186,6 +186,33 @@ TEST_F(MenuWidgetsTest, MouseSelectionPressAndReleaseOnAnotherButton) {
   EXPECT_NE(selectedWidget, 2);
 }
 
+// Back (Escape, or a controller's B, Start or Back) takes the screen's way
+// back as choosing that button would: one step from the advanced screen,
+// to the main menu from the others, nothing on the main menu itself.
+TEST_F(MenuWidgetsTest, BackActivatesTheScreensReturnButton) {
+  ParseMenuDescription(w,
+                       "button 0 100 312 90 -900 100 -900 100 none main buttonCreateGame ; "
+                       "button -340 -320 177 96 -340 -700 -340 -700 none create buttonReturnToMenu ; "
+                       "button 340 -320 207 128 340 -700 340 -700 none create buttonStartGame ; "
+                       "button -340 -320 177 96 -340 -700 -340 -700 none advcreate buttonReturnToMenu ; "
+                       "button 0 -320 207 128 0 -700 0 -700 none advcreate buttonReturnToCreate ; "
+                       "button -340 -320 177 96 -340 -700 -340 -700 none winner buttonReturnToMenu d");
+  MenuKeys back;
+  back.back = true;
+  const std::pair<int32_t, int32_t> cases[] = {
+      {kScreenMain, NoWidget}, {kScreenCreate, 39}, {kScreenAdvanced, 46}, {kScreenWinner, 39}};
+  for (auto [screen, id] : cases) {
+    w.screen = screen;
+    selectedWidget = 0;
+    w.risingButton = -1;
+    Frame({});
+    EXPECT_EQ(Frame({}, back), id) << screen;
+    if (id == NoWidget) continue;
+    EXPECT_EQ(w.buttons[selectedWidget].id, id) << screen;
+    EXPECT_EQ(w.risingButton, selectedWidget) << "the button rises as the new screen's heading";
+  }
+}
+
 TEST_F(MenuWidgetsTest, StartGameDoesNotRestartTheRisingClockAndSlideTakes1500Ms) {
   ParseMenuDescription(w,
                        "button 0 100 207 128 -900 100 900 100 none create buttonStartGame ; "

@@ -152,6 +152,38 @@ TEST_F(DiscoveryTest, QueriesWhileLookingAnnouncementsToListedMachines) {
   EXPECT_EQ(count(client.address, msg::GameQuery, far), 0) << "playing, it asks nobody";
 }
 
+// A running match with a slot the computer plays is answered as it is
+// broadcast, so a machine beyond the LAN can join it too.
+TEST_F(DiscoveryTest, ARunningMatchWithAComputerSlotAnswersWithItsRunningAnnouncement) {
+  OpenLobby(4, 1);
+  StartMatch(4);
+  Machine& host = *machines[0];
+  ASSERT_EQ(host.net->State(), HostPlaying);
+  Machine& far = Add(platform::MakeHost(10, 9, 0, 7));
+  far.net->GetTransport().SetTap([&](uint32_t to, const uint8_t* d, size_t n) {
+    if (to == host.address) host.net->GetTransport().InjectDatagram(far.address, d, n);
+  });
+  host.net->GetTransport().SetTap([&](uint32_t to, const uint8_t* d, size_t n) {
+    SplitDatagram(d, n, host.address, [&](const NetMessage& m) { wire.push_back({host.address, to, m}); });
+    if (to == far.address) far.net->GetTransport().InjectDatagram(host.address, d, n);
+  });
+  far.net->SetListedAddresses({Host(1)});
+  wire.clear();
+  Frames(20);
+  int answers = 0;
+  for (const WireMessage& w : wire)
+    if (w.to == far.address) {
+      EXPECT_EQ(w.m.type, msg::AnnounceRunning);
+      EXPECT_LE(w.m.length, kGameQueryLength);
+      ++answers;
+    }
+  EXPECT_GE(answers, 1);
+  const auto games = far.net->GetGameList();
+  ASSERT_EQ(games.size(), 1u);
+  EXPECT_TRUE(games[0].running);
+  EXPECT_EQ(games[0].computerSlots, 2);
+}
+
 // An older machine splits a query by its length byte like any message it
 // does not know, and the reliable message after it arrives and is handled.
 TEST_F(DiscoveryTest, AQueryBesideOtherMessagesLeavesTheDatagramWhole) {

@@ -47,6 +47,31 @@ TEST_F(LobbyTest, HostHandsOutSlotsInOrderAndRefusesWhenFull) {
   EXPECT_EQ(machines[0]->net->RemotePlayerCount(), 3);
 }
 
+TEST_F(LobbyTest, QuickLeaveAndRejoinIsAnsweredAtOnce) {
+  OpenLobby(4, 2);
+  Machine& host = *machines[0];
+  Machine& client = *machines[1];
+  // The same process: leaves and asks again in the same frame.
+  client.net->LeaveLobby();
+  client.net->RequestJoin(Host(1));
+  Frames(3);
+  EXPECT_EQ(client.calls.Count("join 1"), 2);
+  EXPECT_EQ(client.net->State(), Joined);
+  // A new process at the same address, after a Leave and without one: its
+  // first request is not taken for a repeat of the old one's.
+  for (bool leave : {true, false}) {
+    if (leave) client.net->LeaveLobby();
+    Frame();
+    Restart(client);
+    Frames(8);
+    client.net->RequestJoin(Host(1));
+    Frames(3);
+    EXPECT_TRUE(client.calls.Has("join 1")) << leave;
+    EXPECT_EQ(client.net->State(), Joined);
+    EXPECT_EQ(host.net->RemotePlayerCount(), 2);
+  }
+}
+
 TEST_F(LobbyTest, StartCarriesEveryAddressAndOurSlotMeansUs) {
   OpenLobby(8, 3);
   machines[0]->net->SendStart(Settings(8));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "net/replication.h"
 #include "tests/net/net_fixture.h"
 
@@ -13,6 +15,16 @@ NetMessage Snapshot(uint32_t number, uint8_t first, std::vector<uint8_t> records
   m.payload[4] = first;
   for (size_t i = 0; i < records.size(); ++i) m.payload[5 + i] = records[i];
   m.length = static_cast<uint8_t>(5 + records.size());
+  return m;
+}
+
+NetMessage WideSnapshot(uint32_t number, uint16_t first, std::vector<uint8_t> records) {
+  NetMessage m;
+  m.type = msg::WideSnapshot;
+  PutU32(m.payload, number);
+  PutU16(m.payload + 4, first);
+  for (size_t i = 0; i < records.size(); ++i) m.payload[6 + i] = records[i];
+  m.length = static_cast<uint8_t>(6 + records.size());
   return m;
 }
 
@@ -86,6 +98,74 @@ TEST(SnapshotTest, RecordsAreCheckedAgainstTheListAndThePayload) {
   NetMessage cut = Snapshot(1, 0, Records(1, 12, 1));
   cut.length -= 4;
   EXPECT_EQ(ApplySnapshot(cut, unchecked), 0);
+}
+
+TEST(SnapshotTest, WidePartsAreCheckedAgainstTheListAndThePayload) {
+  struct Case {
+    const char* what;
+    NetMessage m;
+    int applied;
+    size_t first;  // where the records landed
+  };
+  const Case cases[] = {
+      {"past the index byte", WideSnapshot(1, 300, Records(3, 12, 1)), 3, 300},
+      {"the last entity", WideSnapshot(1, 309, Records(1, 12, 1)), 1, 309},
+      {"records past the list's end", WideSnapshot(1, 308, Records(4, 12, 1)), 2, 308},
+      {"first index just past the list", WideSnapshot(1, 310, Records(1, 12, 1)), 0, 0},
+      {"first index at its largest", WideSnapshot(1, 0xFFFF, Records(1, 12, 1)), 0, 0},
+      {"first index whose low byte is in the list", WideSnapshot(1, 0x0105 + 0x0100 * 4, Records(1, 12, 1)), 0, 0},
+      {"a low index is taken as it says", WideSnapshot(1, 7, Records(2, 12, 1)), 2, 7},
+      {"header only", WideSnapshot(1, 300, {}), 0, 0},
+      {"shorter than the wide header", [] {
+         NetMessage m = WideSnapshot(1, 300, {});
+         m.length = 5;
+         return m;
+       }(), 0, 0},
+      {"last record cut short", [] {
+         NetMessage m = WideSnapshot(1, 300, Records(2, 12, 1));
+         m.length -= 1;
+         return m;
+       }(), 1, 300},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::unique_ptr<FakeEntity>> e;
+    for (int i = 0; i < 310; ++i) e.push_back(std::make_unique<FakeEntity>(12, 0));
+    EXPECT_EQ(ApplySnapshot(c.m, ListOf(e)), c.applied) << c.what;
+    for (size_t i = 0; i < e.size(); ++i) {
+      const bool landed = i >= c.first && i < c.first + static_cast<size_t>(c.applied);
+      EXPECT_EQ(e[i]->state[0], landed ? 1 : 0) << c.what << ", entity " << i;
+    }
+  }
+}
+
+TEST(SnapshotTest, PartsNameTheirFirstEntityInTheByteUpTo255AndWideAfter) {
+  // 12-byte records: 19 to a part, so the parts start at 0, 19, ... 247,
+  // 266, ... and the part that starts at 247 runs on to 265.
+  std::vector<std::unique_ptr<FakeEntity>> entities;
+  for (int i = 0; i < 400; ++i) entities.push_back(std::make_unique<FakeEntity>(12, static_cast<uint8_t>(i)));
+  std::vector<NetMessage> out;
+  WriteSnapshot(9, ListOf(entities), [&](const NetMessage& m) { out.push_back(m); });
+  ASSERT_EQ(out.size(), 22u);  // 400 / 19, rounded up
+  for (size_t i = 0; i < out.size(); ++i) {
+    const NetMessage& m = out[i];
+    EXPECT_EQ(GetU32(m.payload), 9u);
+    EXPECT_EQ(m.address, kBroadcastAddress);
+    if (i <= 13) {
+      EXPECT_EQ(m.type, msg::Snapshot) << i;
+      EXPECT_EQ(m.payload[4], 19 * i) << i;
+      EXPECT_EQ(m.length, i < 21 ? 233 : 5 + 12 * (400 - 19 * i)) << i;
+    } else {
+      EXPECT_EQ(m.type, msg::WideSnapshot) << i;
+      EXPECT_EQ(GetU16(m.payload + 4), 19 * i) << i;
+      EXPECT_EQ(m.length, i < 21 ? 234 : 6 + 12 * (400 - 19 * i)) << i;
+    }
+  }
+  std::vector<std::unique_ptr<FakeEntity>> copy;
+  for (int i = 0; i < 400; ++i) copy.push_back(std::make_unique<FakeEntity>(12, 0xEE));
+  int applied = 0;
+  for (const NetMessage& m : out) applied += ApplySnapshot(m, ListOf(copy));
+  EXPECT_EQ(applied, 400);
+  for (int i = 0; i < 400; ++i) EXPECT_EQ(copy[i]->state[0], static_cast<uint8_t>(i)) << i;
 }
 
 class MatchTest : public Lan {
@@ -198,6 +278,90 @@ TEST_F(MatchTest, TimeUpEndsTheMatchEverywhere) {
   for (auto& m : machines) {
     EXPECT_TRUE(m->calls.Has("end 103"));
     EXPECT_EQ(m->net->State(), Idle);
+  }
+}
+
+// Both kinds of part over the wire pair: the client's entities, written
+// again after it has applied the whole snapshot, are the host's records.
+TEST_F(MatchTest, EverySnapshotReachesTheClientWholePastEntity255) {
+  Play(4, 1, Settings(4));
+  Machine& host = *machines[0];
+  Machine& client = *machines[1];
+  for (int i = 0; i < 400; ++i) {
+    host.entities.push_back(std::make_unique<FakeEntity>(static_cast<uint8_t>(5 + i % 27), static_cast<uint8_t>(i)));
+    client.entities.push_back(std::make_unique<FakeEntity>(12, 0));
+  }
+  std::map<uint32_t, std::vector<uint8_t>> sent, held;
+  host.net->Hooks().onSnapshotRecords = [&](uint32_t n, const std::vector<uint8_t>& r) { sent[n] = r; };
+  client.net->Hooks().onSnapshotRecords = [&](uint32_t n, const std::vector<uint8_t>& r) { held[n] = r; };
+  wire.clear();
+  for (int frame = 0; frame < 5; ++frame) {
+    for (int i = 0; i < 400; i += 7) host.entities[i]->state[1] = static_cast<uint8_t>(frame);
+    Frame();
+  }
+  EXPECT_GT(Sent(msg::WideSnapshot, Host(1)), 0);
+  ASSERT_GE(held.size(), 4u);
+  for (const auto& [number, records] : held) EXPECT_EQ(records, sent[number]) << number;
+  for (int i = 0; i < 400; ++i) {
+    EXPECT_EQ(client.entities[i]->length, host.entities[i]->length) << i;
+    EXPECT_EQ(client.entities[i]->state[0], static_cast<uint8_t>(i)) << i;
+  }
+  client.net->Receive();  // the snapshot of the last frame
+  EXPECT_EQ(client.net->LastSnapshotBytes(), host.net->LastSnapshotBytes());
+}
+
+TEST_F(MatchTest, WidePartsAreTakenOnlyFromTheHostInAMatch) {
+  OpenLobby(4, 2);
+  StartMatch(4);
+  Machine& host = *machines[0];
+  Machine& client = *machines[1];
+  ASSERT_EQ(client.net->State(), ClientPlaying);
+  for (auto& m : machines)
+    for (int i = 0; i < 300; ++i) m->entities.push_back(std::make_unique<FakeEntity>(12, 0));
+  machines[0]->silent = true;
+  const uint32_t number = client.net->SnapshotNumber() + 50;
+  const NetMessage part = WideSnapshot(number, 290, Records(3, 12, 6));
+  Forge(client, Host(9), part);         // a stranger
+  Forge(client, Host(3), part);         // the other client
+  Forge(host, Host(2), part);           // to the host, from a client
+  Forge(client, Host(1), WideSnapshot(number, 0xFFFF, Records(3, 12, 6)));
+  client.net->Receive();
+  host.net->Receive();
+  for (auto& m : machines)
+    for (int i = 0; i < 300; ++i) EXPECT_EQ(m->entities[i]->reads, 0) << m->address << " entity " << i;
+  Forge(client, Host(1), part);  // the host
+  Forge(client, Host(1), WideSnapshot(number - 1, 290, Records(3, 12, 7)));  // overtaken
+  client.net->Receive();
+  EXPECT_EQ(client.net->SnapshotNumber(), number);
+  for (int i = 290; i < 293; ++i) {
+    EXPECT_EQ(client.entities[i]->reads, 1) << i;
+    EXPECT_EQ(client.entities[i]->state[0], 6) << i;
+  }
+}
+
+// A machine of the first wire steps over the wide parts: it keeps what the
+// narrow ones carry, stays in the match and hears every score.
+TEST_F(MatchTest, MachineThatKnowsOnlyTheNarrowPartsPlaysOn) {
+  OpenLobby(4, 2);
+  Machine& host = *machines[0];
+  Machine& narrow = *machines[2];
+  narrow.narrowWire = true;
+  for (auto& m : machines)
+    for (int i = 0; i < 400; ++i)
+      m->entities.push_back(std::make_unique<FakeEntity>(12, m.get() == &host ? static_cast<uint8_t>(i) : 0));
+  StartMatch(4);
+  ASSERT_EQ(narrow.net->State(), ClientPlaying);
+  wire.clear();
+  Frames(120);
+  ASSERT_GT(Sent(msg::WideSnapshot, Host(1)), 0);
+  host.net->ReportPenalty(2, {0, 0}, 500);
+  Frames(200);  // longer than the time an unacknowledging machine is kept
+  EXPECT_TRUE(narrow.calls.Has("award 2 -500"));
+  EXPECT_EQ(narrow.net->State(), ClientPlaying);
+  EXPECT_FALSE(host.calls.Has("bot 2")) << "the host kept the machine's slot";
+  for (int i = 0; i < 400; ++i) {
+    EXPECT_EQ(machines[1]->entities[i]->state[0], static_cast<uint8_t>(i)) << i;
+    EXPECT_EQ(narrow.entities[i]->state[0], i < 266 ? static_cast<uint8_t>(i) : 0) << i;
   }
 }
 

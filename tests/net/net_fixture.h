@@ -80,8 +80,21 @@ struct Machine {
   std::unique_ptr<NetworkManager> net;
   Calls calls;
   std::vector<std::unique_ptr<FakeEntity>> entities;
+  int32_t scores[8] = {};  // what the match would answer when asked
   bool silent = false;  // its datagrams are lost
+  // It speaks only the first wire: the wide snapshot parts reach it as a
+  // type it does not know, which it steps over.
+  bool narrowWire = false;
 };
+
+// The datagram without its wide snapshot parts.
+inline Datagram WithoutWideParts(uint32_t from, const uint8_t* d, size_t n) {
+  Datagram out;
+  SplitDatagram(d, n, from, [&](const NetMessage& m) {
+    if (m.type != msg::WideSnapshot) AppendMessage(out, m);
+  });
+  return out;
+}
 
 class Lan : public ::testing::Test {
  protected:
@@ -95,6 +108,19 @@ class Lan : public ::testing::Test {
     machines.push_back(std::make_unique<Machine>());
     Machine& m = *machines.back();
     m.address = address;
+    Wire(m);
+    return m;
+  }
+
+  // The process at machine `m`'s address ends and a new one starts there,
+  // knowing nothing of the old one's channels, lobby or match.
+  void Restart(Machine& m) {
+    m.net.reset();
+    m.calls.log.clear();
+    Wire(m);
+  }
+
+  void Wire(Machine& m) {
     m.net = std::make_unique<NetworkManager>();
     NetworkHooks& h = m.net->Hooks();
     Calls* c = &m.calls;
@@ -103,10 +129,15 @@ class Lan : public ::testing::Test {
     h.onMatchStarting = [c] { c->log.push_back("starting"); };
     h.beginMatch = [c] { c->log.push_back("begin"); };
     h.addController = [c](uint8_t s) { c->log.push_back("bot " + std::to_string(s)); };
+    h.removeController = [c](uint8_t s) { c->log.push_back("person " + std::to_string(s)); };
     h.endMatch = [c](uint8_t code) { c->log.push_back("end " + std::to_string(code)); };
     h.awardPoints = [c](uint8_t p, Vec2, int32_t pts) {
       c->log.push_back("award " + std::to_string(p) + " " + std::to_string(pts));
       return false;
+    };
+    h.getScore = [self](uint8_t p) { return p < 8 ? self->scores[p] : 0; };
+    h.setScore = [c](uint8_t p, int32_t pts) {
+      c->log.push_back("score " + std::to_string(p) + " " + std::to_string(pts));
     };
     h.flipperCommand = [c](uint8_t p, uint8_t side, bool pressed) {
       c->log.push_back("flipper " + std::to_string(2 * p + side) + (pressed ? " down" : " up"));
@@ -120,11 +151,15 @@ class Lan : public ::testing::Test {
       });
       for (auto& other : machines) {
         // A broadcast reaches everybody, the sender too.
-        if (to == kBroadcastAddress || other->address == to)
+        if (to != kBroadcastAddress && other->address != to) continue;
+        if (other->narrowWire) {
+          const Datagram narrow = WithoutWideParts(self->address, d, n);
+          other->net->GetTransport().InjectDatagram(self->address, narrow.data, narrow.length);
+        } else {
           other->net->GetTransport().InjectDatagram(self->address, d, n);
+        }
       }
     });
-    return m;
   }
 
   // One frame on every machine, as the menu and match frames run it.

@@ -3,12 +3,16 @@
 
 #include <vector>
 
+#include "ai/arena_director.h"
+#include "core/random.h"
 #include "net/network_manager.h"
 #include "net/replication.h"
 #include "net/simulation_link.h"
 #include "sim/entities/entities.h"
 #include "sim/match/arena.h"
 #include "sim/match/world.h"
+#include "sim/physics/physics_world.h"
+#include "tests/sim/shipped_matches.h"
 #include "tests/sim/sim_fixture.h"
 
 namespace QUILO {
@@ -74,7 +78,7 @@ TEST_F(ReplicationTest, SnapshotCarriesOneArenaOntoAnother) {
   EXPECT_EQ(Records(other), original);
 }
 
-TEST_F(ReplicationTest, EntitiesBeyondTheIndexByteAreLeftOutNotMisplaced) {
+TEST_F(ReplicationTest, EveryEntityTravelsUnderItsTrueIndex) {
   SetCurrentMatch(BusyMatch(4, 150, 150));
   ASSERT_TRUE(BuildArena(ActiveWorld(), BusyMatch(4, 150, 150), ArenaTuning{}));
   const ReplicatedList list = RegistryReplicatedEntities();
@@ -83,10 +87,19 @@ TEST_F(ReplicationTest, EntitiesBeyondTheIndexByteAreLeftOutNotMisplaced) {
   WriteSnapshot(1, list, [&](const NetMessage& m) { parts.push_back(m); });
   const auto records = Records(list);
   size_t next = 0;
+  bool wide = false;
   for (const NetMessage& m : parts) {
-    // Each part starts where the last ended, and names that index truly.
-    ASSERT_EQ(m.payload[4], next);
-    size_t at = kSnapshotHeader;
+    // Each part starts where the last ended and names that index truly: in
+    // the index byte while it can, in the wide index after, never back.
+    ASSERT_EQ(SnapshotFirstIndex(m), next);
+    if (m.type == msg::WideSnapshot) {
+      wide = true;
+      EXPECT_GT(next, kMaxSnapshotIndex);
+    } else {
+      ASSERT_EQ(m.type, msg::Snapshot);
+      EXPECT_FALSE(wide) << "a narrow part after a wide one";
+    }
+    size_t at = SnapshotHeaderSize(m.type);
     while (at < m.length) {
       ASSERT_LT(next, records.size());
       ASSERT_EQ(std::vector<uint8_t>(m.payload + at, m.payload + at + records[next].size()), records[next]);
@@ -94,8 +107,95 @@ TEST_F(ReplicationTest, EntitiesBeyondTheIndexByteAreLeftOutNotMisplaced) {
       ++next;
     }
   }
-  EXPECT_GT(next, 255u);
-  EXPECT_LT(next, list.size());
+  EXPECT_TRUE(wide);
+  EXPECT_EQ(next, list.size());
+}
+
+// A host that has played a while, and a client whose arena is freshly
+// built from the same seed: once every part of one snapshot has crossed
+// the wire (packed into datagrams and split again), every replicated
+// entity of the client writes the host's record byte for byte. A client
+// of the narrow wire alone, which steps over the wide parts, holds the
+// host's records up to the first wide part and its own after it.
+TEST_F(ReplicationTest, ClientHoldsTheHostsRecordsAfterEveryPartOfTheLargestMatches) {
+  struct Case {
+    const char* what;
+    size_t matchType;
+    uint8_t trainWalls;
+    size_t atLeast;  // replicated entities
+    bool wide;  // the narrow parts cannot reach them all
+  };
+  // The second reaches past the index byte only while enough is in play to
+  // lengthen the records; whether it does here, it must arrive whole.
+  const Case cases[] = {{"Gremlin Alley, everything at its most", 3, 150, 390, true},
+                        {"the generator's type with 40 train walls", 6, 40, 280, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MatchSettings m = testing::ShippedSettings(c.matchType, 8);
+    testing::WithTheMostOfEverything(m);
+    m.trainWalls = c.trainWalls;
+    m.seed = 4242;
+    m.timeLimit = 300;
+
+    registry().Clear();
+    SetCurrentMatch(m);
+    SeedGameRandom(m.seed);
+    ASSERT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
+    ASSERT_GE(RegistryReplicatedEntities().size(), c.atLeast);
+    GetPhysicsWorld().Initialise();
+    ArenaDirector director(registry());
+    for (int frame = 0; frame < 600; ++frame) {
+      if (frame % 20 == 0) registry().FlipperCommand(frame / 20 % 8, frame / 10 % 2, frame % 40 == 0);
+      director.Step();
+      platform::AdvanceVirtualClock(16);
+      GetPhysicsWorld().Step(0.016f);
+    }
+    const ReplicatedList hostList = RegistryReplicatedEntities();
+    const auto host = Records(hostList);
+    // The parts as the transport sends them: packed into datagrams and split.
+    std::vector<NetMessage> parts;
+    Datagram d;
+    auto flush = [&] {
+      SplitDatagram(d.data, d.length, 0x0A000001u, [&](const NetMessage& got) { parts.push_back(got); });
+      d.length = 0;
+    };
+    WriteSnapshot(77, hostList, [&](const NetMessage& part) {
+      if (!AppendMessage(d, part)) {
+        flush();
+        ASSERT_TRUE(AppendMessage(d, part));
+      }
+    });
+    flush();
+
+    for (bool narrowOnly : {false, true}) {
+      SCOPED_TRACE(narrowOnly ? "a client of the narrow wire" : "a client of both");
+      registry().Clear();
+      SeedGameRandom(m.seed);
+      ASSERT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
+      const ReplicatedList client = RegistryReplicatedEntities();
+      ASSERT_EQ(client.size(), host.size());
+      const auto before = Records(client);
+      size_t firstWide = client.size();
+      for (const NetMessage& part : parts) {
+        if (part.type == msg::WideSnapshot && firstWide == client.size()) firstWide = SnapshotFirstIndex(part);
+        if (narrowOnly && part.type != msg::Snapshot) continue;
+        ApplySnapshot(part, client);
+      }
+      ASSERT_GT(firstWide, kMaxSnapshotIndex);
+      if (c.wide) {
+        ASSERT_LT(firstWide, client.size());
+      }
+      const auto after = Records(client);
+      size_t differed = 0;
+      for (size_t k = 0; k < client.size(); ++k) {
+        const bool sent = !narrowOnly || k < firstWide;
+        differed += before[k] != host[k];
+        EXPECT_EQ(after[k], sent ? host[k] : before[k]) << "entity " << k;
+      }
+      // The host's ten seconds of play moved much that a fresh arena holds still.
+      EXPECT_GT(differed, 50u);
+    }
+  }
 }
 
 TEST_F(ReplicationTest, FlipperInputPressesTheRegistrysFlipper) {

@@ -13,12 +13,18 @@ namespace {
 
 TEST(SnapshotFuzzTest, RandomRecordsAreSurvived) {
   SnapshotFuzzArena arena;
-  ASSERT_GT(arena.Entities(), 60u);
+  ASSERT_GT(arena.Entities(), 300u);
   std::mt19937 rng(2006);
   for (int i = 0; i < 3000; ++i) {
-    std::vector<uint8_t> in(rng() % 260);
+    std::vector<uint8_t> in(rng() % 261);
     for (auto& b : in) b = static_cast<uint8_t>(rng());
-    if (in.size() > 4) in[4] = static_cast<uint8_t>(16 + rng() % (arena.Entities() - 16));  // mostly a real first index
+    if (in.empty()) continue;
+    // Mostly a real first index: in the byte, or in the wide index, a few
+    // past the list's end.
+    const size_t first = 16 + rng() % (arena.Entities() + 8 - 16);
+    const bool wide = (in[0] & 1) != 0;
+    if (in.size() > 5) in[5] = static_cast<uint8_t>(first);
+    if (wide && in.size() > 6) in[6] = static_cast<uint8_t>(first >> 8);
     arena.Feed(in.data(), in.size());
   }
 }

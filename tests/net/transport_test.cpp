@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/bytes.h"
 #include "net/wire.h"
 #include "platform/clock.h"
 
@@ -17,7 +18,10 @@ struct Sent {
   uint32_t to;
   std::vector<uint8_t> bytes;
   std::vector<NetMessage> messages;
+  int channels;
 };
+
+constexpr size_t kChannelBytes = 10;  // type, length, id, base
 
 NetMessage Make(uint8_t type, uint32_t address, uint32_t sequence = 0, uint8_t length = 0) {
   NetMessage m;
@@ -35,8 +39,15 @@ class TransportTest : public ::testing::Test {
     platform::UseVirtualClock(5000);
     t = std::make_unique<Transport>();
     t->SetTap([this](uint32_t to, const uint8_t* d, size_t n) {
-      Sent s{to, std::vector<uint8_t>(d, d + n), {}};
-      SplitDatagram(d, n, to, [&](const NetMessage& m) { s.messages.push_back(m); });
+      Sent s{to, std::vector<uint8_t>(d, d + n), {}, 0};
+      // The Channel message that heads reliable traffic is counted apart.
+      SplitDatagram(d, n, to, [&](const NetMessage& m) {
+        if (m.type == msg::Channel) {
+          ++s.channels;
+          return;
+        }
+        s.messages.push_back(m);
+      });
       sent.push_back(s);
     });
   }
@@ -133,9 +144,9 @@ TEST_F(TransportTest, FullSizeMessagesFillDatagramsThreeAtATime) {
   for (int i = 0; i < 4; ++i) t->QueueMessage(big);
   Flush();
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[0].bytes.size(), 783u);
+  EXPECT_EQ(sent[0].bytes.size(), kChannelBytes + 783u);
   EXPECT_EQ(sent[0].messages.size(), 3u);
-  EXPECT_EQ(sent[1].bytes.size(), 261u);
+  EXPECT_EQ(sent[1].bytes.size(), kChannelBytes + 261u);
   EXPECT_EQ(sent[1].messages[0].sequence, 4u);
 
   // The resend of all four unacknowledged ones packs the same way.
@@ -158,6 +169,7 @@ TEST_F(TransportTest, BroadcastGoesToEverySlotOnce) {
   const Case cases[] = {
       {msg::Score, 13, 1, {kA, kB}},
       {msg::Snapshot, 20, 0, {kA, kB}},             // the host never applies its own
+      {msg::WideSnapshot, 20, 0, {kA, kB}},         // nor its wide parts
       {msg::Announce, 7, 0, {kBroadcastAddress}},  // on its own, to everybody
   };
   for (const Case& c : cases) {
@@ -244,6 +256,112 @@ TEST_F(TransportTest, OversizedOrCutDatagramsYieldOnlyWholeMessages) {
     t->InjectDatagram(from, d.data, d.length);
     EXPECT_FALSE(t->TakeIncoming(m)) << from;
   }
+}
+
+
+NetMessage ChannelMsg(uint32_t id, uint32_t base) {
+  NetMessage c = Make(msg::Channel, 0, 0, 8);
+  PutU32(c.payload, id);
+  PutU32(c.payload + 4, base);
+  return c;
+}
+
+// The channel rules, one case per row: what machine kA sends in turn, and
+// what of it we handle, whether we take kA for a new process, and what
+// number our next reliable message to kA gets.
+TEST_F(TransportTest, ChannelsTellARestartedMachineFromARepeat) {
+  const NetMessage request1 = Make(msg::JoinRequest, 0, 1);
+  struct Step {
+    std::vector<NetMessage> datagram;
+    std::vector<uint32_t> handled;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    int restarts;
+    uint32_t ourNext;  // sequence of our next message to kA
+  };
+  const Case cases[] = {
+      {"a new process names a new channel: its 1 is new, and ours to it is dropped",
+       {{{ChannelMsg(7, 0), Make(msg::Score, 0, 1, 13), Make(msg::Score, 0, 2, 13)}, {1, 2}},
+        {{ChannelMsg(9, 0), request1}, {1}}},
+       1, 2},
+      {"the same channel's resend of 1, after 2 got through, is a repeat",
+       {{{ChannelMsg(7, 0), request1, Make(msg::Score, 0, 2, 13)}, {1, 2}},
+        {{ChannelMsg(7, 0), request1, Make(msg::Score, 0, 2, 13)}, {}}},
+       0, 2},
+      {"the first wire's resend of 1 after 2 is a repeat too",
+       {{{request1, Make(msg::Score, 0, 2, 13)}, {1, 2}}, {{request1}, {}}},
+       0, 2},
+      {"a first-wire machine's Leave ends its channel: 1 opens a new one, ours restarts",
+       {{{request1, Make(msg::Leave, 0, 2)}, {1, 2}}, {{request1}, {1}}},
+       1, 1},
+      {"after its Leave the same first-wire process carries on with the next number",
+       {{{request1, Make(msg::Leave, 0, 2)}, {1, 2}}, {{Make(msg::JoinRequest, 0, 3)}, {3}}},
+       0, 2},
+      {"a sender that gave messages up moves the base on: we go on from there",
+       {{{ChannelMsg(7, 0), request1}, {1}}, {{ChannelMsg(7, 4), Make(msg::Score, 0, 5, 13)}, {5}}},
+       0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    int restarts = 0;
+    t->SetRestartHandler([&](uint32_t a) {
+      EXPECT_EQ(a, kA);
+      ++restarts;
+    });
+    // Something of ours to kA is already on its way and unacknowledged.
+    t->QueueMessage(Make(msg::End, kA, 0, 1));
+    Flush();
+    for (const Step& step : c.steps) {
+      Arrive(kA, step.datagram);
+      EXPECT_EQ(Handle(), step.handled);
+    }
+    EXPECT_EQ(restarts, c.restarts);
+    EXPECT_EQ(t->FindPeer(kA)->pending.empty(), c.restarts > 0);
+    sent.clear();
+    t->QueueMessage(Make(msg::End, kA, 0, 1));
+    Flush();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().messages.back().sequence, c.ourNext);
+    TearDown();
+  }
+  SetUp();
+}
+
+TEST_F(TransportTest, ReliableTrafficNamesItsChannelAndARecordOfOurOwnTakesTheName) {
+  t->QueueMessage(Make(msg::Snapshot, kA, 0, 20));
+  Flush();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].channels, 0);  // nothing reliable: no name
+
+  sent.clear();
+  t->QueueMessage(Make(msg::Score, kA, 0, 13));
+  t->QueueMessage(Make(msg::Score, kA, 0, 13));
+  Flush();
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent[0].channels, 1);
+  EXPECT_EQ(sent[0].bytes[0], msg::Channel);  // first, before what it names
+  const uint32_t ours = GetU32(&sent[0].bytes[2]);
+  EXPECT_NE(ours, 0u);
+  EXPECT_EQ(GetU32(&sent[0].bytes[6]), 0u);  // nothing settled yet
+
+  // kA answers for the first time: our record of it takes its name, and
+  // what we sent it stays on its way.
+  int restarts = 0;
+  t->SetRestartHandler([&](uint32_t) { ++restarts; });
+  Arrive(kA, {ChannelMsg(5, 0), Make(msg::Score, 0, 1, 13), Make(msg::Score | AckFlag, 0, 1)});
+  EXPECT_EQ(Handle(), std::vector<uint32_t>{1});
+  EXPECT_EQ(restarts, 0);
+  ASSERT_EQ(t->FindPeer(kA)->pending.size(), 1u);
+
+  // The base says what is settled: the ack of 1 moved it on.
+  sent.clear();
+  Flush();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(GetU32(&sent[0].bytes[2]), ours);
+  EXPECT_EQ(GetU32(&sent[0].bytes[6]), 1u);
 }
 
 }  // namespace

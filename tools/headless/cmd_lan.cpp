@@ -5,12 +5,19 @@
 // player is the computer, or a fixed flipper script.
 //
 // Prints the settings, the end code, every player's score, the frames, when
-// slots were given to the computer, and the entity records of the last
-// snapshot this machine sent (host) or applied (client), in hex.
+// slots were given to the computer (and back to a person), and the entity
+// records of the last snapshot this machine sent (host) or applied
+// (client), in hex. A machine that joins a match already running also
+// prints how long it took from its request to its first applied snapshot.
+// With --snapshot-hashes also a hash of the records of every whole
+// snapshot, by its number: as the host wrote them, or as a client's
+// entities held them once it had applied every part, so a test can set
+// them side by side.
 // It broadcasts, so it refuses to run outside a test network namespace.
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/frames.h"
@@ -45,6 +52,13 @@ struct Event {
 int64_t WallMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
+}
+
+// FNV-1a, 64 bits: enough to tell two snapshots' records apart.
+uint64_t HashRecords(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+  return h;
 }
 
 int64_t Since(Clock::time_point t) {
@@ -107,6 +121,17 @@ int Lan(const headless::Args& args) {
     mm.AddController(slot);
     if (!mm.controllers.empty()) events.back().kind = mm.controllers.back().kind;
   };
+  h.removeController = [&](uint8_t slot) {
+    event("person", slot);
+    mm.RemoveController(slot);
+  };
+  std::vector<std::pair<uint32_t, uint64_t>> snapshotHashes;
+  size_t entities = 0;  // replicated, counted while the match runs
+  if (args.Has("--snapshot-hashes"))
+    h.onSnapshotRecords = [&](uint32_t number, const std::vector<uint8_t>& records) {
+      if (entities == 0 && h.replicatedEntities) entities = h.replicatedEntities().size();
+      snapshotHashes.emplace_back(number, HashRecords(records));
+    };
   h.beginMatch = [&] {
     begun = Clock::now();
     hasBegun = true;
@@ -127,6 +152,9 @@ int Lan(const headless::Args& args) {
   const Clock::time_point started = Clock::now();
   Clock::time_point lastAnnounce = started - std::chrono::seconds(1);
   bool asked = false, sentStart = false, setUp = false, left = false;
+  bool joinedRunning = false;
+  Clock::time_point askedAt = started;
+  int64_t catchUpMs = -1;
   int64_t frames = 0, matchFrames = 0;
   int32_t mode = 1;
   platform::FramePacer pacer(60.0);
@@ -146,6 +174,8 @@ int Lan(const headless::Args& args) {
       if (!host && !asked) {
         const auto games = GetGameList();
         if (!games.empty()) {
+          joinedRunning = games[0].running;
+          askedAt = Clock::now();
           RequestJoin(games[0].hostAddress);
           asked = true;
         }
@@ -161,6 +191,10 @@ int Lan(const headless::Args& args) {
       }
       NetworkUpdate();
     } else {
+      if (joinedRunning && catchUpMs < 0 && !Network().LastSnapshotBytes().empty()) {
+        catchUpMs = Since(askedAt);
+        event("caught up", GetLocalSlot());
+      }
       if (!mm.Waiting()) {
         if (control == "script") ScriptFrame(matchFrames);
         ++matchFrames;
@@ -205,9 +239,19 @@ int Lan(const headless::Args& args) {
     std::printf("%s{\"event\": \"%s\", \"slot\": %d, \"ms\": %lld, \"wall\": %lld, \"kind\": %d}", i ? ", " : "",
                 events[i].what, events[i].slot, static_cast<long long>(events[i].ms),
                 static_cast<long long>(events[i].wall), events[i].kind);
-  std::printf("], \"snapshotNumber\": %u, \"snapshot\": \"", Network().SnapshotNumber());
+  std::printf("], \"joinedRunning\": %s, \"catchUpMs\": %lld", joinedRunning ? "true" : "false",
+              static_cast<long long>(catchUpMs));
+  std::printf(", \"snapshotNumber\": %u, \"snapshot\": \"", Network().SnapshotNumber());
   for (uint8_t b : Network().LastSnapshotBytes()) std::printf("%02x", b);
-  std::printf("\"}\n");
+  std::printf("\"");
+  if (args.Has("--snapshot-hashes")) {
+    std::printf(", \"entities\": %zu, \"snapshotHashes\": {", entities);
+    for (size_t i = 0; i < snapshotHashes.size(); ++i)
+      std::printf("%s\"%u\": \"%016llx\"", i ? ", " : "", snapshotHashes[i].first,
+                  static_cast<unsigned long long>(snapshotHashes[i].second));
+    std::printf("}");
+  }
+  std::printf("}\n");
   NetworkShutdown();
   return mode == 0 ? 0 : 1;
 }
@@ -217,13 +261,15 @@ int Lan(const headless::Args& args) {
 QUILO_HEADLESS_COMMAND("lan",
                        "host --machines K [--arena 4|6|8] [--match-type T] [--time S] [--seed X] [rule and count options] "
                        "| join, "
-                       "[--control bot|script|idle] [--leave-after S] [--lobby-timeout ms] [--host-address A[,B...]]: "
-                       "one machine of a "
+                       "[--control bot|script|idle] [--leave-after S] [--lobby-timeout ms] [--snapshot-hashes] "
+                       "[--host-address A[,B...]]: one machine of a "
                        "LAN match over UDP, to its end; only inside a network namespace",
                        Lan,
                        headless::Options{headless::Word({"host", "join"}), headless::Int("--machines", 1, 7),
                                          headless::Text("--control", {"bot", "script", "idle"}),
-                                         headless::Seconds("--leave-after"), headless::Int("--lobby-timeout", 0, INT32_MAX), headless::Text("--host-address"),
+                                         headless::Seconds("--leave-after"), headless::Int("--lobby-timeout", 0, INT32_MAX),
+                                         headless::Flag("--snapshot-hashes"),
+                                         headless::Text("--host-address"),
                                          headless::MatchType("--match-type"), headless::Players("--arena"),
                                          headless::Seconds("--time"), headless::Seed("--seed")} +
                            headless::MatchRuleOptions());

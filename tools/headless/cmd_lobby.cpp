@@ -1,7 +1,9 @@
 // lobby: one machine of a LAN lobby over real UDP, to the Begin of the
 // match: a host that waits for N machines and starts, or a machine that
 // joins the first game it hears of. Real clock, frames paced at 16 ms.
-// Prints what it saw as JSON. It broadcasts, so it refuses to run in the
+// Prints what it saw as JSON. --hold keeps a host from starting before that
+// many milliseconds; --leave-on-join makes a joining machine leave the lobby
+// as soon as it has a slot, linger until the Leave is acknowledged, and end. It broadcasts, so it refuses to run in the
 // machine's own network namespace: run it inside a test namespace.
 #include <chrono>
 #include <cstdio>
@@ -34,6 +36,8 @@ int Lobby(const headless::Args& args) {
   const int64_t wanted = args.GetInt("--players", 1);
   const int64_t timeoutMs = args.GetInt("--timeout", 10000);
   const uint8_t arena = static_cast<uint8_t>(args.GetInt("--arena", 4));
+  const int64_t holdMs = args.GetInt("--hold", 0);
+  const bool leaveOnJoin = args.Has("--leave-on-join");
 
   int begun = 0;
   uint8_t joinResult = 255;
@@ -57,15 +61,30 @@ int Lobby(const headless::Args& args) {
   s.seed = 77;
   auto started = std::chrono::steady_clock::now();
   auto lastAnnounce = started - std::chrono::seconds(1);
-  bool asked = false, sentStart = false;
+  bool asked = false, sentStart = false, leaving = false;
   uint32_t hostAddress = 0;
+  int64_t joinedAtMs = -1;
   while (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(timeoutMs)) {
     NetworkReceive();
     OnMatchSetUp();  // this runner builds no arena: it is set up at once
     const auto now = std::chrono::steady_clock::now();
+    if (!host && joinAnswered && joinResult != 255 && joinedAtMs < 0)
+      joinedAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count();
+    if (leaveOnJoin && joinedAtMs >= 0 && !leaving) {
+      LeaveLobby();
+      leaving = true;
+    }
+    if (leaving) {
+      NetworkUpdate();
+      bool pending = false;
+      for (const Peer& p : Network().GetTransport().Peers()) pending = pending || !p.pending.empty();
+      if (!pending) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+      continue;
+    }
     if (host && !sentStart && now - lastAnnounce >= std::chrono::milliseconds(100)) {
       lastAnnounce = now;
-      if (AnnounceLobby(s) >= wanted) {
+      if (AnnounceLobby(s) >= wanted && now - started >= std::chrono::milliseconds(holdMs)) {
         SendStart(s);
         sentStart = true;
       }
@@ -92,22 +111,26 @@ int Lobby(const headless::Args& args) {
   }
   std::printf("{\"role\": \"%s\", \"begun\": %d, \"state\": %d, \"slot\": %d", host ? "host" : "client",
               begun, static_cast<int>(Network().State()), static_cast<int>(GetLocalSlot()));
-  if (!host) std::printf(", \"joined\": %d, \"host\": \"%s\"", joinAnswered ? joinResult : -1, Dotted(hostAddress).c_str());
+  if (!host)
+    std::printf(", \"joined\": %d, \"host\": \"%s\", \"joinedAtMs\": %lld", joinAnswered ? joinResult : -1,
+                Dotted(hostAddress).c_str(), static_cast<long long>(joinedAtMs));
   std::printf(", \"slots\": [");
   for (int i = 0; i < Network().PlayerCount() && i < kSlots; ++i)
     std::printf("%s\"%s\"", i ? ", " : "", Dotted(Network().SlotAddress(i)).c_str());
   std::printf("]}\n");
   NetworkShutdown();
+  if (leaving) return 0;
   return begun > 0 ? 0 : 1;
 }
 
 }  // namespace
 
 QUILO_HEADLESS_COMMAND("lobby",
-                       "--host --players N | --join, [--arena 4|6|8] [--timeout ms] [--host-address A[,B...]]: one "
-                       "machine of a UDP lobby, "
-                       "up to the Begin; only inside a network namespace",
+                       "--host --players N [--hold ms] | --join [--leave-on-join], [--arena 4|6|8] [--timeout ms] "
+                       "[--host-address A[,B...]]: "
+                       "one machine of a UDP lobby, up to the Begin; only inside a network namespace",
                        Lobby,
                        headless::Options{headless::Flag("--host"), headless::Flag("--join"),
                                          headless::Int("--players", 1, 7), headless::Int("--timeout", 0, INT32_MAX),
-                                         headless::Players("--arena"), headless::Text("--host-address")});
+                                         headless::Players("--arena"), headless::Int("--hold", 0, INT32_MAX),
+                                         headless::Flag("--leave-on-join"), headless::Text("--host-address")});

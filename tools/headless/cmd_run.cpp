@@ -1,8 +1,9 @@
 // run: the real program (splash, menus, matches) on the headless backends,
 // 16 ms of virtual time a frame, for a number of frames; then a quit
 // message as the window's close would send. With --input, a script of timed
-// key and mouse events (platform/input.h) plays at the controls; with
-// --png-dir, chosen frames are written as PNG pictures.
+// key, mouse and controller events (platform/input.h) plays at the controls;
+// with --png-dir, chosen frames are written as PNG pictures. The report
+// tells whether the window was left in full screen.
 //
 // Offline by default: no socket opens, so nothing is broadcast. --network
 // opens the real sockets, and is refused outside a test network namespace.
@@ -149,7 +150,7 @@ int Run(const headless::Args& args) {
   std::printf("], \"matchesStarted\": %d, \"lastEndCode\": %d, \"scores\": [", g_run.matchesStarted,
               g_run.lastEndCode);
   for (int k = 0; k < 8; ++k) std::printf("%s%d", k ? ", " : "", g_run.scores[k]);
-  std::printf("], \"joins\": %d}\n", g_run.joins);
+  std::printf("], \"fullScreen\": %d, \"joins\": %d}\n", platform::IsFullScreen() ? 1 : 0, g_run.joins);
   return 0;
 }
 
