@@ -91,12 +91,4 @@ class NetQueryWorld {
   int faults_ = 0;
 };
 
-// The corpus replay's check: 0 when the input caused no fault.
-inline int CheckGameQuery(const uint8_t* data, size_t size) {
-  static NetQueryWorld world;
-  const int before = world.Faults();
-  world.Feed(data, size);
-  return world.Faults() - before;
-}
-
 }  // namespace QUILO::fuzz
