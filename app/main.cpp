@@ -1,8 +1,20 @@
+#include <cstdio>
+#include <string>
+
+#include "app/command_line.h"
 #include "app/shell.h"
+#include "config/game_config.h"
 #include "match/match_manager.h"
 #include "menu/menu_manager.h"
 
-int main() {
+int main(int argc, char** argv) {
+  std::string error;
+  const QUILO::CommandLine line = QUILO::ParseCommandLine(argc, argv, &error);
+  if (!error.empty()) {
+    std::fprintf(stderr, "quilo: %s\n%s\n", error.c_str(), QUILO::kCommandLineUsage);
+    return 2;
+  }
+  QUILO::GetGameConfig().commandLineHostAddresses = line.hostAddresses;
   // The game's menu and match manager, for the whole run.
   QUILO::MenuManager menu{};
   QUILO::MatchManager match{};

@@ -46,6 +46,7 @@ void WireNetwork(NetworkHooks& h, MenuManager& menu, MatchManager& match) {
     t.startDelayMs = static_cast<uint32_t>(s.startDelayMs);
     return t;
   };
+  h.getHostAddresses = &GetHostAddresses;
   h.getMatchSettings = [](uint8_t type, uint8_t arena, uint32_t timeLimit, uint32_t seed) {
     return GetMatchSettings(type, arena, timeLimit, seed);
   };

@@ -1,5 +1,7 @@
 #include "config/game_config.h"
 
+#include <algorithm>
+
 #include "config/text_cursor.h"
 
 namespace QUILO {
@@ -72,6 +74,32 @@ void ParseSettingsText(std::string text, Settings& settings) {
     if (!ReadSlot(in, slot)) return;
     in.SkipLine();  // the rest of a value's line is its comment
   }
+  // The address line is optional: a file that ends here reads as it always did.
+  std::string word;
+  if (!in.ReadWord(word)) return;
+  settings.hostAddresses = SplitAddressList(word);
+}
+
+std::vector<std::string> SplitAddressList(const std::string& text) {
+  std::vector<std::string> out;
+  if (text == "-") return out;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    if (comma > start) out.push_back(text.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return out;
+}
+
+std::vector<std::string> GetHostAddresses() {
+  const GameConfig& c = GetGameConfig();
+  std::vector<std::string> all;
+  for (const auto* list : {&c.settings.hostAddresses, &c.commandLineHostAddresses})
+    for (const std::string& a : *list)
+      if (std::find(all.begin(), all.end(), a) == all.end()) all.push_back(a);
+  return all;
 }
 
 void LoadSettings() { ReadSettingsFile("Bin/quilo.cfg", GetGameConfig().settings); }

@@ -35,6 +35,11 @@ struct Settings {
   float flipperPivotAngle = 0.183259f;
   float gravity = 100;
   float drag = 0.1f;
+  // The line after the 31 values, which older files do not have: machines
+  // to reach by address rather than by broadcast, as one word of addresses
+  // or host names joined by commas ("-" for none). A joining machine asks
+  // each for its game; a host sends its announcements to each as well.
+  std::vector<std::string> hostAddresses;
 };
 
 constexpr int kSettingCount = 31;
@@ -43,7 +48,16 @@ struct GameConfig {
   TextureTable* textureTable = nullptr;
   std::vector<MatchType> matchTypes;
   Settings settings;
+  // Given with --host-address on the game's command line: added to the
+  // file's, and kept when the file is read again.
+  std::vector<std::string> commandLineHostAddresses;
 };
+
+// "a,b,,c" gives a, b, c; "-" (the file's word for none) gives nothing.
+std::vector<std::string> SplitAddressList(const std::string& text);
+
+// The file's addresses, then the command line's, each once.
+std::vector<std::string> GetHostAddresses();
 
 // The process's one configuration: created on first use, freed at exit.
 GameConfig& GetGameConfig();

@@ -47,6 +47,15 @@ size_t TextCursor::SignedStart() {
   return p;
 }
 
+bool TextCursor::ReadWord(std::string& out) {
+  SkipSpace();
+  if (AtEnd()) return false;
+  const size_t start = pos_;
+  while (pos_ < text_.size() && !IsSpace(text_[pos_])) ++pos_;
+  out.assign(text_, start, pos_ - start);
+  return true;
+}
+
 bool TextCursor::ReadInt(int32_t& out) {
   const size_t p = SignedStart();
   if (p >= text_.size()) return false;

@@ -26,6 +26,9 @@ class TextCursor {
   // A float may have a fraction and an exponent; it is always finite: nan,
   // inf and a number too large for a float do not read.
   bool ReadFloat(float& out);
+  // Skips blanks and line breaks, then reads the run of characters up to
+  // the next blank or line break; false at the end of the text.
+  bool ReadWord(std::string& out);
 
  private:
   void SkipSpace();

@@ -8,6 +8,7 @@
 #include "gfx/text.h"
 #include "input/input_manager.h"
 #include "net/network.h"
+#include "platform/udp.h"
 
 namespace QUILO {
 
@@ -15,6 +16,8 @@ inline uint32_t MenuStartDelayMs() {
   const int32_t d = GetNetworkSettings().startDelayMs;
   return d > 0 ? static_cast<uint32_t>(d) : 0u;
 }
+// Every IPv4 interface of this machine, for the join screen to name.
+inline std::vector<platform::NetInterface> MenuInterfaces() { return platform::ListInterfaces(); }
 inline uint32_t GameHost(const GameListEntry& g) { return g.hostAddress; }
 inline const MatchSettings& GameSettings(const GameListEntry& g) { return g.settings; }
 inline bool GameRunning(const GameListEntry& g) { return g.running; }

@@ -391,6 +391,10 @@ void MenuManager::ScreenJoin() {
   StopHosting();
   auto games = GetGameList();
   if (selectedHost == 0 && !games.empty()) selectedHost = GameHost(games[0]);
+  // 3 s without a game heard: a game leaves the list 500 ms after its last
+  // announcement, so the rest counts from the last frame that listed one.
+  if (!noGamesClock) noGamesClock.emplace(3000u - 500u);
+  if (!games.empty()) noGamesClock->Restart();
   if (!transitionActive) {
     DrawRisingButton(widgets);
     lastActivated = UpdateWidgets(widgets, lastMouse, lastKeys, lastAction);
@@ -440,6 +444,7 @@ void MenuManager::ScreenJoin() {
   if (!fadingOut && !found) {
     selectedHost = 0;
     joinedSlot = 255;
+    if (!transitionActive && games.empty()) QueueNoGamesLine();
   } else {
     // The menu's settings follow the game on show, so a Create Game from
     // here begins with what the player was looking at.
@@ -474,6 +479,39 @@ void MenuManager::QueueRunningText(uint32_t timeLeftMs) {
   if (s % 60 < 10) text += "0";
   text += Number(static_cast<int32_t>(s % 60)) + " left. To join it, press Join Game.";
   QueueText(-330, 150, text.c_str(), 0, kWhite, 14);
+}
+
+// A screen that stays empty cannot tell "no host" from "a network that
+// hears none": after 3 s with no game, one line names what this machine
+// listens on, refreshed each second as interfaces come and go.
+void MenuManager::QueueNoGamesLine() {
+  if (!noGamesClock || noGamesClock->Elapsed() == 0) return;
+  if (!interfacesClock || interfacesClock->Elapsed() > 0 || noGamesText.empty()) {
+    if (!interfacesClock) interfacesClock.emplace(1000u);
+    interfacesClock->Restart();
+    noGamesText = NoGamesText(platform::ListeningInterfaces(MenuInterfaces()));
+  }
+  QueueText(-330, 150, noGamesText.c_str(), 0, kWhite, 14);
+}
+
+std::string NoGamesText(const std::vector<platform::NetInterface>& listening) {
+  if (listening.empty()) return "No games found: no network is up";
+  // What fits the screen right of the game texts' left edge at size 14.
+  constexpr size_t kRoom = 60;
+  std::string text = "No games found on";
+  for (size_t i = 0; i < listening.size(); ++i) {
+    const platform::NetInterface& n = listening[i];
+    const std::string one = (i ? ", " : " ") + n.name + " " + platform::DottedHost(n.address) + "/" +
+                            std::to_string(platform::PrefixLength(n.netmask));
+    const size_t left = listening.size() - i - 1;
+    const std::string more = left ? ", and " + std::to_string(left) + " more" : "";
+    if (i > 0 && text.size() + one.size() + more.size() > kRoom) {
+      text += ", and " + std::to_string(listening.size() - i) + " more";
+      break;
+    }
+    text += one;
+  }
+  return text;
 }
 
 // --- winner and credits ---------------------------------------------------

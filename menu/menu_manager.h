@@ -16,6 +16,7 @@
 #include "config/match_settings.h"
 #include "core/stopwatch.h"
 #include "menu/menu_widgets.h"
+#include "platform/udp.h"
 
 namespace QUILO {
 
@@ -92,12 +93,16 @@ class MenuManager {
   void QueueAdvancedTexts();
   void QueueResultMarks();
   void SetJoinButtons(bool joined);
+  void QueueNoGamesLine();
 
   // Each starts on its first use, not with the menu.
   std::optional<Stopwatch> createAnnounce;
   std::optional<Stopwatch> advancedAnnounce;
   std::optional<Stopwatch> fireworks;
   std::optional<Stopwatch> splashClock;
+  std::optional<Stopwatch> noGamesClock;
+  std::optional<Stopwatch> interfacesClock;
+  std::string noGamesText;
   uint32_t startDelayMs = 0;
 };
 
@@ -105,5 +110,9 @@ class MenuManager {
 std::string TimeLimitText(uint32_t seconds);
 // "Red", "Green", ... for players 0-7, in the colour order of the palette.
 const char* PlayerColourName(int32_t player);
+
+// The join screen's line when no game is heard: "No games found on eth0
+// 10.0.0.5/24, wlan0 192.168.1.7/24", as many interfaces as fit.
+std::string NoGamesText(const std::vector<platform::NetInterface>& listening);
 
 }  // namespace QUILO

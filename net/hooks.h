@@ -6,6 +6,7 @@
 // lobby and the transport run alone in tests and tools.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "config/match_settings.h"
@@ -29,6 +30,9 @@ struct NetworkHooks {
   std::function<MatchSettings(uint8_t type, uint8_t arena, uint32_t timeLimit, uint32_t seed)>
       getMatchSettings;
   std::function<void(const MatchSettings&)> setCurrentMatchSettings;
+  // Machines to reach by address as well as by broadcast, as the player
+  // wrote them (addresses or host names); resolved when the network starts.
+  std::function<std::vector<std::string>()> getHostAddresses;
 
   // Menu.
   std::function<void(uint8_t slot)> onJoinResult;  // 255: refused or lost

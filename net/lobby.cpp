@@ -60,6 +60,7 @@ uint8_t NetworkManager::AnnounceLobby(const MatchSettings& s) {
   uint8_t p[2 + kMatchSettingsSize] = {};
   const uint8_t length = AnnouncePayload(s, p);
   Queue(msg::Announce, kBroadcastAddress, p, length);
+  RememberAnnounce(p, length);
   return RemotePlayerCount();
 }
 
@@ -67,11 +68,14 @@ void NetworkManager::AnnounceRunning() {
   if (ComputerSlots() == 0) return;  // nothing to take over
   if (runningAnnounceWatch_.Elapsed() == 0) return;
   runningAnnounceWatch_.Restart();
-  uint8_t p[5 + 2 + kMatchSettingsSize] = {};
+  uint8_t p[kRunningAnnounceMax] = {};
+  Queue(msg::AnnounceRunning, kBroadcastAddress, p, RunningAnnouncePayload(p));
+}
+
+uint8_t NetworkManager::RunningAnnouncePayload(uint8_t* p) const {
   PutU32(p, GetTimeLeft());
   p[4] = ComputerSlots();
-  const uint8_t length = static_cast<uint8_t>(5 + AnnouncePayload(matchSettings_, p + 5));
-  Queue(msg::AnnounceRunning, kBroadcastAddress, p, length);
+  return static_cast<uint8_t>(5 + AnnouncePayload(matchSettings_, p + 5));
 }
 
 uint8_t NetworkManager::ComputerSlots() const {

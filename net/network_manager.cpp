@@ -44,6 +44,7 @@ bool NetworkManager::Init() {
   transport_.RestartClock();
   state_ = Idle;
   initialised_ = true;
+  StartDiscovery();
   return true;
 }
 
@@ -66,6 +67,7 @@ void NetworkManager::Update() {
   if (state_ == HostStarting && startWatch_.Elapsed() > 0) Queue(msg::Begin, kBroadcastAddress, nullptr, 0);
   if (state_ == HostPlaying) UpdateMatch();
   if (state_ == HostPlaying) AnnounceRunning();
+  UpdateDiscovery();
   transport_.Flush(slotAddress_, SlotCount());
 }
 
@@ -87,6 +89,7 @@ bool NetworkManager::FromHost(const NetMessage& m) const {
 void NetworkManager::Dispatch(const NetMessage& m) {
   switch (m.type) {
     case msg::Announce: OnAnnounce(m); break;
+    case msg::GameQuery: OnGameQuery(m); break;
     case msg::JoinRequest: OnJoinRequest(m); break;
     case msg::JoinReply: OnJoinReply(m); break;
     case msg::Start: OnStart(m); break;

@@ -70,6 +70,11 @@ class NetworkManager {
   void RequestJoin(uint32_t hostAddress);
   void SendStart(const MatchSettings& s);
   void LeaveLobby();
+  // Machines to reach by address as well as by broadcast: a machine that
+  // looks for games asks each with a GameQuery; a host announces to each.
+  // Init fills them from the hook; tests and tools may set them.
+  void SetListedAddresses(std::vector<uint32_t> addresses);
+  const std::vector<uint32_t>& ListedAddresses() const { return listedAddresses_; }
   uint8_t GetLocalSlot() const { return localSlot_; }
   uint32_t GetTimeLeft() const;
   uint8_t RemotePlayerCount() const;
@@ -137,6 +142,16 @@ class NetworkManager {
   void GiveToComputer(uint8_t slot);
   void QueueSeat(uint8_t slot, uint32_t address);
   void AnnounceRunning();
+  // AnnounceRunning's payload into `p` (kRunningAnnounceMax bytes); its length.
+  static constexpr size_t kRunningAnnounceMax = 5 + 2 + kMatchSettingsSize;
+  uint8_t RunningAnnouncePayload(uint8_t* p) const;
+
+  // Finding games beyond one broadcast domain (discovery.cpp).
+  void StartDiscovery();
+  void UpdateDiscovery();
+  void RefreshAnnounceTargets();
+  void RememberAnnounce(const uint8_t* payload, uint8_t length);
+  void OnGameQuery(const NetMessage& m);
 
   void UpdateMatch();
   void SendSnapshot();
@@ -163,6 +178,14 @@ class NetworkManager {
   uint32_t matchEndMs_ = 0;
   Stopwatch startWatch_{0u};
   std::vector<DiscoveredGame> discovered_;
+  std::vector<uint32_t> listedAddresses_;
+  // As often as a host announces, so a game found by asking stays listed
+  // through the loss of a few queries or answers.
+  Stopwatch queryWatch_{100u};
+  // Interfaces come and go (a VPN is brought up, a cable pulled).
+  Stopwatch interfacesWatch_{2000u};
+  uint8_t announce_[kMaxPayload] = {};  // the payload of our latest Announce
+  uint8_t announceLength_ = 0;
   uint32_t joinAskedAddress_ = 0;  // the only machine whose JoinReply counts
   bool joinRunningAsked_ = false;  // and what it was asked: a running match
   // Who last played each slot, so a machine coming back gets its own.

@@ -328,13 +328,11 @@ void Transport::Flush(const uint32_t* slots, int slotCount) {
   while (!outgoing_.empty()) {
     NetMessage m = outgoing_.front();
     outgoing_.pop_front();
+    if (SendsAlone(m.type)) {
+      SendAlone(m);
+      continue;
+    }
     if (m.address == kBroadcastAddress) {
-      if (m.type == msg::Announce || m.type == msg::AnnounceRunning) {
-        Datagram d;
-        AppendMessage(d, m);
-        SendDatagram(kBroadcastAddress, d.data, d.length);
-        continue;
-      }
       for (int i = 0; i < slotCount; ++i) {
         const uint32_t a = slots[i];
         if (a == 0) continue;

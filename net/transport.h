@@ -126,6 +126,16 @@ class Transport {
   // is this machine.
   void Flush(const uint32_t* slots, int slotCount);
 
+  // Announcements and game queries belong to no channel: each goes alone
+  // in a datagram of its own, with no peer made for it. An announcement to
+  // the broadcast address goes to 255.255.255.255 and to every one of
+  // `announceTargets` (each LAN's own broadcast address, listed machines).
+  static bool SendsAlone(uint8_t type) {
+    return type == msg::Announce || type == msg::AnnounceRunning || type == msg::GameQuery;
+  }
+  void SetAnnounceTargets(std::vector<uint32_t> targets) { announceTargets_ = std::move(targets); }
+  const std::vector<uint32_t>& AnnounceTargets() const { return announceTargets_; }
+
   // networkClock: milliseconds since the transport was (re)started.
   uint32_t Now() const { return clock_.Elapsed(); }
   void RestartClock() { clock_.Restart(0); }
@@ -144,6 +154,7 @@ class Transport {
   bool TryAppend(Peer& p, const NetMessage& m);
   void StartAfresh(Peer& p);
   void SendDatagram(uint32_t to, const uint8_t* data, size_t length);
+  void SendAlone(const NetMessage& m);
   static void ReceiveLoop(std::shared_ptr<ReceiveState> state);
   static void QueueDatagram(ReceiveState& state, uint32_t sender, const uint8_t* data, size_t length);
 
@@ -157,6 +168,7 @@ class Transport {
   Stopwatch clock_{0u};
   Tap tap_;
   std::function<void(uint32_t)> restarted_;
+  std::vector<uint32_t> announceTargets_;
 };
 
 // The Channel message that names `p`'s side of the channel to it.

@@ -32,6 +32,21 @@
 //          6..  records back to back, as in Snapshot
 //        At most 255 bytes, split by the same rule (net/replication.h).
 //
+//   0x23 GameQuery (unreliable, length byte): a machine asks a host it
+//        knows by address, beyond the reach of its broadcasts, for its game.
+//
+//          +------+--------+---------+-----------------------------------+
+//          | 0x23 | length | version | zeros, to kGameQueryLength in all |
+//          +------+--------+---------+-----------------------------------+
+//            1      1, >= 63   1 (1)   the rest of the payload
+//
+//        A host with an open lobby answers with its Announce, the host of a
+//        running match with a slot the computer plays with its
+//        AnnounceRunning, each sent to the asker alone; anything else
+//        ignores it. A query is never shorter than the longest answer (63
+//        payload bytes), so a forged sender address never draws more bytes
+//        from a host than it sent.
+//
 //   Channel         0x24, unreliable, length 8: 0-3 the sender's channel id
 //                   (u32, never 0), 4-7 base (u32): every reliable message
 //                   of that channel up to this number is settled. Sent first
@@ -65,6 +80,7 @@ constexpr uint8_t LengthFlag = 0x20;
 namespace msg {
 constexpr uint8_t Snapshot = 0x20;      // ' '
 constexpr uint8_t Announce = 0x21;      // '!'
+constexpr uint8_t GameQuery = 0x23;     // '#'
 constexpr uint8_t JoinReply = 0x41;     // 'A'
 constexpr uint8_t Begin = 0x42;         // 'B'
 constexpr uint8_t Score = 0x43;         // 'C'
@@ -85,6 +101,10 @@ constexpr uint8_t Seat = 0x63;             // 'c'
 
 constexpr size_t kMaxDatagram = 1024;
 constexpr size_t kMaxPayload = 255;
+
+constexpr uint8_t kGameQueryVersion = 1;
+// The longest answer's payload: an AnnounceRunning of a custom game.
+constexpr uint8_t kGameQueryLength = 63;
 
 // Where an address is stored, these two stand for everybody and for this
 // machine itself.

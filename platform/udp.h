@@ -6,6 +6,8 @@
 // little-endian byte helpers puts the octets on the wire as written.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -49,5 +51,46 @@ void UdpClose(UdpSocket& s);
 // While disabled no socket opens, as on a machine without a network: the
 // headless runner's offline runs use it so that nothing leaves the machine.
 void UdpSetDisabled(bool disabled);
+
+// One IPv4 address of one network interface, as the system lists it.
+struct NetInterface {
+  std::string name;
+  uint32_t address = 0;
+  uint32_t netmask = 0;
+  uint32_t broadcast = 0;  // 0 where the interface has none
+  bool up = false;
+  bool loopback = false;
+  bool canBroadcast = false;
+};
+
+// Every IPv4 address of every interface, in the system's order; empty while
+// sockets are disabled or when the system cannot tell.
+std::vector<NetInterface> ListInterfaces();
+
+// Where a broadcast reaches every LAN this machine is on: the broadcast
+// address of each up, broadcast-capable interface other than loopback, each
+// once, in list order. 255.255.255.255 alone leaves by one interface only
+// (the default route's), so the others would never hear it.
+std::vector<uint32_t> BroadcastAddresses(const std::vector<NetInterface>& interfaces);
+
+// The interfaces other machines can reach this one on: up, not loopback.
+std::vector<NetInterface> ListeningInterfaces(const std::vector<NetInterface>& interfaces);
+
+// 24 for 255.255.255.0; the count of leading one bits of any mask.
+int PrefixLength(uint32_t netmask);
+
+// "10.0.0.5".
+std::string DottedHost(uint32_t host);
+
+enum class ResolveResult {
+  Ok,
+  NotIPv4,      // an IPv6 address, or a name with no IPv4 address
+  Unresolved,   // neither an address nor a name the resolver knows
+  NotAMachine,  // 0.0.0.0, a broadcast, multicast or loopback address
+};
+
+// An IPv4 address in dotted form, or a host name looked up for its first
+// IPv4 address (this may wait for the system's resolver).
+ResolveResult ResolveIPv4(const std::string& text, uint32_t* host);
 
 }  // namespace platform

@@ -65,4 +65,14 @@ TEST(HeadlessSettingsTest, ReadsTheFilesOfTheWorkingFolder) {
   EXPECT_TRUE(Has(out, "\"description\": [\"back\\\\slash\"]")) << out;
 }
 
+TEST(HeadlessSettingsTest, PrintsTheAddressLine) {
+  quilo_test::TempFolder dir;
+  std::string text = "title\n";
+  for (int line = 1; line <= 31; ++line) text += line == 6 ? "0\n" : "5\n";
+  dir.Write("Bin/quilo.cfg", text + "10.0.1.2,\"h\".lan  machines to ask\n");
+  EXPECT_TRUE(Has(RunSettings(dir.Path()), "\"hostAddresses\": [\"10.0.1.2\", \"\\\"h\\\".lan\"]"));
+  const std::string shipped = RunSettings(std::string(QUILO_GAME_DIR));
+  EXPECT_TRUE(Has(shipped, "\"drag\": 0.100000001,\n    \"hostAddresses\": []")) << shipped;
+}
+
 }  // namespace

@@ -189,3 +189,56 @@ TEST(SettingsFileTest, GroupsHandOutTheRightLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// The address line after the 31 values is optional: without it a file reads
+// as it always did, and an unreadable value before it stops the reading
+// before it, as for any other value.
+TEST(SettingsFileTest, TheAddressLineAfterTheValues) {
+  struct Case {
+    const char* name;
+    std::string after;  // what follows the 31 value lines
+    bool breakValue6;   // line 6 unreadable, so reading stops there
+    std::vector<std::string> addresses;
+  };
+  const Case cases[] = {
+      {"no line", "", false, {}},
+      {"none", "-   hostAddresses: none\n", false, {}},
+      {"one address", "10.0.1.2\n", false, {"10.0.1.2"}},
+      {"list and comment", "10.0.1.2,host.lan,,192.168.4.4 comment, 1.2.3.4\n", false,
+       {"10.0.1.2", "host.lan", "192.168.4.4"}},
+      {"after empty lines", "\n\n  10.0.1.2\r\n", false, {"10.0.1.2"}},
+      {"not reached", "10.0.1.2\n", true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = "t\n";
+    for (int line = 1; line <= 31; ++line) {
+      text += line == 6 ? (c.breakValue6 ? "2" : "1") : "3";
+      text += '\n';
+    }
+    quilo_test::TempFolder dir;
+    Settings s;
+    ReadSettingsFile(dir.Write("quilo.cfg", text + c.after), s);
+    EXPECT_EQ(s.hostAddresses, c.addresses);
+    EXPECT_FLOAT_EQ(s.drag, c.breakValue6 ? 0.1f : 3.0f);
+  }
+}
+
+TEST(SettingsFileTest, CommandLineAddressesJoinTheFilesAndOutliveARead) {
+  QUILO::GameConfig& config = QUILO::GetGameConfig();
+  const Settings saved = config.settings;
+  quilo_test::TempFolder dir;
+  std::string text = "t\n";
+  for (int line = 1; line <= 31; ++line) text += line == 6 ? "0\n" : "3\n";
+  config.commandLineHostAddresses = {"10.0.2.2", "10.0.1.2"};
+  ReadSettingsFile(dir.Write("quilo.cfg", text + "10.0.1.2,10.0.3.3\n"), config.settings);
+  ReadSettingsFile(dir.Path() + "/quilo.cfg", config.settings);
+  EXPECT_EQ(QUILO::GetHostAddresses(), (std::vector<std::string>{"10.0.1.2", "10.0.3.3", "10.0.2.2"}));
+  config.commandLineHostAddresses.clear();
+  config.settings = saved;
+  EXPECT_TRUE(QUILO::GetHostAddresses().empty());
+}
+
+}  // namespace

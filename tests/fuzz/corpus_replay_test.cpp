@@ -13,6 +13,7 @@
 #include "tests/fuzz/file_checks.h"
 #include "tests/fuzz/net_datagram_entry.h"
 #include "tests/fuzz/net_snapshot_entry.h"
+#include "tests/fuzz/net_query_entry.h"
 
 namespace QUILO::fuzz {
 namespace {
@@ -51,13 +52,20 @@ TEST(CorpusReplayTest, EveryKeptFileIsReadWithoutFault) {
 
 // The network's inputs run through one long-lived world each, as the fuzz
 // targets run them: datagrams into a host and a client in a match, and
-// snapshot parts into a busy arena's real entities.
+// direct game queries into a host with an open lobby, and snapshot parts
+// into a busy arena's real entities.
 TEST(CorpusReplayTest, EveryKeptNetworkInputIsSurvived) {
   const auto datagrams = KeptFiles("net_datagram");
   EXPECT_GT(datagrams.size(), 0u);
   NetFuzzWorld world;
   for (const auto& d : datagrams) world.Feed(d.data(), d.size());
   EXPECT_EQ(world.Faults(), 0);
+
+  const auto queries = KeptFiles("net_query");
+  EXPECT_GT(queries.size(), 0u);
+  NetQueryWorld asked;
+  for (const auto& q : queries) asked.Feed(q.data(), q.size());
+  EXPECT_EQ(asked.Faults(), 0);
 
   const auto parts = KeptFiles("net_snapshot");
   EXPECT_GT(parts.size(), 0u);

@@ -11,6 +11,8 @@
 #include "config/game_config.h"
 #include "config/match_types.h"
 #include "core/bytes.h"
+#include "gfx/graphics.h"
+#include "gfx/scene.h"
 #include "input/input_manager.h"
 #include "match/match_manager.h"
 #include "menu/menu_manager.h"
@@ -236,6 +238,74 @@ TEST_F(MenuScreensTest, ThreeGamesNextAndPreviousWrapAround) {
   }
   Press(41);
   EXPECT_EQ(SentCount(msg::JoinRequest, FakeHost(6)), 1);
+}
+
+// The texts of one menu frame, read before the render empties the queue.
+std::vector<std::string> FrameTexts(MenuManager& menu) {
+  NetworkReceive();
+  menu.Frame();
+  std::vector<std::string> texts;
+  for (const TextRecord& t : GetGraphicsManager().textQueue) texts.push_back(t.text);
+  NetworkUpdate();
+  RenderFrame();
+  platform::AdvanceVirtualClock(16);
+  return texts;
+}
+
+bool SaysNoGames(const std::vector<std::string>& texts) {
+  for (const std::string& t : texts)
+    if (t.rfind("No games found", 0) == 0) return true;
+  return false;
+}
+
+TEST_F(MenuScreensTest, TheJoinScreenSaysSoWhenNoGameIsHeardForThreeSeconds) {
+  hosts = {FakeHost(5)};
+  Frames(2);
+  Press(20);
+  ASSERT_EQ(Menu().widgets.screen, kScreenJoin);
+  EXPECT_FALSE(SaysNoGames(FrameTexts(Menu())));
+  hosts.clear();  // the host falls silent; its game leaves the list after 500 ms
+  bool early = false;
+  for (int ms = 0; ms < 2900; ms += 16) early = early || SaysNoGames(FrameTexts(Menu()));
+  EXPECT_FALSE(early) << "nothing before 3 s without a game";
+  bool said = false;
+  for (int ms = 0; ms < 300 && !said; ms += 16) said = SaysNoGames(FrameTexts(Menu()));
+  EXPECT_TRUE(said);
+  // Sockets are off in this test, so the machine listens nowhere.
+  const auto texts = FrameTexts(Menu());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "No games found: no network is up"), texts.end());
+  hosts = {FakeHost(6)};  // a game comes back: the line goes at once
+  Frame();
+  EXPECT_FALSE(SaysNoGames(FrameTexts(Menu())));
+}
+
+TEST(NoGamesTextTest, NamesTheInterfacesThatFit) {
+  auto iface = [](const char* name, uint32_t address, uint32_t mask) {
+    platform::NetInterface n;
+    n.name = name;
+    n.address = address;
+    n.netmask = mask;
+    n.up = true;
+    return n;
+  };
+  const uint32_t m24 = platform::MakeHost(255, 255, 255, 0), m16 = platform::MakeHost(255, 255, 0, 0);
+  const auto eth0 = iface("eth0", platform::MakeHost(10, 0, 0, 5), m24);
+  const auto wlan0 = iface("wlan0", platform::MakeHost(192, 168, 1, 7), m24);
+  const auto tun0 = iface("tun0", platform::MakeHost(172, 16, 4, 2), m16);
+  struct Case {
+    std::vector<platform::NetInterface> list;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{}, "No games found: no network is up"},
+      {{eth0}, "No games found on eth0 10.0.0.5/24"},
+      {{eth0, wlan0}, "No games found on eth0 10.0.0.5/24, wlan0 192.168.1.7/24"},
+      // No more than the screen holds right of the texts' left edge.
+      {{eth0, wlan0, tun0}, "No games found on eth0 10.0.0.5/24, and 2 more"},
+      {{tun0, iface("br1", platform::MakeHost(1, 2, 3, 4), platform::MakeHost(255, 255, 255, 255))},
+       "No games found on tun0 172.16.4.2/16, br1 1.2.3.4/32"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NoGamesText(c.list), c.text);
 }
 
 TEST_F(MenuScreensTest, JoinWithNoGameAsksNobody) {

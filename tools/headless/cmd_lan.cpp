@@ -22,6 +22,7 @@
 
 #include "app/frames.h"
 #include "app/wiring.h"
+#include "config/game_config.h"
 #include "config/match_types.h"
 #include "net/network.h"
 #include "net/network_manager.h"
@@ -137,6 +138,9 @@ int Lan(const headless::Args& args) {
     event("begin", GetLocalSlot());
     mm.BeginMatch();
   };
+  // Machines to reach by address as well as by broadcast (a joiner asks
+  // each for its game, a host announces to each); read at the network's start.
+  GetGameConfig().commandLineHostAddresses = SplitAddressList(args.Get("--host-address"));
   mm.StartUp();
   if (!Network().IsInitialised()) {
     std::fprintf(stderr, "lan: no network\n");
@@ -257,13 +261,15 @@ int Lan(const headless::Args& args) {
 QUILO_HEADLESS_COMMAND("lan",
                        "host --machines K [--arena 4|6|8] [--match-type T] [--time S] [--seed X] [rule and count options] "
                        "| join, "
-                       "[--control bot|script|idle] [--leave-after S] [--lobby-timeout ms] [--snapshot-hashes]: one machine of a "
+                       "[--control bot|script|idle] [--leave-after S] [--lobby-timeout ms] [--snapshot-hashes] "
+                       "[--host-address A[,B...]]: one machine of a "
                        "LAN match over UDP, to its end; only inside a network namespace",
                        Lan,
                        headless::Options{headless::Word({"host", "join"}), headless::Int("--machines", 1, 7),
                                          headless::Text("--control", {"bot", "script", "idle"}),
                                          headless::Seconds("--leave-after"), headless::Int("--lobby-timeout", 0, INT32_MAX),
                                          headless::Flag("--snapshot-hashes"),
+                                         headless::Text("--host-address"),
                                          headless::MatchType("--match-type"), headless::Players("--arena"),
                                          headless::Seconds("--time"), headless::Seed("--seed")} +
                            headless::MatchRuleOptions());

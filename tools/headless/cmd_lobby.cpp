@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "config/game_config.h"
 #include "net/network.h"
 #include "tools/headless/command.h"
 
@@ -42,6 +43,9 @@ int Lobby(const headless::Args& args) {
   uint8_t joinResult = 255;
   bool joinAnswered = false;
   NetworkHooks& h = Network().Hooks();
+  // Machines to reach by address as well as by broadcast.
+  const std::vector<std::string> listed = SplitAddressList(args.Get("--host-address"));
+  h.getHostAddresses = [listed] { return listed; };
   h.beginMatch = [&] { ++begun; };
   h.onJoinResult = [&](uint8_t s) {
     joinResult = s;
@@ -122,10 +126,11 @@ int Lobby(const headless::Args& args) {
 }  // namespace
 
 QUILO_HEADLESS_COMMAND("lobby",
-                       "--host --players N [--hold ms] | --join [--leave-on-join], [--arena 4|6|8] [--timeout ms]: "
+                       "--host --players N [--hold ms] | --join [--leave-on-join], [--arena 4|6|8] [--timeout ms] "
+                       "[--host-address A[,B...]]: "
                        "one machine of a UDP lobby, up to the Begin; only inside a network namespace",
                        Lobby,
                        headless::Options{headless::Flag("--host"), headless::Flag("--join"),
                                          headless::Int("--players", 1, 7), headless::Int("--timeout", 0, INT32_MAX),
                                          headless::Players("--arena"), headless::Int("--hold", 0, INT32_MAX),
-                                         headless::Flag("--leave-on-join")});
+                                         headless::Flag("--leave-on-join"), headless::Text("--host-address")});

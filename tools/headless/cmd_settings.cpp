@@ -52,8 +52,11 @@ int Settings(const headless::Args&) {
               Float(s.flipperHalfSwing).c_str(), Float(s.flipperSpeed).c_str());
   std::printf("    \"spareInt28\": %d,\n    \"flipperPivotAngle\": %s,\n", s.spareInt28,
               Float(s.flipperPivotAngle).c_str());
-  std::printf("    \"gravity\": %s,\n    \"drag\": %s\n  },\n", Float(s.gravity).c_str(),
+  std::printf("    \"gravity\": %s,\n    \"drag\": %s,\n    \"hostAddresses\": [", Float(s.gravity).c_str(),
               Float(s.drag).c_str());
+  for (size_t i = 0; i < s.hostAddresses.size(); ++i)
+    std::printf("%s%s", i ? ", " : "", headless::JsonString(s.hostAddresses[i]).c_str());
+  std::printf("]\n  },\n");
 
   std::printf("  \"matchTypes\": [");
   for (size_t i = 0; i < config.matchTypes.size(); ++i) {

@@ -1,0 +1,38 @@
+#include "app/command_line.h"
+
+#include "config/game_config.h"
+
+namespace QUILO {
+
+const char* const kCommandLineUsage = "usage: quilo [--host-address A[,B...]]";
+
+CommandLine ParseCommandLine(int argc, const char* const* argv, std::string* error) {
+  CommandLine line;
+  error->clear();
+  static const std::string kOption = "--host-address";
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i] ? argv[i] : "";
+    std::string value;
+    if (arg == kOption) {
+      if (i + 1 >= argc) {
+        *error = kOption + " needs a list of addresses";
+        return line;
+      }
+      value = argv[++i];
+    } else if (arg.rfind(kOption + "=", 0) == 0) {
+      value = arg.substr(kOption.size() + 1);
+    } else {
+      *error = "unknown option " + arg;
+      return line;
+    }
+    const std::vector<std::string> list = SplitAddressList(value);
+    if (list.empty()) {
+      *error = kOption + " needs a list of addresses";
+      return line;
+    }
+    line.hostAddresses.insert(line.hostAddresses.end(), list.begin(), list.end());
+  }
+  return line;
+}
+
+}  // namespace QUILO

@@ -1,0 +1,23 @@
+#pragma once
+// The game's command line. The settings file configures everything else;
+// the one option names machines to reach by address, for playing beyond
+// one LAN (across subnets, over a VPN):
+//
+//   quilo [--host-address A[,B...]]...
+//
+// Each A is an IPv4 address or a host name; the option may be repeated.
+#include <string>
+#include <vector>
+
+namespace QUILO {
+
+struct CommandLine {
+  std::vector<std::string> hostAddresses;
+};
+
+// Empty `error` when the line is good; otherwise a one-line reason.
+CommandLine ParseCommandLine(int argc, const char* const* argv, std::string* error);
+
+extern const char* const kCommandLineUsage;
+
+}  // namespace QUILO
