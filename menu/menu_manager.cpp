@@ -191,6 +191,10 @@ void MenuManager::ScreenMain(int32_t& result) {
     if (b.screen != kScreenMain) continue;
     b.state = (b.id == kJoinGame && games.empty()) ? Disabled : Normal;
   }
+  // Join Game stays greyed while no game is heard; the line under it then
+  // tells a silent network from one that hears no host.
+  NoteGamesHeard(!games.empty());
+  if (!transitionActive && games.empty()) QueueNoGamesLine(true);
   if (!transitionActive) lastActivated = UpdateWidgets(widgets, lastMouse, lastKeys, lastAction);
 
   bool first = false;
@@ -391,10 +395,7 @@ void MenuManager::ScreenJoin() {
   StopHosting();
   auto games = GetGameList();
   if (selectedHost == 0 && !games.empty()) selectedHost = GameHost(games[0]);
-  // 3 s without a game heard: a game leaves the list 500 ms after its last
-  // announcement, so the rest counts from the last frame that listed one.
-  if (!noGamesClock) noGamesClock.emplace(3000u - 500u);
-  if (!games.empty()) noGamesClock->Restart();
+  NoteGamesHeard(!games.empty());
   if (!transitionActive) {
     DrawRisingButton(widgets);
     lastActivated = UpdateWidgets(widgets, lastMouse, lastKeys, lastAction);
@@ -444,7 +445,7 @@ void MenuManager::ScreenJoin() {
   if (!fadingOut && !found) {
     selectedHost = 0;
     joinedSlot = 255;
-    if (!transitionActive && games.empty()) QueueNoGamesLine();
+    if (!transitionActive && games.empty()) QueueNoGamesLine(false);
   } else {
     // The menu's settings follow the game on show, so a Create Game from
     // here begins with what the player was looking at.
@@ -484,14 +485,24 @@ void MenuManager::QueueRunningText(uint32_t timeLeftMs) {
 // A screen that stays empty cannot tell "no host" from "a network that
 // hears none": after 3 s with no game, one line names what this machine
 // listens on, refreshed each second as interfaces come and go.
-void MenuManager::QueueNoGamesLine() {
+void MenuManager::NoteGamesHeard(bool any) {
+  // 3 s without a game heard: a game leaves the list 500 ms after its last
+  // announcement, so the rest counts from the last frame that listed one.
+  if (!noGamesClock) noGamesClock.emplace(3000u - 500u);
+  if (any) noGamesClock->Restart();
+}
+
+void MenuManager::QueueNoGamesLine(bool onMainScreen) {
   if (!noGamesClock || noGamesClock->Elapsed() == 0) return;
   if (!interfacesClock || interfacesClock->Elapsed() > 0 || noGamesText.empty()) {
     if (!interfacesClock) interfacesClock.emplace(1000u);
     interfacesClock->Restart();
     noGamesText = NoGamesText(platform::ListeningInterfaces(MenuInterfaces()));
   }
-  QueueText(-330, 150, noGamesText.c_str(), 0, kWhite, 14);
+  if (onMainScreen)
+    QueueCentredText(0, -290, noGamesText.c_str(), 14, kWhite, 0);
+  else
+    QueueText(-330, 150, noGamesText.c_str(), 0, kWhite, 14);
 }
 
 std::string NoGamesText(const std::vector<platform::NetInterface>& listening) {
@@ -501,8 +512,7 @@ std::string NoGamesText(const std::vector<platform::NetInterface>& listening) {
   std::string text = "No games found on";
   for (size_t i = 0; i < listening.size(); ++i) {
     const platform::NetInterface& n = listening[i];
-    const std::string one = (i ? ", " : " ") + n.name + " " + platform::DottedHost(n.address) + "/" +
-                            std::to_string(platform::PrefixLength(n.netmask));
+    const std::string one = (i ? ", " : " ") + n.name + " " + platform::DottedHost(n.address);
     const size_t left = listening.size() - i - 1;
     const std::string more = left ? ", and " + std::to_string(left) + " more" : "";
     if (i > 0 && text.size() + one.size() + more.size() > kRoom) {

@@ -93,7 +93,11 @@ class MenuManager {
   void QueueAdvancedTexts();
   void QueueResultMarks();
   void SetJoinButtons(bool joined);
-  void QueueNoGamesLine();
+  // Counts the 3 s without a game heard, on whichever screen lists games.
+  void NoteGamesHeard(bool any);
+  // Left-aligned with the join screen's texts, or centred under the main
+  // screen's buttons.
+  void QueueNoGamesLine(bool onMainScreen);
 
   // Each starts on its first use, not with the menu.
   std::optional<Stopwatch> createAnnounce;
@@ -111,8 +115,9 @@ std::string TimeLimitText(uint32_t seconds);
 // "Red", "Green", ... for players 0-7, in the colour order of the palette.
 const char* PlayerColourName(int32_t player);
 
-// The join screen's line when no game is heard: "No games found on eth0
-// 10.0.0.5/24, wlan0 192.168.1.7/24", as many interfaces as fit.
+// The line when no game is heard: "No games found on eth0 10.0.0.5, wlan0
+// 192.168.1.7", as many interfaces as fit. The font has no slash, so the
+// prefix lengths are left out rather than shown as a gap.
 std::string NoGamesText(const std::vector<platform::NetInterface>& listening);
 
 }  // namespace QUILO

@@ -279,6 +279,22 @@ TEST_F(MenuScreensTest, TheJoinScreenSaysSoWhenNoGameIsHeardForThreeSeconds) {
   EXPECT_FALSE(SaysNoGames(FrameTexts(Menu())));
 }
 
+// Join Game is greyed there, so the main screen is where a player without
+// a game first looks.
+TEST_F(MenuScreensTest, TheMainScreenSaysSoUnderAGreyedJoinGame) {
+  Frames(2);
+  ASSERT_EQ(Menu().widgets.screen, kScreenMain);
+  bool early = false;
+  for (int ms = 0; ms < 2400; ms += 16) early = early || SaysNoGames(FrameTexts(Menu()));
+  EXPECT_FALSE(early) << "nothing before 3 s without a game";
+  bool said = false;
+  for (int ms = 0; ms < 300 && !said; ms += 16) said = SaysNoGames(FrameTexts(Menu()));
+  EXPECT_TRUE(said);
+  hosts = {FakeHost(6)};  // a game is heard: Join Game lights and the line goes
+  Frame();
+  EXPECT_FALSE(SaysNoGames(FrameTexts(Menu())));
+}
+
 TEST(NoGamesTextTest, NamesTheInterfacesThatFit) {
   auto iface = [](const char* name, uint32_t address, uint32_t mask) {
     platform::NetInterface n;
@@ -298,12 +314,12 @@ TEST(NoGamesTextTest, NamesTheInterfacesThatFit) {
   };
   const Case cases[] = {
       {{}, "No games found: no network is up"},
-      {{eth0}, "No games found on eth0 10.0.0.5/24"},
-      {{eth0, wlan0}, "No games found on eth0 10.0.0.5/24, wlan0 192.168.1.7/24"},
+      {{eth0}, "No games found on eth0 10.0.0.5"},
+      {{eth0, wlan0}, "No games found on eth0 10.0.0.5, wlan0 192.168.1.7"},
       // No more than the screen holds right of the texts' left edge.
-      {{eth0, wlan0, tun0}, "No games found on eth0 10.0.0.5/24, and 2 more"},
+      {{eth0, wlan0, tun0}, "No games found on eth0 10.0.0.5, and 2 more"},
       {{tun0, iface("br1", platform::MakeHost(1, 2, 3, 4), platform::MakeHost(255, 255, 255, 255))},
-       "No games found on tun0 172.16.4.2/16, br1 1.2.3.4/32"},
+       "No games found on tun0 172.16.4.2, br1 1.2.3.4"},
   };
   for (const Case& c : cases) EXPECT_EQ(NoGamesText(c.list), c.text);
 }
