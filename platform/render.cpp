@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -197,9 +198,11 @@ namespace {
 
 void Submit(Texture* texture, SDL_Texture* tex, const RenderVertex* q, int32_t count, const int32_t* indices,
             int32_t indexCount) {
-  // Small batches: a sprite is 4 vertices, the largest caller a few dozen.
-  SDL_Vertex v[128];
-  if (count > 128) return;
+  // Kept between calls, so a frame allocates nothing once the largest batch
+  // has been seen; a batch of any size is drawn, none dropped.
+  static std::vector<SDL_Vertex> v;
+  if (count <= 0) return;
+  if (v.size() < static_cast<size_t>(count)) v.resize(static_cast<size_t>(count));
   bool opaqueColours = true;
   for (int32_t i = 0; i < count; ++i) {
     v[i].position = SDL_FPoint{q[i].x, q[i].y};
@@ -210,7 +213,7 @@ void Submit(Texture* texture, SDL_Texture* tex, const RenderVertex* q, int32_t c
   // Alpha 255 everywhere: blending would give back the source exactly.
   const bool noBlend = tex && texture->opaque && opaqueColours;
   if (noBlend) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
-  SDL_RenderGeometry(g_device.renderer, tex, v, count, indices, indexCount);
+  SDL_RenderGeometry(g_device.renderer, tex, v.data(), count, indices, indexCount);
   if (noBlend) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
 }
 

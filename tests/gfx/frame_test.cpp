@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "gfx/scene.h"
 #include "platform/image.h"
@@ -202,6 +204,26 @@ TEST_F(Frame, ThinnedSpriteMatchesThePlainOneAndThinsOnlyInsideItsFocus) {
   EXPECT_EQ(PixelAt(gone, -80, 4), 0xFF204060u);   // inside the focus: the clear
   EXPECT_EQ(PixelAt(gone, -150, 4), PixelAt(plain, -150, 4));  // beside it: the sprite
   EXPECT_EQ(PixelAt(gone, -80, 70), PixelAt(plain, -80, 70));
+}
+
+// A batch is drawn whatever its size: one of 60 quads (240 vertices) used
+// to be dropped whole for passing a fixed buffer.
+TEST_F(Frame, ALargeBatchOfTrianglesIsDrawnWhole) {
+  std::vector<platform::RenderVertex> v;
+  std::vector<int32_t> indices;
+  for (int q = 0; q < 60; ++q) {
+    const float x0 = 100.0f + 10.0f * static_cast<float>(q), x1 = x0 + 10.0f;
+    const int32_t base = static_cast<int32_t>(v.size());
+    for (const auto& [x, y] : {std::pair{x0, 300.0f}, {x1, 300.0f}, {x1, 320.0f}, {x0, 320.0f}})
+      v.push_back({x, y, 0xFF00FF00u, 0.0f, 0.0f});
+    for (int32_t i : {0, 1, 2, 0, 2, 3}) indices.push_back(base + i);
+  }
+  const platform::Image f = Draw([&] {
+    platform::DrawTriangles(nullptr, 0, v.data(), static_cast<int32_t>(v.size()), indices.data(),
+                            static_cast<int32_t>(indices.size()));
+  });
+  EXPECT_EQ(f.At(105, 310), 0xFF00FF00u);
+  EXPECT_EQ(f.At(695, 310), 0xFF00FF00u);
 }
 
 }  // namespace
