@@ -298,6 +298,7 @@ void NetworkManager::OnBegin(const NetMessage& m) {
   state_ = state_ == HostStarting ? HostPlaying : ClientPlaying;
   snapshotNumber_ = 0;
   forceSnapshot_ = 0;
+  ForgetKeptSnapshot();
   CallBeginMatch();
   snapshotWatch_.Restart();
   matchEndMs_ = transport_.Now() + matchDurationMs_;
@@ -478,6 +479,7 @@ void NetworkManager::OnCatchUp(const NetMessage& m) {
   const uint32_t left = GetU32(at);
   matchEndMs_ = transport_.Now() + (left < matchDurationMs_ ? left : matchDurationMs_);
   snapshotNumber_ = GetU32(at + 4);
+  ForgetKeptSnapshot();
   forceSnapshot_ = 0;
   noRemotePlayers_ = 0;
   if (hooks_.setCurrentMatchSettings) hooks_.setCurrentMatchSettings(s);

@@ -88,6 +88,13 @@ void NetworkManager::SendSnapshot() {
   if (hooks_.onSnapshotRecords) hooks_.onSnapshotRecords(snapshotNumber_, LastSnapshotBytes());
 }
 
+// A new match numbers its snapshots from 0 again: parts kept from the last
+// one must not pass for parts of the first.
+void NetworkManager::ForgetKeptSnapshot() {
+  keptParts_.clear();
+  keptComplete_ = false;
+}
+
 void NetworkManager::KeepSnapshotPart(uint32_t number, size_t first, size_t count, std::vector<uint8_t> bytes) {
   if (number != keptSnapshot_ || keptParts_.empty()) {
     keptSnapshot_ = number;

@@ -211,6 +211,7 @@ class NetworkManager {
     size_t count;
     std::vector<uint8_t> bytes;
   };
+  void ForgetKeptSnapshot();
   void KeepSnapshotPart(uint32_t number, size_t first, size_t count, std::vector<uint8_t> bytes);
   bool KeptSnapshotCovers(size_t entities) const;
   uint32_t keptSnapshot_ = 0;
