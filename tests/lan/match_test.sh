@@ -31,6 +31,9 @@
 #             slot to the computer
 #   rejoin_leave  the same as rejoin, and later the host leaves: the next
 #             slot takes the match over with the late joiner in it
+#   rejoin_largest  rejoin in the largest match: after catching up, every
+#             whole snapshot the new process applied leaves its entities
+#             with the host's records of it, wide parts included
 set -u
 HEADLESS=${1:?path to quilo-headless}
 SCENARIO=${2:?scenario}
@@ -38,6 +41,8 @@ REJOIN_DELAY=0
 [ "$SCENARIO" = rejoin_late ] && { SCENARIO=rejoin; REJOIN_DELAY=2.5; }
 HOST_LEAVES=0
 [ "$SCENARIO" = rejoin_leave ] && { SCENARIO=rejoin; HOST_LEAVES=1; }
+LARGEST=0
+case "$SCENARIO" in largest|largest6|narrow) LARGEST=1 ;; rejoin_largest) SCENARIO=rejoin; LARGEST=1 ;; esac
 [ "$(id -u)" = 0 ] || { echo "needs root for network namespaces"; exit 77; }
 command -v ip > /dev/null || { echo "needs iproute2"; exit 77; }
 command -v python3 > /dev/null || { echo "needs python3"; exit 77; }
@@ -56,17 +61,16 @@ TIME=${LAN_MATCH_TIME:-20}
 host_opts=()
 [ "$SCENARIO" = leave ] && host_opts=(--leave-after 6)
 [ "$HOST_LEAVES" = 1 ] && host_opts=(--leave-after 13)
-case "$SCENARIO" in
-  largest|largest6|narrow)
-    TIME=${LAN_MATCH_TIME:-15}
-    host_opts=(--arena 8 --pinballs 25 --bumpers 15 --boids 150 --bombs 20)
-    if [ "$SCENARIO" != largest6 ]; then host_opts+=(--match-type 3 --train-walls 150)
-    else host_opts+=(--match-type 6 --train-walls 40); fi
-    ;;
-esac
+if [ "$LARGEST" = 1 ]; then
+  [ "$SCENARIO" = rejoin ] || TIME=${LAN_MATCH_TIME:-15}
+  host_opts=(--arena 8 --pinballs 25 --bumpers 15 --boids 150 --bombs 20)
+  if [ "$SCENARIO" != largest6 ]; then host_opts+=(--match-type 3 --train-walls 150)
+  else host_opts+=(--match-type 6 --train-walls 40); fi
+fi
 # Every machine reports a hash of each whole snapshot's records.
 checked=()
 case "$SCENARIO" in plain|lossy|largest|largest6|narrow) checked=(--snapshot-hashes) ;; esac
+[ "$SCENARIO$LARGEST" = rejoin1 ] && checked=(--snapshot-hashes)
 # Every machine plays by the computer except one client, which plays a
 # fixed flipper script.
 lan_start 1 "$HEADLESS" lan host --machines 2 --time "$TIME" --seed 4242 "${host_opts[@]}" "${checked[@]}" \
@@ -97,7 +101,7 @@ case "$SCENARIO" in
     if [ "$SCENARIO" = rejoin ]; then
       wait "$victim" 2> /dev/null
       sleep "$REJOIN_DELAY"
-      lan_start 3 "$HEADLESS" lan join --control script > "$out/m4.json" 2> "$out/m4.err" &
+      lan_start 3 "$HEADLESS" lan join --control script "${checked[@]}" > "$out/m4.json" 2> "$out/m4.err" &
       p4=$!
     fi
     ;;
@@ -108,10 +112,11 @@ echo "killed=$killed"
 for i in 1 2 3; do echo "machine $i:"; cat "$out/m$i.json" "$out/m$i.err"; done
 [ -n "$p4" ] && { echo "machine 3, started again:"; cat "$out/m4.json" "$out/m4.err"; }
 
-python3 - "$SCENARIO" "$killed" "$out" "$HOST_LEAVES" <<'PY'
+python3 - "$SCENARIO" "$killed" "$out" "$HOST_LEAVES" "$LARGEST" <<'PY'
 import json, os, sys
 scenario, killed, out, host_leaves = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4] == "1"
-arena = 8 if scenario in ("largest", "largest6", "narrow") else 4
+largest = sys.argv[5] == "1"
+arena = 8 if largest else 4
 def load(i):
     path = os.path.join(out, f"m{i}.json")
     text = open(path).read().strip()
@@ -132,7 +137,7 @@ def same_match(machines):
     for i in machines:
         check(m[i]["finished"] and m[i]["settings"]["arena"] == arena, f"machine {i} played a {arena}-player match")
 
-def same_records(least_entities, clients=(2, 3)):
+def same_records(least_entities, clients=(2, 3), least_whole=100):
     host = m[1]["snapshotHashes"]
     print(f"host: {len(host)} snapshots of {m[1]['entities']} replicated entities")
     check(m[1]["entities"] >= least_entities, f"the match replicates at least {least_entities} entities")
@@ -143,7 +148,8 @@ def same_records(least_entities, clients=(2, 3)):
         check(m[i]["entities"] == m[1]["entities"], f"machine {i} replicates the host's entities")
         check(not differ, f"machine {i} holds the host's records after every whole snapshot: {differ[:5]}")
         # Even with a tenth of the datagrams lost, most snapshots arrive whole.
-        check(len(held) >= max(100, len(host) // 2), f"machine {i} applied most snapshots whole: {len(held)}")
+        check(len(held) >= max(least_whole, len(host) // 2 if least_whole == 100 else 0),
+              f"machine {i} applied most snapshots whole: {len(held)}")
 
 if scenario in ("plain", "lossy", "stranger", "largest", "largest6"):
     check(all(m[i] for i in (1, 2, 3)), "every machine reports")
@@ -211,6 +217,9 @@ elif scenario == "rejoin":
               f" catch-up from the join request to the first applied snapshot: {m[4]['catchUpMs']} ms")
     snaps = {i: m[i]["snapshot"] for i in ((2, 4) if host_leaves else (1, 2, 4))}
     check(len(set(snaps.values())) == 1 and snaps[2], "the last snapshot is the same everywhere")
+    if largest:
+        # The new process plays only the match's last seconds.
+        same_records(390, clients=(2, 4), least_whole=50)
 elif scenario == "host":
     check(m[1] is None and m[2] and m[3], "the clients report; the killed host does not")
     if failures: print(failures); sys.exit(1)
