@@ -121,7 +121,7 @@ float DistanceTo(const ScreenBox& b, float x, float y) {
 // the entity shows through and the rest of the panel keeps its place.
 constexpr float kSeeThrough = 0.15f;
 constexpr float kSeeThroughReach = 20.0f;
-constexpr int32_t kSeeThroughStep = 8;
+constexpr int32_t kSeeThroughStep = 16;
 constexpr float kDigitSeeThrough = 0.4f;
 
 // Draws an unturned HUD sprite, thinned over the entities under it.
