@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The game under a virtual X server: a window titled QUILO of 800 x 600
 # appears, and a window manager's close (WM_DELETE_WINDOW) ends the process
-# with status 0. The time it took is printed; the bound here only guards
-# against a hang (a loaded test machine draws the menu slowly, and the pump
-# takes one window message per frame).
+# with status 0. The time from the window's going to the end of the process
+# is printed; the bound here only guards against a hang (a loaded test
+# machine draws the menu slowly, and the pump takes one window message per
+# frame).
 set -u
 game_dir=$1
 here=$(cd "$(dirname "$0")" && pwd)
