@@ -261,26 +261,12 @@ void NetworkManager::OnStart(const NetMessage& m) {
   if (!ValidArena(s.arena) || m.length != kMatchSettingsSize + 4 * (s.arena - 1)) return;
   if (state_ == Joined && localSlot_ >= s.arena) return;  // no place for us in it
 
-  scoringRule_ = s.scoringRule;
-  matchSettings_ = s;
-  matchDurationMs_ = s.timeLimit * 1000u;
   catchUpScoresPending_ = false;
-  for (int i = 1; i < kSlots; ++i) {
-    uint32_t a = i < s.arena ? GetU32(m.payload + kMatchSettingsSize + 4 * (i - 1)) : 0;
-    // Only our own slot may mean this machine, and no slot means everybody.
-    if (a == kLoopbackAddress || a == kBroadcastAddress) a = 0;
-    slotAddress_[i] = a;
-    formerAddress_[i] = a;
-  }
+  for (int i = 1; i < kSlots; ++i)
+    TakeSlotAddress(i, i < s.arena ? GetU32(m.payload + kMatchSettingsSize + 4 * (i - 1)) : 0);
   slotAddress_[localSlot_] = kLoopbackAddress;
   if (slotAddress_[0] != kLoopbackAddress) formerAddress_[0] = slotAddress_[0];
-  playerCount_ = s.arena;
-  if (hooks_.setCurrentMatchSettings) hooks_.setCurrentMatchSettings(s);
-
-  awaitingSetUp_ = true;
-  deferredBegin_ = false;
-  deferredEnd_ = kEndNone;
-  deferredScores_.clear();
+  PrepareMatch(s, false);
   if (state_ == Hosting) {
     for (int i = 1; i < playerCount_; ++i)
       if (slotAddress_[i] == 0) CallAddController(static_cast<uint8_t>(i));
@@ -290,6 +276,25 @@ void NetworkManager::OnStart(const NetMessage& m) {
     state_ = ClientStarting;
   }
   if (hooks_.onMatchStarting) hooks_.onMatchStarting();
+}
+
+void NetworkManager::TakeSlotAddress(int slot, uint32_t a) {
+  // Only our own slot may mean this machine, and no slot means everybody.
+  if (a == kLoopbackAddress || a == kBroadcastAddress) a = 0;
+  slotAddress_[slot] = a;
+  formerAddress_[slot] = a;
+}
+
+void NetworkManager::PrepareMatch(const MatchSettings& s, bool begun) {
+  scoringRule_ = s.scoringRule;
+  matchSettings_ = s;
+  matchDurationMs_ = s.timeLimit * 1000u;
+  playerCount_ = s.arena;
+  if (hooks_.setCurrentMatchSettings) hooks_.setCurrentMatchSettings(s);
+  awaitingSetUp_ = true;
+  deferredBegin_ = begun;
+  deferredEnd_ = kEndNone;
+  deferredScores_.clear();
 }
 
 void NetworkManager::OnBegin(const NetMessage& m) {
@@ -460,35 +465,21 @@ void NetworkManager::OnCatchUp(const NetMessage& m) {
   joinRunningAsked_ = false;
   localSlot_ = slot;
   hostSlot_ = host;
-  playerCount_ = s.arena;
   const uint8_t* at = m.payload + 2 + kMatchSettingsSize;
-  for (int i = 0; i < kSlots; ++i) {
-    uint32_t a = i < s.arena ? GetU32(at + 4 * i) : 0;
-    if (a == kLoopbackAddress || a == kBroadcastAddress) a = 0;
-    slotAddress_[i] = a;
-    formerAddress_[i] = a;
-  }
+  for (int i = 0; i < kSlots; ++i) TakeSlotAddress(i, i < s.arena ? GetU32(at + 4 * i) : 0);
   slotAddress_[host] = m.address;
   slotAddress_[slot] = kLoopbackAddress;
   at += 4 * s.arena;
   for (int i = 0; i < kSlots; ++i) catchUpScores_[i] = i < s.arena ? GetI32(at + 4 * i) : 0;
   at += 4 * s.arena;
-  scoringRule_ = s.scoringRule;
-  matchSettings_ = s;
-  matchDurationMs_ = s.timeLimit * 1000u;
+  // The match runs already: it begins here as soon as it is built.
+  PrepareMatch(s, true);
   const uint32_t left = GetU32(at);
   matchEndMs_ = transport_.Now() + (left < matchDurationMs_ ? left : matchDurationMs_);
   snapshotNumber_ = GetU32(at + 4);
   ForgetKeptSnapshot();
   forceSnapshot_ = 0;
   noRemotePlayers_ = 0;
-  if (hooks_.setCurrentMatchSettings) hooks_.setCurrentMatchSettings(s);
-
-  // The match runs already: it begins here as soon as it is built.
-  awaitingSetUp_ = true;
-  deferredBegin_ = true;
-  deferredEnd_ = kEndNone;
-  deferredScores_.clear();
   catchUpScoresPending_ = true;
   state_ = ClientPlaying;
   if (hooks_.onJoinResult) hooks_.onJoinResult(localSlot_);

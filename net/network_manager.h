@@ -139,6 +139,9 @@ class NetworkManager {
   // The settings an Announce payload describes; false when it is malformed.
   bool ReadAnnounce(const uint8_t* p, size_t length, MatchSettings& s) const;
   void SeatPerson(uint8_t slot, uint32_t address);
+  // A slot's machine as the host names it, and the match about to be built.
+  void TakeSlotAddress(int slot, uint32_t address);
+  void PrepareMatch(const MatchSettings& s, bool begun);
   void GiveToComputer(uint8_t slot);
   void QueueSeat(uint8_t slot, uint32_t address);
   void AnnounceRunning();
