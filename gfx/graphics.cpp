@@ -248,8 +248,11 @@ void GraphicsManager::DrawSpriteFaded(TextureHandle texture, const SpriteRect& r
 
   const int32_t columns = std::max(1, static_cast<int32_t>(std::ceil((fr - fl) / static_cast<float>(step))));
   const int32_t rows = std::max(1, static_cast<int32_t>(std::ceil((fb - ft) / static_cast<float>(step))));
-  std::vector<platform::RenderVertex> verts;
-  verts.reserve(static_cast<size_t>((columns + 1) * (rows + 1)));
+  // Kept between frames: the panels thin every frame something lies under them.
+  static std::vector<platform::RenderVertex> verts;
+  static std::vector<int32_t> indices;
+  verts.clear();
+  indices.clear();
   for (int32_t r = 0; r <= rows; ++r) {
     // The last row and column land exactly on the bands' edges.
     const float y = r == rows ? fb : ft + (fb - ft) * static_cast<float>(r) / static_cast<float>(rows);
@@ -260,26 +263,13 @@ void GraphicsManager::DrawSpriteFaded(TextureHandle texture, const SpriteRect& r
       verts.push_back(at(x, y, static_cast<uint32_t>(static_cast<float>(alpha) * k + 0.5f)));
     }
   }
-  // The device takes a few dozen vertices a call: blocks of at most 10 x 10
-  // cells, which share their edge vertices exactly.
-  constexpr int32_t kBlock = 10;
-  std::vector<platform::RenderVertex> block;
-  std::vector<int32_t> indices;
-  for (int32_t r0 = 0; r0 < rows; r0 += kBlock)
-    for (int32_t c0 = 0; c0 < columns; c0 += kBlock) {
-      const int32_t nr = std::min(kBlock, rows - r0), nc = std::min(kBlock, columns - c0);
-      block.clear();
-      indices.clear();
-      for (int32_t r = 0; r <= nr; ++r)
-        for (int32_t c = 0; c <= nc; ++c) block.push_back(verts[static_cast<size_t>((r0 + r) * (columns + 1) + c0 + c)]);
-      for (int32_t r = 0; r < nr; ++r)
-        for (int32_t c = 0; c < nc; ++c) {
-          const int32_t a = r * (nc + 1) + c, b = a + 1, d = a + nc + 1, e = d + 1;
-          for (int32_t i : {a, b, e, a, e, d}) indices.push_back(i);
-        }
-      platform::DrawTriangles(texture, level, block.data(), static_cast<int32_t>(block.size()), indices.data(),
-                              static_cast<int32_t>(indices.size()));
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < columns; ++c) {
+      const int32_t a = r * (columns + 1) + c, b = a + 1, d = a + columns + 1, e = d + 1;
+      for (int32_t i : {a, b, e, a, e, d}) indices.push_back(i);
     }
+  platform::DrawTriangles(texture, level, verts.data(), static_cast<int32_t>(verts.size()), indices.data(),
+                          static_cast<int32_t>(indices.size()));
 }
 
 GraphicsManager& GetGraphicsManager() {
