@@ -3,6 +3,7 @@
 // the lobby (lobby.cpp) and the match (match_messages.cpp).
 #include "net/network_manager.h"
 
+#include <cstdio>
 #include <optional>
 
 #include "net/network.h"
@@ -40,7 +41,14 @@ void NetworkManager::ApplySettings() {
 bool NetworkManager::Init() {
   if (initialised_) return true;
   ApplySettings();
-  if (!transport_.Open(timings_.port)) return false;
+  if (!transport_.Open(timings_.port)) {
+    // The game still runs, on this machine only; a second copy on the same
+    // machine is the usual cause, and without this line nothing says why no
+    // game is ever heard.
+    std::fprintf(stderr, "quilo: cannot bind UDP port %u (another program holds it): no network play\n",
+                 static_cast<unsigned>(timings_.port));
+    return false;
+  }
   transport_.RestartClock();
   state_ = Idle;
   initialised_ = true;
