@@ -97,6 +97,7 @@ void MatchManager::AddController(uint8_t player, int32_t kind) {
   if (!BotHome(player, PlayerCount(), home)) return;
   controllers.emplace_back();
   controllers.back().Setup(home.x, home.y, player, kind);
+  ShareForecasts(controllers);
 }
 
 void MatchManager::RemoveController(uint8_t player) {
