@@ -3,7 +3,6 @@
 // the lobby (lobby.cpp) and the match (match_messages.cpp).
 #include "net/network_manager.h"
 
-#include <cstdio>
 #include <optional>
 
 #include "net/network.h"
@@ -42,13 +41,10 @@ bool NetworkManager::Init() {
   if (initialised_) return true;
   ApplySettings();
   if (!transport_.Open(timings_.port)) {
-    // The game still runs, on this machine only; a second copy on the same
-    // machine is the usual cause, and without this line nothing says why no
-    // game is ever heard.
-    std::fprintf(stderr, "quilo: cannot bind UDP port %u (another program holds it): no network play\n",
-                 static_cast<unsigned>(timings_.port));
+    unboundPort_ = timings_.port;
     return false;
   }
+  unboundPort_ = 0;
   transport_.RestartClock();
   state_ = Idle;
   initialised_ = true;
@@ -165,6 +161,7 @@ void NetworkManager::RefreshNoRemotePlayers() {
 
 // The free functions the rest of the game calls.
 bool NetworkInit() { return Network().Init(); }
+uint16_t NetworkUnboundPort() { return Network().UnboundPort(); }
 void NetworkShutdown() { Network().Shutdown(); }
 void NetworkReceive() { Network().Receive(); }
 void NetworkUpdate() { Network().Update(); }

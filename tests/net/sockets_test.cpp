@@ -2,13 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <string>
 #include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <unistd.h>
 
 #include "app/wiring.h"
 #include "net/network.h"
@@ -100,21 +97,9 @@ TEST(SocketsTest, LobbyRunsLocallyWhenThePortIsTaken) {
     MenuManager menu{};
     MatchManager match{};
     WireSubsystems(menu, match);
-    // The refusal says which port, in one line on standard error.
-    int err[2];
-    if (pipe(err) != 0) return 6;
-    const int savedErr = dup(2);
-    dup2(err[1], 2);
-    const bool opened = NetworkInit();
-    std::fflush(stderr);
-    dup2(savedErr, 2);
-    close(err[1]);
-    char said[256] = {};
-    const ssize_t n = read(err[0], said, sizeof said - 1);
-    close(err[0]);
-    if (opened) return 2;
-    const std::string line = n > 0 ? std::string(said, static_cast<size_t>(n)) : "";
-    if (line.find("UDP port 2006") == std::string::npos || line.find('\n') != line.size() - 1) return 5;
+    // The refusal keeps which port, for the game to name it.
+    if (NetworkInit()) return 2;
+    if (NetworkUnboundPort() != 2006) return 5;
     if (Outward().reportPenalty != &ReportPenalty) return 3;
     int begun = 0;
     Network().Hooks().beginMatch = [&] { ++begun; };
