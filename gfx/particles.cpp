@@ -8,7 +8,7 @@
 
 namespace QUILO {
 
-void ParticleSystem::AddEffect(const EffectDesc& d) {
+void ParticleSystem::AddEffect(const EffectDesc& d, ARGB tint) {
   if (activeEffects >= kSlots) return;
   for (int32_t s = 0; s < kSlots; ++s) {
     EffectSlot& slot = slots[static_cast<size_t>(s)];
@@ -23,6 +23,7 @@ void ParticleSystem::AddEffect(const EffectDesc& d) {
     slot.size1 = d.size1;
     slot.size2 = d.size2;
     slot.tag = d.tag;
+    slot.tint = tint;
     slot.emitted = 0;
     slot.spawnWindow = 0;
     slot.colourClock.Restart(0);
@@ -50,10 +51,15 @@ void ParticleSystem::Spawn(EffectSlot& slot, Particle& p) {
   p.alive = true;
   p.size = 10.0f;
   p.kind = slot.kind;
-  switch (GameRandom() % 3) {
-    case 0: p.colour = 0xFFFFA800; break;
-    case 1: p.colour = 0xFFFF0000; break;
-    default: p.colour = 0xFFFFFF00; break;
+  const uint32_t shade = GameRandom() % 3;
+  if (slot.tint != 0) {
+    p.colour = LerpColour(slot.tint | 0xFF000000u, 0xFFFFFFFFu, 0.3f * static_cast<float>(shade));
+  } else {
+    switch (shade) {
+      case 0: p.colour = 0xFFFFA800; break;
+      case 1: p.colour = 0xFFFF0000; break;
+      default: p.colour = 0xFFFFFF00; break;
+    }
   }
   p.growth = static_cast<float>(GameRandom() % 100) * 0.001f + 0.31f;
   ++slot.emitted;
@@ -133,5 +139,6 @@ void ParticleSystem::DrawParticles(GraphicsManager& gm) {
 }
 
 void AddEffect(EffectDesc desc) { GetGraphicsManager().particles.AddEffect(desc); }
+void AddTintedEffect(EffectDesc desc, ARGB tint) { GetGraphicsManager().particles.AddEffect(desc, tint); }
 
 }  // namespace QUILO

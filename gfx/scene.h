@@ -9,6 +9,7 @@
 
 #include "core/types.h"
 #include "gfx/graphics.h"
+#include "gfx/hud_layout.h"
 
 namespace QUILO {
 
@@ -28,6 +29,14 @@ void StartScreenFade(uint32_t durationMs, bool toColour, ARGB colour);
 // (-1: none) "You" and the rows of the players in `winnerBits` (bit k for
 // player k) "Win".
 void MarkScoreboard(int32_t localPlayer, uint8_t winnerBits);
+
+// Where the match clock's text goes on its panel (left end, baseline, size).
+struct HudText {
+  int32_t x = 0, y = 0, size = 0;
+};
+HudText MatchClockPlace();
+// The panels as the last frame placed them.
+const HudLayout& LastHudLayout();
 
 // The sprite rectangle of a record: each bound truncated on its own.
 SpriteRect RenderInfoRect(const RenderInfo& info);

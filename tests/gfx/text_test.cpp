@@ -164,7 +164,7 @@ TEST(Scoreboard, HighestOnTopRightAligned) {
     ASSERT_TRUE(rows.count(e.y)) << e.y;
     EXPECT_EQ(rows[e.y].first, e.text);
     EXPECT_EQ(rows[e.y].second.rect.x2, -284) << e.text;
-    EXPECT_EQ(rows[e.y].second.corners[0], e.colour) << e.text;
+    EXPECT_EQ(rows[e.y].second.corners[0], ReadableTint(e.colour, kScoreRowColour)) << e.text;
   }
   // Equal points keep their order; credits still find a player by its field.
   ScorePopup entries[3];
