@@ -6,7 +6,7 @@
 
 #include "config/game_config.h"
 #include "config/match_types.h"
-#include "tests/config/temp_folder.h"
+#include "tests/temp_folder.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/tools/run_headless.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -15,8 +16,8 @@ using Outcome = QUILO::testing::HeadlessRun;
 
 // Runs the runner beside the game's Bin/ with `line`.
 Outcome RunHeadless(const std::string& line) {
-  return QUILO::testing::RunHeadless(QUILO_GAME_DIR, line,
-                                     ::testing::TempDir() + "headless_err_" + std::to_string(::getpid()) + ".txt");
+  const quilo_test::TempFolder folder;
+  return QUILO::testing::RunHeadless(QUILO_GAME_DIR, line, folder / "stderr.txt");
 }
 
 TEST(HeadlessCommandLineTest, RefusesWhatTheCommandCannotHonourBeforeAnyWork) {
