@@ -311,12 +311,17 @@ void RenderFrame() {
     }
   }
 
-  // 11. Scoreboard: the entries are sorted in place, so points are always
-  // credited by player, never by row.
+  // 11. Scoreboard: the rows are sorted in place, so points are always
+  // read by player, never by row.
+  const int32_t rows = gm.scoreboardRows > 8 ? 8 : gm.scoreboardRows;
+  if (gm.scoreTable)
+    for (int32_t k = 0; k < rows; ++k) {
+      const int32_t player = gm.scores[k].player;
+      gm.scores[k].points = player >= 0 && player < kMaxPlayers ? gm.scoreTable[player] : 0;
+    }
+  SortScoreboard(gm.scores, rows);
   if (gm.scoreboardVisible) {
     DrawHudSprite(gm, underHud, GetTexture(32), SpriteRect{-500, 115, -244, 371}, kWhite[0], 0, 0, 0, 0, 0);
-    const int32_t rows = gm.scoreboardRows > 8 ? 8 : gm.scoreboardRows;
-    SortScoreboard(gm.scores, rows);
     for (int32_t k = 0; seen && k < rows; ++k) {
       const std::string text = FormatPoints(gm.scores[k].points, false);
       const int32_t y = 20 * (k - rows) + 292;
@@ -380,6 +385,16 @@ void MarkScoreboard(int32_t localPlayer, uint8_t winnerBits) {
   gm.markedLocalPlayer = localPlayer;
   gm.markedWinners = winnerBits;
 }
+
+std::vector<ScoreboardRow> ShownScoreboard() {
+  const GraphicsManager& gm = GetGraphicsManager();
+  const int32_t rows = gm.scoreboardRows > 8 ? 8 : gm.scoreboardRows;
+  std::vector<ScoreboardRow> shown;
+  for (int32_t k = rows - 1; k >= 0; --k) shown.push_back({gm.scores[k].player, gm.scores[k].points});
+  return shown;
+}
+
+void ShowScoreTable(const int32_t* scores) { GetGraphicsManager().scoreTable = scores; }
 
 void SetMatchPlayers(uint8_t n) {
   GraphicsManager& gm = GetGraphicsManager();
