@@ -40,7 +40,11 @@ void NetworkManager::ApplySettings() {
 bool NetworkManager::Init() {
   if (initialised_) return true;
   ApplySettings();
-  if (!transport_.Open(timings_.port)) return false;
+  if (!transport_.Open(timings_.port)) {
+    unboundPort_ = timings_.port;
+    return false;
+  }
+  unboundPort_ = 0;
   transport_.RestartClock();
   state_ = Idle;
   initialised_ = true;
@@ -161,6 +165,7 @@ void NetworkManager::RefreshNoRemotePlayers() {
 
 // The free functions the rest of the game calls.
 bool NetworkInit() { return Network().Init(); }
+uint16_t NetworkUnboundPort() { return Network().UnboundPort(); }
 void NetworkShutdown() { Network().Shutdown(); }
 void NetworkReceive() { Network().Receive(); }
 void NetworkUpdate() { Network().Update(); }

@@ -53,6 +53,8 @@ class NetworkManager {
   bool Init();
   void Shutdown();
   bool IsInitialised() const { return initialised_; }
+  // The port the last start could not bind; 0 after a good start.
+  uint16_t UnboundPort() const { return unboundPort_; }
   // The settings group again, without touching sockets.
   void ApplySettings();
 
@@ -197,6 +199,7 @@ class NetworkManager {
   Transport transport_;
   NetTimings timings_;
   bool initialised_ = false;
+  uint16_t unboundPort_ = 0;
 
   LobbyState state_ = Idle;
   uint8_t localSlot_ = 0;

@@ -27,7 +27,9 @@
 #             largest
 #   rejoin    a client killed mid-match (kill -9) and started again at once
 #             joins the running match into its own slot, catches up and
-#             ends with the same scores as the others
+#             ends with the same scores as the others; from its first
+#             frame its score panel shows the match's scores, those scored
+#             before it joined included, and its winner screen the host's
 #   rejoin_late  the same, started again only once the host has given its
 #             slot to the computer
 #   rejoin_leave  the same as rejoin, and later the host leaves: the next
@@ -180,6 +182,12 @@ def check(ok, what):
     if not ok:
         failures.append(what)
 
+def by_player(rows):
+    shown = [None] * arena
+    for player, points in rows:
+        if 0 <= player < arena: shown[player] = points
+    return shown
+
 def same_match(machines):
     codes = {i: m[i]["endCode"] for i in machines}
     scores = {i: m[i]["scores"] for i in machines}
@@ -187,6 +195,13 @@ def same_match(machines):
     check(len({tuple(s) for s in scores.values()}) == 1, f"the same scores everywhere: {scores}")
     for i in machines:
         check(m[i]["finished"] and m[i]["settings"]["arena"] == arena, f"machine {i} played a {arena}-player match")
+        # What a player reads: the panel on every frame and on the winner screen.
+        check(m[i]["panelDiffers"] == 0, f"machine {i}'s panel showed other scores on {m[i]['panelDiffers']}"
+              f" of {m[i]['panelFrames']} frames")
+        check(by_player(m[i]["winnerPanel"]) == m[i]["scores"],
+              f"machine {i}'s winner screen shows its scores: {m[i]['winnerPanel']} against {m[i]['scores']}")
+        shown = [points for _, points in m[i]["winnerPanel"]]
+        check(shown == sorted(shown, reverse=True), f"machine {i}'s panel is highest first: {shown}")
 
 def same_records(least_entities, clients=(2, 3), least_whole=100):
     host = m[1]["snapshotHashes"]
@@ -269,6 +284,14 @@ elif scenario == "rejoin":
     check(len(computer) == 1, f"the computer played slot {gone} in between, once: {m[1]['events']}")
     check([e["slot"] for e in person] == [gone], f"the host hands slot {gone} back to a person once: {m[1]['events']}")
     check(m[4]["catchUpMs"] >= 0, "the new process applied a snapshot")
+    # Its first frame already shows what was scored before it came.
+    first = m[4]["firstScores"]
+    check(any(first), f"points were scored before the new process joined: {first}")
+    check(by_player(m[4]["firstPanel"]) == first,
+          f"the new process's first frame shows the scores it was handed: {m[4]['firstPanel']} against {first}")
+    ruler = 2 if host_leaves else 1
+    check(by_player(m[4]["winnerPanel"]) == m[ruler]["scores"],
+          f"the new process's winner screen shows the host's scores: {m[4]['winnerPanel']} against {m[ruler]['scores']}")
     if person:
         print(f"slot {gone} back to a person {person[0]['wall'] - killed} ms after the kill;"
               f" catch-up from the join request to the first applied snapshot: {m[4]['catchUpMs']} ms")

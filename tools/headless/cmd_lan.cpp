@@ -13,6 +13,8 @@
 // snapshot, by its number: as the host wrote them, or as a client's
 // entities held them once it had applied every part, so a test can set
 // them side by side.
+// Also what the score panel showed: on the first match frame, on how many
+// frames it differed from the match's scores, and on the winner screen.
 // It broadcasts, so it refuses to run outside a test network namespace.
 #include <chrono>
 #include <csignal>
@@ -25,6 +27,7 @@
 #include "app/wiring.h"
 #include "config/game_config.h"
 #include "config/match_types.h"
+#include "gfx/scene.h"
 #include "net/network.h"
 #include "net/network_manager.h"
 #include "platform/clock.h"
@@ -78,6 +81,22 @@ void ScriptFrame(int64_t frame) {
   const uint8_t second = (frame / 30) % 2 ? 0x20 : 0x00;
   if (phase == 0) SendFlipperInput(static_cast<uint8_t>(0x10 | second), 255);
   if (phase == 8) SendFlipperInput(second, 255);
+}
+
+// The panel's rows as "[[player, points], ...]", top row first.
+std::string PanelJson(const std::vector<ScoreboardRow>& rows) {
+  std::string text = "[";
+  for (size_t i = 0; i < rows.size(); ++i)
+    text += (i ? ", [" : "[") + std::to_string(rows[i].player) + ", " + std::to_string(rows[i].points) + "]";
+  return text + "]";
+}
+
+// Whether the panel shows exactly the match's scores, each player once.
+bool PanelShowsScores(const std::vector<ScoreboardRow>& rows, int players) {
+  if (static_cast<int>(rows.size()) != players) return false;
+  for (const ScoreboardRow& r : rows)
+    if (r.player < 0 || r.player >= players || r.points != GetScore(static_cast<uint8_t>(r.player))) return false;
+  return true;
 }
 
 int Lan(const headless::Args& args) {
@@ -163,6 +182,9 @@ int Lan(const headless::Args& args) {
   Clock::time_point askedAt = started;
   int64_t catchUpMs = -1;
   int64_t frames = 0, matchFrames = 0;
+  int64_t panelFrames = 0, panelDiffers = 0;
+  std::vector<ScoreboardRow> firstPanel;
+  int32_t firstScores[kMaxPlayers] = {};
   int32_t mode = 1;
   platform::FramePacer pacer(60.0);
   // Far beyond the time limit: a match that cannot end is reported, not waited on.
@@ -213,11 +235,25 @@ int Lan(const headless::Args& args) {
       }
       mode = MatchPass(menu, mm);
       if (mode == 0) break;
+      // The frame just drawn, as a player read it.
+      const std::vector<ScoreboardRow> panel = ShownScoreboard();
+      if (panelFrames == 0) {
+        firstPanel = panel;
+        for (int k = 0; k < kMaxPlayers; ++k) firstScores[k] = GetScore(static_cast<uint8_t>(k));
+      }
+      ++panelFrames;
+      if (!PanelShowsScores(panel, CurrentMatch().arena)) ++panelDiffers;
     }
     pacer.Wait();
     ++frames;
   }
   const int64_t matchMs = Since(begun);
+  // The winner screen's frame: the panel stays up over it.
+  std::vector<ScoreboardRow> winnerPanel;
+  if (mode == 0) {
+    RenderFrame();
+    winnerPanel = ShownScoreboard();
+  }
 
   // Stay a little while, so the last reliable messages (the End above all)
   // are resent until every machine has acknowledged them.
@@ -241,7 +277,12 @@ int Lan(const headless::Args& args) {
   // A joining machine plays the host's settings, not its own options.
   const int players = CurrentMatch().arena;
   for (int k = 0; k < players && k < 8; ++k) std::printf("%s%d", k ? ", " : "", GetScore(static_cast<uint8_t>(k)));
-  std::printf("], \"events\": [");
+  std::printf("], \"firstScores\": [");
+  for (int k = 0; k < players && k < 8; ++k) std::printf("%s%d", k ? ", " : "", firstScores[k]);
+  std::printf("], \"firstPanel\": %s, \"panelFrames\": %lld, \"panelDiffers\": %lld, \"winnerPanel\": %s",
+              PanelJson(firstPanel).c_str(), static_cast<long long>(panelFrames),
+              static_cast<long long>(panelDiffers), PanelJson(winnerPanel).c_str());
+  std::printf(", \"events\": [");
   for (size_t i = 0; i < events.size(); ++i)
     std::printf("%s{\"event\": \"%s\", \"slot\": %d, \"ms\": %lld, \"wall\": %lld, \"kind\": %d}", i ? ", " : "",
                 events[i].what, events[i].slot, static_cast<long long>(events[i].ms),
