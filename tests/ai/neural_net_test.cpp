@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/random.h"
+#include "sim/match/world.h"
 
 namespace QUILO {
 namespace {
