@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/stopwatch.h"
@@ -138,6 +139,8 @@ class GraphicsManager {
   uint32_t refreshRate = 60;
   uint32_t backBufferCount = 2;
   std::vector<TextRecord> textQueue;
+  // Flat plates under this frame's texts (a question asked over the screen).
+  std::vector<std::pair<SpriteRect, ARGB>> plateQueue;
   std::vector<RenderInfo> spriteQueue;
   std::vector<ScorePopup> popupList;
   ParticleSystem particles;

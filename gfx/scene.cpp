@@ -289,7 +289,12 @@ void RenderFrame() {
     DrawHudSprite(gm, underHud, GetTexture(50), SpriteRect{280, -380, 500, -130}, kWhite[0], 0, 0, 0, 0, 0);
   }
 
-  // 8. Queued texts, shown for this one frame.
+  // 8. Queued texts, shown for this one frame, over their plates.
+  for (const auto& [rect, colour] : gm.plateQueue) {
+    const ARGB c[4] = {colour, colour, colour, colour};
+    if (seen) gm.DrawSprite(nullptr, rect, c, 0.0f, 0, 0, 0, 0, 0, false);
+  }
+  gm.plateQueue.clear();
   for (int32_t i = 0; seen && i < gm.queuedTexts && i < static_cast<int32_t>(gm.textQueue.size()); ++i) {
     const TextRecord& t = gm.textQueue[static_cast<size_t>(i)];
     gm.DrawText(t.x, t.y, t.text.c_str(), 0, t.colour, t.size);
@@ -407,6 +412,8 @@ void QueueSprite(RenderInfo info) {
   gm.spriteQueue.push_back(info);
   ++gm.queuedSprites;
 }
+
+void QueuePlate(SpriteRect rect, ARGB colour) { GetGraphicsManager().plateQueue.emplace_back(rect, colour); }
 
 void ShowSplash(int32_t n) { GetGraphicsManager().splashRequested = n; }
 

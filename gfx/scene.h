@@ -17,6 +17,8 @@ void RenderFrame();
 // n players (4, 6, 8) while a match runs, 0 after it.
 void SetMatchPlayers(uint8_t n);
 void QueueSprite(RenderInfo info);
+// A flat rectangle of one colour under this frame's texts, for one frame.
+void QueuePlate(SpriteRect rect, ARGB colour);
 void ShowSplash(int32_t n);
 void ShowSpiralBackground();
 void ToggleScoreboard();

@@ -31,6 +31,10 @@ int32_t GlyphCell(char ch) {
     case '.': return 41;
     case '\'': return 42;
     case '!': return 43;
+    // The questions the game asks, and a set-up's origin in brackets.
+    case '?': return 44;
+    case '(': return 45;
+    case ')': return 46;
     default: break;
   }
   // Outside the font: the same arithmetic the table follows for digits and

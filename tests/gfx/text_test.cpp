@@ -22,8 +22,9 @@ bool IsGlyph(const SpriteCall& c) { return c.cellWidth == 32 && c.cellHeight == 
 TEST(Font, GlyphCells) {
   const std::pair<char, int32_t> cases[] = {{'A', 0}, {'z', 25}, {' ', 26}, {'0', 27}, {'9', 36}, {'+', 37},
                                             {'-', 38}, {',', 39}, {':', 40}, {'.', 41}, {'\'', 42}, {'!', 43},
+                                            {'?', 44}, {'(', 45}, {')', 46},
                                             // Outside the font: the same arithmetic, no meaningful glyph.
-                                            {'#', 35 - 21}, {'?', 63 - 65}, {'_', 95 - 65}};
+                                            {'#', 35 - 21}, {'_', 95 - 65}};
   for (auto [ch, cell] : cases) EXPECT_EQ(GlyphCell(ch), cell) << ch;
 }
 

@@ -17,6 +17,7 @@
 // frames it differed from the match's scores, and on the winner screen.
 // It broadcasts, so it refuses to run outside a test network namespace.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -51,6 +52,11 @@ struct Event {
   int64_t wall;  // milliseconds since the epoch, to set beside a test's own clock
   int kind = -1;  // the controller kind the computer plays the slot with
 };
+
+// SIGUSR1 asks a machine started with --leave-on-signal to leave the match,
+// so a test can time the leave against what it does to the network.
+volatile std::sig_atomic_t leaveSignalled = 0;
+void OnLeaveSignal(int) { leaveSignalled = 1; }
 
 int64_t WallMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -111,6 +117,7 @@ int Lan(const headless::Args& args) {
     return 2;
   }
   const int64_t leaveAfterMs = args.Has("--leave-after") ? args.GetInt("--leave-after", 0) * 1000 : -1;
+  if (args.Has("--leave-on-signal")) std::signal(SIGUSR1, OnLeaveSignal);
   const int64_t lobbyTimeoutMs = args.GetInt("--lobby-timeout", 20000);
   const uint8_t type = static_cast<uint8_t>(args.GetInt("--match-type", 0));
   const uint8_t arena = static_cast<uint8_t>(args.GetInt("--arena", 4));
@@ -220,7 +227,7 @@ int Lan(const headless::Args& args) {
       if (!mm.Waiting()) {
         if (control == "script") ScriptFrame(matchFrames);
         ++matchFrames;
-        if (leaveAfterMs >= 0 && !left && Since(begun) >= leaveAfterMs) {
+        if (!left && ((leaveAfterMs >= 0 && Since(begun) >= leaveAfterMs) || leaveSignalled)) {
           event("leave", GetLocalSlot());
           LeaveLobby();
           left = true;
@@ -302,13 +309,14 @@ int Lan(const headless::Args& args) {
 QUILO_HEADLESS_COMMAND("lan",
                        "host --machines K [--arena 4|6|8] [--match-type T] [--time S] [--seed X] [rule and count options] "
                        "| join, "
-                       "[--control bot|script|idle] [--leave-after S] [--lobby-timeout ms] [--snapshot-hashes] "
+                       "[--control bot|script|idle] [--leave-after S] [--leave-on-signal] [--lobby-timeout ms] [--snapshot-hashes] "
                        "[--host-address A[,B...]]: one machine of a "
                        "LAN match over UDP, to its end; only inside a network namespace",
                        Lan,
                        headless::Options{headless::Word({"host", "join"}), headless::Int("--machines", 1, 7),
                                          headless::Text("--control", {"bot", "script", "idle"}),
-                                         headless::Seconds("--leave-after"), headless::Int("--lobby-timeout", 0, INT32_MAX),
+                                         headless::Seconds("--leave-after"), headless::Flag("--leave-on-signal"),
+                                         headless::Int("--lobby-timeout", 0, INT32_MAX),
                                          headless::Flag("--snapshot-hashes"),
                                          headless::Text("--host-address"),
                                          headless::MatchType("--match-type"), headless::Players("--arena"),
