@@ -302,7 +302,7 @@ void RenderFrame() {
   std::vector<TextRecord>().swap(gm.textQueue);
   gm.queuedTexts = 0;
 
-  // 9. The update draws from the game's generator whether or not anything is shown.
+  // 9. The update draws from the particles' own stream whether or not anything is shown.
   gm.particles.UpdateParticles();
   if (seen) gm.particles.DrawParticles(gm);
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/codes.h"
-#include "core/random.h"
 #include "core/types.h"
 #include "menu/menu_calls.h"
 #include "sim/match/current_match.h"
@@ -65,7 +64,7 @@ void MenuManager::Init() {
   matchTypeCount = static_cast<uint8_t>(GetMatchTypeCount());
   widgets.screen = kScreenSplash;
   InitInput();
-  SeedGameRandom(static_cast<uint32_t>(std::time(nullptr)));
+  random.Seed(static_cast<uint32_t>(std::time(nullptr)));
   LoadMenuDescription(widgets);
   settings = GetMatchSettings(0, 6, 180, 0);
 }
@@ -210,7 +209,7 @@ void MenuManager::ScreenMain(int32_t& result) {
   switch (lastActivated) {
     case kCreateGame:
       if (!transitionActive) {
-        settings.seed = static_cast<uint32_t>(GameRandom());
+        settings.seed = static_cast<uint32_t>(random.Next());
         otherPlayers = 0;
         FadeBackgroundToPlayer(0);
       }
@@ -623,8 +622,8 @@ void MenuManager::ScreenWinner() {
     if (fireworks->Elapsed() > 0) {
       fireworks->Restart();
       EffectDesc e;
-      e.x = static_cast<float>(GameRandom() % 1000 - 500);
-      e.y = static_cast<float>(GameRandom() % 1000 - 500);
+      e.x = static_cast<float>(random.Next() % 1000 - 500);
+      e.y = static_cast<float>(random.Next() % 1000 - 500);
       e.durationMs = 5000.0f;
       e.size1 = 5.0f;
       e.size2 = 5.0f;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/match_settings.h"
+#include "core/random.h"
 #include "core/stopwatch.h"
 #include "menu/menu_widgets.h"
 #include "platform/udp.h"
@@ -40,6 +41,9 @@ class MenuManager {
   MenuWidgets widgets;
 
   // The fields the screens use, in their design order (screen lives in widgets).
+  // The new game's seed and the winner screen's fireworks: the menu's own
+  // stream, seeded from the time of day.
+  RandomStream random;
   uint8_t matchTypeCount = 0;
   uint8_t startingRequested = 0;
   uint8_t fadingOut = 0;
