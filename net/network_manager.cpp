@@ -68,6 +68,7 @@ void NetworkManager::Update() {
   if (state_ == HostPlaying) UpdateMatch();
   if (state_ == HostPlaying) AnnounceRunning();
   UpdateDiscovery();
+  UpdateNames();
   transport_.Flush(slotAddress_, SlotCount());
 }
 
@@ -104,6 +105,9 @@ void NetworkManager::Dispatch(const NetMessage& m) {
     case msg::JoinRunning: OnJoinRunning(m); break;
     case msg::CatchUp: OnCatchUp(m); break;
     case msg::Seat: OnSeat(m); break;
+    case msg::PlayerName: OnPlayerName(m); break;
+    case msg::Roster: OnRoster(m); break;
+    case msg::Chat: OnChat(m); break;
     default: break;  // keep-alives, the wake byte and unknown types only needed their ack
   }
 }
