@@ -16,6 +16,7 @@
 #include "config/match_settings.h"
 #include "core/stopwatch.h"
 #include "menu/menu_widgets.h"
+#include "menu/options_screen.h"
 #include "platform/udp.h"
 
 namespace QUILO {
@@ -68,6 +69,8 @@ class MenuManager {
   int32_t splashImage = 1;
   int32_t splashPhase = 2;
 
+  OptionsScreen options;
+
  private:
 
   int32_t RunScreen();
@@ -78,6 +81,7 @@ class MenuManager {
   void ScreenJoin();
   void ScreenWinner();
   void ScreenCredits();
+  void ScreenOptions();
 
   bool RunSplash();
   // The create and advanced screens: widgets and their setting arrows, then
@@ -114,6 +118,8 @@ class MenuManager {
 std::string TimeLimitText(uint32_t seconds);
 // "Red", "Green", ... for players 0-7, in the colour order of the palette.
 const char* PlayerColourName(int32_t player);
+// "Ana (Red)" for a player whose name is known, else the colour's name.
+std::string PlayerLabel(int32_t player);
 
 // The line when no game is heard: "No games found on eth0 10.0.0.5, wlan0
 // 192.168.1.7", as many interfaces as fit. The font has no slash, so the
