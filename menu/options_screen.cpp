@@ -191,7 +191,7 @@ void OptionsScreen::EditName(const MenuKeys& keys) {
   if (in.KeyPressed(14) && !o.name.empty()) o.name.pop_back();  // Backspace
   // From the controller alone: up and down turn the last letter through the
   // font, right adds a letter, left takes one away.
-  static constexpr const char kCycle[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 +-,:.'!";
+  static constexpr const char kCycle[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 +-,:.'!?()";
   const int32_t cycleLength = static_cast<int32_t>(sizeof kCycle - 1);
   const bool fromPad = typed.empty();
   if (fromPad && (keys.up || keys.down)) {

@@ -50,7 +50,7 @@ for i, r in m.items():
     lines = [(c["slot"], c["text"]) for c in r["chat"]]
     texts = [t for _, t in lines]
     for t in ("one more?", "second", "Hello from Bea", "gg, well played"):
-        check(t in texts or (t == "one more?" and "one more" in texts), f"machine {i} heard {t!r}: {texts}")
+        check(t in texts, f"machine {i} heard {t!r}: {texts}")
     check("third" not in texts, f"machine {i}: the host's third line in a second went out")
     forged = [t for s, t in lines if s == stranger_slot]
     check(forged == ["Hello there friend", "L" * 80, "flood 0", "flood 1"],
