@@ -325,14 +325,16 @@ PlayerControls InputManager::PlayerControlsNow() {
   if ((controlState_ == ControlState::kPlaying || asking) && Enabled()) {
     // One Escape asks; a second, or Return, leaves; any other press plays on
     // (a flipper's press flips as well).
-    if (asking && (ActionPressed(Action::kLeaveMatch) || ActionPressed(Action::kChoose))) {
+    if (typing_) {
+      // The chat line has the keys.
+    } else if (asking && (ActionPressed(Action::kLeaveMatch) || ActionPressed(Action::kChoose))) {
       controlState_ = ControlState::kLeaveRequested;
     } else if (asking && AnyPress()) {
       controlState_ = ControlState::kPlaying;
     } else if (!asking && ActionPressed(Action::kLeaveMatch)) {
       controlState_ = ControlState::kLeaveAsked;
     }
-    const bool right = ActionHeld(Action::kRightFlipper);
+    const bool right = !typing_ && ActionHeld(Action::kRightFlipper);
     if (right && !rightHeld_) {
       AddCommand(c, kFlipperRightUp);
       rightHeld_ = true;
@@ -340,7 +342,7 @@ PlayerControls InputManager::PlayerControlsNow() {
       AddCommand(c, kFlipperRightDown);
       rightHeld_ = false;
     }
-    const bool left = ActionHeld(Action::kLeftFlipper);
+    const bool left = !typing_ && ActionHeld(Action::kLeftFlipper);
     if (left && !leftHeld_) {
       AddCommand(c, kFlipperLeftUp);
       leftHeld_ = true;

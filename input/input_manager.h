@@ -102,6 +102,10 @@ class InputManager {
   // controller button or trigger (kNoPadInput for none). For binding.
   uint8_t FirstKeyPressed() const;
   uint8_t FirstPadInputPressed() const;
+  // While a chat line is typed the keys are text: no flipper moves (a held
+  // one is let go) and Escape does not ask to leave the match.
+  void SetTyping(bool on) { typing_ = on; }
+  bool Typing() const { return typing_; }
 
   MenuKeys MenuKeysNow();
   MouseState MouseStateNow();
@@ -131,6 +135,7 @@ class InputManager {
   bool previousPadInputs_[kPadInputCount] = {};
   bool fullScreenRequested_ = false;
   FlipperBinding flippers_[2] = {DefaultFlipperBinding(0), DefaultFlipperBinding(1)};
+  bool typing_ = false;
 };
 
 bool InitInput();

@@ -8,6 +8,7 @@
 #include "core/random.h"
 #include "core/types.h"
 #include "menu/menu_calls.h"
+#include "menu/chat_box.h"
 #include "menu/options_screen.h"
 #include "sim/match/current_match.h"
 
@@ -82,6 +83,15 @@ void MenuManager::Init() {
 int32_t MenuManager::Frame() {
   lastMouse = GetMouseState();
   lastKeys = GetMenuKeys();
+  // In a lobby (hosting on the create screens, or joined) the chat line
+  // takes the keys first.
+  const int32_t s = widgets.screen;
+  const LobbyState lobby = Network().State();
+  const bool inLobby = !transitionActive && !fadingOut &&
+                       (((s == kScreenCreate || s == kScreenAdvanced) && lobby == Hosting) ||
+                        (s == kScreenJoin && joinedSlot != 255 && lobby == Joined));
+  if (inLobby) GameChat().Frame(ChatPlace::kLobby, &lastKeys);
+  else GameChat().Close();
   int32_t result = 0;
   startDelayMs = MenuStartDelayMs();
   const uint32_t d = startDelayMs;
