@@ -331,7 +331,7 @@ void RenderFrame() {
   }
 
   // 9. Particles before the texts: a winner's fireworks go off behind the
-  // result, not over it. The update draws from the game's generator whether
+  // result, not over it. The update draws from the particles' own stream whether
   // or not anything is shown.
   gm.particles.UpdateParticles();
   if (seen) gm.particles.DrawParticles(gm);
@@ -360,13 +360,18 @@ void RenderFrame() {
     }
   }
 
-  // 11. Scoreboard: the entries are sorted in place, so points are always
-  // credited by player, never by row.
+  // 11. Scoreboard: the rows are sorted in place, so points are always
+  // read by player, never by row.
+  const int32_t rows = gm.scoreboardRows > 8 ? 8 : gm.scoreboardRows;
+  if (gm.scoreTable)
+    for (int32_t k = 0; k < rows; ++k) {
+      const int32_t player = gm.scores[k].player;
+      gm.scores[k].points = player >= 0 && player < kMaxPlayers ? gm.scoreTable[player] : 0;
+    }
+  SortScoreboard(gm.scores, rows);
   if (gm.scoreboardVisible) {
     const HudPanel& panel = hud.scores;
     DrawHudSprite(gm, underHud, GetTexture(32), panel.Rect(), kWhite[0], 0, 0, 0, 0, 0);
-    const int32_t rows = gm.scoreboardRows > 8 ? 8 : gm.scoreboardRows;
-    SortScoreboard(gm.scores, rows);
     // Totals no smaller than 10: a row of a shrunk panel still holds one.
     const int32_t size = panel.Size(16, 10), labelSize = panel.Size(12, 8);
     for (int32_t k = 0; seen && k < rows; ++k) {
@@ -414,7 +419,12 @@ void RenderFrame() {
                   kDigitSeeThrough);
   }
 
-  // 13. The screen fade keeps its final alpha until the next fade replaces it.
+  // 13. The screen fade keeps its final alpha until the next fade replaces
+  // it; a fade away from the colour ends all but clear (alpha 2, at most two
+  // levels of any pixel), and a layer over the whole screen for that costs
+  // more than anything else in the frame: once over, it is no longer drawn.
+  if (gm.fadeActive && !gm.fadeToColour && gm.fadeClock.Elapsed() >= gm.fadeDurationMs)
+    gm.fadeActive = false;
   if (gm.fadeActive) {
     const uint32_t alpha = FadeAlpha(gm.fadeClock.Elapsed(), gm.fadeDurationMs, gm.fadeToColour);
     if (!gm.fadeTextureTried) {
@@ -443,6 +453,16 @@ void MarkScoreboard(int32_t localPlayer, uint8_t winnerBits) {
   gm.markedLocalPlayer = localPlayer;
   gm.markedWinners = winnerBits;
 }
+
+std::vector<ScoreboardRow> ShownScoreboard() {
+  const GraphicsManager& gm = GetGraphicsManager();
+  const int32_t rows = gm.scoreboardRows > 8 ? 8 : gm.scoreboardRows;
+  std::vector<ScoreboardRow> shown;
+  for (int32_t k = rows - 1; k >= 0; --k) shown.push_back({gm.scores[k].player, gm.scores[k].points});
+  return shown;
+}
+
+void ShowScoreTable(const int32_t* scores) { GetGraphicsManager().scoreTable = scores; }
 
 void SetMatchPlayers(uint8_t n) {
   GraphicsManager& gm = GetGraphicsManager();

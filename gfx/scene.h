@@ -6,6 +6,7 @@
 // state the match and the menu set beforehand through the calls below;
 // queued sprites, texts and background requests last one frame.
 #include <cstdint>
+#include <vector>
 
 #include "core/types.h"
 #include "gfx/graphics.h"
@@ -22,6 +23,9 @@ void QueuePlate(SpriteRect rect, ARGB colour);
 void ShowSplash(int32_t n);
 void ShowSpiralBackground();
 void ToggleScoreboard();
+// The table the score panel reads from the next frame on: the match's
+// scores, one per player index (nullptr: the rows keep their points).
+void ShowScoreTable(const int32_t* scores);
 // 1 = leading; shown enlarged for a second after every change.
 void SetPlacing(uint8_t placing);
 void StartScreenFade(uint32_t durationMs, bool toColour, ARGB colour);
@@ -37,6 +41,13 @@ struct HudText {
 HudText MatchClockPlace();
 // The panels as the last frame placed them.
 const HudLayout& LastHudLayout();
+// The score panel's rows as the last frame laid them out, top row first:
+// what a player reads there (whether or not anything was drawn).
+struct ScoreboardRow {
+  int32_t player = 0;
+  int32_t points = 0;
+};
+std::vector<ScoreboardRow> ShownScoreboard();
 
 // The sprite rectangle of a record: each bound truncated on its own.
 SpriteRect RenderInfoRect(const RenderInfo& info);

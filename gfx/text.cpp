@@ -180,12 +180,6 @@ void GraphicsManager::AddPopup(const ScorePopup& popup) {
     popupList.push_back(popup);
     ++livePopups;
   }
-  // Credited even when there is no room to show it.
-  for (ScorePopup& e : scores)
-    if (e.player == popup.player) {
-      e.points += popup.points;
-      break;
-    }
 }
 
 PopupPose PopupPoseAt(int32_t y, uint32_t elapsedMs, uint32_t durationMs) {

@@ -68,6 +68,9 @@ void MatchManager::SetUpMatch() {
   leaveRequested = false;
   setUp = true;
   ResetScores();
+  // The panel shows the world's scores themselves: an award, a catch-up's
+  // scores or a new host's all show on the next frame.
+  ShowScoreTable(ActiveWorld().scores);
   countdown = 5;
 
   const int32_t n = settings.arena;

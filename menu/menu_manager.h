@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "config/match_settings.h"
+#include "core/random.h"
 #include "core/stopwatch.h"
 #include "menu/menu_widgets.h"
+#include "menu/options_screen.h"
 #include "platform/udp.h"
 
 namespace QUILO {
@@ -40,6 +42,9 @@ class MenuManager {
   MenuWidgets widgets;
 
   // The fields the screens use, in their design order (screen lives in widgets).
+  // The new game's seed and the winner screen's fireworks: the menu's own
+  // stream, seeded from the time of day.
+  RandomStream random;
   uint8_t matchTypeCount = 0;
   uint8_t startingRequested = 0;
   uint8_t fadingOut = 0;
@@ -74,6 +79,8 @@ class MenuManager {
   int32_t splashImage = 1;
   int32_t splashPhase = 2;
 
+  OptionsScreen options;
+
  private:
 
   int32_t RunScreen();
@@ -84,6 +91,7 @@ class MenuManager {
   void ScreenJoin();
   void ScreenWinner();
   void ScreenCredits();
+  void ScreenOptions();
 
   bool RunSplash();
   // "Quit QUILO?" over the main screen: the arrows move between Yes and No,
@@ -126,6 +134,8 @@ class MenuManager {
 std::string TimeLimitText(uint32_t seconds);
 // "Red", "Green", ... for players 0-7, in the colour order of the palette.
 const char* PlayerColourName(int32_t player);
+// "Ana (Red)" for a player whose name is known, else the colour's name.
+std::string PlayerLabel(int32_t player);
 
 // The line when no game is heard: "No games found on eth0 10.0.0.5, wlan0
 // 192.168.1.7", as many interfaces as fit. The font has no slash, so the
