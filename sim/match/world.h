@@ -6,9 +6,9 @@
 //
 // The simulation's code finds the world it works on as the active world
 // (EntityRegistry::Instance, GetPhysicsWorld, CurrentMatch, the score table
-// and the simulation's generator all read it). A process starts with one
-// default world active; ActiveWorldScope makes another the active one for a
-// stretch of work and puts the previous one back.
+// and the simulation's generator all read it). Each thread starts with a
+// default world of its own active; ActiveWorldScope makes another the active
+// one of its thread for a stretch of work and puts the previous one back.
 #include <cstdint>
 #include <memory>
 
