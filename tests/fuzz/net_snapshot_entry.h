@@ -43,7 +43,7 @@ class SnapshotFuzzArena {
     SetCurrentMatch(m);
     EntityRegistry::Instance().Clear();
     BuildArena(ActiveWorld(), m, ArenaTuning{});
-    GetPhysicsWorld().Initialise();
+    ActiveWorld().physics.Initialise();
     list_ = RegistryReplicatedEntities();
   }
 
@@ -56,7 +56,7 @@ class SnapshotFuzzArena {
     ApplySnapshot(m, list_);
     if (runFrame) {
       WorldDirector(ActiveWorld()).Step();
-      GetPhysicsWorld().Step(0.016f);
+      ActiveWorld().physics.Step(0.016f);
     }
     uint8_t out[256];
     for (const ReplicatedEntity& e : list_) e.entity->WriteState(out);

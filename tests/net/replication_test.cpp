@@ -141,13 +141,13 @@ TEST_F(ReplicationTest, ClientHoldsTheHostsRecordsAfterEveryPartOfTheLargestMatc
     SeedGameRandom(m.seed);
     ASSERT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
     ASSERT_GE(RegistryReplicatedEntities().size(), c.atLeast);
-    GetPhysicsWorld().Initialise();
+    ActiveWorld().physics.Initialise();
     ArenaDirector director(registry());
     for (int frame = 0; frame < 600; ++frame) {
       if (frame % 20 == 0) registry().FlipperCommand(frame / 20 % 8, frame / 10 % 2, frame % 40 == 0);
       director.Step();
       platform::AdvanceVirtualClock(16);
-      GetPhysicsWorld().Step(0.016f);
+      ActiveWorld().physics.Step(0.016f);
     }
     const ReplicatedList hostList = RegistryReplicatedEntities();
     const auto host = Records(hostList);

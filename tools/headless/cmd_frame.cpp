@@ -160,7 +160,7 @@ int Frame(const headless::Args& args) {
     SetCurrentMatch(m);
     EntityRegistry::Instance().Clear();
     BuildArena(ActiveWorld(), m, ArenaTuning{});
-    PhysicsWorld::Instance().Initialise();
+    ActiveWorld().physics.Initialise();
     ResetScores();
     SetViewAngle(LocalViewAngle(players, view));
     // The backdrop shows the colour the running fade started from: fade
@@ -189,7 +189,7 @@ int Frame(const headless::Args& args) {
     if (scene == "arena" && f > 0) {
       // The running match's order: the arena AI, then one physics step.
       WorldDirector(ActiveWorld()).Step();
-      PhysicsWorld::Instance().Step(0.016f);
+      ActiveWorld().physics.Step(0.016f);
     }
     RenderFrame();
     if (f + 1 < frames) platform::AdvanceVirtualClock(16);
