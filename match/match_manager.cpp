@@ -72,6 +72,7 @@ void MatchManager::SetUpMatch() {
   // The panel shows the world's scores themselves: an award, a catch-up's
   // scores or a new host's all show on the next frame.
   ShowScoreTable(world_.scores);
+  ShowArena(&world_.registry);
   countdown = 5;
 
   const int32_t n = settings.arena;

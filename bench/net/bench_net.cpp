@@ -154,7 +154,7 @@ void BM_MatchTraffic(benchmark::State& state) {
   EntityRegistry::Instance().Clear();
   SetCurrentMatch(s);
   BuildArena(ActiveWorld(), s, ArenaTuning{});
-  const ReplicatedList list = RegistryReplicatedEntities();
+  const ReplicatedList list = RegistryReplicatedEntities(ActiveWorld().registry);
   // Ten seconds of play first: a freshly built arena holds much out of play,
   // whose records are shorter than in a running match.
   ActiveWorld().physics.Initialise();

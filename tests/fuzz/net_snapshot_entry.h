@@ -44,7 +44,7 @@ class SnapshotFuzzArena {
     EntityRegistry::Instance().Clear();
     BuildArena(ActiveWorld(), m, ArenaTuning{});
     ActiveWorld().physics.Initialise();
-    list_ = RegistryReplicatedEntities();
+    list_ = RegistryReplicatedEntities(ActiveWorld().registry);
   }
 
   void Feed(const uint8_t* data, size_t size, bool runFrame = true) {

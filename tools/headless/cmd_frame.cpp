@@ -158,10 +158,13 @@ int Frame(const headless::Args& args) {
       headless::ApplyMatchOptions(args, m);
     }
     SetCurrentMatch(m);
-    EntityRegistry::Instance().Clear();
-    BuildArena(ActiveWorld(), m, ArenaTuning{});
-    ActiveWorld().physics.Initialise();
+    MatchWorld& world = ActiveWorld();
+    world.registry.Clear();
+    BuildArena(world, m, ArenaTuning{});
+    world.physics.Initialise();
     ResetScores();
+    ShowArena(&world.registry);
+    ShowScoreTable(world.scores);
     SetViewAngle(LocalViewAngle(players, view));
     // The backdrop shows the colour the running fade started from: fade
     // twice and let the second finish, as a match a while in shows it.
