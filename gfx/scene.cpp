@@ -370,7 +370,12 @@ void RenderFrame() {
                   512, kDigitSeeThrough);
   }
 
-  // 13. The screen fade keeps its final alpha until the next fade replaces it.
+  // 13. The screen fade keeps its final alpha until the next fade replaces
+  // it; a fade away from the colour ends all but clear (alpha 2, at most two
+  // levels of any pixel), and a layer over the whole screen for that costs
+  // more than anything else in the frame: once over, it is no longer drawn.
+  if (gm.fadeActive && !gm.fadeToColour && gm.fadeClock.Elapsed() >= gm.fadeDurationMs)
+    gm.fadeActive = false;
   if (gm.fadeActive) {
     const uint32_t alpha = FadeAlpha(gm.fadeClock.Elapsed(), gm.fadeDurationMs, gm.fadeToColour);
     if (!gm.fadeTextureTried) {

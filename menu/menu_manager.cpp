@@ -7,6 +7,8 @@
 #include "core/codes.h"
 #include "core/types.h"
 #include "menu/menu_calls.h"
+#include "menu/chat_box.h"
+#include "menu/options_screen.h"
 #include "sim/match/current_match.h"
 
 namespace QUILO {
@@ -18,6 +20,7 @@ enum : int32_t {
   kJoinGame = 20,
   kCredits = 21,
   kQuitGame = 22,
+  kOptions = 33,
   kNoButton = 38,
   kReturnToMenu = 39,
   kStartGame = 40,
@@ -45,6 +48,12 @@ constexpr int32_t kSmallestText = 12;
 
 }  // namespace
 
+std::string PlayerLabel(int32_t player) {
+  const std::string name = Network().SlotName(player);
+  if (name.empty()) return PlayerColourName(player);
+  return std::string(name).append(" (").append(PlayerColourName(player)).append(")");
+}
+
 const char* PlayerColourName(int32_t player) {
   static constexpr const char* kNames[8] = {"Red", "Green", "Blue", "Yellow", "Dark Grey", "Violet", "Cyan",
                                             "Brown"};
@@ -67,11 +76,21 @@ void MenuManager::Init() {
   random.Seed(static_cast<uint32_t>(std::time(nullptr)));
   LoadMenuDescription(widgets);
   settings = GetMatchSettings(0, 6, 180, 0);
+  ApplyOptions(CurrentOptions());
 }
 
 int32_t MenuManager::Frame() {
   lastMouse = GetMouseState();
   lastKeys = GetMenuKeys();
+  // In a lobby (hosting on the create screens, or joined) the chat line
+  // takes the keys first.
+  const int32_t s = widgets.screen;
+  const LobbyState lobby = Network().State();
+  const bool inLobby = !transitionActive && !fadingOut &&
+                       (((s == kScreenCreate || s == kScreenAdvanced) && lobby == Hosting) ||
+                        (s == kScreenJoin && joinedSlot != 255 && lobby == Joined));
+  if (inLobby) GameChat().Frame(ChatPlace::kLobby, &lastKeys);
+  else GameChat().Close();
   int32_t result = 0;
   startDelayMs = MenuStartDelayMs();
   const uint32_t d = startDelayMs;
@@ -110,6 +129,7 @@ int32_t MenuManager::RunScreen() {
     case kScreenAdvanced: ScreenAdvanced(); break;
     case kScreenWinner: ScreenWinner(); break;
     case kScreenCredits: ScreenCredits(); break;
+    case kScreenOptions: ScreenOptions(); break;
     default: ScreenJoin(); break;
   }
   if (widgets.screen != kScreenQuit) DrawCursor(lastMouse);
@@ -233,6 +253,10 @@ void MenuManager::ScreenMain(int32_t& result) {
       break;
     case kCredits:
       Transition(kScreenMain, kScreenCredits, &first);
+      break;
+    case kOptions:
+      if (!transitionActive) options.Enter();
+      Transition(kScreenMain, kScreenOptions, &first);
       break;
     case kQuitGame:
       quitAsked = true;
@@ -569,7 +593,7 @@ void MenuManager::QueueNoGamesLine(bool onMainScreen) {
     noGamesText = NoGamesText(platform::ListeningInterfaces(MenuInterfaces()));
   }
   if (onMainScreen)
-    QueueCentredText(0, -290, noGamesText.c_str(), 14, kWhite, 0);
+    QueueCentredText(0, -365, noGamesText.c_str(), 14, kWhite, 0);
   else
     QueueText(-330, 150, noGamesText.c_str(), 0, kWhite, 14);
 }
@@ -654,7 +678,7 @@ void MenuManager::QueueResultMarks() {
   x += 24 * static_cast<int32_t>(label.size());
   for (size_t i = 0; i < winners.size(); ++i) {
     if (winners[i] < 8) winnerBits = static_cast<uint8_t>(winnerBits | (1u << winners[i]));
-    std::string name = PlayerColourName(winners[i]);
+    std::string name = PlayerLabel(winners[i]);
     if (i + 1 < winners.size()) name += ",";
     QueueTextWithLightHalo(x, 115, name.c_str(), PlayerColour(winners[i]), 24);
     x += 24 * static_cast<int32_t>(name.size() + 1);
@@ -667,6 +691,27 @@ void MenuManager::QueueResultMarks() {
                       PlayerColour(shownLocalPlayer), 24);
   }
   MarkScoreboard(shownLocalPlayer < 8 ? shownLocalPlayer : -1, winnerBits);
+}
+
+void MenuManager::ScreenOptions() {
+  if (transitionActive) {
+    bool first = false;
+    if (Transition(kScreenOptions, kScreenMain, &first)) FadeBackgroundTo(kGrey);
+    return;
+  }
+  // The screen's own rows take the keys; the button only when it has the
+  // focus, and nothing (not even Escape) while a key or a name is awaited.
+  MenuKeys widgetKeys{};
+  if (options.KeysForWidgets()) widgetKeys = lastKeys;
+  else if (!options.Capturing() && !options.EditingName()) widgetKeys.back = lastKeys.back;
+  const MouseState widgetMouse = options.Capturing() || options.EditingName() ? MouseState{} : lastMouse;
+  lastActivated = UpdateWidgets(widgets, widgetMouse, widgetKeys, lastAction);
+  DrawRisingButton(widgets);
+  if (options.Frame(lastKeys, lastMouse, lastActivated == kReturnToMenu)) {
+    SaveCurrentOptions();
+    bool first = false;
+    Transition(kScreenOptions, kScreenMain, &first);
+  }
 }
 
 void MenuManager::ScreenCredits() {

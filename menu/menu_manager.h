@@ -17,6 +17,7 @@
 #include "core/random.h"
 #include "core/stopwatch.h"
 #include "menu/menu_widgets.h"
+#include "menu/options_screen.h"
 #include "platform/udp.h"
 
 namespace QUILO {
@@ -78,6 +79,8 @@ class MenuManager {
   int32_t splashImage = 1;
   int32_t splashPhase = 2;
 
+  OptionsScreen options;
+
  private:
 
   int32_t RunScreen();
@@ -88,6 +91,7 @@ class MenuManager {
   void ScreenJoin();
   void ScreenWinner();
   void ScreenCredits();
+  void ScreenOptions();
 
   bool RunSplash();
   // "Quit QUILO?" over the main screen: the arrows move between Yes and No,
@@ -130,6 +134,8 @@ class MenuManager {
 std::string TimeLimitText(uint32_t seconds);
 // "Red", "Green", ... for players 0-7, in the colour order of the palette.
 const char* PlayerColourName(int32_t player);
+// "Ana (Red)" for a player whose name is known, else the colour's name.
+std::string PlayerLabel(int32_t player);
 
 // The line when no game is heard: "No games found on eth0 10.0.0.5, wlan0
 // 192.168.1.7", as many interfaces as fit. The font has no slash, so the

@@ -105,9 +105,10 @@ void NetworkManager::RequestJoin(uint32_t hostAddress) {
   Queue(joinRunningAsked_ ? msg::JoinRunning : msg::JoinRequest, hostAddress, nullptr, 0);
 }
 
-void NetworkManager::SendStart(const MatchSettings& s) {
+void NetworkManager::SendStart(const MatchSettings& asked) {
   if (state_ == HostStarting || state_ == ClientStarting) return;
   if (state_ != Hosting) BecomeHost();
+  const MatchSettings s = WithCountsHeld(asked);
   playerCount_ = s.arena;
   uint8_t p[kMaxPayload] = {};
   SerialiseMatchSettings(s, p);
@@ -171,7 +172,7 @@ bool NetworkManager::ReadAnnounce(const uint8_t* p, size_t length, MatchSettings
   }
   if (length != 2 + kMatchSettingsSize) return false;
   s = ParseMatchSettings(p + 2);
-  return ValidArena(s.arena);
+  return ValidArena(s.arena) && CountsWithinBounds(s);
 }
 
 NetworkManager::DiscoveredGame& NetworkManager::Discover(uint32_t host) {
@@ -260,6 +261,14 @@ void NetworkManager::OnStart(const NetMessage& m) {
   const MatchSettings s = ParseMatchSettings(m.payload);
   if (!ValidArena(s.arena) || m.length != kMatchSettingsSize + 4 * (s.arena - 1)) return;
   if (state_ == Joined && localSlot_ >= s.arena) return;  // no place for us in it
+  if (state_ == Joined && !CountsWithinBounds(s)) {
+    // More than this game builds in a frame, and built otherwise than the
+    // host builds it the match would part: this machine stays out of it.
+    Queue(msg::Leave, m.address, nullptr, 0);
+    state_ = Idle;
+    if (hooks_.onJoinResult) hooks_.onJoinResult(255);
+    return;
+  }
 
   catchUpScoresPending_ = false;
   for (int i = 1; i < kSlots; ++i)
@@ -488,6 +497,12 @@ void NetworkManager::OnCatchUp(const NetMessage& m) {
   if (!ValidArena(s.arena) || m.length != 2 + kMatchSettingsSize + 8 * s.arena + 8) return;
   const uint8_t slot = m.payload[0], host = m.payload[1];
   if (slot >= s.arena || host >= s.arena || slot == host) return;
+  if (!CountsWithinBounds(s)) {
+    joinRunningAsked_ = false;
+    Queue(msg::Leave, m.address, nullptr, 0);
+    if (hooks_.onJoinResult) hooks_.onJoinResult(255);
+    return;
+  }
 
   joinRunningAsked_ = false;
   localSlot_ = slot;

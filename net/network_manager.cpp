@@ -73,6 +73,7 @@ void NetworkManager::Update() {
   if (state_ == HostPlaying) AnnounceRunning();
   UpdateClosing();
   UpdateDiscovery();
+  UpdateNames();
   transport_.Flush(slotAddress_, SlotCount());
 }
 
@@ -109,6 +110,9 @@ void NetworkManager::Dispatch(const NetMessage& m) {
     case msg::JoinRunning: OnJoinRunning(m); break;
     case msg::CatchUp: OnCatchUp(m); break;
     case msg::Seat: OnSeat(m); break;
+    case msg::PlayerName: OnPlayerName(m); break;
+    case msg::Roster: OnRoster(m); break;
+    case msg::Chat: OnChat(m); break;
     case msg::ScoreTable: OnScoreTable(m); break;
     default: break;  // keep-alives, the wake byte and unknown types only needed their ack
   }

@@ -4,6 +4,8 @@
 // (Network(), and the free functions of net/network.h); tests and tools may
 // run several in one process, wired together through their transports' taps.
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,6 +39,18 @@ struct GameListEntry {
 };
 
 constexpr int kSlots = 8;
+
+// Names and chat (net/players.cpp).
+constexpr size_t kMaxPlayerName = 16;
+constexpr size_t kMaxChatText = 80;
+// Messages a machine may send in any second; more are dropped.
+constexpr int kChatPerSecond = 2;
+
+struct ChatLine {
+  uint8_t slot = 0;
+  std::string text;
+  uint32_t atMs = 0;  // networkClock when it arrived
+};
 
 class NetworkManager {
  public:
@@ -81,6 +95,23 @@ class NetworkManager {
   uint8_t GetLocalSlot() const { return localSlot_; }
   uint32_t GetTimeLeft() const;
   uint8_t RemotePlayerCount() const;
+
+  // Names: this machine's player's (empty: none, the colour's stands for
+  // it), and every slot's as the host last told them (empty where none is
+  // known: a slot nobody holds, or a machine of the first wire).
+  void SetLocalName(const std::string& name);
+  const std::string& LocalName() const { return localName_; }
+  std::string SlotName(int slot) const;
+  // Chat: sends a line to every machine of the lobby or the match. False,
+  // with the reason in `refusal`, when it cannot go (nothing to send, no
+  // lobby, more than kChatPerSecond this second).
+  bool SendChat(const std::string& text, std::string* refusal = nullptr);
+  // Lines received (this machine's own included), oldest first; the menu
+  // and the match show the recent ones. At most kChatKept are kept.
+  static constexpr size_t kChatKept = 64;
+  const std::deque<ChatLine>& ChatLog() const { return chatLog_; }
+  // Every line received since the last call (tools report them all).
+  std::vector<ChatLine> TakeNewChat();
 
   // Match.
   void ReportAward(uint8_t player, Vec2 place, int32_t points, uint8_t force);
@@ -135,6 +166,14 @@ class NetworkManager {
   void OnJoinRunning(const NetMessage& m);
   void OnCatchUp(const NetMessage& m);
   void OnSeat(const NetMessage& m);
+  void OnPlayerName(const NetMessage& m);
+  void OnRoster(const NetMessage& m);
+  void OnChat(const NetMessage& m);
+  // Each Update: a host tells every slot the names when they changed, a
+  // client tells its host its own name when it has not yet.
+  void UpdateNames();
+  // Whether `slot` may send another line now (and counts it when so).
+  bool ChatAllowed(uint8_t slot);
   void OnScoreTable(const NetMessage& m);
 
   // Announce payload of `s` (7 or 58 bytes) at `out`; returns its length.
@@ -194,6 +233,16 @@ class NetworkManager {
   void CallEndMatch(uint8_t code);
   void CallAddController(uint8_t slot);
   void RefreshNoRemotePlayers();
+
+  std::string localName_;
+  std::string slotNames_[kSlots];
+  std::string rosterSent_;        // the last Roster's payload, with who held each slot
+  uint32_t nameSentTo_ = 0;       // the host told our name, and which name
+  std::string nameSent_;
+  std::deque<ChatLine> chatLog_;
+  std::vector<ChatLine> newChat_;
+  // The times of the last lines from each slot, and (last) of our own sends.
+  std::deque<uint32_t> chatTimes_[kSlots + 1];
 
   NetworkHooks hooks_;
   Transport transport_;

@@ -27,12 +27,14 @@ Pinball::Pinball() = default;
 Pinball::Pinball(float x, float y, bool isAlive) : position(x, y), alive(isAlive ? 1 : 0) {}
 
 void Pinball::Revive(int32_t player) {
+  ++BodyPlacements();
   owner = player;
   alive = 1;
   velocity = {};
 }
 
 void Pinball::Kill() {
+  ++BodyPlacements();
   alive = 0;
   if (EntityRegistry::Instance().CountAlivePinballs() == 0) sim_out::EndMatchAll(kEndNoPinball);
 }

@@ -44,6 +44,32 @@ TEST(ScreenFade, AlphaIsClampedAndHeld) {
   EXPECT_TRUE(last.rotateWithView);
 }
 
+// A fade to the colour holds its layer for good; a fade away from it stops
+// drawing one once over (it would only tint every pixel by alpha 2).
+TEST(ScreenFade, OnlyAFadeToTheColourOutlivesItsDuration) {
+  for (const bool toColour : {true, false}) {
+    GraphicsManager& gm = FreshGraphics();
+    StartScreenFade(750, toColour, 0x00000000);
+    SpriteRecorder rec(gm);
+    auto fadeLayers = [&] {
+      rec.calls.clear();
+      RenderFrame();
+      int n = 0;
+      for (const SpriteCall& c : rec.calls) n += Is(c, {-1000, -1000, 1000, 1000}) ? 1 : 0;
+      return n;
+    };
+    platform::AdvanceVirtualClock(740);
+    EXPECT_EQ(fadeLayers(), 1) << toColour;
+    platform::AdvanceVirtualClock(10);
+    EXPECT_EQ(fadeLayers(), toColour ? 1 : 0) << toColour;
+    platform::AdvanceVirtualClock(5000);
+    EXPECT_EQ(fadeLayers(), toColour ? 1 : 0) << toColour;
+    // A new fade brings the layer back.
+    StartScreenFade(750, false, 0x00000000);
+    EXPECT_EQ(fadeLayers(), 1) << toColour;
+  }
+}
+
 TEST(Scene, SplashShowsForOneFrame) {
   GraphicsManager& gm = FreshGraphics();
   ShowSplash(1);

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/config/temp_folder.h"
+#include "tests/temp_folder.h"
 #include "tests/tools/run_headless.h"
 
 namespace {
