@@ -275,7 +275,8 @@ void RenderFrame() {
   // entity's colour blend, which its replicated state carries.
   // Where each lies on the screen is kept for the HUD drawn over them.
   std::vector<ScreenBox> underHud;
-  for (oGraphics* e : EntityRegistry::Instance().DrawingList()) {
+  const std::vector<oGraphics*> drawn = gm.drawnArena ? gm.drawnArena->DrawingList() : std::vector<oGraphics*>{};
+  for (oGraphics* e : drawn) {
     const RenderInfo info = e->GetRenderInfo();
     if (!seen) continue;
     DrawRecord(gm, info, true);
@@ -405,6 +406,8 @@ std::vector<ScoreboardRow> ShownScoreboard() {
 }
 
 void ShowScoreTable(const int32_t* scores) { GetGraphicsManager().scoreTable = scores; }
+
+void ShowArena(EntityRegistry* arena) { GetGraphicsManager().drawnArena = arena; }
 
 void SetMatchPlayers(uint8_t n) {
   GraphicsManager& gm = GetGraphicsManager();

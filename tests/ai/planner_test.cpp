@@ -14,6 +14,7 @@
 #include "sim/outward.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
+#include "sim/match/world.h"
 
 namespace QUILO {
 namespace {
@@ -32,8 +33,8 @@ TEST(PlannerTest, AheadFollowsThePhysicsStepOfAFreeBall) {
   const Vec2 start(-40.0f, -60.0f), velocity(90.0f, 35.0f);
   ASSERT_TRUE(reg.AddPinball(Pinball(start.x, start.y, true)));
   reg.Pinballs()[0].SetVelocity(velocity);
-  GetPhysicsWorld().Initialise(100.0f, 0.1f);
-  for (int k = 0; k < 30; ++k) GetPhysicsWorld().Step(0.016f);
+  ActiveWorld().physics.Initialise(100.0f, 0.1f);
+  for (int k = 0; k < 30; ++k) ActiveWorld().physics.Step(0.016f);
   const Vec2 stepped = reg.Pinballs()[0].GetPosition();
   reg.Clear();
 
@@ -57,8 +58,8 @@ TEST(PlannerTest, AheadBouncesOffAWallAsThePhysicsStepDoes) {
   const Vec2 start(20.0f, -50.0f), velocity(250.0f, 20.0f);
   ASSERT_TRUE(reg.AddPinball(Pinball(start.x, start.y, true)));
   reg.Pinballs()[0].SetVelocity(velocity);
-  GetPhysicsWorld().Initialise(100.0f, 0.1f);
-  for (int k = 0; k < 30; ++k) GetPhysicsWorld().Step(0.016f);
+  ActiveWorld().physics.Initialise(100.0f, 0.1f);
+  for (int k = 0; k < 30; ++k) ActiveWorld().physics.Step(0.016f);
   const Vec2 stepped = reg.Pinballs()[0].GetPosition();
 
   // The arena's walls as the registry holds them, and the same wall given.

@@ -86,12 +86,12 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
   ShareForecasts(bots);
   if (!BuildArena(ActiveWorld(), settings, ArenaTuningFromSettings())) return result;
   const FloatPair gd = GetGravityAndDrag();
-  GetPhysicsWorld().Initialise(gd.first, gd.second);
+  ActiveWorld().physics.Initialise(gd.first, gd.second);
 
   const uint64_t frames = static_cast<uint64_t>(o.matchSeconds) * 1000 / kStepMs;
   for (uint64_t f = 0; f < frames && !g_ended; ++f) {
     WorldDirector(ActiveWorld()).Step();
-    GetPhysicsWorld().Step(kStepSeconds);
+    ActiveWorld().physics.Step(kStepSeconds);
     for (BotController& b : bots) b.Update(ActiveWorld().registry);
     platform::AdvanceVirtualClock(kStepMs);
   }
