@@ -179,6 +179,30 @@ void ClearBackBuffer(uint32_t argb) {
   SDL_SetRenderDrawBlendMode(g_device.renderer, SDL_BLENDMODE_BLEND);
 }
 
+Texture* CreateLayerTexture(bool opaque) {
+  if (!g_device.renderer) return nullptr;
+  SDL_Texture* tex = SDL_CreateTexture(g_device.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                       g_device.width, g_device.height);
+  if (!tex) return nullptr;
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  // Drawn over the back buffer one texel to a pixel: nothing to filter.
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+  Texture* t = new Texture;
+  t->width = g_device.width;
+  t->height = g_device.height;
+  t->levelCount = 1;
+  t->opaque = opaque;
+  t->opaqueRadius = opaque ? 0.5f * static_cast<float>(std::min(t->width, t->height)) : 0.0f;
+  t->levels.push_back(tex);
+  return t;
+}
+
+void DrawInto(Texture* layer) {
+  if (!g_device.renderer) return;
+  SDL_Texture* into = layer && !layer->levels.empty() ? static_cast<SDL_Texture*>(layer->levels[0]) : g_device.target;
+  SDL_SetRenderTarget(g_device.renderer, into);
+}
+
 int32_t ChooseMipLevel(const Texture& texture, const RenderVertex q[4]) {
   const int32_t count = texture.levelCount;
   if (count <= 1) return 0;

@@ -62,6 +62,13 @@ Texture* CreateTexture(std::vector<Image> levels);
 Texture* CreateTextureShape(int32_t width, int32_t height, int32_t levelCount);
 
 void ClearBackBuffer(uint32_t argb);
+// A texture the size of the back buffer that draws can be sent into
+// (DrawInto) and that is then drawn like any other, marked opaque when its
+// maker covers it whole; sampled texel for texel. Null on the None device.
+Texture* CreateLayerTexture(bool opaque);
+// Sends the draws and clears that follow into `layer` (one that
+// CreateLayerTexture made), or back into the back buffer for null.
+void DrawInto(Texture* layer);
 // The mip level is chosen from the quad's size on the screen against the
 // texels it covers: floor(log2(texels / pixels)) on its more reduced side.
 // A null texture draws the quad in its vertex colours. Triangles 0-1-2 and
