@@ -40,6 +40,9 @@ struct Texture {
   // The largest disc about the image's centre, in level-0 texels, inside
   // which every texel is opaque (0 when the centre texel is not).
   float opaqueRadius = 0.0f;
+  // The box, in texture coordinates, outside which every level-0 texel is
+  // fully transparent: a quad that maps the whole texture is drawn cut to it.
+  float contentU0 = 0.0f, contentV0 = 0.0f, contentU1 = 1.0f, contentV1 = 1.0f;
 };
 
 // Creates the one device of the process (a second call replaces nothing and
