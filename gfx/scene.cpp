@@ -6,6 +6,7 @@
 
 #include "gfx/text.h"
 #include "gfx/textures.h"
+#include "platform/render.h"
 #include "sim/entities/interfaces.h"
 #include "sim/registry/registry.h"
 
@@ -223,9 +224,27 @@ void RenderFrame() {
                               (gm.backgroundFrom >> 24) == 0xFF;
   const bool backdropIsBlack = backdropCovers && (gm.backgroundFrom & 0x00FFFFFFu) == 0;
 
+  // On a device that draws and with nobody watching the calls, a covering
+  // backdrop and the floor are one layer made ahead (4); nothing under it
+  // needs a clear.
+  bool composed = backdropCovers && !gm.spriteObserver && gm.deviceReady && platform::RenderDeviceDraws();
+  if (composed && gm.groundLayer &&
+      (gm.groundLayer->width != platform::BackBufferWidth() || gm.groundLayer->height != platform::BackBufferHeight()))
+    gm.groundLayer = nullptr;  // made for another back buffer's size
+  if (composed && !gm.groundLayer) {
+    gm.groundLayer = platform::CreateLayerTexture(true);
+    gm.groundValid = false;
+  }
+  composed = composed && gm.groundLayer;
+
   // 2.
-  if (backdropIsBlack) gm.BeginFrameClearedTo(0xFF000000);
-  else gm.BeginFrame();
+  if (composed) {
+    // The layer covers every pixel.
+  } else if (backdropIsBlack) {
+    gm.BeginFrameClearedTo(0xFF000000);
+  } else {
+    gm.BeginFrame();
+  }
   gm.layerHidden = backdropCovers;
 
   // 3. At most one full-screen background, for this frame only.
@@ -250,7 +269,18 @@ void RenderFrame() {
     ARGB c[4];
     Fill(c, gm.backgroundFrom);
     const ARGB floorTint = LerpColour(0xFFD0D0D0, gm.backgroundFrom, 0.45f);
-    gm.layerHidden = backdropIsBlack;
+    GraphicsManager::GroundKey key{gm.backdropTexture, GetTexture(floorIndex), gm.backgroundFrom, floorTint,
+                                   floorIndex, platform::BackBufferWidth(), platform::BackBufferHeight()};
+    const bool intoLayer = composed && !(gm.groundValid && gm.groundKey == key);
+    const bool skip = composed && !intoLayer;
+    if (intoLayer) {
+      platform::DrawInto(gm.groundLayer);
+      // What the frame's own clear gave the backdrop's hole and a black one.
+      platform::ClearBackBuffer(backdropIsBlack ? 0xFF000000 : gm.BackgroundColour());
+      gm.groundKey = key;
+      gm.groundValid = true;
+    }
+    gm.layerHidden = backdropIsBlack || skip;
     // The floor's opaque middle hides the backdrop there: leave it undrawn.
     if ((floorTint >> 24) == 0xFF) {
       gm.holeRadius = OpaqueDiscRadius(GetTexture(floorIndex), floorRect);
@@ -259,9 +289,17 @@ void RenderFrame() {
     }
     gm.DrawSprite(gm.backdropTexture, SpriteRect{-512, -384, 512, 384}, c, 0.0f, 0, 0, 0, 0, 0, false);
     gm.holeRadius = 0.0f;
-    gm.layerHidden = false;
+    gm.layerHidden = skip;
     Fill(c, floorTint);
     gm.DrawSprite(GetTexture(floorIndex), floorRect, c, floorAngle, 0, 0, 0, 0, 0, false);
+    gm.layerHidden = false;
+    if (intoLayer) platform::DrawInto(nullptr);
+    if (composed) {
+      const float w = static_cast<float>(gm.groundLayer->width), h = static_cast<float>(gm.groundLayer->height);
+      const platform::RenderVertex whole[4] = {
+          {0, 0, 0xFFFFFFFF, 0, 0}, {w, 0, 0xFFFFFFFF, 1, 0}, {w, h, 0xFFFFFFFF, 1, 1}, {0, h, 0xFFFFFFFF, 0, 1}};
+      platform::DrawQuad(gm.groundLayer, whole);
+    }
   }
 
   // 5. Queued sprites (menu widgets), in screen coordinates.
