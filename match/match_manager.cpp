@@ -164,7 +164,8 @@ bool MatchManager::AwardPoints(uint8_t player, Vec2 place, int32_t points) {
 MatchPhase MatchManager::Update() {
   char clock[6];
   MatchClockText(GetTimeLeft(), clock);
-  QueueText(-448, -339, clock, 0, 0xFFFFFFFF, 26);
+  const HudText at = MatchClockPlace();
+  QueueText(at.x, at.y, clock, 0, 0xFFFFFFFF, at.size);
 
   if (waiting) return MatchPhase::Waiting;
   if (matchOver) return MatchPhase::Over;
