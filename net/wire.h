@@ -66,6 +66,13 @@
 //                   then time left (ms, u32), then the snapshot number (u32).
 //   Seat            0x63, reliable, length 5, host to every slot: 0 slot,
 //                   1-4 the address that now plays it (u32, 0 = the computer).
+//   ComputerLevel   0x2B, unreliable, length 1, sent by a host after each
+//                   Announce and AnnounceRunning, to the same address: 0 the
+//                   level of its computer players (0 Easy, 1 Normal, 2 Hard,
+//                   3 Expert). A later build may send more bytes; a
+//                   machine reads the first and ignores the rest. After the
+//                   answer to a GameQuery only while both together are no
+//                   longer than the query's payload.
 #include <cstddef>
 #include <cstdint>
 
@@ -97,12 +104,15 @@ constexpr uint8_t AnnounceRunning = 0x25;  // '%'
 constexpr uint8_t JoinRunning = 0x61;      // 'a'
 constexpr uint8_t CatchUp = 0x62;          // 'b'
 constexpr uint8_t Seat = 0x63;             // 'c'
+constexpr uint8_t ComputerLevel = 0x2B;    // '+'
 }  // namespace msg
 
 constexpr size_t kMaxDatagram = 1024;
 constexpr size_t kMaxPayload = 255;
 
 constexpr uint8_t kGameQueryVersion = 1;
+// A ComputerLevel message on the wire: type, length, level.
+constexpr uint8_t kComputerLevelBytes = 3;
 // The longest answer's payload: an AnnounceRunning of a custom game.
 constexpr uint8_t kGameQueryLength = 63;
 
