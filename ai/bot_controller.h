@@ -70,6 +70,11 @@ struct LevelLimits {
 };
 LevelLimits LimitsOfLevel(uint8_t level);
 
+class BotController;
+// The look-ahead players among `bots` (one match's) forecast each ball once
+// a frame between them rather than once each.
+void ShareForecasts(std::vector<BotController>& bots);
+
 class BotController {
  public:
   // `numbers`, when given, stand in for the file the kind would read (the

@@ -7,7 +7,7 @@
 #include <locale>
 #include <sstream>
 
-#include "core/random.h"
+#include "sim/match/world.h"
 #include "platform/files.h"
 
 namespace QUILO {

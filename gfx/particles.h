@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/random.h"
 #include "core/stopwatch.h"
 #include "sim/outward.h"
 
@@ -60,6 +61,9 @@ class ParticleSystem {
   std::array<std::array<Particle, kParticlesPerSlot>, kSlots> particles{};
   std::array<EffectSlot, kSlots> slots{};
   int32_t activeEffects = 0;
+  // Where particles fly and how they look: a stream of their own, so that
+  // drawing or not never moves the match's generator.
+  RandomStream random;
 
  private:
   void Spawn(EffectSlot& slot, Particle& p);

@@ -289,7 +289,12 @@ void RenderFrame() {
     DrawHudSprite(gm, underHud, GetTexture(50), SpriteRect{280, -380, 500, -130}, kWhite[0], 0, 0, 0, 0, 0);
   }
 
-  // 8. Queued texts, shown for this one frame.
+  // 8. Queued texts, shown for this one frame, over their plates.
+  for (const auto& [rect, colour] : gm.plateQueue) {
+    const ARGB c[4] = {colour, colour, colour, colour};
+    if (seen) gm.DrawSprite(nullptr, rect, c, 0.0f, 0, 0, 0, 0, 0, false);
+  }
+  gm.plateQueue.clear();
   for (int32_t i = 0; seen && i < gm.queuedTexts && i < static_cast<int32_t>(gm.textQueue.size()); ++i) {
     const TextRecord& t = gm.textQueue[static_cast<size_t>(i)];
     gm.DrawText(t.x, t.y, t.text.c_str(), 0, t.colour, t.size);
@@ -297,7 +302,7 @@ void RenderFrame() {
   std::vector<TextRecord>().swap(gm.textQueue);
   gm.queuedTexts = 0;
 
-  // 9. The update draws from the game's generator whether or not anything is shown.
+  // 9. The update draws from the particles' own stream whether or not anything is shown.
   gm.particles.UpdateParticles();
   if (seen) gm.particles.DrawParticles(gm);
 
@@ -311,12 +316,17 @@ void RenderFrame() {
     }
   }
 
-  // 11. Scoreboard: the entries are sorted in place, so points are always
-  // credited by player, never by row.
+  // 11. Scoreboard: the rows are sorted in place, so points are always
+  // read by player, never by row.
+  const int32_t rows = gm.scoreboardRows > 8 ? 8 : gm.scoreboardRows;
+  if (gm.scoreTable)
+    for (int32_t k = 0; k < rows; ++k) {
+      const int32_t player = gm.scores[k].player;
+      gm.scores[k].points = player >= 0 && player < kMaxPlayers ? gm.scoreTable[player] : 0;
+    }
+  SortScoreboard(gm.scores, rows);
   if (gm.scoreboardVisible) {
     DrawHudSprite(gm, underHud, GetTexture(32), SpriteRect{-500, 115, -244, 371}, kWhite[0], 0, 0, 0, 0, 0);
-    const int32_t rows = gm.scoreboardRows > 8 ? 8 : gm.scoreboardRows;
-    SortScoreboard(gm.scores, rows);
     for (int32_t k = 0; seen && k < rows; ++k) {
       const std::string text = FormatPoints(gm.scores[k].points, false);
       const int32_t y = 20 * (k - rows) + 292;
@@ -359,7 +369,12 @@ void RenderFrame() {
                   512, kDigitSeeThrough);
   }
 
-  // 13. The screen fade keeps its final alpha until the next fade replaces it.
+  // 13. The screen fade keeps its final alpha until the next fade replaces
+  // it; a fade away from the colour ends all but clear (alpha 2, at most two
+  // levels of any pixel), and a layer over the whole screen for that costs
+  // more than anything else in the frame: once over, it is no longer drawn.
+  if (gm.fadeActive && !gm.fadeToColour && gm.fadeClock.Elapsed() >= gm.fadeDurationMs)
+    gm.fadeActive = false;
   if (gm.fadeActive) {
     const uint32_t alpha = FadeAlpha(gm.fadeClock.Elapsed(), gm.fadeDurationMs, gm.fadeToColour);
     if (!gm.fadeTextureTried) {
@@ -381,6 +396,16 @@ void MarkScoreboard(int32_t localPlayer, uint8_t winnerBits) {
   gm.markedWinners = winnerBits;
 }
 
+std::vector<ScoreboardRow> ShownScoreboard() {
+  const GraphicsManager& gm = GetGraphicsManager();
+  const int32_t rows = gm.scoreboardRows > 8 ? 8 : gm.scoreboardRows;
+  std::vector<ScoreboardRow> shown;
+  for (int32_t k = rows - 1; k >= 0; --k) shown.push_back({gm.scores[k].player, gm.scores[k].points});
+  return shown;
+}
+
+void ShowScoreTable(const int32_t* scores) { GetGraphicsManager().scoreTable = scores; }
+
 void SetMatchPlayers(uint8_t n) {
   GraphicsManager& gm = GetGraphicsManager();
   gm.matchPlayers = n;
@@ -392,6 +417,8 @@ void QueueSprite(RenderInfo info) {
   gm.spriteQueue.push_back(info);
   ++gm.queuedSprites;
 }
+
+void QueuePlate(SpriteRect rect, ARGB colour) { GetGraphicsManager().plateQueue.emplace_back(rect, colour); }
 
 void ShowSplash(int32_t n) { GetGraphicsManager().splashRequested = n; }
 

@@ -5,9 +5,10 @@
 #include <string>
 
 #include "core/codes.h"
-#include "core/random.h"
 #include "core/types.h"
 #include "menu/menu_calls.h"
+#include "menu/chat_box.h"
+#include "menu/options_screen.h"
 #include "sim/match/current_match.h"
 
 namespace QUILO {
@@ -19,6 +20,7 @@ enum : int32_t {
   kJoinGame = 20,
   kCredits = 21,
   kQuitGame = 22,
+  kOptions = 33,
   kNoButton = 38,
   kReturnToMenu = 39,
   kStartGame = 40,
@@ -42,10 +44,17 @@ constexpr ARGB kFadeWhite = 0x00FFFFFF;
 std::string Number(int32_t v) { return FormatPoints(v, false); }
 
 constexpr const char* kCustomName = "Custom";
+constexpr int32_t kSmallestText = 12;
 // The setting the create screen's third pair of arrows steps.
 constexpr const char* kLevelAction = "level";
 
 }  // namespace
+
+std::string PlayerLabel(int32_t player) {
+  const std::string name = Network().SlotName(player);
+  if (name.empty()) return PlayerColourName(player);
+  return std::string(name).append(" (").append(PlayerColourName(player)).append(")");
+}
 
 const char* PlayerColourName(int32_t player) {
   static constexpr const char* kNames[8] = {"Red", "Green", "Blue", "Yellow", "Dark Grey", "Violet", "Cyan",
@@ -66,14 +75,24 @@ void MenuManager::Init() {
   matchTypeCount = static_cast<uint8_t>(GetMatchTypeCount());
   widgets.screen = kScreenSplash;
   InitInput();
-  SeedGameRandom(static_cast<uint32_t>(std::time(nullptr)));
+  random.Seed(static_cast<uint32_t>(std::time(nullptr)));
   LoadMenuDescription(widgets);
   settings = GetMatchSettings(0, 6, 180, 0);
+  ApplyOptions(CurrentOptions());
 }
 
 int32_t MenuManager::Frame() {
   lastMouse = GetMouseState();
   lastKeys = GetMenuKeys();
+  // In a lobby (hosting on the create screens, or joined) the chat line
+  // takes the keys first.
+  const int32_t s = widgets.screen;
+  const LobbyState lobby = Network().State();
+  const bool inLobby = !transitionActive && !fadingOut &&
+                       (((s == kScreenCreate || s == kScreenAdvanced) && lobby == Hosting) ||
+                        (s == kScreenJoin && joinedSlot != 255 && lobby == Joined));
+  if (inLobby) GameChat().Frame(ChatPlace::kLobby, &lastKeys);
+  else GameChat().Close();
   int32_t result = 0;
   startDelayMs = MenuStartDelayMs();
   const uint32_t d = startDelayMs;
@@ -91,6 +110,8 @@ int32_t MenuManager::Frame() {
   } else {
     result = RunScreen();
   }
+  // A screen that has just opened has its focus from the first frame.
+  if (!transitionActive) KeepFocusOnScreen(widgets);
   return result;
 }
 
@@ -110,6 +131,7 @@ int32_t MenuManager::RunScreen() {
     case kScreenAdvanced: ScreenAdvanced(); break;
     case kScreenWinner: ScreenWinner(); break;
     case kScreenCredits: ScreenCredits(); break;
+    case kScreenOptions: ScreenOptions(); break;
     default: ScreenJoin(); break;
   }
   if (widgets.screen != kScreenQuit) DrawCursor(lastMouse);
@@ -191,7 +213,13 @@ void MenuManager::ScreenMain(int32_t& result) {
   auto games = GetGameList();
   for (MenuButton& b : widgets.buttons) {
     if (b.screen != kScreenMain) continue;
-    b.state = (b.id == kJoinGame && games.empty()) ? Disabled : Normal;
+    if (b.id == kJoinGame && games.empty()) b.state = Disabled;
+    else if (b.state == Disabled) b.state = Normal;
+  }
+  if (quitAsked) {
+    DrawWidgets(widgets);
+    RunQuitQuestion(result);
+    return;
   }
   // Join Game stays greyed while no game is heard; the line under it then
   // tells a silent network from one that hears no host.
@@ -203,7 +231,7 @@ void MenuManager::ScreenMain(int32_t& result) {
   switch (lastActivated) {
     case kCreateGame:
       if (!transitionActive) {
-        settings.seed = static_cast<uint32_t>(GameRandom());
+        settings.seed = static_cast<uint32_t>(random.Next());
         otherPlayers = 0;
         FadeBackgroundToPlayer(0);
       }
@@ -228,21 +256,73 @@ void MenuManager::ScreenMain(int32_t& result) {
     case kCredits:
       Transition(kScreenMain, kScreenCredits, &first);
       break;
+    case kOptions:
+      if (!transitionActive) options.Enter();
+      Transition(kScreenMain, kScreenOptions, &first);
+      break;
     case kQuitGame:
-      widgets.screen = kScreenQuit;
-      result = 2;
+      quitAsked = true;
+      quitYesFocused = false;
+      questionMouse = lastMouse;
       break;
     default:
       break;
   }
 }
 
-void MenuManager::SetJoinButtons(bool joined) {
-  // While joined only Leave works; otherwise browsing and joining do.
+void MenuManager::RunQuitQuestion(int32_t& result) {
+  struct Answer {
+    const char* text;
+    int32_t x;
+    bool yes;
+  };
+  static constexpr Answer kAnswers[] = {{"Yes", -90, true}, {"No", 90, false}};
+  constexpr int32_t kAnswerY = -20, kHalfW = 70, kHalfH = 28;
+  const bool mouseUsed = lastMouse.cursorX != questionMouse.cursorX || lastMouse.cursorY != questionMouse.cursorY ||
+                         lastMouse.leftReleased != questionMouse.leftReleased;
+  questionMouse = lastMouse;
+  const Answer* clicked = nullptr;
+  for (const Answer& a : kAnswers) {
+    const bool inside = lastMouse.cursorX >= a.x - kHalfW && lastMouse.cursorX <= a.x + kHalfW &&
+                        lastMouse.cursorY >= kAnswerY - kHalfH && lastMouse.cursorY <= kAnswerY + kHalfH;
+    if (inside && mouseUsed) quitYesFocused = a.yes;
+    if (inside && lastMouse.leftReleased) clicked = &a;
+  }
+  if (lastKeys.left || lastKeys.right || lastKeys.up || lastKeys.down) quitYesFocused = !quitYesFocused;
+  bool answered = false, yes = false;
+  if (clicked) {
+    answered = true;
+    yes = clicked->yes;
+  } else if (lastKeys.back) {
+    answered = true;
+  } else if (lastKeys.select) {
+    answered = true;
+    yes = quitYesFocused;
+  }
+  if (answered) {
+    quitAsked = false;
+    if (yes) {
+      widgets.screen = kScreenQuit;
+      result = 2;
+    }
+    return;
+  }
+  QueuePlate(SpriteRect{-260, -70, 260, 110}, 0xE0000000);
+  QueueCentredText(0, 55, "Quit QUILO?", 32, kWhite, 0);
+  for (const Answer& a : kAnswers) {
+    const bool focused = a.yes == quitYesFocused;
+    if (focused) QueuePlate(SpriteRect{a.x - kHalfW, kAnswerY - kHalfH, a.x + kHalfW, kAnswerY + kHalfH}, 0xFF5A5A5A);
+    QueueCentredText(a.x, kAnswerY, a.text, 24, focused ? 0xFFFFE040 : 0xFFB0B0B0, 0);
+  }
+}
+
+void MenuManager::SetJoinButtons(bool joined, size_t games) {
   for (MenuButton& b : widgets.buttons) {
     if (b.screen != kScreenJoin) continue;
-    if (b.id == kPreviousGame || b.id == kNextGame || b.id == kJoinGame2) {
-      b.state = joined ? Disabled : Normal;
+    if (b.id == kPreviousGame || b.id == kNextGame) {
+      b.state = joined || games < 2 ? Disabled : Normal;
+    } else if (b.id == kJoinGame2) {
+      b.state = joined || games == 0 ? Disabled : Normal;
     } else if (b.id == kLeaveGame) {
       b.state = joined ? Normal : Disabled;
     }
@@ -260,7 +340,13 @@ void MenuManager::QueueCreateTexts(const MatchSettings& s, bool withLobbyTexts) 
   const bool custom = s.matchType == CustomMatchType;
   // Values set one by one have no match type: the name says so, and the
   // description gives the values START GAME plays.
-  QueueCentredText(0, 60, custom ? kCustomName : GetMatchTypeName(s.matchType).c_str(), 24, kWhite, 0);
+  if (custom) {
+    // Smaller, to stay between the match type's arrows.
+    const std::string name = std::string(kCustomName) + " (from " + GetMatchTypeName(customFrom) + ")";
+    QueueCentredText(0, 60, name.c_str(), 16, kWhite, 0);
+  } else {
+    QueueCentredText(0, 60, GetMatchTypeName(s.matchType).c_str(), 24, kWhite, 0);
+  }
   const std::vector<std::string> lines =
       custom ? std::vector<std::string>{Number(s.pointLimit) + " Points, " + Number(s.pinballs) + " Pinballs, " +
                                             Number(s.bumpers) + " Bumpers",
@@ -277,8 +363,9 @@ void MenuManager::QueueCreateTexts(const MatchSettings& s, bool withLobbyTexts) 
   else joined = Number(otherPlayers) + " other players have joined.";
   QueueText(-330, 150, joined.c_str(), 0, kWhite, 16);
   // Black on the dark spiral: a light shadow makes the small lines read.
-  QueueTextWithLightShadow(-330, 110, "Wait for players to join, then press START GAME.", kBlackText, 10);
-  QueueTextWithLightShadow(-330, 95, "Adjust settings below.", kBlackText, 10);
+  // Size 12 is the least the menus use for anything a player must read.
+  QueueTextWithLightShadow(-330, 112, "Wait for players to join, then press START GAME.", kBlackText, kSmallestText);
+  QueueTextWithLightShadow(-330, 95, "Adjust settings below.", kBlackText, kSmallestText);
 }
 
 void MenuManager::QueueAdvancedTexts() {
@@ -291,8 +378,8 @@ void MenuManager::QueueAdvancedTexts() {
 }
 
 void MenuManager::QueueLevelTexts(uint8_t level) {
-  QueueCentredText(300, 165, "Computer players", 10, kWhite, 0);
-  QueueCentredText(300, 135, ComputerLevelName(level), 18, kWhite, 0);
+  QueueCentredText(380, 165, "Computer players", kSmallestText, kWhite, 0);
+  QueueCentredText(380, 135, ComputerLevelName(level), 18, kWhite, 0);
 }
 
 void MenuManager::RunSettingWidgets() {
@@ -362,6 +449,7 @@ void MenuManager::ScreenCreate() {
     case kAdvancedSettings:
       // A custom match goes back to the advanced screen with its values.
       if (!transitionActive && settings.matchType != CustomMatchType) {
+        customFrom = settings.matchType;
         settings = GetMatchSettings(settings.matchType, settings.arena, settings.timeLimit, settings.seed);
       }
       advancedVisited = true;
@@ -382,6 +470,11 @@ void MenuManager::ScreenAdvanced() {
   switch (lastActivated) {
     case kReturnToCreate:
       backToCreateEnded = Transition(kScreenAdvanced, kScreenCreate, &first);
+      // The create screen's heading is the button that first led to it.
+      if (first) {
+        for (int32_t i = 0; i < static_cast<int32_t>(widgets.buttons.size()); ++i)
+          if (widgets.buttons[i].screen == kScreenMain && widgets.buttons[i].id == kCreateGame) widgets.risingButton = i;
+      }
       break;
     case kReturnToMenu:
       if (!transitionActive) {
@@ -442,9 +535,9 @@ void MenuManager::ScreenJoin() {
     joinedSlot = 255;
     this->OnJoinResult(255);
   }
-  SetJoinButtons(joinedSlot != 255);
-
   games = GetGameList();
+  SetJoinButtons(joinedSlot != 255, games.size());
+
   const MatchSettings* found = nullptr;
   const GameListEntry* entry = nullptr;
   for (const auto& g : games) {
@@ -514,7 +607,7 @@ void MenuManager::QueueNoGamesLine(bool onMainScreen) {
     noGamesText = NoGamesText(platform::ListeningInterfaces(MenuInterfaces()));
   }
   if (onMainScreen)
-    QueueCentredText(0, -290, noGamesText.c_str(), 14, kWhite, 0);
+    QueueCentredText(0, -365, noGamesText.c_str(), 14, kWhite, 0);
   else
     QueueText(-330, 150, noGamesText.c_str(), 0, kWhite, 14);
 }
@@ -542,7 +635,14 @@ std::string NoGamesText(const std::vector<platform::NetInterface>& listening) {
 
 void MenuManager::ScreenWinner() {
   lastActivated = UpdateWidgets(widgets, lastMouse, lastKeys, lastAction);
-  if (winners.empty()) {
+  if (winners.empty() && shownEndCode == kEndLocalLeft) {
+    QueueText(-172, 272, "You left the match", 0, 0x99000000, 32);
+    QueueText(-175, 275, "You left the match", 0, 0xCCFFFFFF, 32);
+    const std::string rank = "Your rank was " + Number(placing);
+    QueueText(-172, 172, rank.c_str(), 0, 0x99000000, 32);
+    QueueText(-175, 175, rank.c_str(), 0, 0xCCFFFFFF, 32);
+    MarkScoreboard(shownLocalPlayer < 8 ? shownLocalPlayer : -1, 0);
+  } else if (winners.empty()) {
     const char* reason = shownEndCode == kEndLostHost    ? "Lost contact with server"
                          : shownEndCode == kEndHostEnded ? "Server ended game early"
                                                          : "An unknown error occured";
@@ -560,8 +660,8 @@ void MenuManager::ScreenWinner() {
     if (fireworks->Elapsed() > 0) {
       fireworks->Restart();
       EffectDesc e;
-      e.x = static_cast<float>(GameRandom() % 1000 - 500);
-      e.y = static_cast<float>(GameRandom() % 1000 - 500);
+      e.x = static_cast<float>(random.Next() % 1000 - 500);
+      e.y = static_cast<float>(random.Next() % 1000 - 500);
       e.durationMs = 5000.0f;
       e.size1 = 5.0f;
       e.size2 = 5.0f;
@@ -592,7 +692,7 @@ void MenuManager::QueueResultMarks() {
   x += 24 * static_cast<int32_t>(label.size());
   for (size_t i = 0; i < winners.size(); ++i) {
     if (winners[i] < 8) winnerBits = static_cast<uint8_t>(winnerBits | (1u << winners[i]));
-    std::string name = PlayerColourName(winners[i]);
+    std::string name = PlayerLabel(winners[i]);
     if (i + 1 < winners.size()) name += ",";
     QueueTextWithLightHalo(x, 115, name.c_str(), PlayerColour(winners[i]), 24);
     x += 24 * static_cast<int32_t>(name.size() + 1);
@@ -605,6 +705,27 @@ void MenuManager::QueueResultMarks() {
                       PlayerColour(shownLocalPlayer), 24);
   }
   MarkScoreboard(shownLocalPlayer < 8 ? shownLocalPlayer : -1, winnerBits);
+}
+
+void MenuManager::ScreenOptions() {
+  if (transitionActive) {
+    bool first = false;
+    if (Transition(kScreenOptions, kScreenMain, &first)) FadeBackgroundTo(kGrey);
+    return;
+  }
+  // The screen's own rows take the keys; the button only when it has the
+  // focus, and nothing (not even Escape) while a key or a name is awaited.
+  MenuKeys widgetKeys{};
+  if (options.KeysForWidgets()) widgetKeys = lastKeys;
+  else if (!options.Capturing() && !options.EditingName()) widgetKeys.back = lastKeys.back;
+  const MouseState widgetMouse = options.Capturing() || options.EditingName() ? MouseState{} : lastMouse;
+  lastActivated = UpdateWidgets(widgets, widgetMouse, widgetKeys, lastAction);
+  DrawRisingButton(widgets);
+  if (options.Frame(lastKeys, lastMouse, lastActivated == kReturnToMenu)) {
+    SaveCurrentOptions();
+    bool first = false;
+    Transition(kScreenOptions, kScreenMain, &first);
+  }
 }
 
 void MenuManager::ScreenCredits() {
@@ -653,13 +774,9 @@ void MenuManager::ShowWinners(const std::vector<uint8_t>& list, uint8_t p) {
 }
 
 void MenuManager::ShowMatchAborted(uint8_t code) {
+  // A player who left sees the standings as they stood, as after any other
+  // broken-off match.
   winners.clear();
-  if (code == kEndLocalLeft) {
-    ToggleScoreboard();
-    widgets.screen = kScreenMain;
-    FadeBackgroundTo(kGrey);
-    return;
-  }
   widgets.screen = kScreenWinner;
   shownEndCode = code;
 }

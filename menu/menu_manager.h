@@ -15,8 +15,10 @@
 
 #include "config/computer_level.h"
 #include "config/match_settings.h"
+#include "core/random.h"
 #include "core/stopwatch.h"
 #include "menu/menu_widgets.h"
+#include "menu/options_screen.h"
 #include "platform/udp.h"
 
 namespace QUILO {
@@ -41,6 +43,9 @@ class MenuManager {
   MenuWidgets widgets;
 
   // The fields the screens use, in their design order (screen lives in widgets).
+  // The new game's seed and the winner screen's fireworks: the menu's own
+  // stream, seeded from the time of day.
+  RandomStream random;
   uint8_t matchTypeCount = 0;
   uint8_t startingRequested = 0;
   uint8_t fadingOut = 0;
@@ -66,10 +71,18 @@ class MenuManager {
   int32_t lastActivated = -1;
   bool transitionActive = false;
   bool advancedVisited = false;
+  // The match type a custom set-up started from, named beside "Custom".
+  uint8_t customFrom = 0;
+
+  // QUIT GAME asks first; the answer that is focused when it opens is No.
+  bool quitAsked = false;
+  bool quitYesFocused = false;
 
   // Splash state: image 1, phase 2 at first; its stopwatch starts on first use.
   int32_t splashImage = 1;
   int32_t splashPhase = 2;
+
+  OptionsScreen options;
 
  private:
 
@@ -81,8 +94,13 @@ class MenuManager {
   void ScreenJoin();
   void ScreenWinner();
   void ScreenCredits();
+  void ScreenOptions();
 
   bool RunSplash();
+  // "Quit QUILO?" over the main screen: the arrows move between Yes and No,
+  // Return or a click answers, Escape means No.
+  void RunQuitQuestion(int32_t& result);
+  MouseState questionMouse{};
   // The create and advanced screens: widgets and their setting arrows, then
   // the lobby announced every 100 ms on the screen's own stopwatch.
   void RunSettingWidgets();
@@ -97,7 +115,9 @@ class MenuManager {
   void QueueLevelTexts(uint8_t level);
   void QueueAdvancedTexts();
   void QueueResultMarks();
-  void SetJoinButtons(bool joined);
+  // While joined only Leave works; otherwise browsing needs two games and
+  // joining one heard.
+  void SetJoinButtons(bool joined, size_t games = 2);
   // Counts the 3 s without a game heard, on whichever screen lists games.
   void NoteGamesHeard(bool any);
   // Left-aligned with the join screen's texts, or centred under the main
@@ -119,6 +139,8 @@ class MenuManager {
 std::string TimeLimitText(uint32_t seconds);
 // "Red", "Green", ... for players 0-7, in the colour order of the palette.
 const char* PlayerColourName(int32_t player);
+// "Ana (Red)" for a player whose name is known, else the colour's name.
+std::string PlayerLabel(int32_t player);
 
 // The line when no game is heard: "No games found on eth0 10.0.0.5, wlan0
 // 192.168.1.7", as many interfaces as fit. The font has no slash, so the

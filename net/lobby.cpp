@@ -127,9 +127,10 @@ void NetworkManager::RequestJoin(uint32_t hostAddress) {
   Queue(joinRunningAsked_ ? msg::JoinRunning : msg::JoinRequest, hostAddress, nullptr, 0);
 }
 
-void NetworkManager::SendStart(const MatchSettings& s) {
+void NetworkManager::SendStart(const MatchSettings& asked) {
   if (state_ == HostStarting || state_ == ClientStarting) return;
   if (state_ != Hosting) BecomeHost();
+  const MatchSettings s = WithCountsHeld(asked);
   playerCount_ = s.arena;
   uint8_t p[kMaxPayload] = {};
   SerialiseMatchSettings(s, p);
@@ -193,7 +194,7 @@ bool NetworkManager::ReadAnnounce(const uint8_t* p, size_t length, MatchSettings
   }
   if (length != 2 + kMatchSettingsSize) return false;
   s = ParseMatchSettings(p + 2);
-  return ValidArena(s.arena);
+  return ValidArena(s.arena) && CountsWithinBounds(s);
 }
 
 NetworkManager::DiscoveredGame& NetworkManager::Discover(uint32_t host) {
@@ -282,6 +283,14 @@ void NetworkManager::OnStart(const NetMessage& m) {
   const MatchSettings s = ParseMatchSettings(m.payload);
   if (!ValidArena(s.arena) || m.length != kMatchSettingsSize + 4 * (s.arena - 1)) return;
   if (state_ == Joined && localSlot_ >= s.arena) return;  // no place for us in it
+  if (state_ == Joined && !CountsWithinBounds(s)) {
+    // More than this game builds in a frame, and built otherwise than the
+    // host builds it the match would part: this machine stays out of it.
+    Queue(msg::Leave, m.address, nullptr, 0);
+    state_ = Idle;
+    if (hooks_.onJoinResult) hooks_.onJoinResult(255);
+    return;
+  }
 
   catchUpScoresPending_ = false;
   for (int i = 1; i < kSlots; ++i)
@@ -317,6 +326,10 @@ void NetworkManager::PrepareMatch(const MatchSettings& s, bool begun) {
   deferredBegin_ = begun;
   deferredEnd_ = kEndNone;
   deferredScores_.clear();
+  scoreChanges_ = 0;
+  closing_ = false;
+  offeredAny_ = false;
+  for (int i = 0; i < kSlots; ++i) closingHeard_[i] = closingAwaited_[i] = false;
 }
 
 void NetworkManager::OnBegin(const NetMessage& m) {
@@ -336,6 +349,25 @@ void NetworkManager::TakeOver() {
   for (int i = 0; i < SlotCount(); ++i)
     if (slotAddress_[i] == 0) CallAddController(static_cast<uint8_t>(i));
   noRemotePlayers_ = RemotePlayerCount() == 0 ? 1 : 0;
+  // The old host's last Scores may have reached some machines and not
+  // others; from here on every machine holds this machine's table.
+  QueueScoreTable(0, kBroadcastAddress);
+}
+
+int NetworkManager::Successor() const {
+  const uint32_t host = slotAddress_[hostSlot_ < kSlots ? hostSlot_ : 0];
+  for (int i = 0; i < kSlots; ++i)
+    if (slotAddress_[i] != 0 && slotAddress_[i] != host) return i;
+  return -1;
+}
+
+void NetworkManager::HostLeft(uint32_t host) {
+  const int next = Successor();
+  for (int i = 0; i < kSlots; ++i)
+    if (slotAddress_[i] == host) slotAddress_[i] = 0;
+  if (next < 0) return;
+  hostSlot_ = static_cast<uint8_t>(next);
+  if (slotAddress_[hostSlot_] == kLoopbackAddress) TakeOver();
 }
 
 void NetworkManager::OnLeave(const NetMessage& m) {
@@ -354,18 +386,12 @@ void NetworkManager::OnLeave(const NetMessage& m) {
       RefreshNoRemotePlayers();
       break;
     case ClientPlaying: {
-      const bool fromHost = sender == slotAddress_[hostSlot_];
+      if (sender == slotAddress_[hostSlot_] && !closing_) {
+        HostLeft(sender);
+        break;
+      }
       for (int i = 0; i < kSlots; ++i)
         if (slotAddress_[i] == sender) slotAddress_[i] = 0;
-      if (!fromHost) break;
-      // The next machine in slot order carries the match on.
-      for (int i = 0; i < kSlots; ++i) {
-        if (slotAddress_[i] != 0) {
-          hostSlot_ = static_cast<uint8_t>(i);
-          break;
-        }
-      }
-      if (slotAddress_[hostSlot_] == kLoopbackAddress) TakeOver();
       break;
     }
     case Joined:
@@ -384,12 +410,19 @@ void NetworkManager::MachineGone(uint32_t address) {
   const bool isHost = address == slotAddress_[hostSlot_ < kSlots ? hostSlot_ : 0];
   switch (state_) {
     case ClientStarting:
-    case ClientPlaying:
-      // Also before the Begin: a client whose host vanished during the
-      // count-in would otherwise wait for a Begin that never comes.
+      // A client whose host vanished during the count-in would otherwise
+      // wait for a Begin that never comes.
       if (isHost) {
         CallEndMatch(kEndLostHost);
         state_ = Idle;
+      }
+      break;
+    case ClientPlaying:
+      if (isHost && !closing_) {
+        StartClosing();
+      } else if (!isHost && closing_) {
+        for (int i = 0; i < kSlots; ++i)
+          if (slotAddress_[i] == address) closingAwaited_[i] = false;
       }
       break;
     case HostStarting:
@@ -471,6 +504,9 @@ void NetworkManager::SeatPerson(uint8_t slot, uint32_t address) {
   PutU32(p + at + 4, snapshotNumber_);
   at += 8;
   Queue(msg::CatchUp, address, p, static_cast<uint8_t>(at));
+  // The CatchUp's scores with how many changes they hold, which the
+  // joiner needs should it ever have to set its table beside others'.
+  QueueScoreTable(0, address);
   // Then the other machines, so they take its flipper presses.
   QueueSeat(slot, address);
   forceSnapshot_ = 1;
@@ -483,6 +519,12 @@ void NetworkManager::OnCatchUp(const NetMessage& m) {
   if (!ValidArena(s.arena) || m.length != 2 + kMatchSettingsSize + 8 * s.arena + 8) return;
   const uint8_t slot = m.payload[0], host = m.payload[1];
   if (slot >= s.arena || host >= s.arena || slot == host) return;
+  if (!CountsWithinBounds(s)) {
+    joinRunningAsked_ = false;
+    Queue(msg::Leave, m.address, nullptr, 0);
+    if (hooks_.onJoinResult) hooks_.onJoinResult(255);
+    return;
+  }
 
   joinRunningAsked_ = false;
   localSlot_ = slot;

@@ -4,6 +4,8 @@
 // (Network(), and the free functions of net/network.h); tests and tools may
 // run several in one process, wired together through their transports' taps.
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -42,6 +44,18 @@ struct GameListEntry {
 
 constexpr int kSlots = 8;
 
+// Names and chat (net/players.cpp).
+constexpr size_t kMaxPlayerName = 16;
+constexpr size_t kMaxChatText = 80;
+// Messages a machine may send in any second; more are dropped.
+constexpr int kChatPerSecond = 2;
+
+struct ChatLine {
+  uint8_t slot = 0;
+  std::string text;
+  uint32_t atMs = 0;  // networkClock when it arrived
+};
+
 class NetworkManager {
  public:
   NetworkManager();
@@ -57,6 +71,8 @@ class NetworkManager {
   bool Init();
   void Shutdown();
   bool IsInitialised() const { return initialised_; }
+  // The port the last start could not bind; 0 after a good start.
+  uint16_t UnboundPort() const { return unboundPort_; }
   // The settings group again, without touching sockets.
   void ApplySettings();
 
@@ -72,6 +88,7 @@ class NetworkManager {
   // its announcements stop, and joiners drop it once it falls silent.
   void StopHosting();
   void RequestJoin(uint32_t hostAddress);
+  // Counts beyond what a match holds are held to it.
   void SendStart(const MatchSettings& s);
   void LeaveLobby();
   // Machines to reach by address as well as by broadcast: a machine that
@@ -82,6 +99,23 @@ class NetworkManager {
   uint8_t GetLocalSlot() const { return localSlot_; }
   uint32_t GetTimeLeft() const;
   uint8_t RemotePlayerCount() const;
+
+  // Names: this machine's player's (empty: none, the colour's stands for
+  // it), and every slot's as the host last told them (empty where none is
+  // known: a slot nobody holds, or a machine of the first wire).
+  void SetLocalName(const std::string& name);
+  const std::string& LocalName() const { return localName_; }
+  std::string SlotName(int slot) const;
+  // Chat: sends a line to every machine of the lobby or the match. False,
+  // with the reason in `refusal`, when it cannot go (nothing to send, no
+  // lobby, more than kChatPerSecond this second).
+  bool SendChat(const std::string& text, std::string* refusal = nullptr);
+  // Lines received (this machine's own included), oldest first; the menu
+  // and the match show the recent ones. At most kChatKept are kept.
+  static constexpr size_t kChatKept = 64;
+  const std::deque<ChatLine>& ChatLog() const { return chatLog_; }
+  // Every line received since the last call (tools report them all).
+  std::vector<ChatLine> TakeNewChat();
 
   // Match.
   void ReportAward(uint8_t player, Vec2 place, int32_t points, uint8_t force);
@@ -138,6 +172,15 @@ class NetworkManager {
   void OnJoinRunning(const NetMessage& m);
   void OnCatchUp(const NetMessage& m);
   void OnSeat(const NetMessage& m);
+  void OnPlayerName(const NetMessage& m);
+  void OnRoster(const NetMessage& m);
+  void OnChat(const NetMessage& m);
+  // Each Update: a host tells every slot the names when they changed, a
+  // client tells its host its own name when it has not yet.
+  void UpdateNames();
+  // Whether `slot` may send another line now (and counts it when so).
+  bool ChatAllowed(uint8_t slot);
+  void OnScoreTable(const NetMessage& m);
   void OnComputerLevel(const NetMessage& m);
   // The computer players' level, after an Announce or AnnounceRunning to
   // the same address.
@@ -169,6 +212,31 @@ class NetworkManager {
   void UpdateMatch();
   void SendSnapshot();
   void TakeOver();
+  // The host's machine at `host` left: its slots empty, the next machine in
+  // slot order carries the match on (this one, perhaps).
+  void HostLeft(uint32_t host);
+  // The slot that carries the match on once the host's machine has gone.
+  int Successor() const;
+
+  // Scores as one table (ScoreTable): what each machine ends a match with
+  // must be the same everywhere, and a host that vanishes takes the last
+  // scores it sent with it, delivered to some machines and not to others.
+  struct ScoreTableValue {
+    uint32_t changes = 0;  // score changes it holds
+    int slot = kSlots;     // whose it is; the lower slot wins a tie
+    int32_t scores[kSlots] = {};
+    bool FullerThan(const ScoreTableValue& b) const {
+      return changes != b.changes ? changes > b.changes : slot < b.slot;
+    }
+  };
+  ScoreTableValue OwnScoreTable() const;
+  void QueueScoreTable(uint8_t kind, uint32_t to);
+  void TakeScoreTable(const ScoreTableValue& t);
+  // Lost host: each machine sends its own table to the others and ends
+  // with the fullest it hears once all have answered (or the wait is over).
+  void StartClosing();
+  void UpdateClosing();
+  void OfferClosingTable(const ScoreTableValue& t);
 
   // The match manager's calls, held back while the match is not built yet.
   void CallBeginMatch();
@@ -176,10 +244,21 @@ class NetworkManager {
   void CallAddController(uint8_t slot);
   void RefreshNoRemotePlayers();
 
+  std::string localName_;
+  std::string slotNames_[kSlots];
+  std::string rosterSent_;        // the last Roster's payload, with who held each slot
+  uint32_t nameSentTo_ = 0;       // the host told our name, and which name
+  std::string nameSent_;
+  std::deque<ChatLine> chatLog_;
+  std::vector<ChatLine> newChat_;
+  // The times of the last lines from each slot, and (last) of our own sends.
+  std::deque<uint32_t> chatTimes_[kSlots + 1];
+
   NetworkHooks hooks_;
   Transport transport_;
   NetTimings timings_;
   bool initialised_ = false;
+  uint16_t unboundPort_ = 0;
 
   LobbyState state_ = Idle;
   uint8_t localSlot_ = 0;
@@ -213,6 +292,19 @@ class NetworkManager {
   // The one rule of the match the network itself applies (to awards); the
   // match's settings are the simulation's, handed over at the Start.
   uint8_t scoringRule_ = 0;
+
+  // Score changes applied this match (the host's awards, a client's Scores),
+  // or as many as the last table taken holds.
+  uint32_t scoreChanges_ = 0;
+  bool closing_ = false;
+  Stopwatch closingWatch_{0u};
+  ScoreTableValue closingBest_;
+  // By slot: whose closing table was heard, and whose is still awaited.
+  bool closingHeard_[kSlots] = {};
+  bool closingAwaited_[kSlots] = {};
+  // Closing tables heard from others before this machine lost the host.
+  ScoreTableValue offered_;
+  bool offeredAny_ = false;
 
   uint32_t snapshotNumber_ = 0;
   uint8_t forceSnapshot_ = 0;

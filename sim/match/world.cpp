@@ -1,6 +1,5 @@
 #include "sim/match/world.h"
 
-#include "core/random.h"
 #include "sim/entities/entities.h"
 
 namespace QUILO {
@@ -20,16 +19,12 @@ MatchWorld::~MatchWorld() = default;
 
 MatchWorld& ActiveWorld() { return g_active ? *g_active : DefaultWorld(); }
 
-ActiveWorldScope::ActiveWorldScope(MatchWorld& world) : previous_(&ActiveWorld()) {
-  previous_->random = GameRandomState();
-  g_active = &world;
-  SeedGameRandom(world.random);
-}
+ActiveWorldScope::ActiveWorldScope(MatchWorld& world) : previous_(&ActiveWorld()) { g_active = &world; }
 
-ActiveWorldScope::~ActiveWorldScope() {
-  ActiveWorld().random = GameRandomState();
-  g_active = previous_;
-  SeedGameRandom(previous_->random);
-}
+ActiveWorldScope::~ActiveWorldScope() { g_active = previous_; }
+
+void SeedGameRandom(uint32_t seed) { ActiveWorld().random.Seed(seed); }
+int32_t GameRandom() { return ActiveWorld().random.Next(); }
+uint32_t GameRandomState() { return ActiveWorld().random.State(); }
 
 }  // namespace QUILO

@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "ai/arena_director.h"
-#include "core/random.h"
 #include "net/replication.h"
 #include "net/simulation_link.h"
 #include "platform/clock.h"

@@ -44,6 +44,32 @@ TEST(ScreenFade, AlphaIsClampedAndHeld) {
   EXPECT_TRUE(last.rotateWithView);
 }
 
+// A fade to the colour holds its layer for good; a fade away from it stops
+// drawing one once over (it would only tint every pixel by alpha 2).
+TEST(ScreenFade, OnlyAFadeToTheColourOutlivesItsDuration) {
+  for (const bool toColour : {true, false}) {
+    GraphicsManager& gm = FreshGraphics();
+    StartScreenFade(750, toColour, 0x00000000);
+    SpriteRecorder rec(gm);
+    auto fadeLayers = [&] {
+      rec.calls.clear();
+      RenderFrame();
+      int n = 0;
+      for (const SpriteCall& c : rec.calls) n += Is(c, {-1000, -1000, 1000, 1000}) ? 1 : 0;
+      return n;
+    };
+    platform::AdvanceVirtualClock(740);
+    EXPECT_EQ(fadeLayers(), 1) << toColour;
+    platform::AdvanceVirtualClock(10);
+    EXPECT_EQ(fadeLayers(), toColour ? 1 : 0) << toColour;
+    platform::AdvanceVirtualClock(5000);
+    EXPECT_EQ(fadeLayers(), toColour ? 1 : 0) << toColour;
+    // A new fade brings the layer back.
+    StartScreenFade(750, false, 0x00000000);
+    EXPECT_EQ(fadeLayers(), 1) << toColour;
+  }
+}
+
 TEST(Scene, SplashShowsForOneFrame) {
   GraphicsManager& gm = FreshGraphics();
   ShowSplash(1);
@@ -256,8 +282,8 @@ TEST(Scoreboard, MarkedRowsAreLabelledForOneFrame) {
   GraphicsManager& gm = FreshGraphics();
   gm.scoreboardVisible = true;
   gm.scoreboardRows = 6;
-  const int32_t points[6] = {300, 1200, 5000, 0, 700, 100};
-  for (int k = 0; k < 6; ++k) gm.scores[k].points = points[k];
+  const int32_t points[8] = {300, 1200, 5000, 0, 700, 100};
+  ShowScoreTable(points);
   MarkScoreboard(4, 1u << 2);
   auto labelRows = [&](const std::vector<SpriteCall>& calls, int32_t x) {
     std::vector<int32_t> ys;
@@ -290,7 +316,9 @@ TEST(Scoreboard, MarkedRowsShowInTheFrame) {
   GraphicsManager& gm = FreshGraphics();
   gm.scoreboardVisible = true;
   gm.scoreboardRows = 8;
-  for (int k = 0; k < 8; ++k) gm.scores[k].points = 100 * k;  // player 7 on top, player 0 at the bottom
+  int32_t points[8];
+  for (int k = 0; k < 8; ++k) points[k] = 100 * k;  // player 7 on top, player 0 at the bottom
+  ShowScoreTable(points);
   // Whether any pixel of the cells of a 3-character label at (x, y) is near `colour`.
   auto shows = [](const platform::Image& f, int32_t x, int32_t y, uint32_t colour) {
     for (int32_t py = y; py < y + 12; ++py)

@@ -22,16 +22,16 @@ expect() {
   fi
 }
 
-# Escape in a match leaves it (code 101) straight to the main screen; its
-# computer players play at the create screen's first level, Normal.
-expect leave_match.txt 1200 "0, 1, 2, 1" 101 1 0 '"Normal", "Normal", "Normal"'
+# Escape twice in a match leaves it (code 101): the standings, then the main
+# screen; its computer players play at the create screen's first level, Normal.
+expect leave_match.txt 1200 "0, 1, 2, 5, 1" 101 1 0 '"Normal", "Normal", "Normal"'
 # A 30 s match played to its end: the winner screen, then Return to Menu.
 expect to_winner.txt 3000 "0, 1, 2, 5, 1" 103 1
 # The advanced screen and back: Return to Create, Return to Menu, Credits and back.
 expect screens_tour.txt 1000 "0, 1, 2, 3, 2, 1, 6, 1" -1 0
 # The way into a match and out of it on a game controller, full screen on the way.
-expect pad_match.txt 1200 "0, 1, 2, 1" 101 1 1
+expect pad_match.txt 1200 "0, 1, 2, 5, 1" 101 1 1
 # The level chosen on the create screen is the level of every computer seat
 # (the shipped settings' kind 4).
-expect level_match.txt 1200 "0, 1, 2, 1" 101 1 0 '"Expert", "Expert", "Expert", "Expert", "Expert"'
+expect level_match.txt 1200 "0, 1, 2, 5, 1" 101 1 0 '"Expert", "Expert", "Expert", "Expert", "Expert"'
 exit $fail

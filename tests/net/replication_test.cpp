@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "ai/arena_director.h"
-#include "core/random.h"
 #include "net/network_manager.h"
 #include "net/replication.h"
 #include "net/simulation_link.h"

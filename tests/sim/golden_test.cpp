@@ -2,7 +2,7 @@
 // size with the most of everything the match settings allow, stepped a
 // fixed number of 16 ms frames with the arena director, the physics and
 // every contact's rules. Each frame folds every replicated entity's record,
-// the scores, the shared generator's state and every call out of the
+// the scores, the simulation's generator's state and every call out of the
 // simulation (sounds, bursts, awards, penalties, the end) into one hash.
 //
 // The expected values record the simulation as it played when they were

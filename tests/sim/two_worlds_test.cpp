@@ -1,5 +1,5 @@
 // Two matches in one process. Each world holds its own entities, physics,
-// settings, scores and share of the shared generator, so two different
+// settings, scores and generator, so two different
 // arenas stepped in turn give exactly what each gives alone, and neither
 // touches the world that was active before.
 #include <cstdint>
@@ -7,7 +7,6 @@
 
 #include "ai/arena_director.h"
 #include "config/match_types.h"
-#include "core/random.h"
 #include "platform/clock.h"
 #include "sim/entities/entities.h"
 #include "sim/match/arena.h"

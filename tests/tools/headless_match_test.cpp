@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/config/temp_folder.h"
+#include "tests/temp_folder.h"
 #include "tests/tools/run_headless.h"
 
 namespace {
@@ -247,3 +247,28 @@ TEST(HeadlessMatchTest, KindFourFallsBackToKindOneWithoutItsTuning) {
 }
 
 }  // namespace
+
+// Sound picks its variants from a stream of its own: the same match played
+// with a working sound device (every start captured) and without one ends
+// the same, point for point and frame for frame.
+TEST(HeadlessMatchTest, AMatchWithSoundPlaysAsTheSameMatchWithout) {
+  // Without the sound files the game plays silent.
+  quilo_test::TempFolder silent, sounding;
+  GameFolder(silent, 0);
+  GameFolder(sounding, 0);
+  fs::create_directory_symlink(std::string(QUILO_GAME_DIR) + "/Bin/Media", sounding.Path() + "/Bin/Media");
+  for (const char* options : {"--match-type 0 --players 4 --time 12 --seed 11",
+                              "--match-type 5 --players 8 --time 12 --seed 12"}) {
+    const HeadlessRun quiet = Headless(silent.Path(), options);
+    const HeadlessRun heard =
+        Headless(sounding.Path(), std::string(options) + " --capture '" + sounding.Path() + "/sound.raw'");
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    ASSERT_EQ(heard.status, 0) << heard.err;
+    const size_t capture = heard.out.find(", \"capture\": {");
+    ASSERT_NE(capture, std::string::npos) << "no sound was played: " << heard.out;
+    EXPECT_NE(heard.out.find("\"starts\": [["), std::string::npos) << heard.out.substr(capture, 200);
+    std::string report = heard.out;
+    report.erase(capture, report.rfind('}') - capture);
+    EXPECT_EQ(report, quiet.out) << options;
+  }
+}

@@ -2,7 +2,8 @@
 // computer, offline, and plays it to its end on the virtual clock. Prints
 // the settings, the end code, every player's score and the frames simulated,
 // and per player the score, the points charged by penalties (the drains,
-// plus bomb gremlins where the match has them) and the controller kind.
+// plus bomb gremlins where the match has them) and the controller kind, and
+// the state the simulation's generator ended in.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "menu/menu_manager.h"
 #include "sim/match/current_match.h"
 #include "sim/match/scores.h"
+#include "sim/match/world.h"
 #include "sim/outward.h"
 #include "tools/headless/capture.h"
 #include "tools/headless/command.h"
@@ -247,7 +249,9 @@ int Match(const headless::Args& args) {
     }
     std::printf("}");
   }
-  std::printf("]");
+  // Where the simulation's generator ended: any draw more or fewer, or in
+  // another order, shows here even when the scores come out alike.
+  std::printf("], \"random\": %u", GameRandomState());
   if (!capture.empty()) PrintCapture(capture);
   std::printf("}\n");
   NetworkShutdown();

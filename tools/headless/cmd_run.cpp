@@ -8,12 +8,14 @@
 // Offline by default: no socket opens, so nothing is broadcast. --network
 // opens the real sockets, and is refused outside a test network namespace.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "app/shell.h"
+#include "config/options.h"
 #include "core/codes.h"
 #include "menu/menu_manager.h"
 #include "net/network_manager.h"
@@ -136,6 +138,9 @@ int Run(const headless::Args& args) {
   g_run.pngEvery = static_cast<uint64_t>(args.GetInt("--png-every", 0));
   g_run.pngOnScreenChange = args.Has("--png-on-screen");
   for (int64_t frame : args.GetInts("--png-at")) g_run.pngAt.insert(static_cast<uint64_t>(frame));
+  // A player's options only where the caller names the folder: a run never
+  // reads or writes the options of whoever started it.
+  if (std::getenv("XDG_CONFIG_HOME")) UseOptionsFile(OptionsFilePath());
   MenuManager menu{};
   MatchManager match{};
   g_run.menu = &menu;

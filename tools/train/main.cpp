@@ -12,7 +12,7 @@
 #include "ai/planner.h"
 #include "config/game_config.h"
 #include "config/match_types.h"
-#include "core/random.h"
+#include "sim/match/world.h"
 #include "platform/files.h"
 #include "tools/train/objective.h"
 #include "tools/train/search.h"
