@@ -98,10 +98,14 @@ void MatchManager::BeginMatch() {
 void MatchManager::AddController(uint8_t player) { AddController(player, GetControllerSettings().first); }
 
 void MatchManager::AddController(uint8_t player, int32_t kind) {
+  AddController(player, kind, GetComputerLevel());
+}
+
+void MatchManager::AddController(uint8_t player, int32_t kind, uint8_t level) {
   Vec2 home;
   if (!BotHome(player, PlayerCount(), home)) return;
   controllers.emplace_back();
-  controllers.back().Setup(home.x, home.y, player, kind);
+  controllers.back().Setup(home.x, home.y, player, kind, nullptr, level);
   ShareForecasts(controllers);
 }
 
