@@ -7,6 +7,7 @@
 #include "gfx/hud_layout.h"
 #include "gfx/text.h"
 #include "gfx/textures.h"
+#include "platform/render.h"
 #include "sim/entities/interfaces.h"
 #include "sim/entities/flipper.h"
 #include "sim/entities/walls.h"
@@ -187,6 +188,7 @@ HudLayout g_hudLayout = FullSizeHud();
 struct HudKey {
   uint8_t players = 0;
   float viewAngle = 0.0f;
+  const EntityRegistry* arena = nullptr;
   size_t flippers = 0, drains = 0;
   bool operator==(const HudKey&) const = default;
 };
@@ -273,9 +275,27 @@ void RenderFrame() {
                               (gm.backgroundFrom >> 24) == 0xFF;
   const bool backdropIsBlack = backdropCovers && (gm.backgroundFrom & 0x00FFFFFFu) == 0;
 
+  // On a device that draws and with nobody watching the calls, a covering
+  // backdrop and the floor are one layer made ahead (4); nothing under it
+  // needs a clear.
+  bool composed = backdropCovers && !gm.spriteObserver && gm.deviceReady && platform::RenderDeviceDraws();
+  if (composed && gm.groundLayer &&
+      (gm.groundLayer->width != platform::BackBufferWidth() || gm.groundLayer->height != platform::BackBufferHeight()))
+    gm.groundLayer = nullptr;  // made for another back buffer's size
+  if (composed && !gm.groundLayer) {
+    gm.groundLayer = platform::CreateLayerTexture(true);
+    gm.groundValid = false;
+  }
+  composed = composed && gm.groundLayer;
+
   // 2.
-  if (backdropIsBlack) gm.BeginFrameClearedTo(0xFF000000);
-  else gm.BeginFrame();
+  if (composed) {
+    // The layer covers every pixel.
+  } else if (backdropIsBlack) {
+    gm.BeginFrameClearedTo(0xFF000000);
+  } else {
+    gm.BeginFrame();
+  }
   gm.layerHidden = backdropCovers;
 
   // 3. At most one full-screen background, for this frame only.
@@ -300,7 +320,18 @@ void RenderFrame() {
     ARGB c[4];
     Fill(c, gm.backgroundFrom);
     const ARGB floorTint = LerpColour(0xFFD0D0D0, gm.backgroundFrom, 0.45f);
-    gm.layerHidden = backdropIsBlack;
+    GraphicsManager::GroundKey key{gm.backdropTexture, GetTexture(floorIndex), gm.backgroundFrom, floorTint,
+                                   floorIndex, platform::BackBufferWidth(), platform::BackBufferHeight()};
+    const bool intoLayer = composed && !(gm.groundValid && gm.groundKey == key);
+    const bool skip = composed && !intoLayer;
+    if (intoLayer) {
+      platform::DrawInto(gm.groundLayer);
+      // What the frame's own clear gave the backdrop's hole and a black one.
+      platform::ClearBackBuffer(backdropIsBlack ? 0xFF000000 : gm.BackgroundColour());
+      gm.groundKey = key;
+      gm.groundValid = true;
+    }
+    gm.layerHidden = backdropIsBlack || skip;
     // The floor's opaque middle hides the backdrop there: leave it undrawn.
     if ((floorTint >> 24) == 0xFF) {
       gm.holeRadius = OpaqueDiscRadius(GetTexture(floorIndex), floorRect);
@@ -309,9 +340,17 @@ void RenderFrame() {
     }
     gm.DrawSprite(gm.backdropTexture, SpriteRect{-512, -384, 512, 384}, c, 0.0f, 0, 0, 0, 0, 0, false);
     gm.holeRadius = 0.0f;
-    gm.layerHidden = false;
+    gm.layerHidden = skip;
     Fill(c, floorTint);
     gm.DrawSprite(GetTexture(floorIndex), floorRect, c, floorAngle, 0, 0, 0, 0, 0, false);
+    gm.layerHidden = false;
+    if (intoLayer) platform::DrawInto(nullptr);
+    if (composed) {
+      const float w = static_cast<float>(gm.groundLayer->width), h = static_cast<float>(gm.groundLayer->height);
+      const platform::RenderVertex whole[4] = {
+          {0, 0, 0xFFFFFFFF, 0, 0}, {w, 0, 0xFFFFFFFF, 1, 0}, {w, h, 0xFFFFFFFF, 1, 1}, {0, h, 0xFFFFFFFF, 0, 1}};
+      platform::DrawQuad(gm.groundLayer, whole);
+    }
   }
 
   // 5. Queued sprites (menu widgets), in screen coordinates.
@@ -325,8 +364,8 @@ void RenderFrame() {
   // entity's colour blend, which its replicated state carries.
   // Where each lies on the screen is kept for the HUD drawn over them.
   std::vector<ScreenBox> underHud;
-  EntityRegistry& registry = EntityRegistry::Instance();
-  for (oGraphics* e : registry.DrawingList()) {
+  const std::vector<oGraphics*> drawn = gm.drawnArena ? gm.drawnArena->DrawingList() : std::vector<oGraphics*>{};
+  for (oGraphics* e : drawn) {
     const RenderInfo info = e->GetRenderInfo();
     if (gm.matchPlayers != 0) underHud.push_back(BoxOf(info, gm.viewAngle));
     if (!seen) continue;
@@ -336,13 +375,14 @@ void RenderFrame() {
   // The panels stand clear of the rim as it is drawn this frame. The rim
   // holds still through a match (a flipper's whole swing counts), so the
   // layout is worked out again only when the match or the view changes.
-  if (gm.matchPlayers == 0) {
+  if (gm.matchPlayers == 0 || !gm.drawnArena) {
     g_hudLayout = FullSizeHud();
     g_hudKey = {};
   } else if (seen) {
-    const HudKey key{gm.matchPlayers, gm.viewAngle, registry.Flippers().size(), registry.Drains().size()};
+    EntityRegistry& arena = *gm.drawnArena;
+    const HudKey key{gm.matchPlayers, gm.viewAngle, &arena, arena.Flippers().size(), arena.Drains().size()};
     if (!(key == g_hudKey)) {
-      g_hudLayout = LayOutHud(RimOf(registry, gm.viewAngle));
+      g_hudLayout = LayOutHud(RimOf(arena, gm.viewAngle));
       g_hudKey = key;
     }
   }
@@ -487,6 +527,8 @@ std::vector<ScoreboardRow> ShownScoreboard() {
 }
 
 void ShowScoreTable(const int32_t* scores) { GetGraphicsManager().scoreTable = scores; }
+
+void ShowArena(EntityRegistry* arena) { GetGraphicsManager().drawnArena = arena; }
 
 void SetMatchPlayers(uint8_t n) {
   GraphicsManager& gm = GetGraphicsManager();

@@ -14,6 +14,8 @@
 
 namespace QUILO {
 
+class EntityRegistry;
+
 void RenderFrame();
 // n players (4, 6, 8) while a match runs, 0 after it.
 void SetMatchPlayers(uint8_t n);
@@ -26,6 +28,8 @@ void ToggleScoreboard();
 // The table the score panel reads from the next frame on: the match's
 // scores, one per player index (nullptr: the rows keep their points).
 void ShowScoreTable(const int32_t* scores);
+// The arena whose entities the frames draw from the next on (nullptr: none).
+void ShowArena(EntityRegistry* arena);
 // 1 = leading; shown enlarged for a second after every change.
 void SetPlacing(uint8_t placing);
 void StartScreenFade(uint32_t durationMs, bool toColour, ARGB colour);

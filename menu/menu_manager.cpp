@@ -47,6 +47,8 @@ std::string Number(int32_t v) { return FormatPoints(v, false); }
 constexpr const char* kCustomName = "Custom";
 constexpr int32_t kSmallestText = 12;
 constexpr ARGB kResultPlate = 0xE0141420;
+// The setting the create screen's third pair of arrows steps.
+constexpr const char* kLevelAction = "level";
 
 }  // namespace
 
@@ -379,10 +381,17 @@ void MenuManager::QueueAdvancedTexts() {
   QueueText(30, -330, (Number(settings.trainWalls) + " Train Walls").c_str(), 0, kWhite, 12);
 }
 
+void MenuManager::QueueLevelTexts(uint8_t level) {
+  QueueCentredText(380, 165, "Computer players", kSmallestText, kWhite, 0);
+  QueueCentredText(380, 135, ComputerLevelName(level), 18, kWhite, 0);
+}
+
 void MenuManager::RunSettingWidgets() {
   lastActivated = UpdateWidgets(widgets, lastMouse, lastKeys, lastAction);
   DrawRisingButton(widgets);
-  if (lastActivated == kArrowLeft || lastActivated == kArrowRight) {
+  if ((lastActivated == kArrowLeft || lastActivated == kArrowRight) && lastAction == kLevelAction) {
+    computerLevel = StepComputerLevel(computerLevel, lastActivated == kArrowRight);
+  } else if (lastActivated == kArrowLeft || lastActivated == kArrowRight) {
     AdjustMatchSetting(settings, lastAction,
                        lastActivated == kArrowRight ? AdjustDirection::Up : AdjustDirection::Down,
                        matchTypeCount);
@@ -416,7 +425,11 @@ void MenuManager::ScreenCreate() {
     // Stepping the match type leaves the custom values for the type's own.
     if (wasCustom && settings.matchType != CustomMatchType) advancedVisited = false;
     QueueCreateTexts(settings, true);
+    QueueLevelTexts(computerLevel);
   }
+  // The lobby tells the level with every announcement, and the host's
+  // computer players play at it.
+  if (!fadingOut) SetComputerLevel(computerLevel);
   AnnounceOrHold(createAnnounce);
 
   bool first = false;
@@ -553,6 +566,7 @@ void MenuManager::ScreenJoin() {
       if (running && !transitionActive) QueueRunningText(GameTimeLeftMs(*entry));
     } else if (!transitionActive) {
       QueueCreateTexts(shown, false);
+      if (entry && entry->computerLevel < kComputerLevels) QueueLevelTexts(entry->computerLevel);
       if (running) {
         QueueRunningText(GameTimeLeftMs(*entry));
       } else {

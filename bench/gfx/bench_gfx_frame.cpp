@@ -51,9 +51,11 @@ void SetUpOnce(platform::RenderDeviceKind kind) {
   InitGraphics(o);
   const MatchSettings s = Largest();
   SetCurrentMatch(s);
-  EntityRegistry::Instance().Clear();
+  EntityRegistry& arena = ActiveWorld().registry;
+  arena.Clear();
   BuildArena(ActiveWorld(), s, ArenaTuning{});
   ResetScores();
+  ShowArena(&arena);
   SetViewAngle(2.3561926f);
   SetMatchPlayers(8);
   SetPlacing(3);
@@ -90,7 +92,7 @@ void Frame(benchmark::State& state) {
   gm.spriteObserver = nullptr;
   state.counters["all_threads_cpu_ms_per_frame"] = frames ? cpuMs / static_cast<double>(frames) : 0.0;
   state.counters["sprites_per_frame"] = frames ? static_cast<double>(sprites) / static_cast<double>(frames) : 0.0;
-  state.counters["entities_drawn"] = static_cast<double>(EntityRegistry::Instance().DrawingList().size());
+  state.counters["entities_drawn"] = static_cast<double>(ActiveWorld().registry.DrawingList().size());
 }
 
 void BM_FrameOffscreenGL(benchmark::State& state) {

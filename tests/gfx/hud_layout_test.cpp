@@ -65,9 +65,10 @@ TEST(HudLayout, NoPanelCoversAFlipperOrADrainInAnyArenaFromAnySeat) {
     s.timeLimit = 60;
     s.seed = 7;
     ASSERT_TRUE(BuildArena(world, s, ArenaTuning{}));
-    EntityRegistry& reg = EntityRegistry::Instance();
+    EntityRegistry& reg = world.registry;
     ASSERT_EQ(reg.Flippers().size(), 2u * players);
     SetMatchPlayers(players);
+    ShowArena(&reg);
     for (int seat = 0; seat < players; seat += players / 2 - 1) {
       gm.viewAngle = 6.28318f * static_cast<float>(seat) / static_cast<float>(players);
       RenderFrame();
@@ -88,6 +89,7 @@ TEST(HudLayout, NoPanelCoversAFlipperOrADrainInAnyArenaFromAnySeat) {
       }
     }
     SetMatchPlayers(0);
+    ShowArena(nullptr);
     reg.Clear();
   }
 }
@@ -117,7 +119,8 @@ TEST(TextColour, EveryPlayersPinballsShowOnTheFloor) {
   GraphicsManager& gm = testing::FreshGraphics();
   MatchWorld world;
   ActiveWorldScope active(world);
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = world.registry;
+  ShowArena(&reg);
   for (int p = 0; p < 8; ++p) {
     Pinball ball(-280.0f + 80.0f * static_cast<float>(p), 0.0f, true);
     ball.SetOwner(p);
@@ -132,6 +135,7 @@ TEST(TextColour, EveryPlayersPinballsShowOnTheFloor) {
     ++balls;
   }
   EXPECT_EQ(balls, 8);
+  ShowArena(nullptr);
   reg.Clear();
 }
 

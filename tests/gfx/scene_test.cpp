@@ -165,6 +165,7 @@ TEST(Scene, EntitiesTurnWithTheViewUnderTheirOverlays) {
   SetCurrentMatch(MatchSettings{});
   EntityRegistry& reg = EntityRegistry::Instance();
   reg.Clear();
+  ShowArena(&reg);
   ASSERT_TRUE(reg.AddPinball(Pinball(100.0f, 0.0f, true)));
   Bumper swallow(-100.0f, 0.0f, false, 6, true);
   swallow.charge = 3;

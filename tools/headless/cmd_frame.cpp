@@ -159,10 +159,13 @@ int Frame(const headless::Args& args) {
       headless::ApplyMatchOptions(args, m);
     }
     SetCurrentMatch(m);
-    EntityRegistry::Instance().Clear();
-    BuildArena(ActiveWorld(), m, ArenaTuning{});
-    PhysicsWorld::Instance().Initialise();
+    MatchWorld& world = ActiveWorld();
+    world.registry.Clear();
+    BuildArena(world, m, ArenaTuning{});
+    world.physics.Initialise();
     ResetScores();
+    ShowArena(&world.registry);
+    ShowScoreTable(world.scores);
     SetViewAngle(LocalViewAngle(players, view));
     // The backdrop shows the colour the running fade started from: fade
     // twice and let the second finish, as a match a while in shows it.
@@ -190,7 +193,7 @@ int Frame(const headless::Args& args) {
     if (scene == "arena" && f > 0) {
       // The running match's order: the arena AI, then one physics step.
       WorldDirector(ActiveWorld()).Step();
-      PhysicsWorld::Instance().Step(0.016f);
+      ActiveWorld().physics.Step(0.016f);
     }
     RenderFrame();
     if (f + 1 < frames) platform::AdvanceVirtualClock(16);
