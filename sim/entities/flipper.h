@@ -43,7 +43,7 @@ class Flipper : public oGame, public oPhysics, public oGraphics, public oNetwork
   SegmentList GetSegmentsAt(float) override { return {}; }
   SegmentList GetSegments() override { return {}; }
   Segment GetSegmentAt(float dt) override;
-  void OnCollision(oPhysics*) override {}
+  void OnCollision(MatchWorld&, oPhysics*) override {}
   void Move(float dt) override;
   void SetVelocity(Vec2) override {}
   float GetMass() override { return kMass; }

@@ -32,7 +32,7 @@ class Generator : public oGame, public oPhysics, public oGraphics, public oNetwo
   SegmentList GetSegmentsAt(float) override { return {}; }
   SegmentList GetSegments() override { return {}; }
   Segment GetSegmentAt(float) override { return {}; }
-  void OnCollision(oPhysics* other) override;
+  void OnCollision(MatchWorld& world, oPhysics* other) override;
   void Move(float dt) override;
   void SetVelocity(Vec2 v) override { velocity = v; }
   float GetMass() override { return kMass; }

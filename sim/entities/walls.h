@@ -24,7 +24,7 @@ class Wall : public oGame, public oPhysics, public oGraphics {
   SegmentList GetSegmentsAt(float) override { return {segment}; }
   SegmentList GetSegments() override { return {segment}; }
   Segment GetSegmentAt(float) override { return segment; }
-  void OnCollision(oPhysics*) override {}
+  void OnCollision(MatchWorld&, oPhysics*) override {}
   void Move(float) override {}
   void SetVelocity(Vec2 v) override { velocity = v; }
   float GetMass() override { return mass; }
@@ -59,7 +59,7 @@ class Drain : public oGame, public oPhysics, public oGraphics {
   SegmentList GetSegmentsAt(float) override { return {segment}; }
   SegmentList GetSegments() override { return {segment}; }
   Segment GetSegmentAt(float) override { return segment; }
-  void OnCollision(oPhysics* other) override;
+  void OnCollision(MatchWorld& world, oPhysics* other) override;
   void Move(float) override {}
   void SetVelocity(Vec2 v) override { velocity = v; }
   float GetMass() override { return mass; }
@@ -118,7 +118,7 @@ class CWall : public oGame, public oPhysics, public oGraphics, public oNetwork {
   SegmentList GetSegmentsAt(float) override { return {}; }
   SegmentList GetSegments() override { return {}; }
   Segment GetSegmentAt(float) override { return {}; }
-  void OnCollision(oPhysics* other) override;
+  void OnCollision(MatchWorld& world, oPhysics* other) override;
   void Move(float dt) override;
   void SetVelocity(Vec2 v) override { velocity = v; }
   float GetMass() override { return kMass; }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config/game_config.h"
+#include "sim/match/world.h"
 
 #include "tests/sim/things_fixture.h"
 
@@ -180,8 +181,8 @@ TEST_F(ArenaDirectorTest, GremlinsHuntLivePinballsAndKeepTargetsWhenNoneIsLeft) 
   EXPECT_EQ(g[2].steering, Vec2(0, 0));
 
   for (Gremlin& each : g) each.ClearForces();
-  Ball(0).Kill();
-  Ball(1).Kill();
+  Ball(0).Kill(ActiveWorld());
+  Ball(1).Kill(ActiveWorld());
   const int8_t before[3] = {g[0].GetTargetIndex(), g[1].GetTargetIndex(), g[2].GetTargetIndex()};
   director.SteerGremlins(Reg());
   for (int i = 0; i < 3; ++i) {
@@ -222,7 +223,7 @@ TEST_F(ArenaDirectorTest, TrainWallNeverLeadsItsOwnLeaderAndBreaksWhenHit) {
   EXPECT_EQ(w[0].GetFollower(), -1);
 
   AddPinballs(1, 0);
-  w[1].OnCollision(&Ball(0));
+  w[1].OnCollision(ActiveWorld(), &Ball(0));
   ASSERT_TRUE(w[1].IsCoolingDown());
   director.SteerTrainWalls(Reg());
   EXPECT_EQ(w[1].GetFollower(), -1);

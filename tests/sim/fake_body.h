@@ -15,7 +15,7 @@ class FakeBody : public oPhysics {
   SegmentList GetSegmentsAt(float) override { return {}; }
   SegmentList GetSegments() override { return {}; }
   Segment GetSegmentAt(float) override { return {}; }
-  void OnCollision(oPhysics*) override {}
+  void OnCollision(MatchWorld&, oPhysics*) override {}
   void Move(float) override {}
   void SetVelocity(Vec2) override {}
   float GetMass() override { return mass; }

@@ -1,4 +1,5 @@
 #include "sim/entities/generator.h"
+#include "sim/match/world.h"
 
 #include "tests/sim/things_fixture.h"
 
@@ -9,7 +10,7 @@ class GeneratorTest : public ThingsTest {
  protected:
   void HitBy(Generator& g, oPhysics& other) {
     g.cooldown = 0.0f;
-    g.OnCollision(&other);
+    g.OnCollision(ActiveWorld(), &other);
   }
   int ActiveGremlins() {
     int n = 0;
@@ -104,7 +105,7 @@ TEST_F(GeneratorTest, StagesFeedThenPayWithPinballsThenMakeGremlins) {
 TEST_F(GeneratorTest, UnownedHitFeedsAndCountsButPaysNobody) {
   AddPinballs(1, 3);
   Generator g(0, 0);
-  g.OnCollision(&Ball(0));
+  g.OnCollision(ActiveWorld(), &Ball(0));
   EXPECT_EQ(g.hits, 1);
   EXPECT_EQ(g.owner, -1);
   EXPECT_EQ(Reg().CountAlivePinballs(), 2);
@@ -124,11 +125,11 @@ TEST_F(GeneratorTest, CooldownIsHalfASecondWhileFeedingAndShortLater) {
     AddIdleGremlins(1);
     Generator g(0, 0);
     g.stage = c.stage;
-    g.OnCollision(&Ball(0));
+    g.OnCollision(ActiveWorld(), &Ball(0));
     EXPECT_FLOAT_EQ(g.cooldown, c.cooldown);
     g.Move(c.cooldown * 0.9f);
     const int8_t hits = g.hits;
-    g.OnCollision(&Ball(0));
+    g.OnCollision(ActiveWorld(), &Ball(0));
     EXPECT_EQ(g.hits, hits) << "stage " << int{c.stage};
   }
 }

@@ -51,7 +51,7 @@ void Meddle(int32_t code, Vec2 at) {
     case 1:
       if (!pinballs.empty()) {
         Pinball& p = pinballs[static_cast<size_t>(n * 11) % pinballs.size()];
-        if (p.IsAlive() && reg.CountAlivePinballs() > 2) p.Kill();
+        if (p.IsAlive() && reg.CountAlivePinballs() > 2) p.Kill(ActiveWorld());
       }
       break;
     case 2:

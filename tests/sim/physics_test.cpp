@@ -152,7 +152,7 @@ TEST_F(PhysicsTest, EqualMassesExchangeTheirNormalVelocities) {
   a.spin = b.spin = 0.0f;
   a.velocity = {100, 20};
   b.velocity = {-50, 20};
-  PhysicsWorld::ElasticCollision(&a, &b, {12, 0});
+  PhysicsWorld::ElasticCollision(ActiveWorld(), &a, &b, {12, 0});
   EXPECT_FLOAT_EQ(a.velocity.x, -50.0f);
   EXPECT_FLOAT_EQ(a.velocity.y, 20.0f);
   EXPECT_FLOAT_EQ(b.velocity.x, 100.0f);

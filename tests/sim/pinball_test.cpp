@@ -1,4 +1,5 @@
 #include "sim/entities/pinball.h"
+#include "sim/match/world.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST_F(PinballTest, OwnershipByRule) {
     Rules(c.rule, 1);
     Pinball p(0, 0, true);
     p.owner = c.ownerBefore;
-    p.OnCollision(&flipper);
+    p.OnCollision(ActiveWorld(), &flipper);
     EXPECT_EQ(p.owner, c.ownerAfter) << "rule " << c.rule << " owner " << c.ownerBefore;
     if (c.ownerAfter != c.ownerBefore) {
       EXPECT_EQ(p.previousOwner, c.ownerBefore);
@@ -115,13 +116,13 @@ TEST_F(PinballTest, OwnedPinballsSpreadTheirOwnerUnderEveryRule) {
     Rules(rule, 1);
     Pinball a(0, 0, true), b(30, 0, true), c(60, 0, true);
     a.owner = 4;
-    b.OnCollision(&a);
+    b.OnCollision(ActiveWorld(), &a);
     EXPECT_EQ(b.owner, 4);
     Pinball unowned(90, 0, true);
-    c.OnCollision(&unowned);
+    c.OnCollision(ActiveWorld(), &unowned);
     EXPECT_EQ(c.owner, -1);
     EXPECT_EQ(c.claimed, 0.0f);
-    a.OnCollision(&c);  // an owned one keeps its owner
+    a.OnCollision(ActiveWorld(), &c);  // an owned one keeps its owner
     EXPECT_EQ(a.owner, 4);
   }
 }
@@ -133,7 +134,7 @@ TEST_F(PinballTest, DrainReturnsThePinballTowardsTheCentre) {
     Pinball p(290, -50, true);
     p.owner = 2;
     p.previousOwner = 1;
-    p.OnCollision(&drain);
+    p.OnCollision(ActiveWorld(), &drain);
     EXPECT_TRUE(p.IsAlive());
     EXPECT_EQ(p.position, Vec2(300.0f, -40.0f));
     EXPECT_EQ(p.velocity, Vec2(-300.0f, 40.0f));
@@ -150,10 +151,10 @@ TEST_F(PinballTest, DrainOrGremlinUnderTheKillRuleRemovesAndLastOneEndsTheMatch)
   registry().AddPinball(Pinball(200, 0, true));
   FakeBody drain(kDrain, -1, {0.0f, -380.0f});
   FakeBody gremlin(kGremlin, -1);
-  registry().Pinballs()[0].OnCollision(&drain);
+  registry().Pinballs()[0].OnCollision(ActiveWorld(), &drain);
   EXPECT_FALSE(registry().Pinballs()[0].IsAlive());
   EXPECT_TRUE(Recorded().ends.empty());
-  registry().Pinballs()[1].OnCollision(&gremlin);
+  registry().Pinballs()[1].OnCollision(ActiveWorld(), &gremlin);
   EXPECT_FALSE(registry().Pinballs()[1].IsAlive());
   ASSERT_EQ(Recorded().ends.size(), 1u);
   EXPECT_EQ(Recorded().ends[0], kEndNoPinball);
@@ -161,7 +162,7 @@ TEST_F(PinballTest, DrainOrGremlinUnderTheKillRuleRemovesAndLastOneEndsTheMatch)
   // A gremlin under a returning rule does nothing.
   Rules(0, 1);
   Pinball p(0, 0, true);
-  p.OnCollision(&gremlin);
+  p.OnCollision(ActiveWorld(), &gremlin);
   EXPECT_TRUE(p.IsAlive());
 }
 
