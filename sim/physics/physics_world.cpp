@@ -57,7 +57,6 @@
 #include "sim/entities/gremlin.h"
 #include "sim/entities/pinball.h"
 #include "sim/entities/walls.h"
-#include "sim/match/current_match.h"
 #include "sim/match/world.h"
 #include "sim/physics/collision.h"
 #include "sim/physics/pair_grid.h"
@@ -501,7 +500,7 @@ void PhysicsWorld::Step(float requested) {
   std::vector<oPhysics*>& colliders = buffers.colliders;
   registry.ColliderList(colliders);
   for (oPhysics* e : movers) {
-    if (e->GetType() == kPinball) e->AddForce(SideDirection(e->GetPosition()) * gravity);
+    if (e->GetType() == kPinball) e->AddForce(SideDirection(e->GetPosition(), world_.settings.arena) * gravity);
     e->AddForce(-drag * e->GetVelocity());
     e->ApplyForces(dt);
     e->ClearForces();
@@ -600,7 +599,6 @@ float PhysicsWorld::RestitutionFor(Material a, Material b) {
   return 0.6f;
 }
 
-Vec2 PhysicsWorld::SideDirection(Vec2 point) { return SideDirection(point, CurrentMatch().arena); }
 
 Vec2 PhysicsWorld::SideDirection(Vec2 point, int32_t sides) {
   const float x = point.x;

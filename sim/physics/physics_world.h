@@ -48,7 +48,6 @@ class PhysicsWorld {
   static float RestitutionFor(Material moving, Material still);
   // Gravity's direction at a point: the outward normal of the nearest side
   // of the current arena (a regular polygon of `sides` sides).
-  static Vec2 SideDirection(Vec2 point);
   static Vec2 SideDirection(Vec2 point, int32_t sides);
 
   // Responses to the one contact a mover resolves in a step.

@@ -33,10 +33,13 @@ class Drain;
 // of a random pattern draws from the match's generator; see registry.cpp.
 constexpr int32_t kMaxPlacementAttempts = 1000;
 
+struct MatchWorld;
+
 class EntityRegistry {
  public:
-  // One per match world (sim/match/world.h); Instance is the active world's.
-  EntityRegistry();
+  // One per match world (sim/match/world.h), whose settings, scores and
+  // generator its spawners read; Instance is the active world's.
+  explicit EntityRegistry(MatchWorld& world);
   ~EntityRegistry();
   EntityRegistry(const EntityRegistry&) = delete;
   EntityRegistry& operator=(const EntityRegistry&) = delete;
@@ -111,6 +114,7 @@ class EntityRegistry {
   void SpawnBumper(Vec2 centre, float radius, int32_t mode, int32_t player);
 
  private:
+  MatchWorld& world_;
 
   std::vector<Pinball> pinballs;
   std::vector<Flipper> flippers;

@@ -89,10 +89,11 @@ TEST_F(PhysicsTest, SideDirectionPointsAtTheNearestSide) {
   for (const Case& c : cases) {
     ExpectDirection(PhysicsWorld::SideDirection(c.at, c.sides), c.want, "boundary", c.at);
   }
-  // Without an arena size the current match's counts.
+  // The step pulls by its world's arena size.
   MatchSettings m = PlainMatch(4);
   SetCurrentMatch(m);
-  ExpectDirection(PhysicsWorld::SideDirection({1, 1}), {1, 0}, "current match", {1, 1});
+  ExpectDirection(PhysicsWorld::SideDirection({1, 1}, ActiveWorld().settings.arena), {1, 0}, "current match",
+                  {1, 1});
 }
 
 TEST_F(PhysicsTest, RestitutionTable) {
