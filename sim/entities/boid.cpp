@@ -63,7 +63,7 @@ void Boid::ClearForces() {
 
 void Boid::ApplyForces(float dt) { SetVelocity(speed * direction + dt * (steering + force)); }
 
-void Boid::Move(float dt) {
+void Boid::Move(MatchWorld&, float dt) {
   position += (dt * speed) * direction;
   if (spinTimer > 0.0f) {
     spinTimer -= dt;

@@ -81,7 +81,7 @@ void Bumper::TakeOverWithFlash(int32_t player) {
   StartBlend();
 }
 
-void Bumper::Move(float dt) {
+void Bumper::Move(MatchWorld&, float dt) {
   position += dt * velocity;
   if (cooldown > 0.0f) cooldown = std::max(0.0f, cooldown - dt);
   if (!big) {

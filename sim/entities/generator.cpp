@@ -86,23 +86,23 @@ void Generator::OnCollision(MatchWorld& world, oPhysics* other) {
   }
 }
 
-void Generator::Move(float dt) {
+void Generator::Move(MatchWorld& world, float dt) {
   position += dt * velocity;
   if (cooldown > 0.0f) cooldown = std::max(0.0f, cooldown - dt);
   if (stage == 2) {
     gremlinTimer += dt;
     if (gremlinTimer >= kGremlinInterval) {
-      EntityRegistry::Instance().SpawnGremlins(position, kTimedGremlinRing, 1, owner);
+      world.registry.SpawnGremlins(position, kTimedGremlinRing, 1, owner);
       gremlinTimer = 0.0f;
     }
   }
 }
 
-void Generator::KeepPinballsComing() {
+void Generator::KeepPinballsComing(MatchWorld& world) {
   if (stage != 0) return;
-  const MatchSettings& m = CurrentMatch();
+  const MatchSettings& m = world.settings;
   const int32_t quota = std::min<int32_t>(m.pinballs, m.arena + hits / 2);
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = world.registry;
   int32_t alive = reg.CountAlivePinballs();
   while (alive < quota) {
     reg.SpawnPinballs(position, kTopUpRing, 1, kNoPlayer);

@@ -24,7 +24,7 @@ class Generator : public oGame, public oPhysics, public oGraphics, public oNetwo
 
   Generator(float x, float y);
 
-  void KeepPinballsComing();
+  void KeepPinballsComing(MatchWorld& world);
 
   // oPhysics
   Circle GetCircleAt(float dt) override;
@@ -33,7 +33,7 @@ class Generator : public oGame, public oPhysics, public oGraphics, public oNetwo
   SegmentList GetSegments() override { return {}; }
   Segment GetSegmentAt(float) override { return {}; }
   void OnCollision(MatchWorld& world, oPhysics* other) override;
-  void Move(float dt) override;
+  void Move(MatchWorld& world, float dt) override;
   void SetVelocity(Vec2 v) override { velocity = v; }
   float GetMass() override { return kMass; }
   int32_t IsStatic() override { return 0; }

@@ -69,7 +69,7 @@ void Gremlin::ClearForces() {
 
 void Gremlin::ApplyForces(float dt) { velocity += dt * (force + steering); }
 
-void Gremlin::Move(float dt) {
+void Gremlin::Move(MatchWorld&, float dt) {
   if (fuse > 0.0f) {
     fuse -= dt;
     if (fuse <= 0.0f) {

@@ -46,7 +46,7 @@ Circle Pinball::GetCircleAt(float dt) {
 
 Circle Pinball::GetCircle() { return {radius, position.x, position.y}; }
 
-void Pinball::Move(float dt) {
+void Pinball::Move(MatchWorld&, float dt) {
   position += dt * velocity;
 
   if (spin > kMaxSpin) spin = kMaxSpin;

@@ -139,7 +139,7 @@ void CWall::ClearForces() {
 
 void CWall::ApplyForces(float dt) { velocity += dt * (force + steering); }
 
-void CWall::Move(float dt) {
+void CWall::Move(MatchWorld&, float dt) {
   if (cooldown > 0.0f) {
     cooldown -= dt;
     if (cooldown < 0.0f) cooldown = 0.0f;

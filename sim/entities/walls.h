@@ -25,7 +25,7 @@ class Wall : public oGame, public oPhysics, public oGraphics {
   SegmentList GetSegments() override { return {segment}; }
   Segment GetSegmentAt(float) override { return segment; }
   void OnCollision(MatchWorld&, oPhysics*) override {}
-  void Move(float) override {}
+  void Move(MatchWorld&, float) override {}
   void SetVelocity(Vec2 v) override { velocity = v; }
   float GetMass() override { return mass; }
   int32_t IsStatic() override { return 1; }
@@ -60,7 +60,7 @@ class Drain : public oGame, public oPhysics, public oGraphics {
   SegmentList GetSegments() override { return {segment}; }
   Segment GetSegmentAt(float) override { return segment; }
   void OnCollision(MatchWorld& world, oPhysics* other) override;
-  void Move(float) override {}
+  void Move(MatchWorld&, float) override {}
   void SetVelocity(Vec2 v) override { velocity = v; }
   float GetMass() override { return mass; }
   int32_t IsStatic() override { return 1; }
@@ -119,7 +119,7 @@ class CWall : public oGame, public oPhysics, public oGraphics, public oNetwork {
   SegmentList GetSegments() override { return {}; }
   Segment GetSegmentAt(float) override { return {}; }
   void OnCollision(MatchWorld& world, oPhysics* other) override;
-  void Move(float dt) override;
+  void Move(MatchWorld& world, float dt) override;
   void SetVelocity(Vec2 v) override { velocity = v; }
   float GetMass() override { return kMass; }
   int32_t IsStatic() override { return 0; }

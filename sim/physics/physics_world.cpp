@@ -367,7 +367,7 @@ Found EarliestContact(const std::vector<oPhysics*>& list, PassShapes& shapes, si
 void Resolve(MatchWorld& world, const std::vector<oPhysics*>& list, PassShapes& shapes, size_t i,
              const Found& f, float dt, float timeEpsilon) {
   oPhysics* m = list[i];
-  m->Move(f.time);
+  m->Move(world, f.time);
   if (m->GetType() == kGenerator) {
     shapes.RefreshAll(list);
   } else {
@@ -461,7 +461,7 @@ void PhysicsWorld::Step(float requested) {
   buffers.colliders.reserve(allColliders);
   registry.MoverList(movers);
 
-  for (Flipper& flipper : registry.Flippers()) flipper.Move(dt);
+  for (Flipper& flipper : registry.Flippers()) flipper.Move(world_, dt);
 
   // Only a swinging blade pushes; a blade at rest is an ordinary static
   // collider of the main pass.

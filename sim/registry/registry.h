@@ -44,6 +44,8 @@ class EntityRegistry {
   EntityRegistry(const EntityRegistry&) = delete;
   EntityRegistry& operator=(const EntityRegistry&) = delete;
   static EntityRegistry& Instance();
+  // The world this registry's entities play in.
+  MatchWorld& World() { return world_; }
 
   // Appended only where the free-space test finds the spot free.
   bool AddPinball(const Pinball& p);

@@ -155,8 +155,8 @@ TEST_F(ArenaDirectorTest, SidePointsOfASixPlayerArena) {
   const float c = 360.0f * std::cos(kPi / 6.0f);
   const float s = 360.0f * std::sin(kPi / 6.0f);
   const Vec2 want[8] = {{0, -360}, {0, 360}, {c, -s}, {-c, -s}, {c, s}, {-c, s}, {0, 0}, {0, 0}};
-  for (int p = 0; p < 8; ++p) ExpectNear(ArenaDirector::SidePoint(p), want[p], "side point");
-  ExpectNear(ArenaDirector::SidePoint(-1), {0, 0}, "nobody");
+  for (int p = 0; p < 8; ++p) ExpectNear(ArenaDirector::SidePoint(p, settings.arena), want[p], "side point");
+  ExpectNear(ArenaDirector::SidePoint(-1, settings.arena), {0, 0}, "nobody");
 }
 
 TEST_F(ArenaDirectorTest, GremlinsHuntLivePinballsAndKeepTargetsWhenNoneIsLeft) {

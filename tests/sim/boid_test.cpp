@@ -46,9 +46,9 @@ TEST_F(BoidTest, LivesTenSeconds) {
   EXPECT_TRUE(b.IsActive());
   EXPECT_EQ(b.GetOwner(), 1);
   EXPECT_EQ(b.GetTarget(), 2);
-  for (int i = 0; i < 99; ++i) b.Move(0.1f);
+  for (int i = 0; i < 99; ++i) b.Move(ActiveWorld(), 0.1f);
   EXPECT_TRUE(b.IsActive());
-  b.Move(0.2f);
+  b.Move(ActiveWorld(), 0.2f);
   EXPECT_FALSE(b.IsActive());
   EXPECT_EQ(b.life, 0.0f);
 }
@@ -80,7 +80,7 @@ TEST_F(BoidTest, CatchPaysTheOwnerOnceAndSpins) {
     Ball(0).SetOwner(c.catcherOwner);
     oPhysics* catcher = c.catcherType == kPinball ? static_cast<oPhysics*>(&Ball(0)) : &fake;
     b.OnCollision(ActiveWorld(), catcher);
-    b.Move(0.5f);
+    b.Move(ActiveWorld(), 0.5f);
     b.OnCollision(ActiveWorld(), catcher);  // caught again within the second
     EXPECT_EQ(Recorded().AwardedTo(3), c.points);
     EXPECT_LE(Recorded().awards.size(), 1u);
@@ -96,10 +96,10 @@ TEST_F(BoidTest, SpinEndsAfterASecondAndDropsTheSteering) {
   FakeBody flipper(kFlipper, 0);
   b.OnCollision(ActiveWorld(), &flipper);
   b.AddSteering({5, 5});
-  b.Move(0.6f);
+  b.Move(ActiveWorld(), 0.6f);
   EXPECT_EQ(b.steering, Vec2(5, 5));
   EXPECT_NEAR(b.GetRenderInfo().angle, 0.4f * 12.56636f, 1e-4f);
-  b.Move(0.6f);
+  b.Move(ActiveWorld(), 0.6f);
   EXPECT_EQ(b.spinTimer, 0.0f);
   EXPECT_EQ(b.steering, Vec2(0, 0));
   b.OnCollision(ActiveWorld(), &flipper);

@@ -38,10 +38,10 @@ TEST_F(BumperTest, DoubleHitWithinTheCooldownCountsOnce) {
     Recorded().awards.clear();
     Bumper b(0, 0, c.big, 1, true);
     b.OnCollision(ActiveWorld(), &Ball(0));
-    b.Move(c.cooldown * 0.9f);
+    b.Move(ActiveWorld(), c.cooldown * 0.9f);
     b.OnCollision(ActiveWorld(), &Ball(0));
     EXPECT_EQ(Recorded().awards.size(), 1u) << "big " << c.big;
-    b.Move(c.cooldown * 0.2f);
+    b.Move(ActiveWorld(), c.cooldown * 0.2f);
     b.OnCollision(ActiveWorld(), &Ball(0));
     ASSERT_EQ(Recorded().awards.size(), 2u) << "big " << c.big;
     EXPECT_EQ(Recorded().awards[0].points, c.big ? 5000 : 1000);
@@ -75,9 +75,9 @@ TEST_F(BumperTest, PayoutChargeCapsAtTenAndChangesHandsWithChargeOne) {
   EXPECT_EQ(b.charge, 10);
   EXPECT_TRUE(Recorded().awards.empty()) << "hits only charge the payout";
 
-  b.Move(0.25f);
+  b.Move(ActiveWorld(), 0.25f);
   EXPECT_TRUE(Recorded().awards.empty());
-  b.Move(0.25f);
+  b.Move(ActiveWorld(), 0.25f);
   ASSERT_EQ(Recorded().awards.size(), 1u);
   EXPECT_EQ(Recorded().awards[0].player, 0);
   EXPECT_EQ(Recorded().awards[0].points, 1000);
@@ -88,7 +88,7 @@ TEST_F(BumperTest, PayoutChargeCapsAtTenAndChangesHandsWithChargeOne) {
   HitBy(b, Ball(1));
   EXPECT_EQ(b.owner, 1);
   EXPECT_EQ(b.charge, 1);
-  b.Move(0.5f);
+  b.Move(ActiveWorld(), 0.5f);
   ASSERT_EQ(Recorded().awards.size(), 2u);
   EXPECT_EQ(Recorded().awards[1].player, 1);
   EXPECT_EQ(Recorded().awards[1].points, 100);
@@ -208,11 +208,11 @@ TEST_F(BumperTest, MultiballReleasesOnePinballUnlessTheModeCapsIt) {
 TEST_F(BumperTest, SmallBumpersHomeOrbitsTheCentre) {
   const float quarterTurn = (kPi / 2.0f) / Bumper::kHomeTurnRate;
   Bumper small(1, 0, false, 1, true);
-  small.Move(quarterTurn);
+  small.Move(ActiveWorld(), quarterTurn);
   EXPECT_NEAR(small.GetHome().x, 0.0f, 1e-5f);
   EXPECT_NEAR(small.GetHome().y, 1.0f, 1e-5f);
   Bumper big(1, 0, true, 1, true);
-  big.Move(quarterTurn);
+  big.Move(ActiveWorld(), quarterTurn);
   EXPECT_EQ(big.GetHome(), Vec2(1, 0));
 }
 

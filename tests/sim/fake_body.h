@@ -16,7 +16,7 @@ class FakeBody : public oPhysics {
   SegmentList GetSegments() override { return {}; }
   Segment GetSegmentAt(float) override { return {}; }
   void OnCollision(MatchWorld&, oPhysics*) override {}
-  void Move(float) override {}
+  void Move(MatchWorld&, float) override {}
   void SetVelocity(Vec2) override {}
   float GetMass() override { return mass; }
   int32_t IsStatic() override { return 0; }

@@ -41,7 +41,7 @@ TEST_F(GeneratorTest, KeepsPlayersPlusHalfItsHitsInPlayUpToTheMatchCount) {
     AddPinballs(0, 10);
     Generator g(0, 0);
     g.hits = c.hits;
-    g.KeepPinballsComing();
+    g.KeepPinballsComing(ActiveWorld());
     EXPECT_EQ(Reg().CountAlivePinballs(), c.alive) << "hits " << int{c.hits};
     for (Pinball& p : Reg().Pinballs()) {
       if (p.IsAlive()) {
@@ -54,7 +54,7 @@ TEST_F(GeneratorTest, KeepsPlayersPlusHalfItsHitsInPlayUpToTheMatchCount) {
 TEST_F(GeneratorTest, TopUpStopsWhenTheRegistryHasNoIdlePinballLeft) {
   AddPinballs(1, 1);
   Generator g(0, 0);
-  g.KeepPinballsComing();  // asks for 4, the registry holds 2
+  g.KeepPinballsComing(ActiveWorld());  // asks for 4, the registry holds 2
   EXPECT_EQ(Reg().CountAlivePinballs(), 2);
 }
 
@@ -96,9 +96,9 @@ TEST_F(GeneratorTest, StagesFeedThenPayWithPinballsThenMakeGremlins) {
   EXPECT_EQ(Recorded().AwardedTo(2), 14 * 2000);
 
   // A timed gremlin every 30 seconds, hits or not.
-  for (int i = 0; i < 29; ++i) g.Move(1.0f);
+  for (int i = 0; i < 29; ++i) g.Move(ActiveWorld(), 1.0f);
   EXPECT_EQ(ActiveGremlins(), 1);
-  g.Move(1.0f);
+  g.Move(ActiveWorld(), 1.0f);
   EXPECT_EQ(ActiveGremlins(), 2);
 }
 
@@ -127,7 +127,7 @@ TEST_F(GeneratorTest, CooldownIsHalfASecondWhileFeedingAndShortLater) {
     g.stage = c.stage;
     g.OnCollision(ActiveWorld(), &Ball(0));
     EXPECT_FLOAT_EQ(g.cooldown, c.cooldown);
-    g.Move(c.cooldown * 0.9f);
+    g.Move(ActiveWorld(), c.cooldown * 0.9f);
     const int8_t hits = g.hits;
     g.OnCollision(ActiveWorld(), &Ball(0));
     EXPECT_EQ(g.hits, hits) << "stage " << int{c.stage};

@@ -67,12 +67,12 @@ TEST_F(GremlinTest, ArmedGremlinBlowsUpOnAPinballAndChargesItsOwner) {
   EXPECT_EQ(Recorded().penalties.size(), 1u);
 
   // Re-armed after the fuse time, slow at first and then faster.
-  g.Move(1.0f);
+  g.Move(ActiveWorld(), 1.0f);
   EXPECT_EQ(g.pace, 0.0f);
-  g.Move(0.6f);
+  g.Move(ActiveWorld(), 0.6f);
   EXPECT_EQ(g.fuse, 0.0f);
   EXPECT_EQ(g.pace, 10.0f);
-  g.Move(0.1f);
+  g.Move(ActiveWorld(), 0.1f);
   EXPECT_FLOAT_EQ(g.pace, 20.0f);
 }
 

@@ -44,7 +44,7 @@ TEST_F(PinballTest, SpinIsCutThenCurvesThenDecays) {
     Pinball p(0, 0, true);
     p.spin = c.spin;
     p.velocity = {100.0f, 0.0f};
-    p.Move(c.dt);
+    p.Move(ActiveWorld(), c.dt);
     EXPECT_FLOAT_EQ(p.spin, c.spinAfter) << "spin " << c.spin;
     // The path bends by the cut spin, not the raw one.
     const float a = c.dt * std::fmax(-24.0f, std::fmin(24.0f, c.spin)) * 0.003f;
@@ -57,7 +57,7 @@ TEST_F(PinballTest, MoveAdvancesFirstAndCurvesWithBothRowsSubtracting) {
   Pinball p(10, 20, true);
   p.spin = 10.0f;
   p.velocity = {30.0f, 40.0f};
-  p.Move(0.5f);
+  p.Move(ActiveWorld(), 0.5f);
   EXPECT_FLOAT_EQ(p.position.x, 25.0f);
   EXPECT_FLOAT_EQ(p.position.y, 40.0f);
   const float a = 0.5f * 10.0f * 0.003f;
@@ -67,7 +67,7 @@ TEST_F(PinballTest, MoveAdvancesFirstAndCurvesWithBothRowsSubtracting) {
   Pinball still(0, 0, true);
   still.spin = 0.0f;
   still.velocity = {3.0f, -7.0f};
-  still.Move(0.3f);
+  still.Move(ActiveWorld(), 0.3f);
   EXPECT_EQ(still.velocity, Vec2(3.0f, -7.0f));
 }
 
@@ -75,12 +75,12 @@ TEST_F(PinballTest, AngleWrapsAbove360Only) {
   Pinball p(0, 0, true);
   p.angle = 359.0f;
   p.spin = 3.1f;  // 3 after a second of decay
-  p.Move(1.0f);
+  p.Move(ActiveWorld(), 1.0f);
   EXPECT_NEAR(p.angle, 2.0f, 1e-4f);
   Pinball q(0, 0, true);
   q.angle = -5.0f;
   q.spin = -1.1f;
-  q.Move(1.0f);
+  q.Move(ActiveWorld(), 1.0f);
   EXPECT_NEAR(q.angle, -6.0f, 1e-4f);
 }
 

@@ -69,7 +69,7 @@ TEST_F(WallsTest, WallsAndDrainsIgnoreWhatWouldMoveThem) {
     e->SetSpin(5.0f);
     e->AddForce({9, 9});
     e->ApplyForces(1.0f);
-    e->Move(1.0f);
+    e->Move(ActiveWorld(), 1.0f);
     EXPECT_EQ(e->GetSegmentAt(7.0f), (Segment{0, 0, 10, 20}));
     EXPECT_EQ(e->GetSegments().size(), 1u);
     EXPECT_EQ(e->GetCircle(), Circle());
@@ -134,7 +134,7 @@ TEST_F(WallsTest, TrainWallPaysItsFirstHitterOncePerCooldown) {
   a.owner = 1;
   b.owner = 2;
   w.OnCollision(ActiveWorld(), &a);
-  w.Move(1.0f);
+  w.Move(ActiveWorld(), 1.0f);
   w.OnCollision(ActiveWorld(), &b);
   EXPECT_EQ(w.owner, 1);
   ASSERT_EQ(Recorded().awards.size(), 1u);
@@ -144,7 +144,7 @@ TEST_F(WallsTest, TrainWallPaysItsFirstHitterOncePerCooldown) {
   EXPECT_TRUE(w.IsCoolingDown());
   EXPECT_EQ(w.GetRenderInfo().frame, 1);
 
-  w.Move(2.5f);  // cooldown runs out, not below 0
+  w.Move(ActiveWorld(), 2.5f);  // cooldown runs out, not below 0
   EXPECT_EQ(w.cooldown, 0.0f);
   EXPECT_FALSE(w.IsCoolingDown());
   w.OnCollision(ActiveWorld(), &unowned);
@@ -167,7 +167,7 @@ TEST_F(WallsTest, TrainWallMotionAndForces) {
   w.ClearForces();
   EXPECT_EQ(w.force, Vec2());
   EXPECT_EQ(w.steering, Vec2());
-  w.Move(0.5f);
+  w.Move(ActiveWorld(), 0.5f);
   EXPECT_EQ(w.position, Vec2(6.75f, -7.75f));
   EXPECT_EQ(w.GetCircleAt(1.0f), (Circle{8.0f, 18.25f, -27.25f}));
   EXPECT_EQ(w.GetCircleAt(0.0f), w.GetCircle());
