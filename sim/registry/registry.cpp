@@ -48,8 +48,6 @@ void AppendAll(std::vector<T>& from, List& to) {
 
 }  // namespace
 
-EntityRegistry& EntityRegistry::Instance() { return ActiveWorld().registry; }
-
 EntityRegistry::EntityRegistry(MatchWorld& world) : world_(world) {}
 EntityRegistry::~EntityRegistry() = default;
 

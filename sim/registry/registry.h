@@ -38,12 +38,11 @@ struct MatchWorld;
 class EntityRegistry {
  public:
   // One per match world (sim/match/world.h), whose settings, scores and
-  // generator its spawners read; Instance is the active world's.
+  // generator its spawners read.
   explicit EntityRegistry(MatchWorld& world);
   ~EntityRegistry();
   EntityRegistry(const EntityRegistry&) = delete;
   EntityRegistry& operator=(const EntityRegistry&) = delete;
-  static EntityRegistry& Instance();
   // The world this registry's entities play in.
   MatchWorld& World() { return world_; }
 

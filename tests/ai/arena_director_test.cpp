@@ -13,7 +13,7 @@ namespace {
 
 class ArenaDirectorTest : public ThingsTest {
  protected:
-  ArenaDirector director{EntityRegistry::Instance()};  // the settings file's defaults
+  ArenaDirector director{ActiveWorld().registry};  // the settings file's defaults
 
   Boid& AddBoid(Vec2 p, Vec2 v, int32_t target) {
     EXPECT_TRUE(Reg().AddBoid(Boid(p.x, p.y, v.x, v.y, 1)));
@@ -51,7 +51,7 @@ TEST_F(ArenaDirectorTest, TheGamesDirectorSteersByTheSettingsFile) {
                             "90",  "100", "100", "1", "120", "5", "0", "0"};
   for (const char* v : tuning) file += std::string(v) + "\n";
   ParseSettingsText(file, GetGameConfig().settings);
-  ArenaDirector game(EntityRegistry::Instance(), DirectorTuningFromSettings());
+  ArenaDirector game(ActiveWorld().registry, DirectorTuningFromSettings());
   EXPECT_EQ(game.flockRadius(), 150.0f);
   EXPECT_EQ(game.avoidDistance(), 40.0f);
   EXPECT_EQ(game.cruiseSpeed(), 90.0f);

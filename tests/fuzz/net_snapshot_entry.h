@@ -26,7 +26,7 @@ namespace QUILO::fuzz {
 class SnapshotFuzzArena {
  public:
   SnapshotFuzzArena() { Reset(); }
-  ~SnapshotFuzzArena() { EntityRegistry::Instance().Clear(); }
+  ~SnapshotFuzzArena() { ActiveWorld().registry.Clear(); }
 
   // A freshly built arena.
   void Reset() {
@@ -41,7 +41,7 @@ class SnapshotFuzzArena {
     m.bombs = 6;
     m.timeLimit = 300;
     SetCurrentMatch(m);
-    EntityRegistry::Instance().Clear();
+    ActiveWorld().registry.Clear();
     BuildArena(ActiveWorld(), m, ArenaTuning{});
     ActiveWorld().physics.Initialise();
     list_ = RegistryReplicatedEntities(ActiveWorld().registry);
