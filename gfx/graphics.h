@@ -19,6 +19,8 @@
 
 namespace QUILO {
 
+class EntityRegistry;
+
 using ARGB = uint32_t;  // 0xAARRGGBB; alpha 255 is opaque
 using TextureHandle = platform::Texture*;
 
@@ -162,6 +164,8 @@ class GraphicsManager {
   // (one entry per player), so whatever changes it shows at once.
   ScorePopup scores[8];
   const int32_t* scoreTable = nullptr;
+  // The arena whose entities a frame draws: the match's, or none.
+  EntityRegistry* drawnArena = nullptr;
   float viewAngle = 0.0f;
   int32_t scoreboardRows = 0;
   uint8_t matchPlayers = 0;

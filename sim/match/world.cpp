@@ -5,12 +5,14 @@
 namespace QUILO {
 namespace {
 
+// Each thread has its own: two matches stepped on two threads at once
+// never meet, and each plays as it does alone.
 MatchWorld& DefaultWorld() {
-  static MatchWorld world;
+  thread_local MatchWorld world;
   return world;
 }
 
-MatchWorld* g_active = nullptr;
+thread_local MatchWorld* g_active = nullptr;
 
 }  // namespace
 

@@ -4,11 +4,11 @@
 // live in one process and be stepped in turn, each giving exactly what it
 // gives alone.
 //
-// The simulation's code finds the world it works on as the active world
-// (EntityRegistry::Instance, GetPhysicsWorld, CurrentMatch, the score table
-// and the simulation's generator all read it). A process starts with one
-// default world active; ActiveWorldScope makes another the active one for a
-// stretch of work and puts the previous one back.
+// The entities' rules still find the world they work on as the active world
+// (EntityRegistry::Instance, CurrentMatch, the score table
+// and the simulation's generator all read it). Each thread starts with a
+// default world of its own active; ActiveWorldScope makes another the active
+// one of its thread for a stretch of work and puts the previous one back.
 #include <cstdint>
 #include <memory>
 

@@ -422,7 +422,6 @@ PhysicsWorld::PhysicsWorld(EntityRegistry& registry)
     : registry_(registry), buffers_(std::make_unique<StepBuffers>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
-PhysicsWorld& PhysicsWorld::Instance() { return ActiveWorld().physics; }
 
 void PhysicsWorld::Initialise() { Initialise(kDefaultGravity, kDefaultDrag); }
 

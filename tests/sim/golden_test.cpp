@@ -122,7 +122,7 @@ uint64_t PlayAndHash(const Golden& c) {
 
   EXPECT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
   EntityRegistry& reg = EntityRegistry::Instance();
-  PhysicsWorld& world = GetPhysicsWorld();
+  PhysicsWorld& world = ActiveWorld().physics;
   world.Initialise();
   if (c.filled) FillArena();
   ArenaDirector director(reg, kDefaultDirectorTuning);
