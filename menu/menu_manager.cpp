@@ -45,6 +45,7 @@ std::string Number(int32_t v) { return FormatPoints(v, false); }
 
 constexpr const char* kCustomName = "Custom";
 constexpr int32_t kSmallestText = 12;
+constexpr ARGB kResultPlate = 0xE0141420;
 // The setting the create screen's third pair of arrows steps.
 constexpr const char* kLevelAction = "level";
 
@@ -674,7 +675,9 @@ void MenuManager::ScreenWinner() {
       e.speed = 2;
       e.tag = 0;
       e.kind = 2;
-      AddEffect(e);
+      // A lone winner's fireworks are in the winner's colour.
+      if (winners.size() == 1 && winners[0] < 8) AddTintedEffect(e, PlayerColour(winners[0]));
+      else AddEffect(e);
     }
   }
   if (lastActivated == kReturnToMenu) {
@@ -691,6 +694,9 @@ void MenuManager::QueueResultMarks() {
   uint8_t winnerBits = 0;
   std::string label = winners.size() == 1 ? "Winner: " : "Winners: ";
   int32_t x = -175;
+  // On a dark plate the names read whatever the ground's colour (the
+  // winner's own): each in its player's colour, lightened as far as it takes.
+  QueuePlate(SpriteRect{-185, 62, 505, 148}, kResultPlate);
   QueueText(x + 2, 113, label.c_str(), 0, 0x99000000, 24);
   QueueText(x, 115, label.c_str(), 0, 0xCCFFFFFF, 24);
   x += 24 * static_cast<int32_t>(label.size());
@@ -698,15 +704,15 @@ void MenuManager::QueueResultMarks() {
     if (winners[i] < 8) winnerBits = static_cast<uint8_t>(winnerBits | (1u << winners[i]));
     std::string name = PlayerLabel(winners[i]);
     if (i + 1 < winners.size()) name += ",";
-    QueueTextWithLightHalo(x, 115, name.c_str(), PlayerColour(winners[i]), 24);
+    QueueText(x, 115, name.c_str(), 0, ReadableTint(PlayerColour(winners[i]), kResultPlate), 24);
     x += 24 * static_cast<int32_t>(name.size() + 1);
   }
   if (shownLocalPlayer < 8) {
     const char* you = "You played ";
     QueueText(-173, 73, you, 0, 0x99000000, 24);
     QueueText(-175, 75, you, 0, 0xCCFFFFFF, 24);
-    QueueTextWithLightHalo(-175 + 24 * static_cast<int32_t>(std::strlen(you)), 75, PlayerColourName(shownLocalPlayer),
-                      PlayerColour(shownLocalPlayer), 24);
+    QueueText(-175 + 24 * static_cast<int32_t>(std::strlen(you)), 75, PlayerColourName(shownLocalPlayer), 0,
+              ReadableTint(PlayerColour(shownLocalPlayer), kResultPlate), 24);
   }
   MarkScoreboard(shownLocalPlayer < 8 ? shownLocalPlayer : -1, winnerBits);
 }

@@ -5,16 +5,18 @@
 namespace QUILO {
 namespace {
 
+// Each thread has its own: two matches stepped on two threads at once
+// never meet, and each plays as it does alone.
 MatchWorld& DefaultWorld() {
-  static MatchWorld world;
+  thread_local MatchWorld world;
   return world;
 }
 
-MatchWorld* g_active = nullptr;
+thread_local MatchWorld* g_active = nullptr;
 
 }  // namespace
 
-MatchWorld::MatchWorld() : physics(registry) {}
+MatchWorld::MatchWorld() : registry(*this), physics(*this) {}
 MatchWorld::~MatchWorld() = default;
 
 MatchWorld& ActiveWorld() { return g_active ? *g_active : DefaultWorld(); }

@@ -14,6 +14,7 @@
 #include "sim/outward.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
+#include "sim/match/world.h"
 #include "tests/ai/player_zero_blades.h"
 
 namespace QUILO {
@@ -28,13 +29,13 @@ TEST(PlannerTest, AheadFollowsThePhysicsStepOfAFreeBall) {
   MatchSettings s{};
   s.arena = 4;
   SetCurrentMatch(s);
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   reg.Clear();
   const Vec2 start(-40.0f, -60.0f), velocity(90.0f, 35.0f);
   ASSERT_TRUE(reg.AddPinball(Pinball(start.x, start.y, true)));
   reg.Pinballs()[0].SetVelocity(velocity);
-  GetPhysicsWorld().Initialise(100.0f, 0.1f);
-  for (int k = 0; k < 30; ++k) GetPhysicsWorld().Step(0.016f);
+  ActiveWorld().physics.Initialise(100.0f, 0.1f);
+  for (int k = 0; k < 30; ++k) ActiveWorld().physics.Step(0.016f);
   const Vec2 stepped = reg.Pinballs()[0].GetPosition();
   reg.Clear();
 
@@ -51,15 +52,15 @@ TEST(PlannerTest, AheadBouncesOffAWallAsThePhysicsStepDoes) {
   MatchSettings s{};
   s.arena = 4;
   SetCurrentMatch(s);
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   reg.Clear();
   const Segment wall{100.0f, -200.0f, 100.0f, 100.0f};
   reg.AddWall(Wall(wall.x1, wall.y1, wall.x2, wall.y2));
   const Vec2 start(20.0f, -50.0f), velocity(250.0f, 20.0f);
   ASSERT_TRUE(reg.AddPinball(Pinball(start.x, start.y, true)));
   reg.Pinballs()[0].SetVelocity(velocity);
-  GetPhysicsWorld().Initialise(100.0f, 0.1f);
-  for (int k = 0; k < 30; ++k) GetPhysicsWorld().Step(0.016f);
+  ActiveWorld().physics.Initialise(100.0f, 0.1f);
+  for (int k = 0; k < 30; ++k) ActiveWorld().physics.Step(0.016f);
   const Vec2 stepped = reg.Pinballs()[0].GetPosition();
 
   // The arena's walls as the registry holds them, and the same wall given.
@@ -120,7 +121,7 @@ TEST(PlannerTest, ASharedForecastAnswersAsAPlannerAlone) {
   MatchSettings s{};
   s.arena = 4;
   SetCurrentMatch(s);
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   reg.Clear();
   reg.AddWall(Wall(-200.0f, -300.0f, -60.0f, -345.0f));
   reg.AddWall(Wall(200.0f, -300.0f, 60.0f, -345.0f));
