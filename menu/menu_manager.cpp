@@ -80,6 +80,7 @@ void MenuManager::Init() {
   LoadMenuDescription(widgets);
   settings = GetMatchSettings(0, 6, 180, 0);
   ApplyOptions(CurrentOptions());
+  computerLevel = CurrentOptions().computerLevel;
 }
 
 int32_t MenuManager::Frame() {
@@ -388,6 +389,9 @@ void MenuManager::RunSettingWidgets() {
   DrawRisingButton(widgets);
   if ((lastActivated == kArrowLeft || lastActivated == kArrowRight) && lastAction == kLevelAction) {
     computerLevel = StepComputerLevel(computerLevel, lastActivated == kArrowRight);
+    // The player's own choice, kept for the next time this player hosts.
+    CurrentOptions().computerLevel = computerLevel;
+    SaveCurrentOptions();
   } else if (lastActivated == kArrowLeft || lastActivated == kArrowRight) {
     AdjustMatchSetting(settings, lastAction,
                        lastActivated == kArrowRight ? AdjustDirection::Up : AdjustDirection::Down,
