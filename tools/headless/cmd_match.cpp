@@ -107,6 +107,7 @@ int Match(const headless::Args& args) {
   mm.graphicsDevice = platform::RenderDeviceKind::None;
   WireSubsystems(menu, mm);
   mm.StartUp();
+  mm.recordFile = args.Get("--record", "");
   if (args.Has("--controllers") && !ParseKinds(args.Get("--controllers"), g_seatKinds)) {
     std::fprintf(stderr, "match: --controllers wants kinds 0-255 separated by commas, as 0,1,4,0\n");
     return 2;
@@ -169,6 +170,7 @@ int Match(const headless::Args& args) {
                 GetScore(static_cast<uint8_t>(k)), static_cast<long long>(g_charged[static_cast<size_t>(k)]),
                 kinds[static_cast<size_t>(k)]);
   std::printf("]");
+  if (!mm.recordFile.empty()) std::printf(", \"stateHash\": \"%016llx\"", static_cast<unsigned long long>(mm.LastStateHash()));
   if (!capture.empty()) PrintCapture(capture);
   std::printf("}\n");
   NetworkShutdown();
@@ -184,5 +186,5 @@ QUILO_HEADLESS_COMMAND("match",
                        headless::Options{headless::MatchType("--match-type"), headless::Players("--players"),
                                          headless::Seconds("--time"), headless::Seed("--seed"),
                                          headless::Flag("--idle-local"), headless::Int("--max-frames", 0, INT32_MAX),
-                                         headless::Text("--capture"), headless::IntList("--controllers", 0, 255)} +
+                                         headless::Text("--capture"), headless::Text("--record"), headless::IntList("--controllers", 0, 255)} +
                            headless::MatchRuleOptions());
