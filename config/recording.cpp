@@ -464,11 +464,15 @@ std::string NewRecordingPath(const std::string& folder, int64_t startedAt) {
   gmtime_r(&t, &tm);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  // Names sort by time; a second match in the same second gets a suffix.
-  std::string path = folder + "/" + stamp + ".qrec";
+  // Names sort by time; a second match in the same second counts on.
+  std::string path;
   std::error_code ec;
-  for (int k = 2; std::filesystem::exists(path, ec) && k < 1000; ++k)
-    path = folder + "/" + stamp + "-" + std::to_string(k) + ".qrec";
+  for (int k = 1; k < 1000; ++k) {
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, "-%03d", k);
+    path = folder + "/" + stamp + suffix + ".qrec";
+    if (!std::filesystem::exists(path, ec)) break;
+  }
   return path;
 }
 
