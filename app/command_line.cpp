@@ -4,7 +4,7 @@
 
 namespace QUILO {
 
-const char* const kCommandLineUsage = "usage: quilo [--host-address A[,B...]]";
+const char* const kCommandLineUsage = "usage: quilo [--host-address A[,B...]] [--no-recordings]";
 
 CommandLine ParseCommandLine(int argc, const char* const* argv, std::string* error) {
   CommandLine line;
@@ -13,6 +13,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::string* err
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i] ? argv[i] : "";
     std::string value;
+    if (arg == "--no-recordings") {
+      line.noRecordings = true;
+      continue;
+    }
     if (arg == kOption) {
       if (i + 1 >= argc) {
         *error = kOption + " needs a list of addresses";

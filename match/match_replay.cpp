@@ -49,9 +49,9 @@ bool ReplayOutward::quiet = false;
 namespace {
 
 constexpr uint32_t kSeekMs = 5000;
-// The control strip along the bottom of the screen.
-constexpr int32_t kStripY = -360;
-constexpr int32_t kBarLeft = -300, kBarRight = 300, kBarY = -338;
+// The control strip across the top of the screen, between the HUD's panels.
+constexpr int32_t kStripY = 361;  // the buttons' middle (a text's y is its lower edge)
+constexpr int32_t kBarLeft = -230, kBarRight = 230, kBarY = 340;
 constexpr ARGB kWhite = 0xFFFFFFFF;
 constexpr ARGB kLit = 0xFFFFD040;
 
@@ -59,8 +59,8 @@ struct StripButton {
   const char* label;
   int32_t x;
 };
-constexpr StripButton kButtons[] = {{"PAUSE", -440}, {"1X", -340}, {"2X", -290}, {"4X", -240},
-                                    {"STEP", -160},  {"SEAT", -60}, {"BACK", 440}};
+constexpr StripButton kButtons[] = {{"PAUSE", -195}, {"1X", -120}, {"2X", -80}, {"4X", -40},
+                                    {"STEP", 25},    {"SEAT", 100}, {"BACK", 185}};
 
 bool Over(const MouseState& m, int32_t x, int32_t y, int32_t halfW, int32_t halfH) {
   return m.cursorX >= x - halfW && m.cursorX <= x + halfW && m.cursorY >= y - halfH && m.cursorY <= y + halfH;
@@ -120,7 +120,7 @@ void MatchReplay::ReadControls() {
 
   if (!mouse.leftReleased) return;
   for (const StripButton& b : kButtons) {
-    if (!Over(mouse, b.x, kStripY, 40, 14)) continue;
+    if (!Over(mouse, b.x, kStripY, 18 + 5 * static_cast<int32_t>(std::string(b.label).size()), 12)) continue;
     const std::string l = b.label;
     if (l == "PAUSE") paused = !paused;
     if (l == "1X") speed = 1;
@@ -153,13 +153,13 @@ void MatchReplay::DrawControls() const {
   const uint8_t seats = recording.header.settings.arena;
   for (const StripButton& b : kButtons) {
     const std::string l = b.label;
-    bool lit = Over(mouse, b.x, kStripY, 40, 14);
+    bool lit = Over(mouse, b.x, kStripY, 18 + 5 * static_cast<int32_t>(l.size()), 12);
     if (l == "PAUSE") lit = lit || paused;
     if (l == "1X" || l == "2X" || l == "4X") lit = lit || (!paused && std::to_string(speed) + "X" == l);
-    QueueCentredText(b.x, kStripY, b.label, 18, lit ? kLit : kWhite, 0);
+    QueueReadableText(b.x - 7 * static_cast<int32_t>(l.size()) / 2, kStripY - 7, b.label, lit ? kLit : kWhite, 14);
   }
   const std::string seat = "SEAT " + std::to_string(viewSeat % seats + 1);
-  QueueReadableText(-20, kStripY + 8, seat.c_str(), PlayerColour(viewSeat % seats), 16);
+  QueueReadableText(kBarRight - 80, kBarY - 24, seat.c_str(), PlayerColour(viewSeat % seats), 14);
   // The seek bar: the whole match, the part played, where it is now.
   const float width = static_cast<float>(kBarRight - kBarLeft);
   const double done = recording.steps ? static_cast<double>(cursor.Step()) / static_cast<double>(recording.steps) : 0;
@@ -168,7 +168,7 @@ void MatchReplay::DrawControls() const {
   Bar(static_cast<float>(kBarLeft + width * done / 2), kBarY, static_cast<float>(width * done), 6, kWhiteIndex);
   Bar(static_cast<float>(kBarLeft + width * done), kBarY, 6, 18, viewSeat % seats);
   const std::string time = Clock(cursor.Ms()) + " of " + Clock(recording.totalMs);
-  QueueText(kBarRight + 20, kBarY + 8, time.c_str(), 0, kWhite, 16);
+  QueueReadableText(kBarLeft, kBarY - 24, time.c_str(), kWhite, 14);
   if (paused) QueueCentredText(0, 300, "PAUSED", 30, kLit, 0);
   // The pointer, as on the menu's screens.
   RenderInfo pointer;

@@ -30,6 +30,7 @@ enum : int32_t {
   kPreviousGame = 51,
   kNextGame = 52,
   kLeaveGame = 53,
+  kRecordings = 54,
 };
 
 constexpr ARGB kGrey = 0xFF7D7D7D;
@@ -108,6 +109,7 @@ int32_t MenuManager::RunScreen() {
     case kScreenAdvanced: ScreenAdvanced(); break;
     case kScreenWinner: ScreenWinner(); break;
     case kScreenCredits: ScreenCredits(); break;
+    case kScreenRecordings: ScreenRecordings(); break;
     default: ScreenJoin(); break;
   }
   if (widgets.screen != kScreenQuit) DrawCursor(lastMouse);
@@ -225,6 +227,10 @@ void MenuManager::ScreenMain(int32_t& result) {
       break;
     case kCredits:
       Transition(kScreenMain, kScreenCredits, &first);
+      break;
+    case kRecordings:
+      Transition(kScreenMain, kScreenRecordings, &first);
+      if (first) ReadRecordingList();
       break;
     case kQuitGame:
       widgets.screen = kScreenQuit;
@@ -500,7 +506,7 @@ void MenuManager::QueueNoGamesLine(bool onMainScreen) {
     noGamesText = NoGamesText(platform::ListeningInterfaces(MenuInterfaces()));
   }
   if (onMainScreen)
-    QueueCentredText(0, -290, noGamesText.c_str(), 14, kWhite, 0);
+    QueueCentredText(0, -362, noGamesText.c_str(), 14, kWhite, 0);
   else
     QueueText(-330, 150, noGamesText.c_str(), 0, kWhite, 14);
 }

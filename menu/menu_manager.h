@@ -14,11 +14,18 @@
 #include <vector>
 
 #include "config/match_settings.h"
+#include "config/recording.h"
 #include "core/stopwatch.h"
 #include "menu/menu_widgets.h"
 #include "platform/udp.h"
 
 namespace QUILO {
+
+// One line of the RECORDINGS screen.
+struct RecordingLine {
+  std::string path;
+  std::string date, matchType, arena, winner, length;
+};
 
 class MenuManager {
  public:
@@ -36,6 +43,16 @@ class MenuManager {
   void ShowWinner(uint8_t player, uint8_t placing);
   void ShowWinners(const std::vector<uint8_t>& list, uint8_t placing);
   void ShowMatchAborted(uint8_t code);
+  // Back from watching a recording: the list again.
+  void ShowRecordings();
+
+  // Where the RECORDINGS screen looks (empty: it lists none).
+  std::string recordingsFolder;
+  // The recording the viewer chose to watch; the shell takes it from here.
+  std::string replayRequested;
+  std::vector<RecordingLine> recordingLines;
+  int32_t chosenRecording = 0;
+  int32_t firstRecordingShown = 0;
 
   MenuWidgets widgets;
 
@@ -78,6 +95,9 @@ class MenuManager {
   void ScreenJoin();
   void ScreenWinner();
   void ScreenCredits();
+  void ScreenRecordings();
+  void ReadRecordingList();
+  int32_t lastRecordingMouseX = 0, lastRecordingMouseY = 0;
 
   bool RunSplash();
   // The create and advanced screens: widgets and their setting arrows, then
@@ -109,6 +129,9 @@ class MenuManager {
   std::string noGamesText;
   uint32_t startDelayMs = 0;
 };
+
+// "Square", "Hexagon" or "Octagon".
+const char* RecordedArenaName(uint8_t arena);
 
 // "m:ss time limit" for a limit in seconds.
 std::string TimeLimitText(uint32_t seconds);
