@@ -30,6 +30,7 @@ enum : uint8_t {
   kOpSetScore = 0x21,
   kOpSeat = 0x22,
   kOpTakeOver = 0x23,
+  kOpRandom = 0x24,
   kOpRun = 0x30,
   kOpStep = 0x31,
   kOpShortStep = 0x40,
@@ -144,6 +145,12 @@ bool ReadFrames(ByteReader& r, Recording& out) {
         continue;
       case kOpTakeOver:
         e.kind = RecordedEvent::TakeOver;
+        out.events.push_back(e);
+        continue;
+      case kOpRandom:
+        e.kind = RecordedEvent::Random;
+        e.points = r.I32();
+        if (!r.Ok()) return false;
         out.events.push_back(e);
         continue;
       case kOpRun: {
@@ -377,6 +384,13 @@ void RecordingWriter::TakeOver() {
   if (!file_) return;
   EndRun();
   Put(kOpTakeOver);
+}
+
+void RecordingWriter::Random(uint32_t state) {
+  if (!file_) return;
+  EndRun();
+  Put(kOpRandom);
+  AppendU32(buffer_, state);
 }
 
 void RecordingWriter::Step(uint32_t stepMs) {

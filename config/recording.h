@@ -23,10 +23,13 @@
 //   'F' any number: a stream of operations, cut only between frames
 //       0x00-0x1F  a flipper command before the next step:
 //                  player << 2 | side << 1 | pressed
-//       0x20       award received: player u8, points i32, x f32, y f32
+//       0x20       award (by a machine that was not the host from the start):
+//                  player u8, points i32, x f32, y f32
 //       0x21       score handed over: player u8, points i32
 //       0x22       seat: seat u8, controller u8 (as in the header)
 //       0x23       this machine took the match over as its host
+//       0x24       the match generator's state before the next step (u32),
+//                  where something outside the steps drew from it
 //       0x30 n     n more steps of the previous step's length (n varint)
 //       0x31 ms    one step of ms milliseconds (varint)
 //       0x40-0xFF  one step of (op - 0x40) milliseconds
@@ -68,11 +71,11 @@ struct RecordingHeader {
 
 // What happened before a step, in the order it happened.
 struct RecordedEvent {
-  enum Kind : uint8_t { Flipper, Award, SetScore, Seat, TakeOver };
+  enum Kind : uint8_t { Flipper, Award, SetScore, Seat, TakeOver, Random };
   Kind kind = Flipper;
   uint8_t player = 0;
   uint8_t value = 0;  // Flipper: side << 1 | pressed; Seat: controller
-  int32_t points = 0;
+  int32_t points = 0;  // Random: the generator's state
   Vec2 place{};
 };
 
@@ -150,6 +153,7 @@ class RecordingWriter {
   void SetScore(uint8_t player, int32_t points);
   void Seat(uint8_t seat, uint8_t controller);
   void TakeOver();
+  void Random(uint32_t state);
   // Ends a frame that stepped the physics by `stepMs`.
   void Step(uint32_t stepMs);
   void Finish(const RecordingEnd& end);

@@ -7,6 +7,7 @@
 #include "ai/arena_director.h"
 #include "config/game_config.h"
 #include "core/bytes.h"
+#include "core/random.h"
 #include "gfx/graphics.h"
 #include "gfx/scene.h"
 #include "gfx/text.h"
@@ -15,6 +16,7 @@
 #include "net/network.h"
 #include "net/replication.h"
 #include "net/simulation_link.h"
+#include "sim/entities/interfaces.h"
 #include "sim/match/arena.h"
 #include "sim/match/current_match.h"
 #include "sim/match/scores.h"
@@ -91,6 +93,7 @@ void MatchManager::StartRecording() {
   for (const BotController& c : controllers)
     if (c.player < h.seats.size()) h.seats[c.player].controller = static_cast<uint8_t>(c.kind);
   recordingAsHost_ = h.host != 0;
+  tookOver_ = false;
   if (writer_.Open(path, h)) lastRecording_ = path;
 }
 
@@ -105,8 +108,14 @@ uint64_t MatchManager::StateHash() {
     for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
   };
   for (const ReplicatedEntity& e : RegistryReplicatedEntities()) {
+    // A colour blend advances with the drawing's clock, not with the steps:
+    // the hash takes every record as if no blend had begun.
+    oGraphics* drawn = dynamic_cast<oGraphics*>(e.entity);
+    const float blend = drawn ? drawn->blend : 0.0f;
+    if (drawn) drawn->blend = 0.0f;
     uint8_t record[kMaxRecord];
     const int32_t n = WriteRecord(e.entity, record, sizeof record);
+    if (drawn) drawn->blend = blend;
     if (n > 0) mix(record, static_cast<size_t>(n));
   }
   for (uint8_t k = 0; k < kMaxPlayers; ++k) {
@@ -151,6 +160,7 @@ void MatchManager::SetUpMatch() {
   SetMatchPlayers(static_cast<uint8_t>(n));
   BuildArena(ActiveWorld(), settings, ArenaTuningFromSettings());
   waiting = 1;
+  randomAfterStep_ = GameRandomState();
   if (replay_) return;
   StartRecording();
   // A Begin that arrived while the arena was being built is handled now.
@@ -244,11 +254,18 @@ MatchPhase MatchManager::Update() {
     ReplayFrame();
     return MatchPhase::Running;
   }
-  if (!recordingAsHost_ && Network().State() == HostPlaying) {
-    recordingAsHost_ = true;
+  // A client that takes the match over goes on writing its awards: its
+  // arena was the host's snapshots until now, which no replay can rebuild.
+  if (!recordingAsHost_ && !tookOver_ && Network().State() == HostPlaying) {
+    tookOver_ = true;
     writer_.TakeOver();
   }
 
+  // What drew from the match's generator between two steps (particles,
+  // sounds, a computer player's set-up) drew as the clock and the devices
+  // had it; the recording keeps the state the step starts from instead.
+  const uint32_t random = GameRandomState();
+  if (random != randomAfterStep_) writer_.Random(random);
   WorldDirector(ActiveWorld()).Step();
   // The physics tick, with the step's length kept for the recording.
   PhysicsWorld& physics = GetPhysicsWorld();
@@ -260,6 +277,7 @@ MatchPhase MatchManager::Update() {
   physics.frameClock.Restart();
   physics.Step(static_cast<float>(Stopwatch::ToSeconds(stepMs)));
   writer_.Step(stepMs);
+  randomAfterStep_ = GameRandomState();
   for (BotController& c : controllers) c.Update(ActiveWorld().registry);
   const PlayerControls controls = GetPlayerControls();
   SendPlayerControls(controls);

@@ -136,6 +136,8 @@ class MatchManager {
 
   RecordingWriter writer_;
   bool recordingAsHost_ = true;
+  bool tookOver_ = false;
+  uint32_t randomAfterStep_ = 0;
   std::string lastRecording_;
   uint64_t lastHash_ = 0;
   std::unique_ptr<MatchReplay> replay_;

@@ -5,6 +5,7 @@
 
 #include "ai/arena_director.h"
 #include "core/codes.h"
+#include "core/random.h"
 #include "gfx/graphics.h"
 #include "gfx/scene.h"
 #include "gfx/text.h"
@@ -225,7 +226,11 @@ void MatchManager::ReplayAward(uint8_t player, Vec2 place, int32_t points, uint8
 
 bool MatchManager::ReplayStep(bool quiet) {
   MatchReplay& r = *replay_;
-  auto apply = [this, &r](const RecordedEvent* events, uint32_t n) {
+  // The step starts from the generator's state the recording names, or
+  // else from the one the last step left: whatever drew in between here
+  // (particles, sounds) does not reach the arena.
+  bool namedState = false;
+  auto apply = [this, &r, &namedState](const RecordedEvent* events, uint32_t n) {
     NetworkHooks& hooks = Network().Hooks();
     for (uint32_t i = 0; i < n; ++i) {
       const RecordedEvent& e = events[i];
@@ -237,8 +242,20 @@ bool MatchManager::ReplayStep(bool quiet) {
           if (!r.host) AwardPoints(e.player, e.place, e.points);
           break;
         case RecordedEvent::SetScore: SetScore(e.player, e.points); break;
-        case RecordedEvent::TakeOver: r.host = true; break;
-        case RecordedEvent::Seat: break;
+        // A computer player's set-up draws from the match's generator, so
+        // it is made again where it was; it never plays (its commands are
+        // in the file already, and would reach no network).
+        case RecordedEvent::Seat:
+          if (e.value == kSeatPerson)
+            RemoveController(e.player);
+          else
+            AddController(e.player, e.value);
+          break;
+        case RecordedEvent::Random:
+          SeedGameRandom(static_cast<uint32_t>(e.points));
+          namedState = true;
+          break;
+        case RecordedEvent::TakeOver: break;
       }
     }
   };
@@ -247,10 +264,12 @@ bool MatchManager::ReplayStep(bool quiet) {
   if (r.finished || !r.cursor.Next(ms, events, n)) return false;
   ReplayOutward::quiet = quiet;
   apply(events, n);
+  if (!namedState) SeedGameRandom(randomAfterStep_);
   WorldDirector(ActiveWorld()).Step();
   PhysicsWorld& physics = GetPhysicsWorld();
   physics.started = 1;
   physics.Step(static_cast<float>(Stopwatch::ToSeconds(ms)));
+  randomAfterStep_ = GameRandomState();
   ReplayOutward::quiet = false;
   if (r.cursor.Step() >= r.recording.steps && !matchOver) {
     // What arrived after the last step, then the end as it was recorded.

@@ -35,7 +35,8 @@ class MatchReplay {
   Recording recording;
   RecordingCursor cursor;
   bool interactive = false;
-  // Whether the recording machine was the match's authority at this point.
+  // Whether the recording machine was the match's authority from its start
+  // (a client that took it over later still counts the awards it wrote).
   bool host = true;
   uint8_t viewSeat = 0;
   bool viewChanged = false;

@@ -34,6 +34,11 @@
 #   rejoin_largest  rejoin in the largest match: after catching up, every
 #             whole snapshot the new process applied leaves its entities
 #             with the host's records of it, wide parts included
+#
+# Every machine records its match; in plain, lossy, leave and rejoin each
+# recording of a machine that played to the end replays to the host's
+# scores (a client's from the awards it received, the host's from its own
+# steps, to the same final state as well).
 set -u
 HEADLESS=${1:?path to quilo-headless}
 SCENARIO=${2:?scenario}
@@ -74,15 +79,16 @@ case "$SCENARIO" in plain|lossy|largest|largest6|narrow) checked=(--snapshot-has
 # Every machine plays by the computer except one client, which plays a
 # fixed flipper script.
 lan_start 1 "$HEADLESS" lan host --machines 2 --time "$TIME" --seed 4242 "${host_opts[@]}" "${checked[@]}" \
-  > "$out/m1.json" 2> "$out/m1.err" &
+  --record "$out/m1.qrec" > "$out/m1.json" 2> "$out/m1.err" &
 p1=$!
 sleep 0.2
-lan_start 2 "$HEADLESS" lan join "${checked[@]}" > "$out/m2.json" 2> "$out/m2.err" &
+lan_start 2 "$HEADLESS" lan join "${checked[@]}" --record "$out/m2.qrec" > "$out/m2.json" 2> "$out/m2.err" &
 p2=$!
 if [ "$SCENARIO" = narrow ]; then
   lan_start 3 python3 "$here/stranger.py" play 2006 $((TIME + 25)) > "$out/m3.json" 2> "$out/m3.err" &
 else
-  lan_start 3 "$HEADLESS" lan join --control script "${checked[@]}" > "$out/m3.json" 2> "$out/m3.err" &
+  lan_start 3 "$HEADLESS" lan join --control script "${checked[@]}" --record "$out/m3.qrec" \
+    > "$out/m3.json" 2> "$out/m3.err" &
 fi
 p3=$!
 if [ "$SCENARIO" = stranger ]; then
@@ -101,7 +107,8 @@ case "$SCENARIO" in
     if [ "$SCENARIO" = rejoin ]; then
       wait "$victim" 2> /dev/null
       sleep "$REJOIN_DELAY"
-      lan_start 3 "$HEADLESS" lan join --control script "${checked[@]}" > "$out/m4.json" 2> "$out/m4.err" &
+      lan_start 3 "$HEADLESS" lan join --control script "${checked[@]}" --record "$out/m4.qrec" \
+        > "$out/m4.json" 2> "$out/m4.err" &
       p4=$!
     fi
     ;;
@@ -112,10 +119,11 @@ echo "killed=$killed"
 for i in 1 2 3; do echo "machine $i:"; cat "$out/m$i.json" "$out/m$i.err"; done
 [ -n "$p4" ] && { echo "machine 3, started again:"; cat "$out/m4.json" "$out/m4.err"; }
 
-python3 - "$SCENARIO" "$killed" "$out" "$HOST_LEAVES" "$LARGEST" <<'PY'
-import json, os, sys
+python3 - "$SCENARIO" "$killed" "$out" "$HOST_LEAVES" "$LARGEST" "$HEADLESS" <<'PY'
+import json, os, subprocess, sys
 scenario, killed, out, host_leaves = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4] == "1"
 largest = sys.argv[5] == "1"
+headless = sys.argv[6]
 arena = 8 if largest else 4
 def load(i):
     path = os.path.join(out, f"m{i}.json")
@@ -136,6 +144,20 @@ def same_match(machines):
     check(len({tuple(s) for s in scores.values()}) == 1, f"the same scores everywhere: {scores}")
     for i in machines:
         check(m[i]["finished"] and m[i]["settings"]["arena"] == arena, f"machine {i} played a {arena}-player match")
+
+def replays_to_the_end(machines):
+    # Each machine's recording, played back offline, ends as that machine
+    # ended: the same end code and the same (the host's) scores.
+    for i in machines:
+        path = os.path.join(out, f"m{i}.qrec")
+        run = subprocess.run([headless, "replay", path], capture_output=True, text=True)
+        got = json.loads(run.stdout) if run.stdout.strip() else {}
+        arena_of = m[i]["settings"]["arena"]
+        print(f"machine {i}'s recording: {os.path.getsize(path) if os.path.exists(path) else 0} bytes,"
+              f" replay status {run.returncode}, scores {got.get('scores')} {run.stderr.strip()}")
+        check(run.returncode == 0, f"machine {i}'s recording replays to its recorded end")
+        check(got.get("scores") == m[i]["scores"][:arena_of], f"machine {i}'s recording replays to its scores")
+        check(got.get("endCode") == m[i]["endCode"], f"machine {i}'s recording replays to its end code")
 
 def same_records(least_entities, clients=(2, 3), least_whole=100):
     host = m[1]["snapshotHashes"]
@@ -163,6 +185,8 @@ if scenario in ("plain", "lossy", "stranger", "largest", "largest6"):
         check(len(set(snaps.values())) == 1 and snaps[1], f"the last snapshot is the same everywhere")
     if scenario in ("plain", "lossy", "largest", "largest6"):
         same_records({"plain": 1, "lossy": 1, "largest": 390, "largest6": 280}[scenario])
+    if scenario in ("plain", "lossy"):
+        replays_to_the_end((1, 2, 3))
     if scenario == "stranger":
         check(not [e for e in m[1]["events"] if e["event"] == "person"], "no slot was handed to the stranger")
         for i in (1, 2, 3):
@@ -220,6 +244,8 @@ elif scenario == "rejoin":
     if largest:
         # The new process plays only the match's last seconds.
         same_records(390, clients=(2, 4), least_whole=50)
+    else:
+        replays_to_the_end((2, 4) if host_leaves else (1, 2, 4))
 elif scenario == "host":
     check(m[1] is None and m[2] and m[3], "the clients report; the killed host does not")
     if failures: print(failures); sys.exit(1)
@@ -236,6 +262,7 @@ elif scenario == "leave":
     new_host = 2 if m[2]["slot"] == 1 else 3
     took = [e["slot"] for e in m[new_host]["events"] if e["event"] == "computer"]
     check(sorted(took) == [0, 3], f"the new host plays the empty slots by computer: {took}")
+    replays_to_the_end((2, 3))
 else:
     failures.append(f"unknown scenario {scenario}")
 for f in failures:

@@ -142,6 +142,7 @@ int Lan(const headless::Args& args) {
   // each for its game, a host announces to each); read at the network's start.
   GetGameConfig().commandLineHostAddresses = SplitAddressList(args.Get("--host-address"));
   mm.StartUp();
+  mm.recordFile = args.Get("--record", "");
   if (!Network().IsInitialised()) {
     std::fprintf(stderr, "lan: no network\n");
     return 1;
@@ -261,12 +262,12 @@ int Lan(const headless::Args& args) {
 QUILO_HEADLESS_COMMAND("lan",
                        "host --machines K [--arena 4|6|8] [--match-type T] [--time S] [--seed X] [rule and count options] "
                        "| join, "
-                       "[--control bot|script|idle] [--leave-after S] [--lobby-timeout ms] [--snapshot-hashes] "
+                       "[--control bot|script|idle] [--leave-after S] [--lobby-timeout ms] [--snapshot-hashes] [--record FILE] "
                        "[--host-address A[,B...]]: one machine of a "
                        "LAN match over UDP, to its end; only inside a network namespace",
                        Lan,
                        headless::Options{headless::Word({"host", "join"}), headless::Int("--machines", 1, 7),
-                                         headless::Text("--control", {"bot", "script", "idle"}),
+                                         headless::Text("--control", {"bot", "script", "idle"}), headless::Text("--record"),
                                          headless::Seconds("--leave-after"), headless::Int("--lobby-timeout", 0, INT32_MAX),
                                          headless::Flag("--snapshot-hashes"),
                                          headless::Text("--host-address"),
