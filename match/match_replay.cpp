@@ -242,19 +242,14 @@ bool MatchManager::ReplayStep(bool quiet) {
           if (!r.host) AwardPoints(e.player, e.place, e.points);
           break;
         case RecordedEvent::SetScore: SetScore(e.player, e.points); break;
-        // A computer player's set-up draws from the match's generator, so
-        // it is made again where it was; it never plays (its commands are
-        // in the file already, and would reach no network).
-        case RecordedEvent::Seat:
-          if (e.value == kSeatPerson)
-            RemoveController(e.player);
-          else
-            AddController(e.player, e.value);
-          break;
         case RecordedEvent::Random:
           SeedGameRandom(static_cast<uint32_t>(e.points));
           namedState = true;
           break;
+        // Who sits where, and when a client took the match over, are for the
+        // viewer: a computer player's set-up drew from the generator, but the
+        // recorded state before the next step stands for that.
+        case RecordedEvent::Seat:
         case RecordedEvent::TakeOver: break;
       }
     }
