@@ -184,6 +184,14 @@ void BotController::Setup(float homeX, float homeY, uint8_t playerIndex, int32_t
   thinkCounter = 0;
 }
 
+void ShareForecasts(std::vector<BotController>& bots) {
+  for (size_t i = 1; i < bots.size(); ++i) {
+    if (!bots[i].planner) continue;
+    for (size_t j = 0; j < i; ++j)
+      if (bots[j].planner && bots[i].planner->ShareForecast(*bots[j].planner)) break;
+  }
+}
+
 void BotController::SetupNetwork(const std::vector<float>* weights) {
   net.emplace(8, 2, 7);
   if (weights) {
@@ -298,9 +306,11 @@ void BotController::UpdatePlanner(const std::vector<BallView>& balls, const std:
     const float seconds = planner->Tuning()[kLookahead];
     const bool closest = planner->Tuning()[kClosest] > 0.5f;
     if (seconds > 0.0f)
-      for (BallView& b : ahead)
-        b.position = closest ? planner->Closest(b.position, b.velocity, seconds, home)
-                             : planner->Ahead(b.position, b.velocity, seconds);
+      for (size_t i = 0; i < ahead.size(); ++i) {
+        BallView& b = ahead[i];
+        b.position = closest ? planner->Closest(b.position, b.velocity, seconds, home, i)
+                             : planner->Ahead(b.position, b.velocity, seconds, i);
+      }
     shadow[0].UpdateRules(ahead);
     rules = {shadow[0].leftReleased == 0, shadow[0].rightReleased == 0};
   }

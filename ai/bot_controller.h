@@ -53,6 +53,11 @@ float FlipperLift(float currentAngle, float restAngle, float raisedAngle);
 // 6 or 8 and for a player beyond its table (8 rows for 4 and 8, 6 for 6).
 bool BotHome(uint8_t player, int32_t arenaPlayers, Vec2& home);
 
+class BotController;
+// The look-ahead players among `bots` (one match's) forecast each ball once
+// a frame between them rather than once each.
+void ShareForecasts(std::vector<BotController>& bots);
+
 class BotController {
  public:
   // `numbers`, when given, stand in for the file the kind would read (the

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "ai/bot_controller.h"
 #include "sim/entities/walls.h"
@@ -53,18 +54,33 @@ std::vector<Segment> ArenaWalls(const EntityRegistry& arena) {
   return walls;
 }
 
-Planner::Planner(const PlannerTuning& tuning, int32_t sides, float gravity, float drag, PullFn pull,
-                 const EntityRegistry* arena)
-    : t_(tuning), sides_(sides), gravity_(gravity), drag_(drag), pull_(pull), arena_(arena) {}
+namespace {
 
-void Planner::SetWalls(std::vector<Segment> walls, float radius) {
+bool SameBits(Vec2 a, Vec2 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+Forecast::Forecast(int32_t sides, float gravity, float drag, PullFn pull, const EntityRegistry* arena)
+    : sides_(sides), gravity_(gravity), drag_(drag), pull_(pull), arena_(arena) {}
+
+bool Forecast::SameRules(int32_t sides, float gravity, float drag, PullFn pull) const {
+  return sides == sides_ && std::memcmp(&gravity, &gravity_, sizeof gravity) == 0 &&
+         std::memcmp(&drag, &drag_, sizeof drag) == 0 && pull == pull_;
+}
+
+void Forecast::Forget() {
+  for (Kept& k : kept_) k.used = false;
+}
+
+void Forecast::SetWalls(std::vector<Segment> walls, float radius) {
   walls_ = std::move(walls);
   radius_ = radius;
   wallsRead_ = true;
   ShapeWalls();
+  Forget();
 }
 
-void Planner::ShapeWalls() const {
+void Forecast::ShapeWalls() {
   shapes_.clear();
   // One unit beyond the radius, so that a ball outside the box is surely
   // further than the radius from the wall, whatever the rounding.
@@ -83,21 +99,22 @@ void Planner::ShapeWalls() const {
   }
 }
 
-void Planner::SetArena(const EntityRegistry* arena) {
+void Forecast::SetArena(const EntityRegistry* arena) {
   if (arena == arena_) return;
   arena_ = arena;
   wallsRead_ = false;
 }
 
-void Planner::ReadWalls() const {
+void Forecast::ReadWalls() {
   if (wallsRead_) return;
   if (arena_) walls_ = ArenaWalls(*arena_);
   ShapeWalls();
+  Forget();
   // Before the arena is built there is nothing to read yet: ask again.
   wallsRead_ = !walls_.empty() || !arena_;
 }
 
-void Planner::Advance(Vec2& p, Vec2& v) const {
+void Forecast::Advance(Vec2& p, Vec2& v) {
   // The physics step's order: pull and drag change the velocity, then
   // the ball moves with it.
   const Vec2 pull = pull_ ? pull_(p, sides_) : Vec2();
@@ -123,31 +140,90 @@ void Planner::Advance(Vec2& p, Vec2& v) const {
   }
 }
 
-Vec2 Planner::Ahead(Vec2 p, Vec2 v, float seconds) const {
+const Vec2* Forecast::Path(size_t ball, Vec2 p, Vec2 v, int steps) {
   ReadWalls();
-  const int steps = static_cast<int>(seconds / kStep + 0.5f);
-  for (int k = 0; k < steps; ++k) Advance(p, v);
-  return p;
+  Kept* k = &fresh_;
+  if (ball == kNoBall) {
+    fresh_.used = false;
+  } else {
+    if (ball >= kept_.size()) kept_.resize(ball + 1);
+    k = &kept_[ball];
+  }
+  if (!k->used || !SameBits(k->start, p) || !SameBits(k->startVelocity, v)) {
+    k->start = k->p = p;
+    k->startVelocity = k->v = v;
+    k->path.clear();
+    k->used = true;
+  }
+  while (static_cast<int>(k->path.size()) < steps) {
+    Advance(k->p, k->v);
+    k->path.push_back(k->p);
+  }
+  return k->path.data();
 }
 
-Vec2 Planner::Closest(Vec2 p, Vec2 v, float seconds, Vec2 point) const {
+float Forecast::Reach(Vec2 v, int steps) const {
+  // Each frame the speed is kept up to |1 - step x drag| of itself and gains
+  // at most step x gravity from the pull; a wall's bounce mirrors and slows.
+  const float keep = std::fabs(1.0f - kStep * drag_);
+  const float gain = kStep * std::fabs(gravity_);
+  float speed = Length(v);
+  float travel = 0.0f;
+  for (int k = 0; k < steps; ++k) {
+    speed = speed * keep + gain;
+    travel += kStep * speed;
+  }
+  // Far more than the rounding of the sums above and of the forecast's own.
+  return travel * 1.001f + 1.0f;
+}
+
+Planner::Planner(const PlannerTuning& tuning, int32_t sides, float gravity, float drag, PullFn pull,
+                 const EntityRegistry* arena)
+    : t_(tuning),
+      sides_(sides),
+      gravity_(gravity),
+      drag_(drag),
+      pull_(pull),
+      forecast_(std::make_shared<Forecast>(sides, gravity, drag, pull, arena)) {}
+
+void Planner::SetWalls(std::vector<Segment> walls, float radius) {
+  // Walls of its own: a forecast shared with others is left to them.
+  forecast_ = std::make_shared<Forecast>(sides_, gravity_, drag_, pull_, nullptr);
+  forecast_->SetWalls(std::move(walls), radius);
+}
+
+void Planner::SetArena(const EntityRegistry* arena) { forecast_->SetArena(arena); }
+
+bool Planner::ShareForecast(const Planner& other) {
+  if (!other.forecast_->SameRules(sides_, gravity_, drag_, pull_)) return false;
+  forecast_ = other.forecast_;
+  return true;
+}
+
+Vec2 Planner::Ahead(Vec2 p, Vec2 v, float seconds, size_t ball) const {
+  const int steps = static_cast<int>(seconds / kStep + 0.5f);
+  if (steps <= 0) return p;
+  return forecast_->Path(ball, p, v, steps)[steps - 1];
+}
+
+Vec2 Planner::Closest(Vec2 p, Vec2 v, float seconds, Vec2 point, size_t ball) const {
   Vec2 best = p;
   float bestDistance = Length(p - point);
-  ReadWalls();
   const int steps = static_cast<int>(seconds / kStep + 0.5f);
+  if (steps <= 0) return best;
+  const Vec2* path = forecast_->Path(ball, p, v, steps);
   for (int k = 0; k < steps; ++k) {
-    Advance(p, v);
-    const float d = Length(p - point);
+    const float d = Length(path[k] - point);
     if (d < bestDistance) {
       bestDistance = d;
-      best = p;
+      best = path[k];
     }
   }
   return best;
 }
 
 bool Planner::GateCrossing(Vec2 p, Vec2 v, const std::array<BladeView, 2>& blades, float& when,
-                           float& lateral) const {
+                           float& lateral, size_t ball) const {
   if (!blades[0].present || !blades[1].present) return false;
   // The gate: the line between the two pivots, across which a ball is lost.
   const Vec2 mid = 0.5f * (blades[0].pivot + blades[1].pivot);
@@ -161,13 +237,16 @@ bool Planner::GateCrossing(Vec2 p, Vec2 v, const std::array<BladeView, 2>& blade
   const float offset = t_[kGateOffset];
   float above = (p - mid).x * n.x + (p - mid).y * n.y - offset;
   if (above <= 0.0f) return false;  // there already
-  ReadWalls();
+  // Most balls are further from a given gate than they can travel in the
+  // horizon: those need no forecast at all.
+  if (steps <= 0 || above > forecast_->Reach(v, steps)) return false;
+  const Vec2* path = forecast_->Path(ball, p, v, steps);
   for (int k = 1; k <= steps; ++k) {
-    Advance(p, v);
-    above = (p - mid).x * n.x + (p - mid).y * n.y - offset;
+    const Vec2 q = path[k - 1];
+    above = (q - mid).x * n.x + (q - mid).y * n.y - offset;
     if (above <= 0.0f) {
       when = k * kStep;
-      lateral = (p - mid).x * u.x + (p - mid).y * u.y;
+      lateral = (q - mid).x * u.x + (q - mid).y * u.y;
       return true;
     }
   }
@@ -180,10 +259,11 @@ std::array<bool, 2> Planner::Decide(const std::vector<BallView>& balls, const st
   if (t_[kReach] <= 0.0f) return press;
   // Each ball that will cross the gate, once: when, and on which blade's half.
   std::array<bool, 2> strike{}, recock{};
-  for (const BallView& ball : balls) {
+  for (size_t i = 0; i < balls.size(); ++i) {
+    const BallView& ball = balls[i];
     if (!ball.alive) continue;
     float when = 0.0f, lateral = 0.0f;
-    if (!GateCrossing(ball.position, ball.velocity, blades, when, lateral)) continue;
+    if (!GateCrossing(ball.position, ball.velocity, blades, when, lateral, i)) continue;
     if (std::fabs(lateral) > t_[kReach]) continue;
     const size_t side = lateral < 0.0f ? 0 : 1;
     const BladeView& b = blades[side];

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/types.h"
@@ -58,10 +59,74 @@ struct BladeView {
   bool present = false;
 };
 
-// The arena's pull on a pinball at a point (the physics step's rule).
+// The arena's pull on a pinball at a point (the physics step's rule): a
+// direction, at most one unit long, that the gravity scales.
 using PullFn = Vec2 (*)(Vec2 point, int32_t sides);
 // The fixed walls an arena's registry holds.
 std::vector<Segment> ArenaWalls(const EntityRegistry& arena);
+
+// Where balls will be, frame by frame, under the pull and drag, bounced off
+// the fixed walls (bumpers and other balls left out). Every look-ahead
+// player of a match asks about the same balls each frame, so they share
+// one: a ball's path is worked out once, kept under the ball's number, and
+// used again for as long as the ball starts from the very same position
+// and velocity (the path follows from those alone), lengthened when a
+// player looks further.
+class Forecast {
+ public:
+  // A position that names no ball: worked out afresh, kept for nobody.
+  static constexpr size_t kNoBall = ~size_t{0};
+
+  Forecast(int32_t sides, float gravity, float drag, PullFn pull, const EntityRegistry* arena);
+
+  // Whether a player with these rules may share this forecast.
+  bool SameRules(int32_t sides, float gravity, float drag, PullFn pull) const;
+
+  void SetArena(const EntityRegistry* arena);
+  void SetWalls(std::vector<Segment> walls, float radius);
+
+  // The positions after 1 .. `steps` match frames of ball number `ball`,
+  // which starts at (p, v); valid until the next call.
+  const Vec2* Path(size_t ball, Vec2 p, Vec2 v, int steps);
+
+  // How far, at most, a ball starting with velocity `v` gets in `steps`
+  // match frames, rounding included: its speed grows by no more than the
+  // pull and walls only slow it.
+  float Reach(Vec2 v, int steps) const;
+
+  // One match frame of a forecast ball: pull and drag, move, bounce.
+  void Advance(Vec2& p, Vec2& v);
+
+ private:
+  int32_t sides_;
+  float gravity_;
+  float drag_;
+  PullFn pull_;
+  const EntityRegistry* arena_;
+  bool wallsRead_ = false;
+  std::vector<Segment> walls_;
+  float radius_ = kBallRadius;
+  // Each wall as the forecast tests it, worked out once when the walls are
+  // read: a forecast moves every ball a few dozen steps a frame, each step
+  // against every wall.
+  struct WallShape {
+    Vec2 a, ab;
+    float len2;
+    float minX, minY, maxX, maxY;  // the wall's box, widened past the ball's reach
+  };
+  std::vector<WallShape> shapes_;
+  struct Kept {
+    Vec2 start, startVelocity;  // what the path follows from
+    Vec2 p, v;                  // where its last step left the ball
+    std::vector<Vec2> path;
+    bool used = false;
+  };
+  std::vector<Kept> kept_;  // by ball number
+  Kept fresh_;              // for kNoBall
+  void ShapeWalls();
+  void ReadWalls();
+  void Forget();
+};
 
 class Planner {
  public:
@@ -73,6 +138,10 @@ class Planner {
   // space.
   void SetArena(const EntityRegistry* arena);
 
+  // Forecast with `other`'s forecast from now on, when it follows the same
+  // rules (every look-ahead player of one match); false when it does not.
+  bool ShareForecast(const Planner& other);
+
   const PlannerTuning& Tuning() const { return t_; }
 
   // The walls a forecast ball bounces off (as the physics step bounces a
@@ -80,10 +149,12 @@ class Planner {
   void SetWalls(std::vector<Segment> walls, float radius = kBallRadius);
 
   // Where a ball will be after `seconds` under the pull and drag, bounced
-  // off the walls (bumpers and other balls left out).
-  Vec2 Ahead(Vec2 position, Vec2 velocity, float seconds) const;
+  // off the walls (bumpers and other balls left out). `ball`, the ball's
+  // number in the arena, lets the forecast be shared.
+  Vec2 Ahead(Vec2 position, Vec2 velocity, float seconds, size_t ball = Forecast::kNoBall) const;
   // Where, within `seconds`, a ball comes closest to `point`.
-  Vec2 Closest(Vec2 position, Vec2 velocity, float seconds, Vec2 point) const;
+  Vec2 Closest(Vec2 position, Vec2 velocity, float seconds, Vec2 point,
+               size_t ball = Forecast::kNoBall) const;
 
   // Whether each blade (0 left, 1 right) should be held pressed this frame;
   // `watch` is what the rule set's watch of the balls ahead would hold.
@@ -94,7 +165,7 @@ class Planner {
   // line between the two pivots) on its way out, and where along it
   // (negative: the left blade's half); false when not within the horizon.
   bool GateCrossing(Vec2 position, Vec2 velocity, const std::array<BladeView, 2>& blades, float& when,
-                    float& lateral) const;
+                    float& lateral, size_t ball = Forecast::kNoBall) const;
 
  private:
   PlannerTuning t_;
@@ -102,24 +173,7 @@ class Planner {
   float gravity_;
   float drag_;
   PullFn pull_;
-  const EntityRegistry* arena_;
-  mutable bool wallsRead_ = false;
-  mutable std::vector<Segment> walls_;
-  float radius_ = kBallRadius;
-  // Each wall as the forecast tests it, worked out once when the walls are
-  // read: a forecast moves every ball a few dozen steps a frame, each step
-  // against every wall.
-  struct WallShape {
-    Vec2 a, ab;
-    float len2;
-    float minX, minY, maxX, maxY;  // the wall's box, widened past the ball's reach
-  };
-  mutable std::vector<WallShape> shapes_;
-  void ShapeWalls() const;
-
-  // One match frame of a forecast ball: pull and drag, move, bounce.
-  void Advance(Vec2& p, Vec2& v) const;
-  void ReadWalls() const;
+  std::shared_ptr<Forecast> forecast_;
   std::array<float, 2> sinceStrike_{1000.0f, 1000.0f};  // seconds since a ball last needed each blade
 };
 

@@ -65,6 +65,7 @@ void ShowMatchEnd(MenuManager& menu, const MatchEnd& end) {
     menu.ShowWinners(end.leaders, end.placing);
     FadeBackgroundToPlayer(end.leaders.size() == 1 ? end.leaders[0] : -1);
   } else {
+    menu.placing = end.placing;
     menu.ShowMatchAborted(end.code);
     FadeBackgroundToPlayer(-1);
   }

@@ -15,6 +15,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quilo: %s\n%s\n", error.c_str(), QUILO::kCommandLineUsage);
     return 2;
   }
+  if (line.help) {
+    std::fputs(QUILO::kCommandLineHelp, stdout);
+    std::fputs("\n", stdout);
+    return 0;
+  }
   QUILO::GetGameConfig().commandLineHostAddresses = line.hostAddresses;
   // The game's menu and match manager, for the whole run.
   QUILO::MenuManager menu{};

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/stopwatch.h"
@@ -48,7 +49,7 @@ struct TextRecord {
   ARGB colour = 0;
 };
 
-// A floating score; the same record is a scoreboard entry (player, points).
+// A floating score; the same record is a scoreboard row (player, points).
 struct ScorePopup {
   Stopwatch clock;
   uint32_t durationMs = 1000;
@@ -138,6 +139,8 @@ class GraphicsManager {
   uint32_t refreshRate = 60;
   uint32_t backBufferCount = 2;
   std::vector<TextRecord> textQueue;
+  // Flat plates under this frame's texts (a question asked over the screen).
+  std::vector<std::pair<SpriteRect, ARGB>> plateQueue;
   std::vector<RenderInfo> spriteQueue;
   std::vector<ScorePopup> popupList;
   ParticleSystem particles;
@@ -154,7 +157,11 @@ class GraphicsManager {
   bool spiralRequested = false;
   bool scoreboardVisible = false;
   int32_t splashRequested = 0;
+  // The score panel's rows, in the order the last frame sorted them; each
+  // frame takes its points from scoreTable, the match's own score table
+  // (one entry per player), so whatever changes it shows at once.
   ScorePopup scores[8];
+  const int32_t* scoreTable = nullptr;
   float viewAngle = 0.0f;
   int32_t scoreboardRows = 0;
   uint8_t matchPlayers = 0;

@@ -289,7 +289,12 @@ void RenderFrame() {
     DrawHudSprite(gm, underHud, GetTexture(50), SpriteRect{280, -380, 500, -130}, kWhite[0], 0, 0, 0, 0, 0);
   }
 
-  // 8. Queued texts, shown for this one frame.
+  // 8. Queued texts, shown for this one frame, over their plates.
+  for (const auto& [rect, colour] : gm.plateQueue) {
+    const ARGB c[4] = {colour, colour, colour, colour};
+    if (seen) gm.DrawSprite(nullptr, rect, c, 0.0f, 0, 0, 0, 0, 0, false);
+  }
+  gm.plateQueue.clear();
   for (int32_t i = 0; seen && i < gm.queuedTexts && i < static_cast<int32_t>(gm.textQueue.size()); ++i) {
     const TextRecord& t = gm.textQueue[static_cast<size_t>(i)];
     gm.DrawText(t.x, t.y, t.text.c_str(), 0, t.colour, t.size);
@@ -311,12 +316,17 @@ void RenderFrame() {
     }
   }
 
-  // 11. Scoreboard: the entries are sorted in place, so points are always
-  // credited by player, never by row.
+  // 11. Scoreboard: the rows are sorted in place, so points are always
+  // read by player, never by row.
+  const int32_t rows = gm.scoreboardRows > 8 ? 8 : gm.scoreboardRows;
+  if (gm.scoreTable)
+    for (int32_t k = 0; k < rows; ++k) {
+      const int32_t player = gm.scores[k].player;
+      gm.scores[k].points = player >= 0 && player < kMaxPlayers ? gm.scoreTable[player] : 0;
+    }
+  SortScoreboard(gm.scores, rows);
   if (gm.scoreboardVisible) {
     DrawHudSprite(gm, underHud, GetTexture(32), SpriteRect{-500, 115, -244, 371}, kWhite[0], 0, 0, 0, 0, 0);
-    const int32_t rows = gm.scoreboardRows > 8 ? 8 : gm.scoreboardRows;
-    SortScoreboard(gm.scores, rows);
     for (int32_t k = 0; seen && k < rows; ++k) {
       const std::string text = FormatPoints(gm.scores[k].points, false);
       const int32_t y = 20 * (k - rows) + 292;
@@ -381,6 +391,16 @@ void MarkScoreboard(int32_t localPlayer, uint8_t winnerBits) {
   gm.markedWinners = winnerBits;
 }
 
+std::vector<ScoreboardRow> ShownScoreboard() {
+  const GraphicsManager& gm = GetGraphicsManager();
+  const int32_t rows = gm.scoreboardRows > 8 ? 8 : gm.scoreboardRows;
+  std::vector<ScoreboardRow> shown;
+  for (int32_t k = rows - 1; k >= 0; --k) shown.push_back({gm.scores[k].player, gm.scores[k].points});
+  return shown;
+}
+
+void ShowScoreTable(const int32_t* scores) { GetGraphicsManager().scoreTable = scores; }
+
 void SetMatchPlayers(uint8_t n) {
   GraphicsManager& gm = GetGraphicsManager();
   gm.matchPlayers = n;
@@ -392,6 +412,8 @@ void QueueSprite(RenderInfo info) {
   gm.spriteQueue.push_back(info);
   ++gm.queuedSprites;
 }
+
+void QueuePlate(SpriteRect rect, ARGB colour) { GetGraphicsManager().plateQueue.emplace_back(rect, colour); }
 
 void ShowSplash(int32_t n) { GetGraphicsManager().splashRequested = n; }
 

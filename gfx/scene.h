@@ -6,6 +6,7 @@
 // state the match and the menu set beforehand through the calls below;
 // queued sprites, texts and background requests last one frame.
 #include <cstdint>
+#include <vector>
 
 #include "core/types.h"
 #include "gfx/graphics.h"
@@ -16,9 +17,14 @@ void RenderFrame();
 // n players (4, 6, 8) while a match runs, 0 after it.
 void SetMatchPlayers(uint8_t n);
 void QueueSprite(RenderInfo info);
+// A flat rectangle of one colour under this frame's texts, for one frame.
+void QueuePlate(SpriteRect rect, ARGB colour);
 void ShowSplash(int32_t n);
 void ShowSpiralBackground();
 void ToggleScoreboard();
+// The table the score panel reads from the next frame on: the match's
+// scores, one per player index (nullptr: the rows keep their points).
+void ShowScoreTable(const int32_t* scores);
 // 1 = leading; shown enlarged for a second after every change.
 void SetPlacing(uint8_t placing);
 void StartScreenFade(uint32_t durationMs, bool toColour, ARGB colour);
@@ -26,6 +32,14 @@ void StartScreenFade(uint32_t durationMs, bool toColour, ARGB colour);
 // (-1: none) "You" and the rows of the players in `winnerBits` (bit k for
 // player k) "Win".
 void MarkScoreboard(int32_t localPlayer, uint8_t winnerBits);
+
+// The score panel's rows as the last frame laid them out, top row first:
+// what a player reads there (whether or not anything was drawn).
+struct ScoreboardRow {
+  int32_t player = 0;
+  int32_t points = 0;
+};
+std::vector<ScoreboardRow> ShownScoreboard();
 
 // The sprite rectangle of a record: each bound truncated on its own.
 SpriteRect RenderInfoRect(const RenderInfo& info);

@@ -31,6 +31,10 @@ int32_t GlyphCell(char ch) {
     case '.': return 41;
     case '\'': return 42;
     case '!': return 43;
+    // The questions the game asks, and a set-up's origin in brackets.
+    case '?': return 44;
+    case '(': return 45;
+    case ')': return 46;
     default: break;
   }
   // Outside the font: the same arithmetic the table follows for digits and
@@ -150,12 +154,6 @@ void GraphicsManager::AddPopup(const ScorePopup& popup) {
     popupList.push_back(popup);
     ++livePopups;
   }
-  // Credited even when there is no room to show it.
-  for (ScorePopup& e : scores)
-    if (e.player == popup.player) {
-      e.points += popup.points;
-      break;
-    }
 }
 
 PopupPose PopupPoseAt(int32_t y, uint32_t elapsedMs, uint32_t durationMs) {

@@ -1,6 +1,6 @@
 #pragma once
 // The bitmap font and everything written with it: the per-frame text queue,
-// the floating score popups and the eight scoreboard entries they credit.
+// the floating score popups, and the scoreboard's row order.
 //
 // The font is one 512 x 512 sheet of 32 x 32 cells: A-Z in 0-25 (lower case
 // shares them), space 26, digits 27-36, then + - , : . ' ! in 37-43.
@@ -35,6 +35,7 @@ void QueueTextWithLightHalo(int32_t x, int32_t y, const char* text, ARGB colour,
 void QueueTextWithLightShadow(int32_t x, int32_t y, const char* text, ARGB colour, int32_t size);
 
 void ShowScorePopup(int32_t points, Vec2 worldPosition, int32_t player);
+// The scoreboard's rows back in player order, their points cleared.
 void ResetScores();
 
 // "1,234,567", "-1,234"; with signAlways "+" above 0 and "-" otherwise

@@ -238,6 +238,17 @@ bool InputManager::AnyBinding(Action a, bool pressedOnly) const {
   return false;
 }
 
+bool InputManager::AnyPress() const {
+  if (!Enabled()) return false;
+  for (int i = 0; i < 256; ++i)
+    if (KeyPressed(static_cast<uint8_t>(i))) return true;
+  for (int i = 0; i < 3; ++i)
+    if (buttons_[i] && !previousButtons_[i]) return true;
+  for (int i = 0; i < kPadInputCount; ++i)
+    if (padInputs_[i] && !previousPadInputs_[i]) return true;
+  return false;
+}
+
 bool InputManager::TakeFullScreenRequest() {
   const bool requested = fullScreenRequested_;
   fullScreenRequested_ = false;
@@ -282,7 +293,17 @@ PlayerControls InputManager::PlayerControlsNow() {
   PollMouse();
   PollPad();
   PlayerControls c;
-  if (controlState_ == ControlState::kPlaying && Enabled()) {
+  const bool asking = controlState_ == ControlState::kLeaveAsked;
+  if ((controlState_ == ControlState::kPlaying || asking) && Enabled()) {
+    // One Escape asks; a second, or Return, leaves; any other press plays on
+    // (a flipper's press flips as well).
+    if (asking && (ActionPressed(Action::kLeaveMatch) || ActionPressed(Action::kChoose))) {
+      controlState_ = ControlState::kLeaveRequested;
+    } else if (asking && AnyPress()) {
+      controlState_ = ControlState::kPlaying;
+    } else if (!asking && ActionPressed(Action::kLeaveMatch)) {
+      controlState_ = ControlState::kLeaveAsked;
+    }
     const bool right = ActionHeld(Action::kRightFlipper);
     if (right && !rightHeld_) {
       AddCommand(c, kFlipperRightUp);
@@ -299,7 +320,6 @@ PlayerControls InputManager::PlayerControlsNow() {
       AddCommand(c, kFlipperLeftDown);
       leftHeld_ = false;
     }
-    if (ActionHeld(Action::kLeaveMatch)) controlState_ = ControlState::kLeaveRequested;
   }
   c.controlState = controlState_;
   return c;

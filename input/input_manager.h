@@ -89,6 +89,8 @@ class InputManager {
   // Any of the action's bindings held / pressed since its device's last read.
   bool ActionHeld(Action a) const;
   bool ActionPressed(Action a) const;
+  // Any key, mouse button or controller input pressed since its last read.
+  bool AnyPress() const;
   // True once for every press of a full-screen key seen by a keyboard read.
   bool TakeFullScreenRequest();
 

@@ -148,6 +148,9 @@ void MatchManager::SetUpMatch() {
   leaveRequested = false;
   setUp = true;
   ResetScores();
+  // The panel shows the world's scores themselves: an award, a catch-up's
+  // scores or a new host's all show on the next frame.
+  ShowScoreTable(ActiveWorld().scores);
   countdown = 5;
 
   const int32_t n = settings.arena;
@@ -180,6 +183,7 @@ void MatchManager::AddController(uint8_t player, int32_t kind) {
   if (!BotHome(player, PlayerCount(), home)) return;
   controllers.emplace_back();
   controllers.back().Setup(home.x, home.y, player, kind);
+  ShareForecasts(controllers);
   if (setUp) writer_.Seat(player, static_cast<uint8_t>(kind));
 }
 
@@ -282,7 +286,15 @@ MatchPhase MatchManager::Update() {
   const PlayerControls controls = GetPlayerControls();
   SendPlayerControls(controls);
   leaveRequested = controls.controlState == ControlState::kLeaveRequested;
+  if (controls.controlState == ControlState::kLeaveAsked) QueueLeaveQuestion();
   return MatchPhase::Running;
+}
+
+void MatchManager::QueueLeaveQuestion() {
+  // Over the arena's middle, on a dark plate: the match runs on beneath it.
+  QueuePlate(SpriteRect{-290, -45, 290, 85}, 0xD0000000);
+  QueueCentredText(0, 40, "Leave the match?", 32, 0xFFFFFFFF, 0);
+  QueueCentredText(0, -15, "Escape or Return leaves, any other key plays on", 12, 0xFFFFE040, 0);
 }
 
 void MatchManager::AfterFrame() {

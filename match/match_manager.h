@@ -115,6 +115,7 @@ class MatchManager {
   uint8_t waiting = 1;
   uint8_t countdown = 5;
   bool leaveRequested = false;
+  void QueueLeaveQuestion();
 
   // Which render device StartUp creates: the game's window, or for runs
   // that show nothing (bots, benchmarks, LAN tests) a device that draws

@@ -152,6 +152,8 @@ uint32_t MatchReplay::TimeLeftMs() const {
 
 void MatchReplay::DrawControls() const {
   const uint8_t seats = recording.header.settings.arena;
+  // A dark plate under the strip, so it reads over the arena's top side.
+  QueuePlate(SpriteRect{kBarLeft - 20, kBarY - 30, kBarRight + 20, kStripY + 16}, 0xA0000000);
   for (const StripButton& b : kButtons) {
     const std::string l = b.label;
     bool lit = Over(mouse, b.x, kStripY, 18 + 5 * static_cast<int32_t>(l.size()), 12);

@@ -43,6 +43,7 @@ constexpr ARGB kFadeWhite = 0x00FFFFFF;
 std::string Number(int32_t v) { return FormatPoints(v, false); }
 
 constexpr const char* kCustomName = "Custom";
+constexpr int32_t kSmallestText = 12;
 
 }  // namespace
 
@@ -90,6 +91,8 @@ int32_t MenuManager::Frame() {
   } else {
     result = RunScreen();
   }
+  // A screen that has just opened has its focus from the first frame.
+  if (!transitionActive) KeepFocusOnScreen(widgets);
   return result;
 }
 
@@ -191,7 +194,13 @@ void MenuManager::ScreenMain(int32_t& result) {
   auto games = GetGameList();
   for (MenuButton& b : widgets.buttons) {
     if (b.screen != kScreenMain) continue;
-    b.state = (b.id == kJoinGame && games.empty()) ? Disabled : Normal;
+    if (b.id == kJoinGame && games.empty()) b.state = Disabled;
+    else if (b.state == Disabled) b.state = Normal;
+  }
+  if (quitAsked) {
+    DrawWidgets(widgets);
+    RunQuitQuestion(result);
+    return;
   }
   // Join Game stays greyed while no game is heard; the line under it then
   // tells a silent network from one that hears no host.
@@ -233,20 +242,68 @@ void MenuManager::ScreenMain(int32_t& result) {
       if (first) ReadRecordingList();
       break;
     case kQuitGame:
-      widgets.screen = kScreenQuit;
-      result = 2;
+      quitAsked = true;
+      quitYesFocused = false;
+      questionMouse = lastMouse;
       break;
     default:
       break;
   }
 }
 
-void MenuManager::SetJoinButtons(bool joined) {
-  // While joined only Leave works; otherwise browsing and joining do.
+void MenuManager::RunQuitQuestion(int32_t& result) {
+  struct Answer {
+    const char* text;
+    int32_t x;
+    bool yes;
+  };
+  static constexpr Answer kAnswers[] = {{"Yes", -90, true}, {"No", 90, false}};
+  constexpr int32_t kAnswerY = -20, kHalfW = 70, kHalfH = 28;
+  const bool mouseUsed = lastMouse.cursorX != questionMouse.cursorX || lastMouse.cursorY != questionMouse.cursorY ||
+                         lastMouse.leftReleased != questionMouse.leftReleased;
+  questionMouse = lastMouse;
+  const Answer* clicked = nullptr;
+  for (const Answer& a : kAnswers) {
+    const bool inside = lastMouse.cursorX >= a.x - kHalfW && lastMouse.cursorX <= a.x + kHalfW &&
+                        lastMouse.cursorY >= kAnswerY - kHalfH && lastMouse.cursorY <= kAnswerY + kHalfH;
+    if (inside && mouseUsed) quitYesFocused = a.yes;
+    if (inside && lastMouse.leftReleased) clicked = &a;
+  }
+  if (lastKeys.left || lastKeys.right || lastKeys.up || lastKeys.down) quitYesFocused = !quitYesFocused;
+  bool answered = false, yes = false;
+  if (clicked) {
+    answered = true;
+    yes = clicked->yes;
+  } else if (lastKeys.back) {
+    answered = true;
+  } else if (lastKeys.select) {
+    answered = true;
+    yes = quitYesFocused;
+  }
+  if (answered) {
+    quitAsked = false;
+    if (yes) {
+      widgets.screen = kScreenQuit;
+      result = 2;
+    }
+    return;
+  }
+  QueuePlate(SpriteRect{-260, -70, 260, 110}, 0xE0000000);
+  QueueCentredText(0, 55, "Quit QUILO?", 32, kWhite, 0);
+  for (const Answer& a : kAnswers) {
+    const bool focused = a.yes == quitYesFocused;
+    if (focused) QueuePlate(SpriteRect{a.x - kHalfW, kAnswerY - kHalfH, a.x + kHalfW, kAnswerY + kHalfH}, 0xFF5A5A5A);
+    QueueCentredText(a.x, kAnswerY, a.text, 24, focused ? 0xFFFFE040 : 0xFFB0B0B0, 0);
+  }
+}
+
+void MenuManager::SetJoinButtons(bool joined, size_t games) {
   for (MenuButton& b : widgets.buttons) {
     if (b.screen != kScreenJoin) continue;
-    if (b.id == kPreviousGame || b.id == kNextGame || b.id == kJoinGame2) {
-      b.state = joined ? Disabled : Normal;
+    if (b.id == kPreviousGame || b.id == kNextGame) {
+      b.state = joined || games < 2 ? Disabled : Normal;
+    } else if (b.id == kJoinGame2) {
+      b.state = joined || games == 0 ? Disabled : Normal;
     } else if (b.id == kLeaveGame) {
       b.state = joined ? Normal : Disabled;
     }
@@ -264,7 +321,13 @@ void MenuManager::QueueCreateTexts(const MatchSettings& s, bool withLobbyTexts) 
   const bool custom = s.matchType == CustomMatchType;
   // Values set one by one have no match type: the name says so, and the
   // description gives the values START GAME plays.
-  QueueCentredText(0, 60, custom ? kCustomName : GetMatchTypeName(s.matchType).c_str(), 24, kWhite, 0);
+  if (custom) {
+    // Smaller, to stay between the match type's arrows.
+    const std::string name = std::string(kCustomName) + " (from " + GetMatchTypeName(customFrom) + ")";
+    QueueCentredText(0, 60, name.c_str(), 16, kWhite, 0);
+  } else {
+    QueueCentredText(0, 60, GetMatchTypeName(s.matchType).c_str(), 24, kWhite, 0);
+  }
   const std::vector<std::string> lines =
       custom ? std::vector<std::string>{Number(s.pointLimit) + " Points, " + Number(s.pinballs) + " Pinballs, " +
                                             Number(s.bumpers) + " Bumpers",
@@ -281,8 +344,9 @@ void MenuManager::QueueCreateTexts(const MatchSettings& s, bool withLobbyTexts) 
   else joined = Number(otherPlayers) + " other players have joined.";
   QueueText(-330, 150, joined.c_str(), 0, kWhite, 16);
   // Black on the dark spiral: a light shadow makes the small lines read.
-  QueueTextWithLightShadow(-330, 110, "Wait for players to join, then press START GAME.", kBlackText, 10);
-  QueueTextWithLightShadow(-330, 95, "Adjust settings below.", kBlackText, 10);
+  // Size 12 is the least the menus use for anything a player must read.
+  QueueTextWithLightShadow(-330, 112, "Wait for players to join, then press START GAME.", kBlackText, kSmallestText);
+  QueueTextWithLightShadow(-330, 95, "Adjust settings below.", kBlackText, kSmallestText);
 }
 
 void MenuManager::QueueAdvancedTexts() {
@@ -355,6 +419,7 @@ void MenuManager::ScreenCreate() {
     case kAdvancedSettings:
       // A custom match goes back to the advanced screen with its values.
       if (!transitionActive && settings.matchType != CustomMatchType) {
+        customFrom = settings.matchType;
         settings = GetMatchSettings(settings.matchType, settings.arena, settings.timeLimit, settings.seed);
       }
       advancedVisited = true;
@@ -375,6 +440,11 @@ void MenuManager::ScreenAdvanced() {
   switch (lastActivated) {
     case kReturnToCreate:
       backToCreateEnded = Transition(kScreenAdvanced, kScreenCreate, &first);
+      // The create screen's heading is the button that first led to it.
+      if (first) {
+        for (int32_t i = 0; i < static_cast<int32_t>(widgets.buttons.size()); ++i)
+          if (widgets.buttons[i].screen == kScreenMain && widgets.buttons[i].id == kCreateGame) widgets.risingButton = i;
+      }
       break;
     case kReturnToMenu:
       if (!transitionActive) {
@@ -435,9 +505,9 @@ void MenuManager::ScreenJoin() {
     joinedSlot = 255;
     this->OnJoinResult(255);
   }
-  SetJoinButtons(joinedSlot != 255);
-
   games = GetGameList();
+  SetJoinButtons(joinedSlot != 255, games.size());
+
   const MatchSettings* found = nullptr;
   const GameListEntry* entry = nullptr;
   for (const auto& g : games) {
@@ -534,7 +604,14 @@ std::string NoGamesText(const std::vector<platform::NetInterface>& listening) {
 
 void MenuManager::ScreenWinner() {
   lastActivated = UpdateWidgets(widgets, lastMouse, lastKeys, lastAction);
-  if (winners.empty()) {
+  if (winners.empty() && shownEndCode == kEndLocalLeft) {
+    QueueText(-172, 272, "You left the match", 0, 0x99000000, 32);
+    QueueText(-175, 275, "You left the match", 0, 0xCCFFFFFF, 32);
+    const std::string rank = "Your rank was " + Number(placing);
+    QueueText(-172, 172, rank.c_str(), 0, 0x99000000, 32);
+    QueueText(-175, 175, rank.c_str(), 0, 0xCCFFFFFF, 32);
+    MarkScoreboard(shownLocalPlayer < 8 ? shownLocalPlayer : -1, 0);
+  } else if (winners.empty()) {
     const char* reason = shownEndCode == kEndLostHost    ? "Lost contact with server"
                          : shownEndCode == kEndHostEnded ? "Server ended game early"
                                                          : "An unknown error occured";
@@ -645,13 +722,9 @@ void MenuManager::ShowWinners(const std::vector<uint8_t>& list, uint8_t p) {
 }
 
 void MenuManager::ShowMatchAborted(uint8_t code) {
+  // A player who left sees the standings as they stood, as after any other
+  // broken-off match.
   winners.clear();
-  if (code == kEndLocalLeft) {
-    ToggleScoreboard();
-    widgets.screen = kScreenMain;
-    FadeBackgroundTo(kGrey);
-    return;
-  }
   widgets.screen = kScreenWinner;
   shownEndCode = code;
 }

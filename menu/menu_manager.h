@@ -80,6 +80,12 @@ class MenuManager {
   int32_t lastActivated = -1;
   bool transitionActive = false;
   bool advancedVisited = false;
+  // The match type a custom set-up started from, named beside "Custom".
+  uint8_t customFrom = 0;
+
+  // QUIT GAME asks first; the answer that is focused when it opens is No.
+  bool quitAsked = false;
+  bool quitYesFocused = false;
 
   // Splash state: image 1, phase 2 at first; its stopwatch starts on first use.
   int32_t splashImage = 1;
@@ -100,6 +106,10 @@ class MenuManager {
   int32_t lastRecordingMouseX = 0, lastRecordingMouseY = 0;
 
   bool RunSplash();
+  // "Quit QUILO?" over the main screen: the arrows move between Yes and No,
+  // Return or a click answers, Escape means No.
+  void RunQuitQuestion(int32_t& result);
+  MouseState questionMouse{};
   // The create and advanced screens: widgets and their setting arrows, then
   // the lobby announced every 100 ms on the screen's own stopwatch.
   void RunSettingWidgets();
@@ -112,7 +122,9 @@ class MenuManager {
   void QueueRunningText(uint32_t timeLeftMs);
   void QueueAdvancedTexts();
   void QueueResultMarks();
-  void SetJoinButtons(bool joined);
+  // While joined only Leave works; otherwise browsing needs two games and
+  // joining one heard.
+  void SetJoinButtons(bool joined, size_t games = 2);
   // Counts the 3 s without a game heard, on whichever screen lists games.
   void NoteGamesHeard(bool any);
   // Left-aligned with the join screen's texts, or centred under the main

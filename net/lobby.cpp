@@ -295,6 +295,10 @@ void NetworkManager::PrepareMatch(const MatchSettings& s, bool begun) {
   deferredBegin_ = begun;
   deferredEnd_ = kEndNone;
   deferredScores_.clear();
+  scoreChanges_ = 0;
+  closing_ = false;
+  offeredAny_ = false;
+  for (int i = 0; i < kSlots; ++i) closingHeard_[i] = closingAwaited_[i] = false;
 }
 
 void NetworkManager::OnBegin(const NetMessage& m) {
@@ -314,6 +318,25 @@ void NetworkManager::TakeOver() {
   for (int i = 0; i < SlotCount(); ++i)
     if (slotAddress_[i] == 0) CallAddController(static_cast<uint8_t>(i));
   noRemotePlayers_ = RemotePlayerCount() == 0 ? 1 : 0;
+  // The old host's last Scores may have reached some machines and not
+  // others; from here on every machine holds this machine's table.
+  QueueScoreTable(0, kBroadcastAddress);
+}
+
+int NetworkManager::Successor() const {
+  const uint32_t host = slotAddress_[hostSlot_ < kSlots ? hostSlot_ : 0];
+  for (int i = 0; i < kSlots; ++i)
+    if (slotAddress_[i] != 0 && slotAddress_[i] != host) return i;
+  return -1;
+}
+
+void NetworkManager::HostLeft(uint32_t host) {
+  const int next = Successor();
+  for (int i = 0; i < kSlots; ++i)
+    if (slotAddress_[i] == host) slotAddress_[i] = 0;
+  if (next < 0) return;
+  hostSlot_ = static_cast<uint8_t>(next);
+  if (slotAddress_[hostSlot_] == kLoopbackAddress) TakeOver();
 }
 
 void NetworkManager::OnLeave(const NetMessage& m) {
@@ -332,18 +355,12 @@ void NetworkManager::OnLeave(const NetMessage& m) {
       RefreshNoRemotePlayers();
       break;
     case ClientPlaying: {
-      const bool fromHost = sender == slotAddress_[hostSlot_];
+      if (sender == slotAddress_[hostSlot_] && !closing_) {
+        HostLeft(sender);
+        break;
+      }
       for (int i = 0; i < kSlots; ++i)
         if (slotAddress_[i] == sender) slotAddress_[i] = 0;
-      if (!fromHost) break;
-      // The next machine in slot order carries the match on.
-      for (int i = 0; i < kSlots; ++i) {
-        if (slotAddress_[i] != 0) {
-          hostSlot_ = static_cast<uint8_t>(i);
-          break;
-        }
-      }
-      if (slotAddress_[hostSlot_] == kLoopbackAddress) TakeOver();
       break;
     }
     case Joined:
@@ -362,12 +379,19 @@ void NetworkManager::MachineGone(uint32_t address) {
   const bool isHost = address == slotAddress_[hostSlot_ < kSlots ? hostSlot_ : 0];
   switch (state_) {
     case ClientStarting:
-    case ClientPlaying:
-      // Also before the Begin: a client whose host vanished during the
-      // count-in would otherwise wait for a Begin that never comes.
+      // A client whose host vanished during the count-in would otherwise
+      // wait for a Begin that never comes.
       if (isHost) {
         CallEndMatch(kEndLostHost);
         state_ = Idle;
+      }
+      break;
+    case ClientPlaying:
+      if (isHost && !closing_) {
+        StartClosing();
+      } else if (!isHost && closing_) {
+        for (int i = 0; i < kSlots; ++i)
+          if (slotAddress_[i] == address) closingAwaited_[i] = false;
       }
       break;
     case HostStarting:
@@ -449,6 +473,9 @@ void NetworkManager::SeatPerson(uint8_t slot, uint32_t address) {
   PutU32(p + at + 4, snapshotNumber_);
   at += 8;
   Queue(msg::CatchUp, address, p, static_cast<uint8_t>(at));
+  // The CatchUp's scores with how many changes they hold, which the
+  // joiner needs should it ever have to set its table beside others'.
+  QueueScoreTable(0, address);
   // Then the other machines, so they take its flipper presses.
   QueueSeat(slot, address);
   forceSnapshot_ = 1;

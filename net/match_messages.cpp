@@ -27,6 +27,7 @@ void NetworkManager::ReportAward(uint8_t player, Vec2 place, int32_t points, uin
   if (points >= 0 && scoringRule_ != 0 && force == 0) return;
   if (player >= playerCount_ || player >= kSlots) return;
   const bool reached = hooks_.awardPoints ? hooks_.awardPoints(player, place, points) : false;
+  ++scoreChanges_;
   uint8_t p[13];
   p[0] = player;
   PutI32(p + 1, points);
@@ -169,6 +170,110 @@ void NetworkManager::OnScore(const NetMessage& m) {
     return;
   }
   if (hooks_.awardPoints) hooks_.awardPoints(player, place, points);
+  ++scoreChanges_;
+}
+
+NetworkManager::ScoreTableValue NetworkManager::OwnScoreTable() const {
+  ScoreTableValue t;
+  t.changes = scoreChanges_;
+  t.slot = localSlot_;
+  for (int i = 0; i < SlotCount(); ++i) t.scores[i] = hooks_.getScore ? hooks_.getScore(static_cast<uint8_t>(i)) : 0;
+  return t;
+}
+
+void NetworkManager::QueueScoreTable(uint8_t kind, uint32_t to) {
+  const ScoreTableValue t = OwnScoreTable();
+  uint8_t p[5 + 4 * kSlots];
+  p[0] = kind;
+  PutU32(p + 1, t.changes);
+  for (int i = 0; i < SlotCount(); ++i) PutI32(p + 5 + 4 * i, t.scores[i]);
+  Queue(msg::ScoreTable, to, p, static_cast<uint8_t>(5 + 4 * SlotCount()));
+}
+
+void NetworkManager::TakeScoreTable(const ScoreTableValue& t) {
+  scoreChanges_ = t.changes;
+  if (awaitingSetUp_) {
+    // A joiner's match is not built yet: these replace the CatchUp's.
+    for (int i = 0; i < kSlots; ++i) catchUpScores_[i] = t.scores[i];
+    catchUpScoresPending_ = true;
+    deferredScores_.clear();
+    return;
+  }
+  if (hooks_.setScore)
+    for (int i = 0; i < SlotCount(); ++i) hooks_.setScore(static_cast<uint8_t>(i), t.scores[i]);
+}
+
+void NetworkManager::OnScoreTable(const NetMessage& m) {
+  if (state_ != ClientPlaying || m.local || m.length != 5 + 4 * SlotCount()) return;
+  ScoreTableValue t;
+  t.changes = GetU32(m.payload + 1);
+  for (int i = 0; i < SlotCount(); ++i) t.scores[i] = GetI32(m.payload + 5 + 4 * i);
+  int sender = -1;
+  for (int i = 0; i < SlotCount() && sender < 0; ++i)
+    if (slotAddress_[i] == m.address) sender = i;
+  if (sender < 0) return;
+  t.slot = sender;
+
+  if (m.payload[0] == 0) {
+    if (closing_) return;
+    if (!FromHost(m)) {
+      // The machine next in line speaks as the host: it has taken the match
+      // over, and the old host's Leave is still on its way here.
+      if (sender != Successor()) return;
+      HostLeft(slotAddress_[hostSlot_]);
+      if (!FromHost(m)) return;
+    }
+    TakeScoreTable(t);
+    return;
+  }
+  if (m.payload[0] != 1 || FromHost(m)) return;
+  // Another machine has lost the host. If it is gone for this machine too
+  // the next reliable message tells at once, without waiting for a keep-alive.
+  if (!closing_) {
+    const uint32_t host = slotAddress_[hostSlot_];
+    if (host != 0 && host != kLoopbackAddress) Queue(msg::KeepAlive, host, nullptr, 0);
+  }
+  OfferClosingTable(t);
+}
+
+void NetworkManager::OfferClosingTable(const ScoreTableValue& t) {
+  if (t.slot >= 0 && t.slot < kSlots) {
+    closingHeard_[t.slot] = true;
+    closingAwaited_[t.slot] = false;
+  }
+  if (closing_) {
+    if (t.FullerThan(closingBest_)) closingBest_ = t;
+    return;
+  }
+  if (!offeredAny_ || t.FullerThan(offered_)) offered_ = t;
+  offeredAny_ = true;
+}
+
+void NetworkManager::StartClosing() {
+  const uint32_t host = slotAddress_[hostSlot_];
+  for (int i = 0; i < kSlots; ++i)
+    if (slotAddress_[i] == host) slotAddress_[i] = 0;
+  closingBest_ = OwnScoreTable();
+  if (offeredAny_ && offered_.FullerThan(closingBest_)) closingBest_ = offered_;
+  for (int i = 0; i < kSlots; ++i)
+    closingAwaited_[i] = i < SlotCount() && i != localSlot_ && slotAddress_[i] != 0 && !closingHeard_[i];
+  closing_ = true;
+  // Long enough for every other machine to notice the silence too: within
+  // an ack timeout of this one's table, which makes them ask the host.
+  closingWatch_.Restart(timings_.ackTimeoutMs + timings_.keepAliveMs);
+  QueueScoreTable(1, kBroadcastAddress);
+  UpdateClosing();
+}
+
+void NetworkManager::UpdateClosing() {
+  if (!closing_ || state_ != ClientPlaying) return;
+  bool awaited = false;
+  for (bool a : closingAwaited_) awaited = awaited || a;
+  if (awaited && closingWatch_.Elapsed() == 0) return;
+  closing_ = false;
+  TakeScoreTable(closingBest_);
+  CallEndMatch(kEndLostHost);
+  state_ = Idle;
 }
 
 void NetworkManager::OnEnd(const NetMessage& m) {

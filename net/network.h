@@ -12,6 +12,9 @@ namespace QUILO {
 
 // Start-up and shutdown.
 bool NetworkInit();
+// The UDP port the last NetworkInit could not bind (held by another copy of
+// the game or another program); 0 when it started.
+uint16_t NetworkUnboundPort();
 void NetworkShutdown();
 
 // Once per frame: received messages first, then time-outs and the flush.

@@ -40,7 +40,11 @@ void NetworkManager::ApplySettings() {
 bool NetworkManager::Init() {
   if (initialised_) return true;
   ApplySettings();
-  if (!transport_.Open(timings_.port)) return false;
+  if (!transport_.Open(timings_.port)) {
+    unboundPort_ = timings_.port;
+    return false;
+  }
+  unboundPort_ = 0;
   transport_.RestartClock();
   state_ = Idle;
   initialised_ = true;
@@ -67,6 +71,7 @@ void NetworkManager::Update() {
   if (state_ == HostStarting && startWatch_.Elapsed() > 0) Queue(msg::Begin, kBroadcastAddress, nullptr, 0);
   if (state_ == HostPlaying) UpdateMatch();
   if (state_ == HostPlaying) AnnounceRunning();
+  UpdateClosing();
   UpdateDiscovery();
   transport_.Flush(slotAddress_, SlotCount());
 }
@@ -104,6 +109,7 @@ void NetworkManager::Dispatch(const NetMessage& m) {
     case msg::JoinRunning: OnJoinRunning(m); break;
     case msg::CatchUp: OnCatchUp(m); break;
     case msg::Seat: OnSeat(m); break;
+    case msg::ScoreTable: OnScoreTable(m); break;
     default: break;  // keep-alives, the wake byte and unknown types only needed their ack
   }
 }
@@ -119,8 +125,10 @@ void NetworkManager::OnMatchSetUp() {
   if (catchUpScoresPending_ && hooks_.setScore)
     for (int i = 0; i < SlotCount(); ++i) hooks_.setScore(static_cast<uint8_t>(i), catchUpScores_[i]);
   catchUpScoresPending_ = false;
-  for (const DeferredScore& d : deferredScores_)
+  for (const DeferredScore& d : deferredScores_) {
     if (hooks_.awardPoints) hooks_.awardPoints(d.player, d.place, d.points);
+    ++scoreChanges_;
+  }
   deferredScores_.clear();
   if (end != kEndNone && hooks_.endMatch) hooks_.endMatch(end);
 }
@@ -157,6 +165,7 @@ void NetworkManager::RefreshNoRemotePlayers() {
 
 // The free functions the rest of the game calls.
 bool NetworkInit() { return Network().Init(); }
+uint16_t NetworkUnboundPort() { return Network().UnboundPort(); }
 void NetworkShutdown() { Network().Shutdown(); }
 void NetworkReceive() { Network().Receive(); }
 void NetworkUpdate() { Network().Update(); }

@@ -53,6 +53,8 @@ class NetworkManager {
   bool Init();
   void Shutdown();
   bool IsInitialised() const { return initialised_; }
+  // The port the last start could not bind; 0 after a good start.
+  uint16_t UnboundPort() const { return unboundPort_; }
   // The settings group again, without touching sockets.
   void ApplySettings();
 
@@ -68,6 +70,7 @@ class NetworkManager {
   // its announcements stop, and joiners drop it once it falls silent.
   void StopHosting();
   void RequestJoin(uint32_t hostAddress);
+  // Counts beyond what a match holds are held to it.
   void SendStart(const MatchSettings& s);
   void LeaveLobby();
   // Machines to reach by address as well as by broadcast: a machine that
@@ -132,6 +135,7 @@ class NetworkManager {
   void OnJoinRunning(const NetMessage& m);
   void OnCatchUp(const NetMessage& m);
   void OnSeat(const NetMessage& m);
+  void OnScoreTable(const NetMessage& m);
 
   // Announce payload of `s` (7 or 58 bytes) at `out`; returns its length.
   uint8_t AnnouncePayload(const MatchSettings& s, uint8_t* out) const;
@@ -159,6 +163,31 @@ class NetworkManager {
   void UpdateMatch();
   void SendSnapshot();
   void TakeOver();
+  // The host's machine at `host` left: its slots empty, the next machine in
+  // slot order carries the match on (this one, perhaps).
+  void HostLeft(uint32_t host);
+  // The slot that carries the match on once the host's machine has gone.
+  int Successor() const;
+
+  // Scores as one table (ScoreTable): what each machine ends a match with
+  // must be the same everywhere, and a host that vanishes takes the last
+  // scores it sent with it, delivered to some machines and not to others.
+  struct ScoreTableValue {
+    uint32_t changes = 0;  // score changes it holds
+    int slot = kSlots;     // whose it is; the lower slot wins a tie
+    int32_t scores[kSlots] = {};
+    bool FullerThan(const ScoreTableValue& b) const {
+      return changes != b.changes ? changes > b.changes : slot < b.slot;
+    }
+  };
+  ScoreTableValue OwnScoreTable() const;
+  void QueueScoreTable(uint8_t kind, uint32_t to);
+  void TakeScoreTable(const ScoreTableValue& t);
+  // Lost host: each machine sends its own table to the others and ends
+  // with the fullest it hears once all have answered (or the wait is over).
+  void StartClosing();
+  void UpdateClosing();
+  void OfferClosingTable(const ScoreTableValue& t);
 
   // The match manager's calls, held back while the match is not built yet.
   void CallBeginMatch();
@@ -170,6 +199,7 @@ class NetworkManager {
   Transport transport_;
   NetTimings timings_;
   bool initialised_ = false;
+  uint16_t unboundPort_ = 0;
 
   LobbyState state_ = Idle;
   uint8_t localSlot_ = 0;
@@ -202,6 +232,19 @@ class NetworkManager {
   // The one rule of the match the network itself applies (to awards); the
   // match's settings are the simulation's, handed over at the Start.
   uint8_t scoringRule_ = 0;
+
+  // Score changes applied this match (the host's awards, a client's Scores),
+  // or as many as the last table taken holds.
+  uint32_t scoreChanges_ = 0;
+  bool closing_ = false;
+  Stopwatch closingWatch_{0u};
+  ScoreTableValue closingBest_;
+  // By slot: whose closing table was heard, and whose is still awaited.
+  bool closingHeard_[kSlots] = {};
+  bool closingAwaited_[kSlots] = {};
+  // Closing tables heard from others before this machine lost the host.
+  ScoreTableValue offered_;
+  bool offeredAny_ = false;
 
   uint32_t snapshotNumber_ = 0;
   uint8_t forceSnapshot_ = 0;

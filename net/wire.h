@@ -66,6 +66,13 @@
 //                   then time left (ms, u32), then the snapshot number (u32).
 //   Seat            0x63, reliable, length 5, host to every slot: 0 slot,
 //                   1-4 the address that now plays it (u32, 0 = the computer).
+//   ScoreTable      0x64, reliable, length 5 + 4 * arena: every score of the
+//                   match at once. 0 kind (0: the host's, sent when it takes
+//                   a match over and after a CatchUp; 1: a machine's own once
+//                   it has lost the host), 1-4 how many score changes the
+//                   table holds (u32), then arena scores (i32). The host's
+//                   scores are reliable and in order, so of two tables the
+//                   one holding more changes holds all the other does.
 #include <cstddef>
 #include <cstdint>
 
@@ -97,6 +104,7 @@ constexpr uint8_t AnnounceRunning = 0x25;  // '%'
 constexpr uint8_t JoinRunning = 0x61;      // 'a'
 constexpr uint8_t CatchUp = 0x62;          // 'b'
 constexpr uint8_t Seat = 0x63;             // 'c'
+constexpr uint8_t ScoreTable = 0x64;       // 'd'
 }  // namespace msg
 
 constexpr size_t kMaxDatagram = 1024;

@@ -112,6 +112,16 @@ bool CreateRenderDevice(RenderDeviceKind kind, int32_t width, int32_t height, bo
 
 RenderDeviceKind GetRenderDeviceKind() { return g_device.kind; }
 bool RenderDeviceDraws() { return g_device.renderer != nullptr; }
+
+void ReleaseWindowRenderDevice() {
+  if (g_device.kind != RenderDeviceKind::Window || !g_device.renderer) return;
+  // The renderer's textures go with it; the game never touches them again,
+  // as every draw and every new texture asks for the renderer first.
+  SDL_DestroyRenderer(g_device.renderer);
+  g_device.renderer = nullptr;
+  g_device.target = nullptr;
+  g_device.window = nullptr;
+}
 int32_t BackBufferWidth() { return g_device.width; }
 int32_t BackBufferHeight() { return g_device.height; }
 

@@ -52,6 +52,10 @@ RenderDeviceKind GetRenderDeviceKind();
 // False on the None device (or one that failed to start): nothing is drawn,
 // so neither texels nor sprites need any work.
 bool RenderDeviceDraws();
+// The window's device ends before the window does: a present through a
+// renderer whose window is gone can hang inside the GL driver. Afterwards
+// the device draws nothing, as the None device.
+void ReleaseWindowRenderDevice();
 int32_t BackBufferWidth();
 int32_t BackBufferHeight();
 

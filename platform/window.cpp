@@ -3,7 +3,10 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <deque>
+
+#include "platform/render.h"
 
 namespace platform {
 namespace {
@@ -25,8 +28,28 @@ bool CreateMainWindow(const char* title, int width, int height) {
   g_windowHeight = height;
   g_headlessFullScreen = false;
   if (g_backend == Backend::Headless) return true;
+  // With no display SDL falls back to a driver that shows nothing: the game
+  // would run unseen at full speed. Such a driver is only ever used when it
+  // is asked for by name (the tools and the tests do).
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const bool driverAsked = asked && *asked;
+  if (!driverAsked && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr, "quilo: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set)\n");
+    return false;
+  }
+  // An X display alone: probing for Wayland as well would only add its
+  // complaints to our one line when the display cannot be opened.
+  if (!driverAsked && !SDL_getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "quilo: cannot start the video system: %s\n", SDL_GetError());
+    std::fprintf(stderr, "quilo: cannot open a window on the display %s: %s\n",
+                 SDL_getenv("DISPLAY") ? SDL_getenv("DISPLAY") : "", SDL_GetError());
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driverAsked && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    std::fprintf(stderr, "quilo: cannot open the display %s: no window can be shown\n",
+                 SDL_getenv("DISPLAY") ? SDL_getenv("DISPLAY") : SDL_getenv("WAYLAND_DISPLAY"));
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return false;
   }
   g_window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
@@ -44,6 +67,7 @@ bool HasWindow() { return g_window != nullptr; }
 
 void DestroyMainWindow() {
   if (g_window) {
+    ReleaseWindowRenderDevice();
     SDL_DestroyWindow(g_window);
     g_window = nullptr;
   }

@@ -768,7 +768,7 @@ void Placing() {
 
 void FontSheet() {
   // 512 x 512, 32 x 32 cells, 16 to a row: A-Z 0-25, space 26, digits 27-36,
-  // then + - , : . ' ! in 37-43. The game sets every character in a square
+  // then + - , : . ' ! in 37-43 and ? ( ) in 44-46. The game sets every character in a square
   // as tall as it is wide, so letters and digits are widened to fill their
   // cell (anything narrower reads as wide letter-spacing), all standing on
   // one baseline with a thin dark rim that stays inside the cell.
@@ -777,7 +777,7 @@ void FontSheet() {
   for (char ch = 'A'; ch <= 'Z'; ++ch) chars += ch;
   chars += ' ';
   for (char ch = '0'; ch <= '9'; ++ch) chars += ch;
-  chars += "+-,:.'!";
+  chars += "+-,:.'!?()";
   // Drawn large and filtered down, so the widening keeps smooth edges.
   const int hiSize = 320;
   const float capH = 23.0f, baseline = 26.0f, fullW = 27.0f;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -126,6 +127,57 @@ TEST(PlannerTest, StrikesSoThatTheBladeIsAcrossTheGateWhenTheBallGetsThere) {
   // With nothing to strike the watch decides.
   Planner planner(t, 4, 100.0f, 0.1f, Pull, nullptr);
   EXPECT_EQ(planner.Decide({}, Blades(false), {true, false}), (std::array<bool, 2>{true, false}));
+}
+
+// Seats that share one forecast answer as each would alone, whatever was
+// asked of the forecast before them (another seat's gate, a shorter look,
+// a ball that moved under the same number), and the reach that rules out a
+// crossing is never less than the distance a forecast ball covers.
+TEST(PlannerTest, ASharedForecastAnswersAsAPlannerAlone) {
+  MatchSettings s{};
+  s.arena = 4;
+  SetCurrentMatch(s);
+  EntityRegistry& reg = EntityRegistry::Instance();
+  reg.Clear();
+  reg.AddWall(Wall(-200.0f, -300.0f, -60.0f, -345.0f));
+  reg.AddWall(Wall(200.0f, -300.0f, 60.0f, -345.0f));
+  PlannerTuning t = DefaultPlannerTuning();
+  t[kHorizon] = 0.8f;
+  const std::array<BladeView, 2> blades = Blades(false);
+  Planner first(t, 4, 100.0f, 0.1f, Pull, &reg), second(t, 4, 100.0f, 0.1f, Pull, &reg);
+  ASSERT_TRUE(second.ShareForecast(first));
+  Planner other(t, 6, 100.0f, 0.1f, Pull, &reg);
+  EXPECT_FALSE(other.ShareForecast(first));  // another arena's pull
+  uint32_t seed = 7;
+  auto next = [&seed](float range) {
+    seed = seed * 1664525u + 1013904223u;
+    return range * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+  };
+  int crossings = 0;
+  for (int frame = 0; frame < 400; ++frame) {
+    const size_t ball = static_cast<size_t>(frame % 3);
+    const Vec2 p(next(250.0f), next(250.0f) - 100.0f), v(next(500.0f), next(500.0f));
+    first.Ahead(p, v, 0.1f, ball);  // a shorter path kept first
+    const Planner alone(t, 4, 100.0f, 0.1f, Pull, &reg);
+    float when = 0, lateral = 0, aloneWhen = 0, aloneLateral = 0;
+    const bool crossed = second.GateCrossing(p, v, blades, when, lateral, ball);
+    ASSERT_EQ(crossed, alone.GateCrossing(p, v, blades, aloneWhen, aloneLateral));
+    if (crossed) {
+      ++crossings;
+      EXPECT_EQ(when, aloneWhen);
+      EXPECT_EQ(lateral, aloneLateral);
+    }
+    EXPECT_EQ(first.Ahead(p, v, 0.5f, ball), alone.Ahead(p, v, 0.5f));
+    EXPECT_EQ(second.Closest(p, v, 0.3f, {0, -360}, ball), alone.Closest(p, v, 0.3f, {0, -360}));
+    Forecast f(4, 100.0f, 0.1f, Pull, &reg);
+    const int steps = 50;
+    const Vec2* path = f.Path(Forecast::kNoBall, p, v, steps);
+    float farthest = 0.0f;
+    for (int k = 0; k < steps; ++k) farthest = std::max(farthest, Length(path[k] - p));
+    EXPECT_LE(farthest, f.Reach(v, steps));
+  }
+  EXPECT_GT(crossings, 20);
+  reg.Clear();
 }
 
 // With the rule set's numbers, no look ahead and no strikes, kind 4 is the

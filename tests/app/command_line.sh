@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The game stops at a command line it does not understand, before any
-# window opens, with its reason and its usage on standard error.
+# window opens, with its reason and its usage on standard error; --help
+# prints the usage and succeeds; without a display it says so in one line
+# and fails rather than running unseen.
 set -u
-game=${1:?path to quilo}
+game=$(realpath "${1:?path to quilo}")
 fail=0
 for args in "--nope" "--host-address" "--host-address ,"; do
   # shellcheck disable=SC2086
@@ -13,5 +15,23 @@ for args in "--nope" "--host-address" "--host-address ,"; do
     "quilo: "*$'\n'"usage: quilo [--host-address A[,B...]] [--no-recordings]") ;;
     *) echo "quilo $args said: $err"; fail=1 ;;
   esac
+done
+
+out=$("$game" --help 2>/dev/null); rc=$?
+[ $rc = 0 ] || { echo "quilo --help: status $rc"; fail=1; }
+case "$out" in "usage: quilo [--host-address A[,B...]]"*"--help"*) ;; *) echo "quilo --help said: $out"; fail=1 ;; esac
+
+# No display named, and one named that is not there (no X server answers
+# on a display this high); the driver is left to the game to choose.
+dir=$(mktemp -d) || exit 1
+trap 'rm -rf "$dir"' EXIT
+for display in "" ":4321"; do
+  if [ -n "$display" ]; then set -- env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY="$display"
+  else set -- env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u DISPLAY; fi
+  err=$(cd "$dir" && timeout 20 "$@" SDL_AUDIODRIVER=dummy "$game" 2>&1 >/dev/null); rc=$?
+  lines=$(printf '%s\n' "$err" | grep -c .)
+  if [ $rc = 0 ] || [ $rc = 124 ] || [ "$lines" != 1 ] || [ "${err#quilo: }" = "$err" ]; then
+    echo "display '$display': status $rc, said: $err"; fail=1
+  fi
 done
 exit $fail

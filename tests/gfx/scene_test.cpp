@@ -256,8 +256,8 @@ TEST(Scoreboard, MarkedRowsAreLabelledForOneFrame) {
   GraphicsManager& gm = FreshGraphics();
   gm.scoreboardVisible = true;
   gm.scoreboardRows = 6;
-  const int32_t points[6] = {300, 1200, 5000, 0, 700, 100};
-  for (int k = 0; k < 6; ++k) gm.scores[k].points = points[k];
+  const int32_t points[8] = {300, 1200, 5000, 0, 700, 100};
+  ShowScoreTable(points);
   MarkScoreboard(4, 1u << 2);
   auto labelRows = [&](const std::vector<SpriteCall>& calls, int32_t x) {
     std::vector<int32_t> ys;
@@ -290,7 +290,9 @@ TEST(Scoreboard, MarkedRowsShowInTheFrame) {
   GraphicsManager& gm = FreshGraphics();
   gm.scoreboardVisible = true;
   gm.scoreboardRows = 8;
-  for (int k = 0; k < 8; ++k) gm.scores[k].points = 100 * k;  // player 7 on top, player 0 at the bottom
+  int32_t points[8];
+  for (int k = 0; k < 8; ++k) points[k] = 100 * k;  // player 7 on top, player 0 at the bottom
+  ShowScoreTable(points);
   // Whether any pixel of the cells of a 3-character label at (x, y) is near `colour`.
   auto shows = [](const platform::Image& f, int32_t x, int32_t y, uint32_t colour) {
     for (int32_t py = y; py < y + 12; ++py)

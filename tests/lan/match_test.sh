@@ -9,6 +9,7 @@
 #   client    a machine killed mid-match is played by the computer on the
 #             host soon after, and the others play on to the end
 #   host      the host killed mid-match: the others end with "lost the host"
+#             and the same scores
 #   leave     the host leaves mid-match: the next slot takes the match over
 #             and the others play on to the end
 #   stranger  a fifth machine sends forged scores, ends and flipper presses;
@@ -26,7 +27,9 @@
 #             largest
 #   rejoin    a client killed mid-match (kill -9) and started again at once
 #             joins the running match into its own slot, catches up and
-#             ends with the same scores as the others
+#             ends with the same scores as the others; from its first
+#             frame its score panel shows the match's scores, those scored
+#             before it joined included, and its winner screen the host's
 #   rejoin_late  the same, started again only once the host has given its
 #             slot to the computer
 #   rejoin_leave  the same as rejoin, and later the host leaves: the next
@@ -34,6 +37,14 @@
 #   rejoin_largest  rejoin in the largest match: after catching up, every
 #             whole snapshot the new process applied leaves its entities
 #             with the host's records of it, wide parts included
+#   leave_held  four machines; the host leaves while the bridge holds back
+#             everything it sends to the machine in slot 3 for 0.8 s, so
+#             that machine hears slot 1 play host before the Leave: all
+#             three play on to the end with the same scores
+#   host_held  four machines; the bridge holds back the host's datagrams to
+#             slot 3 for 0.6 s and the host is killed at the end of it, so
+#             its last scores reach two machines and not the third: all
+#             three lose the host and end with the same scores
 #
 # Every machine records its match; in plain, lossy, leave and rejoin each
 # recording of a machine that played to the end replays to the host's
@@ -56,7 +67,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 cd "$(dirname "$HEADLESS")" || exit 1
 source "$here/netns.sh"
 machines=3
-[ "$SCENARIO" = stranger ] && machines=4
+HELD=0
+case "$SCENARIO" in stranger) machines=4 ;; leave_held|host_held) machines=4; HELD=1 ;; esac
 lan_up $machines || { echo "could not build the test network"; exit 1; }
 [ "$SCENARIO" = lossy ] && lan_loss 10
 
@@ -65,6 +77,8 @@ trap 'lan_down; rm -rf "$out"' EXIT
 TIME=${LAN_MATCH_TIME:-20}
 host_opts=()
 [ "$SCENARIO" = leave ] && host_opts=(--leave-after 6)
+# Pinballs enough that scores change several times a second.
+[ "$HELD" = 1 ] && host_opts=(--pinballs 16 --leave-on-signal)
 [ "$HOST_LEAVES" = 1 ] && host_opts=(--leave-after 13)
 if [ "$LARGEST" = 1 ]; then
   [ "$SCENARIO" = rejoin ] || TIME=${LAN_MATCH_TIME:-15}
@@ -78,12 +92,16 @@ case "$SCENARIO" in plain|lossy|largest|largest6|narrow) checked=(--snapshot-has
 [ "$SCENARIO$LARGEST" = rejoin1 ] && checked=(--snapshot-hashes)
 # Every machine plays by the computer except one client, which plays a
 # fixed flipper script.
-lan_start 1 "$HEADLESS" lan host --machines 2 --time "$TIME" --seed 4242 "${host_opts[@]}" "${checked[@]}" \
+joiners=2
+[ "$HELD" = 1 ] && joiners=3
+lan_start 1 "$HEADLESS" lan host --machines "$joiners" --time "$TIME" --seed 4242 "${host_opts[@]}" "${checked[@]}" \
   --record "$out/m1.qrec" > "$out/m1.json" 2> "$out/m1.err" &
 p1=$!
 sleep 0.2
 lan_start 2 "$HEADLESS" lan join "${checked[@]}" --record "$out/m2.qrec" > "$out/m2.json" 2> "$out/m2.err" &
 p2=$!
+# One at a time, so the slots go in the order the machines start.
+[ "$HELD" = 1 ] && sleep 0.5
 if [ "$SCENARIO" = narrow ]; then
   lan_start 3 python3 "$here/stranger.py" play 2006 $((TIME + 25)) > "$out/m3.json" 2> "$out/m3.err" &
 else
@@ -91,13 +109,33 @@ else
     > "$out/m3.json" 2> "$out/m3.err" &
 fi
 p3=$!
+if [ "$HELD" = 1 ]; then
+  sleep 0.5
+  lan_start 4 "$HEADLESS" lan join > "$out/m4.json" 2> "$out/m4.err" &
+  p4=$!
+fi
 if [ "$SCENARIO" = stranger ]; then
   lan_exec 4 python3 "$here/stranger.py" 2006 $((TIME + 6)) "$(lan_addr 1)" "$(lan_addr 2)" "$(lan_addr 3)" \
     255.255.255.255 2> "$out/m4.err" &
 fi
 killed=0
-p4=
+[ "$HELD" = 1 ] || p4=
 case "$SCENARIO" in
+  leave_held|host_held)
+    sleep 9
+    lan_hold 1 4
+    if [ "$SCENARIO" = leave_held ]; then
+      sleep 0.1
+      kill -USR1 "$p1"
+      sleep 0.7
+    else
+      sleep 0.6
+      killed=$(date +%s%3N)
+      kill -9 "$p1"
+      sleep 0.2
+    fi
+    lan_release
+    ;;
   client|host|rejoin)
     # Well into the match: the lobby and the count-in take a few seconds.
     sleep 9
@@ -117,7 +155,8 @@ for p in $p1 $p2 $p3 $p4; do wait "$p" 2> /dev/null; done
 echo "killed=$killed"
 [ "$SCENARIO" = stranger ] && wait
 for i in 1 2 3; do echo "machine $i:"; cat "$out/m$i.json" "$out/m$i.err"; done
-[ -n "$p4" ] && { echo "machine 3, started again:"; cat "$out/m4.json" "$out/m4.err"; }
+[ "$HELD" = 1 ] && { echo "machine 4:"; cat "$out/m4.json" "$out/m4.err"; }
+[ -n "$p4" ] && [ "$HELD" = 0 ] && { echo "machine 3, started again:"; cat "$out/m4.json" "$out/m4.err"; }
 
 python3 - "$SCENARIO" "$killed" "$out" "$HOST_LEAVES" "$LARGEST" "$HEADLESS" <<'PY'
 import json, os, subprocess, sys
@@ -130,12 +169,18 @@ def load(i):
     text = open(path).read().strip()
     return json.loads(text) if text else None
 m = {i: load(i) for i in (1, 2, 3)}
-if scenario == "rejoin":
+if scenario in ("rejoin", "leave_held", "host_held"):
     m[4] = load(4)
 failures = []
 def check(ok, what):
     if not ok:
         failures.append(what)
+
+def by_player(rows):
+    shown = [None] * arena
+    for player, points in rows:
+        if 0 <= player < arena: shown[player] = points
+    return shown
 
 def same_match(machines):
     codes = {i: m[i]["endCode"] for i in machines}
@@ -144,6 +189,13 @@ def same_match(machines):
     check(len({tuple(s) for s in scores.values()}) == 1, f"the same scores everywhere: {scores}")
     for i in machines:
         check(m[i]["finished"] and m[i]["settings"]["arena"] == arena, f"machine {i} played a {arena}-player match")
+        # What a player reads: the panel on every frame and on the winner screen.
+        check(m[i]["panelDiffers"] == 0, f"machine {i}'s panel showed other scores on {m[i]['panelDiffers']}"
+              f" of {m[i]['panelFrames']} frames")
+        check(by_player(m[i]["winnerPanel"]) == m[i]["scores"],
+              f"machine {i}'s winner screen shows its scores: {m[i]['winnerPanel']} against {m[i]['scores']}")
+        shown = [points for _, points in m[i]["winnerPanel"]]
+        check(shown == sorted(shown, reverse=True), f"machine {i}'s panel is highest first: {shown}")
 
 def replays_to_the_end(machines):
     # Each machine's recording, played back offline, ends as that machine
@@ -236,6 +288,14 @@ elif scenario == "rejoin":
     check(len(computer) == 1, f"the computer played slot {gone} in between, once: {m[1]['events']}")
     check([e["slot"] for e in person] == [gone], f"the host hands slot {gone} back to a person once: {m[1]['events']}")
     check(m[4]["catchUpMs"] >= 0, "the new process applied a snapshot")
+    # Its first frame already shows what was scored before it came.
+    first = m[4]["firstScores"]
+    check(any(first), f"points were scored before the new process joined: {first}")
+    check(by_player(m[4]["firstPanel"]) == first,
+          f"the new process's first frame shows the scores it was handed: {m[4]['firstPanel']} against {first}")
+    ruler = 2 if host_leaves else 1
+    check(by_player(m[4]["winnerPanel"]) == m[ruler]["scores"],
+          f"the new process's winner screen shows the host's scores: {m[4]['winnerPanel']} against {m[ruler]['scores']}")
     if person:
         print(f"slot {gone} back to a person {person[0]['wall'] - killed} ms after the kill;"
               f" catch-up from the join request to the first applied snapshot: {m[4]['catchUpMs']} ms")
@@ -252,6 +312,7 @@ elif scenario == "host":
     for i in (2, 3):
         check(m[i]["endCode"] == 100, f"machine {i} lost the host: {m[i]['endCode']}")
         check(m[i]["seconds"] < 18, f"machine {i} stopped soon after: {m[i]['seconds']} s")
+    check(m[2]["scores"] == m[3]["scores"], f"the same scores on both: {m[2]['scores']} {m[3]['scores']}")
 elif scenario == "leave":
     check(all(m[i] for i in (1, 2, 3)), "every machine reports")
     if failures: print(failures); sys.exit(1)
@@ -263,6 +324,20 @@ elif scenario == "leave":
     took = [e["slot"] for e in m[new_host]["events"] if e["event"] == "computer"]
     check(sorted(took) == [0, 3], f"the new host plays the empty slots by computer: {took}")
     replays_to_the_end((2, 3))
+elif scenario in ("leave_held", "host_held"):
+    killed_host = scenario == "host_held"
+    check((m[1] is None) == killed_host and m[2] and m[3] and m[4], "every machine still running reports")
+    if failures: print(failures); sys.exit(1)
+    check(m[4]["slot"] == 3, f"the held-back machine is in slot 3: {m[4]['slot']}")
+    check(m[1] is None or m[1]["endCode"] == 101, "the host left")
+    scores = {i: m[i]["scores"] for i in (2, 3, 4)}
+    print(f"scores: {scores}")
+    check(len({tuple(s) for s in scores.values()}) == 1, f"the same scores everywhere: {scores}")
+    for i in (2, 3, 4):
+        want = 100 if killed_host else 103
+        check(m[i]["endCode"] == want, f"machine {i} ends with {want}: {m[i]['endCode']}")
+        if not killed_host:
+            check(m[i]["hostSlot"] == 1, f"machine {i} sees slot 1 as the host: {m[i]['hostSlot']}")
 else:
     failures.append(f"unknown scenario {scenario}")
 for f in failures:

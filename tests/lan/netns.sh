@@ -8,6 +8,8 @@
 #                             # the command itself, so it can be killed
 #   lan_addr 2                # prints 10.77.0.2
 #   lan_loss 20               # drop 20 % of what crosses the bridge
+#   lan_hold 1 4              # drop what machine 1 sends to machine 4 ...
+#   lan_release               # ... until this
 #
 # A bridge in a namespace of its own joins one namespace per machine by a
 # veth pair; each machine has lo up and a default route, so a broadcast to
@@ -87,3 +89,17 @@ table bridge lanloss {
 }
 NFT
 }
+
+# Everything one machine sends another over UDP is dropped on the bridge
+# (its broadcasts still pass) until lan_release.
+lan_hold() {
+  ip netns exec "$LAN_BRIDGE_NS" nft -f - <<NFT
+table bridge lanhold {
+  chain forward {
+    type filter hook forward priority 0; policy accept;
+    ip saddr $(lan_addr "$1") ip daddr $(lan_addr "$2") udp dport 1-65535 drop
+  }
+}
+NFT
+}
+lan_release() { ip netns exec "$LAN_BRIDGE_NS" nft delete table bridge lanhold; }

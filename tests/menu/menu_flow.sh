@@ -19,12 +19,12 @@ expect() {
   case "$out" in *"\"fullScreen\": ${6:-0},"*) ;; *) echo "$1: full screen is not ${6:-0}"; fail=1 ;; esac
 }
 
-# Escape in a match leaves it (code 101) straight to the main screen.
-expect leave_match.txt 1200 "0, 1, 2, 1" 101 1
+# Escape twice in a match leaves it (code 101): the standings, then the main screen.
+expect leave_match.txt 1200 "0, 1, 2, 5, 1" 101 1
 # A 30 s match played to its end: the winner screen, then Return to Menu.
 expect to_winner.txt 3000 "0, 1, 2, 5, 1" 103 1
 # The advanced screen and back: Return to Create, Return to Menu, Credits and back.
 expect screens_tour.txt 1000 "0, 1, 2, 3, 2, 1, 6, 1" -1 0
 # The way into a match and out of it on a game controller, full screen on the way.
-expect pad_match.txt 1200 "0, 1, 2, 1" 101 1 1
+expect pad_match.txt 1200 "0, 1, 2, 5, 1" 101 1 1
 exit $fail

@@ -13,8 +13,11 @@
 // snapshot, by its number: as the host wrote them, or as a client's
 // entities held them once it had applied every part, so a test can set
 // them side by side.
+// Also what the score panel showed: on the first match frame, on how many
+// frames it differed from the match's scores, and on the winner screen.
 // It broadcasts, so it refuses to run outside a test network namespace.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -24,6 +27,7 @@
 #include "app/wiring.h"
 #include "config/game_config.h"
 #include "config/match_types.h"
+#include "gfx/scene.h"
 #include "net/network.h"
 #include "net/network_manager.h"
 #include "platform/clock.h"
@@ -48,6 +52,11 @@ struct Event {
   int64_t wall;  // milliseconds since the epoch, to set beside a test's own clock
   int kind = -1;  // the controller kind the computer plays the slot with
 };
+
+// SIGUSR1 asks a machine started with --leave-on-signal to leave the match,
+// so a test can time the leave against what it does to the network.
+volatile std::sig_atomic_t leaveSignalled = 0;
+void OnLeaveSignal(int) { leaveSignalled = 1; }
 
 int64_t WallMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -74,6 +83,22 @@ void ScriptFrame(int64_t frame) {
   if (phase == 8) SendFlipperInput(second, 255);
 }
 
+// The panel's rows as "[[player, points], ...]", top row first.
+std::string PanelJson(const std::vector<ScoreboardRow>& rows) {
+  std::string text = "[";
+  for (size_t i = 0; i < rows.size(); ++i)
+    text += (i ? ", [" : "[") + std::to_string(rows[i].player) + ", " + std::to_string(rows[i].points) + "]";
+  return text + "]";
+}
+
+// Whether the panel shows exactly the match's scores, each player once.
+bool PanelShowsScores(const std::vector<ScoreboardRow>& rows, int players) {
+  if (static_cast<int>(rows.size()) != players) return false;
+  for (const ScoreboardRow& r : rows)
+    if (r.player < 0 || r.player >= players || r.points != GetScore(static_cast<uint8_t>(r.player))) return false;
+  return true;
+}
+
 int Lan(const headless::Args& args) {
   const std::string role = args.Words().empty() ? "" : args.Words()[0];
   if (role != "host" && role != "join") {
@@ -92,6 +117,7 @@ int Lan(const headless::Args& args) {
     return 2;
   }
   const int64_t leaveAfterMs = args.Has("--leave-after") ? args.GetInt("--leave-after", 0) * 1000 : -1;
+  if (args.Has("--leave-on-signal")) std::signal(SIGUSR1, OnLeaveSignal);
   const int64_t lobbyTimeoutMs = args.GetInt("--lobby-timeout", 20000);
   const uint8_t type = static_cast<uint8_t>(args.GetInt("--match-type", 0));
   const uint8_t arena = static_cast<uint8_t>(args.GetInt("--arena", 4));
@@ -157,6 +183,9 @@ int Lan(const headless::Args& args) {
   Clock::time_point askedAt = started;
   int64_t catchUpMs = -1;
   int64_t frames = 0, matchFrames = 0;
+  int64_t panelFrames = 0, panelDiffers = 0;
+  std::vector<ScoreboardRow> firstPanel;
+  int32_t firstScores[kMaxPlayers] = {};
   int32_t mode = 1;
   platform::FramePacer pacer(60.0);
   // Far beyond the time limit: a match that cannot end is reported, not waited on.
@@ -199,7 +228,7 @@ int Lan(const headless::Args& args) {
       if (!mm.Waiting()) {
         if (control == "script") ScriptFrame(matchFrames);
         ++matchFrames;
-        if (leaveAfterMs >= 0 && !left && Since(begun) >= leaveAfterMs) {
+        if (!left && ((leaveAfterMs >= 0 && Since(begun) >= leaveAfterMs) || leaveSignalled)) {
           event("leave", GetLocalSlot());
           LeaveLobby();
           left = true;
@@ -207,11 +236,25 @@ int Lan(const headless::Args& args) {
       }
       mode = MatchPass(menu, mm);
       if (mode == 0) break;
+      // The frame just drawn, as a player read it.
+      const std::vector<ScoreboardRow> panel = ShownScoreboard();
+      if (panelFrames == 0) {
+        firstPanel = panel;
+        for (int k = 0; k < kMaxPlayers; ++k) firstScores[k] = GetScore(static_cast<uint8_t>(k));
+      }
+      ++panelFrames;
+      if (!PanelShowsScores(panel, CurrentMatch().arena)) ++panelDiffers;
     }
     pacer.Wait();
     ++frames;
   }
   const int64_t matchMs = Since(begun);
+  // The winner screen's frame: the panel stays up over it.
+  std::vector<ScoreboardRow> winnerPanel;
+  if (mode == 0) {
+    RenderFrame();
+    winnerPanel = ShownScoreboard();
+  }
 
   // Stay a little while, so the last reliable messages (the End above all)
   // are resent until every machine has acknowledged them.
@@ -235,7 +278,12 @@ int Lan(const headless::Args& args) {
   // A joining machine plays the host's settings, not its own options.
   const int players = CurrentMatch().arena;
   for (int k = 0; k < players && k < 8; ++k) std::printf("%s%d", k ? ", " : "", GetScore(static_cast<uint8_t>(k)));
-  std::printf("], \"events\": [");
+  std::printf("], \"firstScores\": [");
+  for (int k = 0; k < players && k < 8; ++k) std::printf("%s%d", k ? ", " : "", firstScores[k]);
+  std::printf("], \"firstPanel\": %s, \"panelFrames\": %lld, \"panelDiffers\": %lld, \"winnerPanel\": %s",
+              PanelJson(firstPanel).c_str(), static_cast<long long>(panelFrames),
+              static_cast<long long>(panelDiffers), PanelJson(winnerPanel).c_str());
+  std::printf(", \"events\": [");
   for (size_t i = 0; i < events.size(); ++i)
     std::printf("%s{\"event\": \"%s\", \"slot\": %d, \"ms\": %lld, \"wall\": %lld, \"kind\": %d}", i ? ", " : "",
                 events[i].what, events[i].slot, static_cast<long long>(events[i].ms),
@@ -262,13 +310,15 @@ int Lan(const headless::Args& args) {
 QUILO_HEADLESS_COMMAND("lan",
                        "host --machines K [--arena 4|6|8] [--match-type T] [--time S] [--seed X] [rule and count options] "
                        "| join, "
-                       "[--control bot|script|idle] [--leave-after S] [--lobby-timeout ms] [--snapshot-hashes] [--record FILE] "
+                       "[--control bot|script|idle] [--leave-after S] [--leave-on-signal] [--lobby-timeout ms] "
+                       "[--snapshot-hashes] [--record FILE] "
                        "[--host-address A[,B...]]: one machine of a "
                        "LAN match over UDP, to its end; only inside a network namespace",
                        Lan,
                        headless::Options{headless::Word({"host", "join"}), headless::Int("--machines", 1, 7),
                                          headless::Text("--control", {"bot", "script", "idle"}), headless::Text("--record"),
-                                         headless::Seconds("--leave-after"), headless::Int("--lobby-timeout", 0, INT32_MAX),
+                                         headless::Seconds("--leave-after"), headless::Flag("--leave-on-signal"),
+                                         headless::Int("--lobby-timeout", 0, INT32_MAX),
                                          headless::Flag("--snapshot-hashes"),
                                          headless::Text("--host-address"),
                                          headless::MatchType("--match-type"), headless::Players("--arena"),

@@ -83,6 +83,7 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
     bots.emplace_back();
     bots.back().Setup(home.x, home.y, static_cast<uint8_t>(p), kind, seat.weights);
   }
+  ShareForecasts(bots);
   if (!BuildArena(ActiveWorld(), settings, ArenaTuningFromSettings())) return result;
   const FloatPair gd = GetGravityAndDrag();
   GetPhysicsWorld().Initialise(gd.first, gd.second);
