@@ -104,6 +104,7 @@ class MenuManager {
   void ScreenRecordings();
   void ReadRecordingList();
   int32_t lastRecordingMouseX = 0, lastRecordingMouseY = 0;
+  bool recordingListFocused = false;
 
   bool RunSplash();
   // "Quit QUILO?" over the main screen: the arrows move between Yes and No,

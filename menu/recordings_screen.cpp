@@ -20,8 +20,9 @@ constexpr ARGB kWhite = 0xFFFFFFFF;
 constexpr ARGB kGrey = 0xFF7D7D7D;
 constexpr ARGB kLit = 0xFFFFD040;
 constexpr ARGB kHeading = 0xFFB0C8FF;
+constexpr ARGB kChosen = 0xFFC0A860;  // the chosen line while the focus is elsewhere
 // The list's place on the screen: columns and rows.
-constexpr int32_t kDateX = -480, kTypeX = -228, kArenaX = 2, kWinnerX = 128, kLengthX = 432;
+constexpr int32_t kDateX = -480, kTypeX = -228, kArenaX = 2, kWinnerX = 128, kLengthX = 396;
 constexpr int32_t kFirstRowY = 110, kRowHeight = 30, kRowsShown = 12;
 constexpr int32_t kRowLeft = -450, kRowRight = 450;
 
@@ -86,15 +87,32 @@ void MenuManager::ReadRecordingList() {
   }
   chosenRecording = 0;
   firstRecordingShown = 0;
+  recordingListFocused = !recordingLines.empty();
 }
 
 void MenuManager::ScreenRecordings() {
-  // The list takes the arrows and Return; the screen's one button is
-  // reached with the mouse or with Escape.
-  MenuKeys buttonKeys{};
-  buttonKeys.back = lastKeys.back;
+  const int32_t count = static_cast<int32_t>(recordingLines.size());
+  if (count == 0) recordingListFocused = false;
+  MenuButton* back = FindButton(widgets, kScreenRecordings, kReturnToMenu);
   if (!transitionActive) {
-    lastActivated = UpdateWidgets(widgets, lastMouse, buttonKeys, lastAction);
+    if (recordingListFocused) {
+      // The list has the focus: the arrows and Return are its own, and the
+      // button answers only the mouse and Escape.
+      const bool inside = back && back->HitTest(lastMouse.cursorX, lastMouse.cursorY);
+      if (back) back->state = inside ? (lastMouse.leftDown ? Pressed : Highlighted) : Normal;
+      DrawWidgets(widgets);
+      lastActivated = lastKeys.back || (inside && lastMouse.leftReleased) ? kReturnToMenu : NoWidget;
+    } else {
+      // On the button, Down goes back to the list.
+      MenuKeys keys = lastKeys;
+      const bool toList = keys.down && count > 0;
+      keys.down = false;
+      lastActivated = UpdateWidgets(widgets, lastMouse, keys, lastAction);
+      if (toList) {
+        recordingListFocused = true;
+        lastKeys.down = false;
+      }
+    }
     DrawRisingButton(widgets);
   }
   if (lastActivated == kReturnToMenu) {
@@ -105,7 +123,6 @@ void MenuManager::ScreenRecordings() {
   }
   if (transitionActive) return;
 
-  const int32_t count = static_cast<int32_t>(recordingLines.size());
   QueueText(kDateX, kFirstRowY + 40, "DATE", 0, kHeading, 16);
   QueueText(kTypeX, kFirstRowY + 40, "MATCH TYPE", 0, kHeading, 16);
   QueueText(kArenaX, kFirstRowY + 40, "ARENA", 0, kHeading, 16);
@@ -115,19 +132,30 @@ void MenuManager::ScreenRecordings() {
     QueueCentredText(0, kFirstRowY - 40, "No recordings yet: every match you play is kept here.", 16, kWhite, 0);
     return;
   }
-  if (lastKeys.down) chosenRecording = std::min(chosenRecording + 1, count - 1);
-  if (lastKeys.up) chosenRecording = std::max(chosenRecording - 1, 0);
-  if (lastKeys.right) chosenRecording = std::min(chosenRecording + kRowsShown, count - 1);
-  if (lastKeys.left) chosenRecording = std::max(chosenRecording - kRowsShown, 0);
+  bool play = false;
+  if (recordingListFocused) {
+    if (lastKeys.down) chosenRecording = std::min(chosenRecording + 1, count - 1);
+    // Up from the first line goes to the button above the list.
+    if (lastKeys.up && chosenRecording == 0 && back) {
+      recordingListFocused = false;
+      selectedWidget = static_cast<int32_t>(back - widgets.buttons.data());
+    }
+    if (lastKeys.up) chosenRecording = std::max(chosenRecording - 1, 0);
+    if (lastKeys.right) chosenRecording = std::min(chosenRecording + kRowsShown, count - 1);
+    if (lastKeys.left) chosenRecording = std::max(chosenRecording - kRowsShown, 0);
+    play = lastKeys.select;
+  }
   // The mouse chooses the line it is over; a click on it plays it.
-  bool play = lastKeys.select;
   const int32_t my = lastMouse.cursorY;
   if (lastMouse.cursorX >= kRowLeft && lastMouse.cursorX <= kRowRight && my <= kFirstRowY + kRowHeight / 2 &&
       my > kFirstRowY + kRowHeight / 2 - kRowsShown * kRowHeight) {
     const int32_t row = firstRecordingShown + (kFirstRowY + kRowHeight / 2 - my) / kRowHeight;
     if (row < count) {
       const bool moved = lastMouse.cursorX != lastRecordingMouseX || my != lastRecordingMouseY;
-      if (moved || lastMouse.leftReleased) chosenRecording = row;
+      if (moved || lastMouse.leftReleased) {
+        chosenRecording = row;
+        recordingListFocused = true;
+      }
       if (lastMouse.leftReleased) play = true;
     }
   }
@@ -139,7 +167,7 @@ void MenuManager::ScreenRecordings() {
   for (int32_t i = firstRecordingShown; i < count && i < firstRecordingShown + kRowsShown; ++i) {
     const RecordingLine& line = recordingLines[static_cast<size_t>(i)];
     const int32_t y = kFirstRowY - (i - firstRecordingShown) * kRowHeight;
-    const ARGB c = i == chosenRecording ? kLit : kWhite;
+    const ARGB c = i != chosenRecording ? kWhite : recordingListFocused ? kLit : kChosen;
     QueueText(kDateX, y, line.date.c_str(), 0, c, 14);
     QueueText(kTypeX, y, line.matchType.c_str(), 0, c, 14);
     QueueText(kArenaX, y, line.arena.c_str(), 0, c, 14);
@@ -154,6 +182,9 @@ void MenuManager::ScreenRecordings() {
 
 void MenuManager::ShowRecordings() {
   widgets.screen = kScreenRecordings;
+  // The heading shows the button that led here, as when it was chosen.
+  if (MenuButton* b = FindButton(widgets, kScreenMain, kRecordingsButton))
+    widgets.risingButton = static_cast<int32_t>(b - widgets.buttons.data());
   FadeBackgroundTo(kGrey);
   ToggleScoreboard();
   ReadRecordingList();
