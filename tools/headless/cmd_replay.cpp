@@ -1,6 +1,7 @@
 // replay: plays a match recording to its end on the virtual clock, offline,
 // and prints the report `match` prints (settings, end code, scores, per
-// player the points charged and the controller kind) with the hash of the
+// player the points charged and the controller kind; the frames are the
+// steps played, the seconds their recorded lengths) with the hash of the
 // final state and what the recording says they were. Exit status 0 when the
 // replayed end is the recorded one, 1 when it differs, 2 for a file that is
 // not a whole recording this game reads (one line on stderr says why).
@@ -71,6 +72,7 @@ int Replay(const headless::Args& args) {
   // table's award entries for its own while it plays).
   const RecordingHeader header = recording.header;
   const RecordingEnd recorded = recording.end;
+  const uint64_t recordedMs = recording.totalMs;
   mm.StartReplay(std::move(recording), false);
   g_reportPenalty = Outward().reportPenalty;
   Outward().reportPenalty = CountPenalty;
@@ -101,8 +103,7 @@ int Replay(const headless::Args& args) {
   std::printf("{\"settings\": ");
   headless::PrintMatchSettings(CurrentMatch());
   std::printf(", \"endCode\": %d, \"finished\": true, \"frames\": %llu, \"seconds\": %.3f, \"scores\": [",
-              mm.EndCode(), static_cast<unsigned long long>(header.settings.arena ? frames - 1 : 0),
-              static_cast<double>(frames - 1) * 0.016);
+              mm.EndCode(), static_cast<unsigned long long>(frames - 1), static_cast<double>(recordedMs) / 1000.0);
   for (uint8_t k = 0; k < n; ++k) std::printf("%s%d", k ? ", " : "", GetScore(k));
   std::printf("], \"players\": [");
   for (uint8_t k = 0; k < n; ++k) {
