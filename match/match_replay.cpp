@@ -96,7 +96,8 @@ void MatchReplay::ReadControls() {
   auto seek = [this](int64_t deltaMs) {
     const int64_t steps = recording.steps ? static_cast<int64_t>(recording.steps) : 1;
     const int64_t perStep = std::max<int64_t>(1, static_cast<int64_t>(recording.totalMs) / steps);
-    seekTo = std::clamp<int64_t>(static_cast<int64_t>(cursor.Step()) + deltaMs / perStep, 0, steps);
+    // Never past the last step: a seek keeps the viewer in the match.
+    seekTo = std::clamp<int64_t>(static_cast<int64_t>(cursor.Step()) + deltaMs / perStep, 0, steps - 1);
   };
   auto nextSeat = [this, seats](int32_t by) {
     viewSeat = static_cast<uint8_t>((viewSeat + seats + by) % seats);
@@ -133,7 +134,8 @@ void MatchReplay::ReadControls() {
   }
   if (Over(mouse, (kBarLeft + kBarRight) / 2, kBarY, (kBarRight - kBarLeft) / 2, 10)) {
     const double at = static_cast<double>(mouse.cursorX - kBarLeft) / (kBarRight - kBarLeft);
-    seekTo = static_cast<int64_t>(std::clamp(at, 0.0, 1.0) * static_cast<double>(recording.steps));
+    const double last = recording.steps ? static_cast<double>(recording.steps - 1) : 0.0;
+    seekTo = static_cast<int64_t>(std::clamp(at, 0.0, 1.0) * last);
   }
 }
 
