@@ -7,7 +7,6 @@
 #include "ai/arena_director.h"
 #include "config/game_config.h"
 #include "core/bytes.h"
-#include "core/random.h"
 #include "gfx/graphics.h"
 #include "gfx/scene.h"
 #include "gfx/text.h"
@@ -47,17 +46,16 @@ float LocalViewAngle(int32_t n, int32_t player) {
   return seat ? seat->view : 0.0f;
 }
 
-namespace {
-void InitialisePhysics() {
-  const FloatPair gd = GetGravityAndDrag();
-  GetPhysicsWorld().Initialise(gd.first, gd.second);
-}
-}  // namespace
-
-MatchManager::MatchManager() = default;
+MatchManager::MatchManager() : MatchManager(ActiveWorld()) {}
+MatchManager::MatchManager(MatchWorld& world) : world_(world) {}
 MatchManager::~MatchManager() = default;
 
-uint8_t MatchManager::PlayerCount() const { return CurrentMatch().arena; }
+void MatchManager::InitialisePhysics() {
+  const FloatPair gd = GetGravityAndDrag();
+  world_.physics.Initialise(gd.first, gd.second);
+}
+
+uint8_t MatchManager::PlayerCount() const { return world_.settings.arena; }
 
 // A replay's "local" seat is the one whose side the viewer has at the bottom.
 uint8_t MatchManager::LocalSeat() const { return replay_ ? replay_->viewSeat : GetLocalSlot(); }
@@ -86,7 +84,7 @@ void MatchManager::StartRecording() {
   RecordingHeader h;
   h.gameVersion = kGameVersion;
   h.startedAt = now;
-  h.settings = CurrentMatch();
+  h.settings = world_.settings;
   h.localSeat = GetLocalSlot();
   h.host = NetworkIsHost() ? 1 : 0;
   h.seats.resize(h.settings.arena);
@@ -101,13 +99,13 @@ void MatchManager::NoteFlipperCommand(uint8_t player, uint8_t side, bool pressed
   if (setUp && !replay_) writer_.Flipper(player, side, pressed);
 }
 
-uint64_t MatchManager::StateHash() {
+uint64_t MatchManager::StateHash() const {
   // FNV-1a over every replicated entity's record, then the scores.
   uint64_t h = 1469598103934665603ull;
   auto mix = [&h](const uint8_t* p, size_t n) {
     for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
   };
-  for (const ReplicatedEntity& e : RegistryReplicatedEntities()) {
+  for (const ReplicatedEntity& e : RegistryReplicatedEntities(world_.registry)) {
     // A colour blend advances with the drawing's clock, not with the steps:
     // the hash takes every record as if no blend had begun.
     oGraphics* drawn = dynamic_cast<oGraphics*>(e.entity);
@@ -120,11 +118,12 @@ uint64_t MatchManager::StateHash() {
   }
   for (uint8_t k = 0; k < kMaxPlayers; ++k) {
     uint8_t b[4];
-    PutI32(b, QUILO::GetScore(k));
+    PutI32(b, world_.scores[k]);
     mix(b, sizeof b);
   }
   return h;
 }
+
 
 void MatchManager::StartUp() {
   if (started) return;
@@ -140,8 +139,8 @@ void MatchManager::StartUp() {
 }
 
 void MatchManager::SetUpMatch() {
-  const MatchSettings settings = CurrentMatch();
-  ResetMatchScores();
+  const MatchSettings settings = world_.settings;
+  for (int32_t& points : world_.scores) points = 0;
   lastPlacing = 1;
   endCode = kEndNone;
   matchOver = 0;
@@ -150,7 +149,8 @@ void MatchManager::SetUpMatch() {
   ResetScores();
   // The panel shows the world's scores themselves: an award, a catch-up's
   // scores or a new host's all show on the next frame.
-  ShowScoreTable(ActiveWorld().scores);
+  ShowScoreTable(world_.scores);
+  ShowArena(&world_.registry);
   countdown = 5;
 
   const int32_t n = settings.arena;
@@ -161,9 +161,9 @@ void MatchManager::SetUpMatch() {
     FadeBackgroundToPlayer(local);
   }
   SetMatchPlayers(static_cast<uint8_t>(n));
-  BuildArena(ActiveWorld(), settings, ArenaTuningFromSettings());
+  BuildArena(world_, settings, ArenaTuningFromSettings());
   waiting = 1;
-  randomAfterStep_ = GameRandomState();
+  randomAfterStep_ = world_.random.State();
   if (replay_) return;
   StartRecording();
   // A Begin that arrived while the arena was being built is handled now.
@@ -179,10 +179,14 @@ void MatchManager::BeginMatch() {
 void MatchManager::AddController(uint8_t player) { AddController(player, GetControllerSettings().first); }
 
 void MatchManager::AddController(uint8_t player, int32_t kind) {
+  AddController(player, kind, GetComputerLevel());
+}
+
+void MatchManager::AddController(uint8_t player, int32_t kind, uint8_t level) {
   Vec2 home;
   if (!BotHome(player, PlayerCount(), home)) return;
   controllers.emplace_back();
-  controllers.back().Setup(home.x, home.y, player, kind);
+  controllers.back().Setup(home.x, home.y, player, kind, nullptr, level);
   ShareForecasts(controllers);
   if (setUp) writer_.Seat(player, static_cast<uint8_t>(kind));
 }
@@ -201,9 +205,9 @@ void MatchManager::RemoveController(uint8_t player) {
 }
 
 void MatchManager::SetScore(uint8_t player, int32_t points) {
-  if (player >= 8) return;
+  if (player >= kMaxPlayers) return;
   if (setUp && !replay_) writer_.SetScore(player, points);
-  AddScore(player, points - QUILO::GetScore(player));
+  world_.scores[player] = points;
   const uint8_t p = LocalPlacing();
   if (p != lastPlacing) {
     SetPlacing(p);
@@ -216,45 +220,47 @@ void MatchManager::EndMatch(uint8_t code) {
   matchOver = 1;
 }
 
-int32_t MatchManager::GetScore(uint8_t player) const { return QUILO::GetScore(player); }
+int32_t MatchManager::GetScore(uint8_t player) const { return player < kMaxPlayers ? world_.scores[player] : 0; }
 
-uint8_t MatchManager::BestOpponent(uint8_t player) const { return QUILO::BestOpponent(player); }
+uint8_t MatchManager::BestOpponent(uint8_t player) const { return QUILO::BestOpponent(world_, player); }
 
 uint8_t MatchManager::LocalPlacing() const {
   const int32_t n = PlayerCount();
   const uint8_t local = LocalSeat();
-  const int32_t mine = QUILO::GetScore(local);
+  const int32_t mine = GetScore(local);
   uint8_t placing = 1;
-  for (int32_t k = 0; k < n && k < 8; ++k) {
-    if (QUILO::GetScore(static_cast<uint8_t>(k)) > mine) ++placing;
+  for (int32_t k = 0; k < n && k < kMaxPlayers; ++k) {
+    if (world_.scores[k] > mine) ++placing;
   }
   return placing;
 }
 
 bool MatchManager::AwardPoints(uint8_t player, Vec2 place, int32_t points) {
-  if (player >= 8) return false;
+  if (player >= kMaxPlayers) return false;
   // The host's own awards follow from the steps; a client's come from the host.
   if (setUp && !replay_ && !recordingAsHost_) writer_.Award(player, points, place);
-  AddScore(player, points);
+  world_.scores[player] += points;
   ShowScorePopup(points, place, player);
   const uint8_t p = LocalPlacing();
   if (p != lastPlacing) {
     SetPlacing(p);
     lastPlacing = p;
   }
-  const int32_t limit = CurrentMatch().pointLimit;
+  const int32_t limit = world_.settings.pointLimit;
   if (limit == 0) return false;
-  return QUILO::GetScore(player) >= limit;
+  return world_.scores[player] >= limit;
 }
 
 MatchPhase MatchManager::Update() {
   char clock[6];
   MatchClockText(TimeLeft(), clock);
-  QueueText(-448, -339, clock, 0, 0xFFFFFFFF, 26);
+  const HudText at = MatchClockPlace();
+  QueueText(at.x, at.y, clock, 0, 0xFFFFFFFF, at.size);
 
   if (waiting) return MatchPhase::Waiting;
   if (matchOver) return MatchPhase::Over;
   if (replay_) {
+    const ActiveWorldScope active(world_);
     ReplayFrame();
     return MatchPhase::Running;
   }
@@ -265,24 +271,26 @@ MatchPhase MatchManager::Update() {
     writer_.TakeOver();
   }
 
-  // What drew from the match's generator between two steps (particles,
-  // sounds, a computer player's set-up) drew as the clock and the devices
-  // had it; the recording keeps the state the step starts from instead.
-  const uint32_t random = GameRandomState();
-  if (random != randomAfterStep_) writer_.Random(random);
-  WorldDirector(ActiveWorld()).Step();
-  // The physics tick, with the step's length kept for the recording.
-  PhysicsWorld& physics = GetPhysicsWorld();
-  if (!physics.started) {
-    physics.started = 1;
-    physics.frameClock.Restart(0);
+  {
+    // The entities' rules still find their world as the active one.
+    const ActiveWorldScope active(world_);
+    // Whatever drew from the match's generator between two steps (a
+    // computer player's set-up) is kept as the state the step starts from.
+    if (world_.random.State() != randomAfterStep_) writer_.Random(world_.random.State());
+    WorldDirector(world_).Step();
+    // The physics tick, with the step's length kept for the recording.
+    PhysicsWorld& physics = world_.physics;
+    if (!physics.started) {
+      physics.started = 1;
+      physics.frameClock.Restart(0);
+    }
+    const uint32_t stepMs = physics.frameClock.Elapsed();
+    physics.frameClock.Restart();
+    physics.Step(static_cast<float>(Stopwatch::ToSeconds(stepMs)));
+    writer_.Step(stepMs);
+    randomAfterStep_ = world_.random.State();
+    for (BotController& c : controllers) c.Update(world_.registry);
   }
-  const uint32_t stepMs = physics.frameClock.Elapsed();
-  physics.frameClock.Restart();
-  physics.Step(static_cast<float>(Stopwatch::ToSeconds(stepMs)));
-  writer_.Step(stepMs);
-  randomAfterStep_ = GameRandomState();
-  for (BotController& c : controllers) c.Update(ActiveWorld().registry);
   const PlayerControls controls = GetPlayerControls();
   SendPlayerControls(controls);
   leaveRequested = controls.controlState == ControlState::kLeaveRequested;
@@ -313,11 +321,11 @@ MatchEnd MatchManager::Finish() {
   if (writer_.IsOpen()) {
     RecordingEnd e;
     e.code = endCode;
-    for (uint8_t k = 0; k < kMaxPlayers; ++k) e.scores[k] = QUILO::GetScore(k);
+    for (uint8_t k = 0; k < kMaxPlayers; ++k) e.scores[k] = world_.scores[k];
     e.stateHash = hash;
     writer_.Finish(e);
   }
-  EntityRegistry::Instance().Clear();
+  world_.registry.Clear();
   ResetInputState();
   for (BotController& c : controllers) c.Finish();
   controllers.clear();
@@ -335,7 +343,7 @@ MatchEnd MatchManager::Finish() {
   const int32_t n = end.players < kMaxPlayers ? end.players : kMaxPlayers;
   int32_t best = 0;
   for (int32_t k = 0; k < n; ++k) {
-    end.scores[k] = QUILO::GetScore(static_cast<uint8_t>(k));
+    end.scores[k] = world_.scores[k];
     if (k == 0 || end.scores[k] > best) best = end.scores[k];
   }
   if (endCode == kEndTimeUp || endCode == kEndNoPinball) {

@@ -5,14 +5,12 @@
 
 #include "ai/arena_director.h"
 #include "core/codes.h"
-#include "core/random.h"
 #include "gfx/graphics.h"
 #include "gfx/scene.h"
 #include "gfx/text.h"
 #include "match/match_manager.h"
 #include "net/network.h"
 #include "platform/input.h"
-#include "sim/match/current_match.h"
 #include "sim/match/world.h"
 #include "sim/outward.h"
 #include "sim/physics/physics_world.h"
@@ -203,7 +201,7 @@ void MatchManager::StartReplay(Recording recording, bool interactive) {
   Outward().playEventSound = &ReplayOutward::Sound;
   Outward().playBumperChime = &ReplayOutward::Chime;
   // Like the network's Start, the settings are the world's before it is built.
-  SetCurrentMatch(header.settings);
+  world_.settings = header.settings;
   SetUpMatch();
   BeginMatch();
 }
@@ -223,7 +221,7 @@ void MatchManager::EndReplay() {
 void MatchManager::ReplayAward(uint8_t player, Vec2 place, int32_t points, uint8_t force) {
   // As the host's network layer decides, once the match is over nothing counts.
   if (!replay_ || !replay_->host || matchOver) return;
-  if (points >= 0 && CurrentMatch().scoringRule != 0 && force == 0) return;
+  if (points >= 0 && world_.settings.scoringRule != 0 && force == 0) return;
   if (player >= PlayerCount()) return;
   if (AwardPoints(player, place, points)) EndMatch(player);
 }
@@ -247,7 +245,7 @@ bool MatchManager::ReplayStep(bool quiet) {
           break;
         case RecordedEvent::SetScore: SetScore(e.player, e.points); break;
         case RecordedEvent::Random:
-          SeedGameRandom(static_cast<uint32_t>(e.points));
+          world_.random.Seed(static_cast<uint32_t>(e.points));
           namedState = true;
           break;
         // Who sits where, and when a client took the match over, are for the
@@ -263,12 +261,12 @@ bool MatchManager::ReplayStep(bool quiet) {
   if (r.finished || !r.cursor.Next(ms, events, n)) return false;
   ReplayOutward::quiet = quiet;
   apply(events, n);
-  if (!namedState) SeedGameRandom(randomAfterStep_);
-  WorldDirector(ActiveWorld()).Step();
-  PhysicsWorld& physics = GetPhysicsWorld();
+  if (!namedState) world_.random.Seed(randomAfterStep_);
+  WorldDirector(world_).Step();
+  PhysicsWorld& physics = world_.physics;
   physics.started = 1;
   physics.Step(static_cast<float>(Stopwatch::ToSeconds(ms)));
-  randomAfterStep_ = GameRandomState();
+  randomAfterStep_ = world_.random.State();
   ReplayOutward::quiet = false;
   if (r.cursor.Step() >= r.recording.steps && !matchOver) {
     // What arrived after the last step, then the end as it was recorded.

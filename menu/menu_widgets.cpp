@@ -34,6 +34,7 @@ constexpr KindEntry kKinds[] = {
     {"buttonQuitGame", {22, 312, 512, 312, 90}},
     {"buttonJoinGame", {20, 312, 512, 312, 90}},
     {"buttonCredits", {21, 312, 512, 312, 90}},
+    {"buttonOptions", {33, 312, 512, 312, 90}},
     {"buttonRecordings", {54, 312, 512, 312, 90}},
     {"bannerRecordings", {55, 0, 0, 0, 0}},
     {"buttonReturnToMenu", {39, 177, 384, 177, 96}},
@@ -198,6 +199,7 @@ int32_t ScreenFromName(const std::string& n) {
   if (n == "credit") return kScreenCredits;
   if (n == "recordings") return kScreenRecordings;
   if (n == "quit") return kScreenQuit;
+  if (n == "options") return kScreenOptions;
   return kScreenJoin;
 }
 

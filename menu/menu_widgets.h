@@ -29,7 +29,8 @@ enum MenuScreen : int32_t {
   kScreenWinner = 5,
   kScreenCredits = 6,
   kScreenQuit = 7,
-  kScreenRecordings = 8,
+  kScreenOptions = 8,
+  kScreenRecordings = 9,
 };
 
 struct MenuButton {

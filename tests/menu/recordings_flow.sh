@@ -28,7 +28,7 @@ printf 'QUILOREC\001\000garbage' > "$rec/20000101-000000-001.qrec"
 out=$(./quilo-headless run --frames 900 --input "$scripts/watch_recording.txt" --recordings "$rec" \
       --png-dir "$dir/png" --png-at 240,380,470) || { echo "watching failed"; exit 1; }
 echo "$out"
-case "$out" in *'"screens": [0, 1, 8, 1]'*) ;; *) echo "screens are not main, recordings, main"; fail=1 ;; esac
+case "$out" in *'"screens": [0, 1, 9, 1]'*) ;; *) echo "screens are not main, recordings, main"; fail=1 ;; esac
 case "$out" in *'"matchesStarted": 1,'*) ;; *) echo "the recording was not played"; fail=1 ;; esac
 case "$out" in *'"lastEndCode": 101,'*) ;; *) echo "Escape did not end the replay"; fail=1 ;; esac
 [ "$(ls "$rec" | wc -l)" = 2 ] || { echo "watching changed the folder: $(ls "$rec")"; fail=1; }
