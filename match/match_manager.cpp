@@ -90,6 +90,9 @@ void MatchManager::StartRecording() {
   h.seats.resize(h.settings.arena);
   for (const BotController& c : controllers)
     if (c.player < h.seats.size()) h.seats[c.player].controller = static_cast<uint8_t>(c.kind);
+  // The players' names, as far as this machine has heard them by now.
+  for (size_t i = 0; i < h.seats.size(); ++i)
+    if (h.seats[i].controller == kSeatPerson) h.seats[i].name = Network().SlotName(static_cast<int>(i));
   recordingAsHost_ = h.host != 0;
   tookOver_ = false;
   if (writer_.Open(path, h)) lastRecording_ = path;
