@@ -26,7 +26,6 @@ namespace QUILO::fuzz {
 class SnapshotFuzzArena {
  public:
   SnapshotFuzzArena() { Reset(); }
-  ~SnapshotFuzzArena() { EntityRegistry::Instance().Clear(); }
 
   // A freshly built arena.
   void Reset() {

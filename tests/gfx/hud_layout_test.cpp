@@ -63,9 +63,10 @@ TEST(HudLayout, NoPanelCoversAFlipperOrADrainInAnyArenaFromAnySeat) {
     s.timeLimit = 60;
     s.seed = 7;
     ASSERT_TRUE(BuildArena(world, s, ArenaTuning{}));
-    EntityRegistry& reg = EntityRegistry::Instance();
+    EntityRegistry& reg = world.registry;
     ASSERT_EQ(reg.Flippers().size(), 2u * players);
     SetMatchPlayers(players);
+    ShowArena(&reg);
     for (int seat = 0; seat < players; seat += players / 2 - 1) {
       gm.viewAngle = 6.28318f * static_cast<float>(seat) / static_cast<float>(players);
       RenderFrame();
@@ -86,6 +87,7 @@ TEST(HudLayout, NoPanelCoversAFlipperOrADrainInAnyArenaFromAnySeat) {
       }
     }
     SetMatchPlayers(0);
+    ShowArena(nullptr);
     reg.Clear();
   }
 }
