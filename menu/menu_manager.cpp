@@ -33,6 +33,7 @@ enum : int32_t {
   kPreviousGame = 51,
   kNextGame = 52,
   kLeaveGame = 53,
+  kRecordings = 54,
 };
 
 constexpr ARGB kGrey = 0xFF7D7D7D;
@@ -135,6 +136,7 @@ int32_t MenuManager::RunScreen() {
     case kScreenWinner: ScreenWinner(); break;
     case kScreenCredits: ScreenCredits(); break;
     case kScreenOptions: ScreenOptions(); break;
+    case kScreenRecordings: ScreenRecordings(); break;
     default: ScreenJoin(); break;
   }
   if (widgets.screen != kScreenQuit) DrawCursor(lastMouse);
@@ -262,6 +264,10 @@ void MenuManager::ScreenMain(int32_t& result) {
     case kOptions:
       if (!transitionActive) options.Enter();
       Transition(kScreenMain, kScreenOptions, &first);
+      break;
+    case kRecordings:
+      Transition(kScreenMain, kScreenRecordings, &first);
+      if (first) ReadRecordingList();
       break;
     case kQuitGame:
       quitAsked = true;
