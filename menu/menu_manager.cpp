@@ -33,6 +33,7 @@ enum : int32_t {
   kPreviousGame = 51,
   kNextGame = 52,
   kLeaveGame = 53,
+  kRecordings = 54,
 };
 
 constexpr ARGB kGrey = 0xFF7D7D7D;
@@ -81,6 +82,7 @@ void MenuManager::Init() {
   LoadMenuDescription(widgets);
   settings = GetMatchSettings(0, 6, 180, 0);
   ApplyOptions(CurrentOptions());
+  computerLevel = CurrentOptions().computerLevel;
 }
 
 int32_t MenuManager::Frame() {
@@ -134,6 +136,7 @@ int32_t MenuManager::RunScreen() {
     case kScreenWinner: ScreenWinner(); break;
     case kScreenCredits: ScreenCredits(); break;
     case kScreenOptions: ScreenOptions(); break;
+    case kScreenRecordings: ScreenRecordings(); break;
     default: ScreenJoin(); break;
   }
   if (widgets.screen != kScreenQuit) DrawCursor(lastMouse);
@@ -261,6 +264,10 @@ void MenuManager::ScreenMain(int32_t& result) {
     case kOptions:
       if (!transitionActive) options.Enter();
       Transition(kScreenMain, kScreenOptions, &first);
+      break;
+    case kRecordings:
+      Transition(kScreenMain, kScreenRecordings, &first);
+      if (first) ReadRecordingList();
       break;
     case kQuitGame:
       quitAsked = true;
@@ -391,6 +398,9 @@ void MenuManager::RunSettingWidgets() {
   DrawRisingButton(widgets);
   if ((lastActivated == kArrowLeft || lastActivated == kArrowRight) && lastAction == kLevelAction) {
     computerLevel = StepComputerLevel(computerLevel, lastActivated == kArrowRight);
+    // The player's own choice, kept for the next time this player hosts.
+    CurrentOptions().computerLevel = computerLevel;
+    SaveCurrentOptions();
   } else if (lastActivated == kArrowLeft || lastActivated == kArrowRight) {
     AdjustMatchSetting(settings, lastAction,
                        lastActivated == kArrowRight ? AdjustDirection::Up : AdjustDirection::Down,
