@@ -7,7 +7,7 @@
 
 namespace QUILO {
 
-void ParticleSystem::AddEffect(const EffectDesc& d) {
+void ParticleSystem::AddEffect(const EffectDesc& d, ARGB tint) {
   if (activeEffects >= kSlots) return;
   for (int32_t s = 0; s < kSlots; ++s) {
     EffectSlot& slot = slots[static_cast<size_t>(s)];
@@ -22,6 +22,7 @@ void ParticleSystem::AddEffect(const EffectDesc& d) {
     slot.size1 = d.size1;
     slot.size2 = d.size2;
     slot.tag = d.tag;
+    slot.tint = tint;
     slot.emitted = 0;
     slot.spawnWindow = 0;
     slot.colourClock.Restart(0);
@@ -49,10 +50,15 @@ void ParticleSystem::Spawn(EffectSlot& slot, Particle& p) {
   p.alive = true;
   p.size = 10.0f;
   p.kind = slot.kind;
-  switch (random.Next() % 3) {
-    case 0: p.colour = 0xFFFFA800; break;
-    case 1: p.colour = 0xFFFF0000; break;
-    default: p.colour = 0xFFFFFF00; break;
+  const uint32_t shade = random.Next() % 3;
+  if (slot.tint != 0) {
+    p.colour = LerpColour(slot.tint | 0xFF000000u, 0xFFFFFFFFu, 0.3f * static_cast<float>(shade));
+  } else {
+    switch (shade) {
+      case 0: p.colour = 0xFFFFA800; break;
+      case 1: p.colour = 0xFFFF0000; break;
+      default: p.colour = 0xFFFFFF00; break;
+    }
   }
   p.growth = static_cast<float>(random.Next() % 100) * 0.001f + 0.31f;
   ++slot.emitted;
@@ -132,5 +138,6 @@ void ParticleSystem::DrawParticles(GraphicsManager& gm) {
 }
 
 void AddEffect(EffectDesc desc) { GetGraphicsManager().particles.AddEffect(desc); }
+void AddTintedEffect(EffectDesc desc, ARGB tint) { GetGraphicsManager().particles.AddEffect(desc, tint); }
 
 }  // namespace QUILO

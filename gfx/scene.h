@@ -10,6 +10,7 @@
 
 #include "core/types.h"
 #include "gfx/graphics.h"
+#include "gfx/hud_layout.h"
 
 namespace QUILO {
 
@@ -37,6 +38,13 @@ void StartScreenFade(uint32_t durationMs, bool toColour, ARGB colour);
 // player k) "Win".
 void MarkScoreboard(int32_t localPlayer, uint8_t winnerBits);
 
+// Where the match clock's text goes on its panel (left end, baseline, size).
+struct HudText {
+  int32_t x = 0, y = 0, size = 0;
+};
+HudText MatchClockPlace();
+// The panels as the last frame placed them.
+const HudLayout& LastHudLayout();
 // The score panel's rows as the last frame laid them out, top row first:
 // what a player reads there (whether or not anything was drawn).
 struct ScoreboardRow {

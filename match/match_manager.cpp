@@ -98,10 +98,14 @@ void MatchManager::BeginMatch() {
 void MatchManager::AddController(uint8_t player) { AddController(player, GetControllerSettings().first); }
 
 void MatchManager::AddController(uint8_t player, int32_t kind) {
+  AddController(player, kind, GetComputerLevel());
+}
+
+void MatchManager::AddController(uint8_t player, int32_t kind, uint8_t level) {
   Vec2 home;
   if (!BotHome(player, PlayerCount(), home)) return;
   controllers.emplace_back();
-  controllers.back().Setup(home.x, home.y, player, kind);
+  controllers.back().Setup(home.x, home.y, player, kind, nullptr, level);
   ShareForecasts(controllers);
 }
 
@@ -164,7 +168,8 @@ bool MatchManager::AwardPoints(uint8_t player, Vec2 place, int32_t points) {
 MatchPhase MatchManager::Update() {
   char clock[6];
   MatchClockText(GetTimeLeft(), clock);
-  QueueText(-448, -339, clock, 0, 0xFFFFFFFF, 26);
+  const HudText at = MatchClockPlace();
+  QueueText(at.x, at.y, clock, 0, 0xFFFFFFFF, at.size);
 
   if (waiting) return MatchPhase::Waiting;
   if (matchOver) return MatchPhase::Over;

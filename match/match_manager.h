@@ -60,9 +60,11 @@ class MatchManager {
   // Clears the arena and the computer players and hands back the result.
   MatchEnd Finish();
   // The settings file's controller kind, or a kind of the caller's choosing
-  // (a runner that seats different computer players side by side).
+  // (a runner that seats different computer players side by side), at the
+  // level of the lobby's computer players unless one is given.
   void AddController(uint8_t player);
   void AddController(uint8_t player, int32_t kind);
+  void AddController(uint8_t player, int32_t kind, uint8_t level);
   // A person takes the slot over in a running match: its computer player
   // lets go of the flippers and stops.
   void RemoveController(uint8_t player);

@@ -45,6 +45,9 @@ std::string Number(int32_t v) { return FormatPoints(v, false); }
 
 constexpr const char* kCustomName = "Custom";
 constexpr int32_t kSmallestText = 12;
+constexpr ARGB kResultPlate = 0xE0141420;
+// The setting the create screen's third pair of arrows steps.
+constexpr const char* kLevelAction = "level";
 
 }  // namespace
 
@@ -375,10 +378,17 @@ void MenuManager::QueueAdvancedTexts() {
   QueueText(30, -330, (Number(settings.trainWalls) + " Train Walls").c_str(), 0, kWhite, 12);
 }
 
+void MenuManager::QueueLevelTexts(uint8_t level) {
+  QueueCentredText(380, 165, "Computer players", kSmallestText, kWhite, 0);
+  QueueCentredText(380, 135, ComputerLevelName(level), 18, kWhite, 0);
+}
+
 void MenuManager::RunSettingWidgets() {
   lastActivated = UpdateWidgets(widgets, lastMouse, lastKeys, lastAction);
   DrawRisingButton(widgets);
-  if (lastActivated == kArrowLeft || lastActivated == kArrowRight) {
+  if ((lastActivated == kArrowLeft || lastActivated == kArrowRight) && lastAction == kLevelAction) {
+    computerLevel = StepComputerLevel(computerLevel, lastActivated == kArrowRight);
+  } else if (lastActivated == kArrowLeft || lastActivated == kArrowRight) {
     AdjustMatchSetting(settings, lastAction,
                        lastActivated == kArrowRight ? AdjustDirection::Up : AdjustDirection::Down,
                        matchTypeCount);
@@ -412,7 +422,11 @@ void MenuManager::ScreenCreate() {
     // Stepping the match type leaves the custom values for the type's own.
     if (wasCustom && settings.matchType != CustomMatchType) advancedVisited = false;
     QueueCreateTexts(settings, true);
+    QueueLevelTexts(computerLevel);
   }
+  // The lobby tells the level with every announcement, and the host's
+  // computer players play at it.
+  if (!fadingOut) SetComputerLevel(computerLevel);
   AnnounceOrHold(createAnnounce);
 
   bool first = false;
@@ -549,6 +563,7 @@ void MenuManager::ScreenJoin() {
       if (running && !transitionActive) QueueRunningText(GameTimeLeftMs(*entry));
     } else if (!transitionActive) {
       QueueCreateTexts(shown, false);
+      if (entry && entry->computerLevel < kComputerLevels) QueueLevelTexts(entry->computerLevel);
       if (running) {
         QueueRunningText(GameTimeLeftMs(*entry));
       } else {
@@ -656,7 +671,9 @@ void MenuManager::ScreenWinner() {
       e.speed = 2;
       e.tag = 0;
       e.kind = 2;
-      AddEffect(e);
+      // A lone winner's fireworks are in the winner's colour.
+      if (winners.size() == 1 && winners[0] < 8) AddTintedEffect(e, PlayerColour(winners[0]));
+      else AddEffect(e);
     }
   }
   if (lastActivated == kReturnToMenu) {
@@ -673,6 +690,9 @@ void MenuManager::QueueResultMarks() {
   uint8_t winnerBits = 0;
   std::string label = winners.size() == 1 ? "Winner: " : "Winners: ";
   int32_t x = -175;
+  // On a dark plate the names read whatever the ground's colour (the
+  // winner's own): each in its player's colour, lightened as far as it takes.
+  QueuePlate(SpriteRect{-185, 62, 505, 148}, kResultPlate);
   QueueText(x + 2, 113, label.c_str(), 0, 0x99000000, 24);
   QueueText(x, 115, label.c_str(), 0, 0xCCFFFFFF, 24);
   x += 24 * static_cast<int32_t>(label.size());
@@ -680,15 +700,15 @@ void MenuManager::QueueResultMarks() {
     if (winners[i] < 8) winnerBits = static_cast<uint8_t>(winnerBits | (1u << winners[i]));
     std::string name = PlayerLabel(winners[i]);
     if (i + 1 < winners.size()) name += ",";
-    QueueTextWithLightHalo(x, 115, name.c_str(), PlayerColour(winners[i]), 24);
+    QueueText(x, 115, name.c_str(), 0, ReadableTint(PlayerColour(winners[i]), kResultPlate), 24);
     x += 24 * static_cast<int32_t>(name.size() + 1);
   }
   if (shownLocalPlayer < 8) {
     const char* you = "You played ";
     QueueText(-173, 73, you, 0, 0x99000000, 24);
     QueueText(-175, 75, you, 0, 0xCCFFFFFF, 24);
-    QueueTextWithLightHalo(-175 + 24 * static_cast<int32_t>(std::strlen(you)), 75, PlayerColourName(shownLocalPlayer),
-                      PlayerColour(shownLocalPlayer), 24);
+    QueueText(-175 + 24 * static_cast<int32_t>(std::strlen(you)), 75, PlayerColourName(shownLocalPlayer), 0,
+              ReadableTint(PlayerColour(shownLocalPlayer), kResultPlate), 24);
   }
   MarkScoreboard(shownLocalPlayer < 8 ? shownLocalPlayer : -1, winnerBits);
 }

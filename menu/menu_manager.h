@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "config/computer_level.h"
 #include "config/match_settings.h"
 #include "core/random.h"
 #include "core/stopwatch.h"
@@ -50,6 +51,8 @@ class MenuManager {
   uint8_t fadingOut = 0;
   Stopwatch startClock;
   uint8_t otherPlayers = 0;
+  // The level of the computer players this machine's lobbies get.
+  uint8_t computerLevel = kDefaultComputerLevel;
   std::vector<uint8_t> winners;
   uint8_t placing = 1;
   uint8_t shownEndCode = 0;
@@ -108,6 +111,8 @@ class MenuManager {
   void QueueCreateTexts(const MatchSettings& s, bool withLobbyTexts);
   // The join screen's line for a match in progress, instead of the hint.
   void QueueRunningText(uint32_t timeLeftMs);
+  // "Computer players" over the level's name, right of the lobby's lines.
+  void QueueLevelTexts(uint8_t level);
   void QueueAdvancedTexts();
   void QueueResultMarks();
   // While joined only Leave works; otherwise browsing needs two games and

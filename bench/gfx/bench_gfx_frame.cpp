@@ -77,7 +77,8 @@ void Frame(benchmark::State& state) {
   for (auto _ : state) {
     // What a running match queues every frame: the clock, now and then an
     // award and a burst.
-    QueueText(-448, -339, " 4:59", 0, 0xFFFFFFFF, 26);
+    const HudText at = MatchClockPlace();
+    QueueText(at.x, at.y, " 4:59", 0, 0xFFFFFFFF, at.size);
     if (frames % 30 == 0) {
       ShowScorePopup(500, Vec2{100, 50}, static_cast<int32_t>(frames / 30 % 8));
       AddEffect(EffectDesc{0, 0, 1500, 5, 5, kTwoPi, 100, 1, 0, 1});

@@ -15,6 +15,7 @@
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
 #include "sim/match/world.h"
+#include "tests/ai/player_zero_blades.h"
 
 namespace QUILO {
 namespace {
@@ -76,25 +77,7 @@ TEST(PlannerTest, AheadBouncesOffAWallAsThePhysicsStepDoes) {
   reg.Clear();
 }
 
-// Player 0's blades: the gate between their pivots lies at y = -350, and
-// each swings by 1.2 rad at 12 rad/s, so it is across the gate 0.05 s after
-// it leaves its rest.
-std::array<BladeView, 2> Blades(bool leftRaised) {
-  std::array<BladeView, 2> b;
-  b[0].pivot = Vec2(-64.9f, -350.0f);
-  b[0].restAngle = 5.68318f;
-  b[0].raisedAngle = 6.88318f;
-  b[0].currentAngle = leftRaised ? b[0].raisedAngle : b[0].restAngle;
-  b[1].pivot = Vec2(64.9f, -350.0f);
-  b[1].restAngle = 3.74159f;
-  b[1].raisedAngle = 2.54159f;
-  b[1].currentAngle = b[1].restAngle;
-  for (BladeView& v : b) {
-    v.speed = 12.0f;
-    v.present = true;
-  }
-  return b;
-}
+std::array<BladeView, 2> Blades(bool leftRaised) { return testing::PlayerZeroBlades(leftRaised); }
 
 TEST(PlannerTest, StrikesSoThatTheBladeIsAcrossTheGateWhenTheBallGetsThere) {
   PlannerTuning t = DefaultPlannerTuning();

@@ -26,7 +26,6 @@ namespace QUILO::fuzz {
 class SnapshotFuzzArena {
  public:
   SnapshotFuzzArena() { Reset(); }
-  ~SnapshotFuzzArena() { ActiveWorld().registry.Clear(); }
 
   // A freshly built arena.
   void Reset() {

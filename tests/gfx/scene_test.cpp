@@ -299,11 +299,12 @@ TEST(Scoreboard, MarkedRowsAreLabelledForOneFrame) {
   const std::vector<int32_t> win = labelRows(rec.calls, -476), you = labelRows(rec.calls, -434);
   EXPECT_EQ(win, std::vector<int32_t>{274});
   EXPECT_EQ(you, std::vector<int32_t>{234});
-  // Player 4's dark grey total: four ring copies in the light colour, then
-  // the total itself, all ending at the same cell.
-  int ring = 0;
-  for (const SpriteCall& c : rec.calls) ring += c.texture == gm.fontTexture && c.corners[0] == kTextHalo;
-  EXPECT_EQ(ring, 4 * 3);  // "700" drawn four times over
+  // Player 4's dark grey total is drawn once, in its grey lightened to read
+  // on the row.
+  int total = 0;
+  for (const SpriteCall& c : rec.calls)
+    total += c.texture == gm.fontTexture && c.corners[0] == ReadableTint(PlayerColour(4), kScoreRowColour);
+  EXPECT_EQ(total, 3);  // "700"
   rec.calls.clear();
   RenderFrame();
   EXPECT_TRUE(labelRows(rec.calls, -476).empty());

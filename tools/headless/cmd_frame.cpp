@@ -95,7 +95,8 @@ void QueueMenu(int frame) {
 void QueueMatchClock(uint32_t ms) {
   char text[6];
   MatchClockText(ms, text);
-  QueueText(-448, -339, text, 0, 0xFFFFFFFF, 26);
+  const HudText at = MatchClockPlace();
+  QueueText(at.x, at.y, text, 0, 0xFFFFFFFF, at.size);
 }
 
 // Every entity sheet in every player's colour, unturned, for looking at the art.

@@ -62,9 +62,9 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
   for (double& p : g_penalties) p = 0.0;
 
   const int n = o.players;
-  const MatchSettings settings = GetMatchSettings(static_cast<uint8_t>(o.matchType),
-                                                  static_cast<uint8_t>(n),
-                                                  static_cast<uint32_t>(o.matchSeconds), matchSeed);
+  MatchSettings settings = GetMatchSettings(static_cast<uint8_t>(o.matchType), static_cast<uint8_t>(n),
+                                            static_cast<uint32_t>(o.matchSeconds), matchSeed);
+  if (o.flatDrains) settings.drainPenaltyRule = 2;
   ActiveWorld().registry.Clear();
   ResetMatchScores();
   SetCurrentMatch(settings);
@@ -81,7 +81,7 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
     BotHome(static_cast<uint8_t>(p), n, home);
     const int32_t kind = seat.kind == SeatKind::Net ? 1 : seat.kind == SeatKind::Planner ? 4 : 0;
     bots.emplace_back();
-    bots.back().Setup(home.x, home.y, static_cast<uint8_t>(p), kind, seat.weights);
+    bots.back().Setup(home.x, home.y, static_cast<uint8_t>(p), kind, seat.weights, seat.level);
   }
   ShareForecasts(bots);
   if (!BuildArena(ActiveWorld(), settings, ArenaTuningFromSettings())) return result;
