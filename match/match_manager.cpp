@@ -188,6 +188,8 @@ void MatchManager::AddController(uint8_t player, int32_t kind) {
 void MatchManager::AddController(uint8_t player, int32_t kind, uint8_t level) {
   Vec2 home;
   if (!BotHome(player, PlayerCount(), home)) return;
+  // A network player's weights are drawn from the match's generator.
+  const ActiveWorldScope active(world_);
   controllers.emplace_back();
   controllers.back().Setup(home.x, home.y, player, kind, nullptr, level);
   ShareForecasts(controllers);
