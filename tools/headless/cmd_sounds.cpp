@@ -1,6 +1,7 @@
 // sounds: starts the game's sound system in the working directory, raises
 // event sounds at given frames (16 ms of virtual time each) and prints what
-// started when. With --capture, the mixed output goes to that file as raw
+// started when. The events go to the sound system itself, as a match's
+// entities' do once the game is wired; nothing else of the game runs here. With --capture, the mixed output goes to that file as raw
 // 16-bit stereo at 44100 Hz through SDL's file-writing audio driver; frame F
 // of the run starts at sample frame leadFrames + F * 705.6 of the file.
 #include <cstdio>
@@ -12,7 +13,6 @@
 
 #include "platform/audio.h"
 #include "platform/clock.h"
-#include "sim/outward.h"
 #include "sound/sound_manager.h"
 #include "tools/headless/capture.h"
 #include "tools/headless/command.h"
@@ -52,7 +52,7 @@ int Sounds(const headless::Args& args) {
   const int64_t startMs = platform::PerformanceCounter() / (platform::PerformanceFrequency() / 1000);
   for (int64_t frame = 0; frame < frames; ++frame) {
     for (auto [at, code] : events)
-      if (at == frame) QUILO::sim_out::PlayEventSound(code, QUILO::Vec2{});
+      if (at == frame) QUILO::PlayEventSound(code, QUILO::Vec2{});
     platform::AdvanceVirtualClock(kFrameMs);
   }
   if (!capture.empty()) headless::WaitForMixer(frames * kFrameMs * platform::kMixRate / 1000 - 1024, 30);
