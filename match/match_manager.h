@@ -78,7 +78,6 @@ class MatchManager {
   size_t ControllerCount() const { return controllers.size(); }
 
   uint8_t lastPlacing = 1;
-  uint8_t physicsStarted = 0;
   // The scores themselves live in the simulation's score table, which the
   // entities read; this object is its only writer.
   uint8_t matchOver = 0;
