@@ -16,6 +16,7 @@
 #include "sound/sound_manager.h"
 #include "tools/headless/capture.h"
 #include "tools/headless/command.h"
+#include "tools/json.h"
 
 namespace {
 
@@ -57,17 +58,19 @@ int Sounds(const headless::Args& args) {
   }
   if (!capture.empty()) headless::WaitForMixer(frames * kFrameMs * platform::kMixRate / 1000 - 1024, 30);
   const auto plays = platform::RecordedPlays();
-  std::printf("{\"enabled\": %s, \"plays\": [", enabled ? "true" : "false");
-  for (size_t i = 0; i < plays.size(); ++i)
-    std::printf("%s{\"sound\": %d, \"file\": %s, \"frame\": %lld}", i ? ", " : "", plays[i].tag,
-                headless::JsonString(QUILO::SoundFileName(plays[i].tag)).c_str(),
-                static_cast<long long>((plays[i].ms - startMs) / kFrameMs));
+  QUILO::tools::Json j;
+  j.Object().Field("enabled", enabled).Key("plays").Array();
+  for (const auto& play : plays)
+    j.Object()
+        .Field("sound", play.tag)
+        .Field("file", QUILO::SoundFileName(play.tag))
+        .Field("frame", (play.ms - startMs) / kFrameMs)
+        .End();
   // The capture file may open with the driver's own silence: "leadFrames"
   // of it come before the mixer's first frame.
   const headless::CaptureEnd end =
       capture.empty() ? headless::CaptureEnd{platform::CloseAudioDevice(), 0} : headless::CloseCapture(capture);
-  std::printf("], \"mixedFrames\": %lld, \"leadFrames\": %lld}\n",
-              static_cast<long long>(end.produced), end.lead);
+  j.End().Field("mixedFrames", end.produced).Field("leadFrames", end.lead).End().Print();
   return 0;
 }
 
