@@ -3,12 +3,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <locale>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 #include "core/checked_value.h"
-#include "core/random.h"
+#include "sim/match/world.h"
 #include "platform/files.h"
 
 namespace QUILO {
@@ -147,7 +148,11 @@ void HoldNumbers(const std::string& path, NumberFile& f, const std::vector<Numbe
 }
 
 void ReportNumberFile(const std::string& path, const std::string& problem, const std::string& instead) {
+  // What this process has said on its standard error, whichever match or
+  // thread read the file.
+  static std::mutex lock;
   static std::map<std::string, std::string> said;
+  const std::lock_guard<std::mutex> hold(lock);
   if (problem.empty()) {
     said.erase(path);
     return;

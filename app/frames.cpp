@@ -4,6 +4,7 @@
 #include "core/codes.h"
 #include "gfx/graphics.h"
 #include "gfx/scene.h"
+#include "menu/chat_box.h"
 #include "menu/menu_manager.h"
 #include "net/network.h"
 #include "sound/sound_manager.h"
@@ -22,6 +23,8 @@ int32_t MenuPass(MenuManager& menu, MatchManager& match) {
 int32_t MatchPass(MenuManager& menu, MatchManager& match) {
   NetworkReceive();
   const MatchPhase phase = match.Update();
+  if (phase != MatchPhase::Over) GameChat().Frame(ChatPlace::kMatch, nullptr, phase != MatchPhase::Running);
+  else GameChat().Close();
   if (phase == MatchPhase::Over) {
     // The last frame of a match draws nothing: the next is the menu's.
     ShowMatchEnd(menu, match.Finish());

@@ -4,6 +4,7 @@
 #include "app/command_line.h"
 #include "app/shell.h"
 #include "config/game_config.h"
+#include "config/options.h"
 #include "match/match_manager.h"
 #include "menu/menu_manager.h"
 
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   QUILO::GetGameConfig().commandLineHostAddresses = line.hostAddresses;
+  // The player's own choices, from their own folder.
+  QUILO::UseOptionsFile(QUILO::OptionsFilePath());
   // The game's menu and match manager, for the whole run.
   QUILO::MenuManager menu{};
   QUILO::MatchManager match{};

@@ -5,9 +5,10 @@
 #include <string>
 
 #include "core/codes.h"
-#include "core/random.h"
 #include "core/types.h"
 #include "menu/menu_calls.h"
+#include "menu/chat_box.h"
+#include "menu/options_screen.h"
 #include "sim/match/current_match.h"
 
 namespace QUILO {
@@ -19,6 +20,7 @@ enum : int32_t {
   kJoinGame = 20,
   kCredits = 21,
   kQuitGame = 22,
+  kOptions = 33,
   kNoButton = 38,
   kReturnToMenu = 39,
   kStartGame = 40,
@@ -43,8 +45,17 @@ std::string Number(int32_t v) { return FormatPoints(v, false); }
 
 constexpr const char* kCustomName = "Custom";
 constexpr int32_t kSmallestText = 12;
+constexpr ARGB kResultPlate = 0xE0141420;
+// The setting the create screen's third pair of arrows steps.
+constexpr const char* kLevelAction = "level";
 
 }  // namespace
+
+std::string PlayerLabel(int32_t player) {
+  const std::string name = Network().SlotName(player);
+  if (name.empty()) return PlayerColourName(player);
+  return std::string(name).append(" (").append(PlayerColourName(player)).append(")");
+}
 
 const char* PlayerColourName(int32_t player) {
   static constexpr const char* kNames[8] = {"Red", "Green", "Blue", "Yellow", "Dark Grey", "Violet", "Cyan",
@@ -65,14 +76,24 @@ void MenuManager::Init() {
   matchTypeCount = static_cast<uint8_t>(GetMatchTypeCount());
   widgets.screen = kScreenSplash;
   InitInput();
-  SeedGameRandom(static_cast<uint32_t>(std::time(nullptr)));
+  random.Seed(static_cast<uint32_t>(std::time(nullptr)));
   LoadMenuDescription(widgets);
   settings = GetMatchSettings(0, 6, 180, 0);
+  ApplyOptions(CurrentOptions());
 }
 
 int32_t MenuManager::Frame() {
   lastMouse = GetMouseState();
   lastKeys = GetMenuKeys();
+  // In a lobby (hosting on the create screens, or joined) the chat line
+  // takes the keys first.
+  const int32_t s = widgets.screen;
+  const LobbyState lobby = Network().State();
+  const bool inLobby = !transitionActive && !fadingOut &&
+                       (((s == kScreenCreate || s == kScreenAdvanced) && lobby == Hosting) ||
+                        (s == kScreenJoin && joinedSlot != 255 && lobby == Joined));
+  if (inLobby) GameChat().Frame(ChatPlace::kLobby, &lastKeys);
+  else GameChat().Close();
   int32_t result = 0;
   startDelayMs = MenuStartDelayMs();
   const uint32_t d = startDelayMs;
@@ -111,6 +132,7 @@ int32_t MenuManager::RunScreen() {
     case kScreenAdvanced: ScreenAdvanced(); break;
     case kScreenWinner: ScreenWinner(); break;
     case kScreenCredits: ScreenCredits(); break;
+    case kScreenOptions: ScreenOptions(); break;
     default: ScreenJoin(); break;
   }
   if (widgets.screen != kScreenQuit) DrawCursor(lastMouse);
@@ -210,7 +232,7 @@ void MenuManager::ScreenMain(int32_t& result) {
   switch (lastActivated) {
     case kCreateGame:
       if (!transitionActive) {
-        settings.seed = static_cast<uint32_t>(GameRandom());
+        settings.seed = static_cast<uint32_t>(random.Next());
         otherPlayers = 0;
         FadeBackgroundToPlayer(0);
       }
@@ -234,6 +256,10 @@ void MenuManager::ScreenMain(int32_t& result) {
       break;
     case kCredits:
       Transition(kScreenMain, kScreenCredits, &first);
+      break;
+    case kOptions:
+      if (!transitionActive) options.Enter();
+      Transition(kScreenMain, kScreenOptions, &first);
       break;
     case kQuitGame:
       quitAsked = true;
@@ -352,10 +378,17 @@ void MenuManager::QueueAdvancedTexts() {
   QueueText(30, -330, (Number(settings.trainWalls) + " Train Walls").c_str(), 0, kWhite, 12);
 }
 
+void MenuManager::QueueLevelTexts(uint8_t level) {
+  QueueCentredText(380, 165, "Computer players", kSmallestText, kWhite, 0);
+  QueueCentredText(380, 135, ComputerLevelName(level), 18, kWhite, 0);
+}
+
 void MenuManager::RunSettingWidgets() {
   lastActivated = UpdateWidgets(widgets, lastMouse, lastKeys, lastAction);
   DrawRisingButton(widgets);
-  if (lastActivated == kArrowLeft || lastActivated == kArrowRight) {
+  if ((lastActivated == kArrowLeft || lastActivated == kArrowRight) && lastAction == kLevelAction) {
+    computerLevel = StepComputerLevel(computerLevel, lastActivated == kArrowRight);
+  } else if (lastActivated == kArrowLeft || lastActivated == kArrowRight) {
     AdjustMatchSetting(settings, lastAction,
                        lastActivated == kArrowRight ? AdjustDirection::Up : AdjustDirection::Down,
                        matchTypeCount);
@@ -389,7 +422,11 @@ void MenuManager::ScreenCreate() {
     // Stepping the match type leaves the custom values for the type's own.
     if (wasCustom && settings.matchType != CustomMatchType) advancedVisited = false;
     QueueCreateTexts(settings, true);
+    QueueLevelTexts(computerLevel);
   }
+  // The lobby tells the level with every announcement, and the host's
+  // computer players play at it.
+  if (!fadingOut) SetComputerLevel(computerLevel);
   AnnounceOrHold(createAnnounce);
 
   bool first = false;
@@ -526,6 +563,7 @@ void MenuManager::ScreenJoin() {
       if (running && !transitionActive) QueueRunningText(GameTimeLeftMs(*entry));
     } else if (!transitionActive) {
       QueueCreateTexts(shown, false);
+      if (entry && entry->computerLevel < kComputerLevels) QueueLevelTexts(entry->computerLevel);
       if (running) {
         QueueRunningText(GameTimeLeftMs(*entry));
       } else {
@@ -570,7 +608,7 @@ void MenuManager::QueueNoGamesLine(bool onMainScreen) {
     noGamesText = NoGamesText(platform::ListeningInterfaces(MenuInterfaces()));
   }
   if (onMainScreen)
-    QueueCentredText(0, -290, noGamesText.c_str(), 14, kWhite, 0);
+    QueueCentredText(0, -365, noGamesText.c_str(), 14, kWhite, 0);
   else
     QueueText(-330, 150, noGamesText.c_str(), 0, kWhite, 14);
 }
@@ -623,8 +661,8 @@ void MenuManager::ScreenWinner() {
     if (fireworks->Elapsed() > 0) {
       fireworks->Restart();
       EffectDesc e;
-      e.x = static_cast<float>(GameRandom() % 1000 - 500);
-      e.y = static_cast<float>(GameRandom() % 1000 - 500);
+      e.x = static_cast<float>(random.Next() % 1000 - 500);
+      e.y = static_cast<float>(random.Next() % 1000 - 500);
       e.durationMs = 5000.0f;
       e.size1 = 5.0f;
       e.size2 = 5.0f;
@@ -633,7 +671,9 @@ void MenuManager::ScreenWinner() {
       e.speed = 2;
       e.tag = 0;
       e.kind = 2;
-      AddEffect(e);
+      // A lone winner's fireworks are in the winner's colour.
+      if (winners.size() == 1 && winners[0] < 8) AddTintedEffect(e, PlayerColour(winners[0]));
+      else AddEffect(e);
     }
   }
   if (lastActivated == kReturnToMenu) {
@@ -650,24 +690,48 @@ void MenuManager::QueueResultMarks() {
   uint8_t winnerBits = 0;
   std::string label = winners.size() == 1 ? "Winner: " : "Winners: ";
   int32_t x = -175;
+  // On a dark plate the names read whatever the ground's colour (the
+  // winner's own): each in its player's colour, lightened as far as it takes.
+  QueuePlate(SpriteRect{-185, 62, 505, 148}, kResultPlate);
   QueueText(x + 2, 113, label.c_str(), 0, 0x99000000, 24);
   QueueText(x, 115, label.c_str(), 0, 0xCCFFFFFF, 24);
   x += 24 * static_cast<int32_t>(label.size());
   for (size_t i = 0; i < winners.size(); ++i) {
     if (winners[i] < 8) winnerBits = static_cast<uint8_t>(winnerBits | (1u << winners[i]));
-    std::string name = PlayerColourName(winners[i]);
+    std::string name = PlayerLabel(winners[i]);
     if (i + 1 < winners.size()) name += ",";
-    QueueTextWithLightHalo(x, 115, name.c_str(), PlayerColour(winners[i]), 24);
+    QueueText(x, 115, name.c_str(), 0, ReadableTint(PlayerColour(winners[i]), kResultPlate), 24);
     x += 24 * static_cast<int32_t>(name.size() + 1);
   }
   if (shownLocalPlayer < 8) {
     const char* you = "You played ";
     QueueText(-173, 73, you, 0, 0x99000000, 24);
     QueueText(-175, 75, you, 0, 0xCCFFFFFF, 24);
-    QueueTextWithLightHalo(-175 + 24 * static_cast<int32_t>(std::strlen(you)), 75, PlayerColourName(shownLocalPlayer),
-                      PlayerColour(shownLocalPlayer), 24);
+    QueueText(-175 + 24 * static_cast<int32_t>(std::strlen(you)), 75, PlayerColourName(shownLocalPlayer), 0,
+              ReadableTint(PlayerColour(shownLocalPlayer), kResultPlate), 24);
   }
   MarkScoreboard(shownLocalPlayer < 8 ? shownLocalPlayer : -1, winnerBits);
+}
+
+void MenuManager::ScreenOptions() {
+  if (transitionActive) {
+    bool first = false;
+    if (Transition(kScreenOptions, kScreenMain, &first)) FadeBackgroundTo(kGrey);
+    return;
+  }
+  // The screen's own rows take the keys; the button only when it has the
+  // focus, and nothing (not even Escape) while a key or a name is awaited.
+  MenuKeys widgetKeys{};
+  if (options.KeysForWidgets()) widgetKeys = lastKeys;
+  else if (!options.Capturing() && !options.EditingName()) widgetKeys.back = lastKeys.back;
+  const MouseState widgetMouse = options.Capturing() || options.EditingName() ? MouseState{} : lastMouse;
+  lastActivated = UpdateWidgets(widgets, widgetMouse, widgetKeys, lastAction);
+  DrawRisingButton(widgets);
+  if (options.Frame(lastKeys, lastMouse, lastActivated == kReturnToMenu)) {
+    SaveCurrentOptions();
+    bool first = false;
+    Transition(kScreenOptions, kScreenMain, &first);
+  }
 }
 
 void MenuManager::ScreenCredits() {

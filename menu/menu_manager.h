@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "config/computer_level.h"
 #include "config/match_settings.h"
+#include "core/random.h"
 #include "core/stopwatch.h"
 #include "menu/menu_widgets.h"
+#include "menu/options_screen.h"
 #include "platform/udp.h"
 
 namespace QUILO {
@@ -40,11 +43,16 @@ class MenuManager {
   MenuWidgets widgets;
 
   // The fields the screens use, in their design order (screen lives in widgets).
+  // The new game's seed and the winner screen's fireworks: the menu's own
+  // stream, seeded from the time of day.
+  RandomStream random;
   uint8_t matchTypeCount = 0;
   uint8_t startingRequested = 0;
   uint8_t fadingOut = 0;
   Stopwatch startClock;
   uint8_t otherPlayers = 0;
+  // The level of the computer players this machine's lobbies get.
+  uint8_t computerLevel = kDefaultComputerLevel;
   std::vector<uint8_t> winners;
   uint8_t placing = 1;
   uint8_t shownEndCode = 0;
@@ -74,6 +82,8 @@ class MenuManager {
   int32_t splashImage = 1;
   int32_t splashPhase = 2;
 
+  OptionsScreen options;
+
  private:
 
   int32_t RunScreen();
@@ -84,6 +94,7 @@ class MenuManager {
   void ScreenJoin();
   void ScreenWinner();
   void ScreenCredits();
+  void ScreenOptions();
 
   bool RunSplash();
   // "Quit QUILO?" over the main screen: the arrows move between Yes and No,
@@ -100,6 +111,8 @@ class MenuManager {
   void QueueCreateTexts(const MatchSettings& s, bool withLobbyTexts);
   // The join screen's line for a match in progress, instead of the hint.
   void QueueRunningText(uint32_t timeLeftMs);
+  // "Computer players" over the level's name, right of the lobby's lines.
+  void QueueLevelTexts(uint8_t level);
   void QueueAdvancedTexts();
   void QueueResultMarks();
   // While joined only Leave works; otherwise browsing needs two games and
@@ -126,6 +139,8 @@ class MenuManager {
 std::string TimeLimitText(uint32_t seconds);
 // "Red", "Green", ... for players 0-7, in the colour order of the palette.
 const char* PlayerColourName(int32_t player);
+// "Ana (Red)" for a player whose name is known, else the colour's name.
+std::string PlayerLabel(int32_t player);
 
 // The line when no game is heard: "No games found on eth0 10.0.0.5, wlan0
 // 192.168.1.7", as many interfaces as fit. The font has no slash, so the

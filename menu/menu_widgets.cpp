@@ -34,6 +34,7 @@ constexpr KindEntry kKinds[] = {
     {"buttonQuitGame", {22, 312, 512, 312, 90}},
     {"buttonJoinGame", {20, 312, 512, 312, 90}},
     {"buttonCredits", {21, 312, 512, 312, 90}},
+    {"buttonOptions", {33, 312, 512, 312, 90}},
     {"buttonReturnToMenu", {39, 177, 384, 177, 96}},
     {"bannerCredits", {31, 1024, 512, 1024, 512}},
     {"buttonStartGame", {40, 207, 512, 207, 128}},
@@ -195,6 +196,7 @@ int32_t ScreenFromName(const std::string& n) {
   if (n == "winner") return kScreenWinner;
   if (n == "credit") return kScreenCredits;
   if (n == "quit") return kScreenQuit;
+  if (n == "options") return kScreenOptions;
   return kScreenJoin;
 }
 

@@ -29,6 +29,7 @@ enum MenuScreen : int32_t {
   kScreenWinner = 5,
   kScreenCredits = 6,
   kScreenQuit = 7,
+  kScreenOptions = 8,
 };
 
 struct MenuButton {

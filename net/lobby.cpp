@@ -60,6 +60,7 @@ uint8_t NetworkManager::AnnounceLobby(const MatchSettings& s) {
   uint8_t p[2 + kMatchSettingsSize] = {};
   const uint8_t length = AnnouncePayload(s, p);
   Queue(msg::Announce, kBroadcastAddress, p, length);
+  QueueComputerLevel(kBroadcastAddress);
   RememberAnnounce(p, length);
   return RemotePlayerCount();
 }
@@ -70,6 +71,24 @@ void NetworkManager::AnnounceRunning() {
   runningAnnounceWatch_.Restart();
   uint8_t p[kRunningAnnounceMax] = {};
   Queue(msg::AnnounceRunning, kBroadcastAddress, p, RunningAnnouncePayload(p));
+  QueueComputerLevel(kBroadcastAddress);
+}
+
+void NetworkManager::QueueComputerLevel(uint32_t address) {
+  const uint8_t level = computerLevel_;
+  Queue(msg::ComputerLevel, address, &level, 1);
+}
+
+void NetworkManager::OnComputerLevel(const NetMessage& m) {
+  if (m.local || m.length < 1 || m.payload[0] >= kComputerLevels) return;
+  const uint8_t level = m.payload[0];
+  if (state_ == Idle || state_ == Joined) {
+    // Only a game already heard of: its Announce came first.
+    for (DiscoveredGame& g : discovered_)
+      if (g.entry.hostAddress == m.address) g.entry.computerLevel = level;
+  }
+  // Ours to keep, should the host leave us its match.
+  if (state_ == Joined && FromHost(m)) computerLevel_ = level;
 }
 
 uint8_t NetworkManager::RunningAnnouncePayload(uint8_t* p) const {
@@ -100,8 +119,11 @@ void NetworkManager::RequestJoin(uint32_t hostAddress) {
   state_ = Idle;
   joinAskedAddress_ = hostAddress;
   joinRunningAsked_ = false;
-  for (const DiscoveredGame& g : discovered_)
-    if (g.entry.hostAddress == hostAddress) joinRunningAsked_ = g.entry.running;
+  for (const DiscoveredGame& g : discovered_) {
+    if (g.entry.hostAddress != hostAddress) continue;
+    joinRunningAsked_ = g.entry.running;
+    if (g.entry.computerLevel < kComputerLevels) computerLevel_ = g.entry.computerLevel;
+  }
   Queue(joinRunningAsked_ ? msg::JoinRunning : msg::JoinRequest, hostAddress, nullptr, 0);
 }
 

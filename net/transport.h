@@ -129,12 +129,14 @@ class Transport {
   // is this machine.
   void Flush(const uint32_t* slots, int slotCount);
 
-  // Announcements and game queries belong to no channel: each goes alone
+  // Announcements (with the computer players' level that follows each) and
+  // game queries belong to no channel: each goes alone
   // in a datagram of its own, with no peer made for it. An announcement to
   // the broadcast address goes to 255.255.255.255 and to every one of
   // `announceTargets` (each LAN's own broadcast address, listed machines).
   static bool SendsAlone(uint8_t type) {
-    return type == msg::Announce || type == msg::AnnounceRunning || type == msg::GameQuery;
+    return type == msg::Announce || type == msg::AnnounceRunning || type == msg::GameQuery ||
+           type == msg::ComputerLevel;
   }
   void SetAnnounceTargets(std::vector<uint32_t> targets) { announceTargets_ = std::move(targets); }
   const std::vector<uint32_t>& AnnounceTargets() const { return announceTargets_; }

@@ -53,7 +53,7 @@ bool CreateMainWindow(const char* title, int width, int height) {
     return false;
   }
   g_window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                              height, SDL_WINDOW_SHOWN);
+                              height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
   if (!g_window) {
     std::fprintf(stderr, "quilo: cannot create the window: %s\n", SDL_GetError());
     return false;
@@ -85,6 +85,35 @@ void SetFullScreen(bool on) {
   // Without a window manager to restore it (and under SDL's own test
   // drivers) the window would keep the screen's size.
   if (!on) SDL_SetWindowSize(g_window, g_windowWidth, g_windowHeight);
+}
+
+void SetWindowSize(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  g_windowWidth = width;
+  g_windowHeight = height;
+  if (g_backend == Backend::Headless || !g_window) return;
+  if (!(SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN)) SDL_SetWindowSize(g_window, width, height);
+}
+
+void GetWindowSize(int& width, int& height) {
+  width = g_windowWidth;
+  height = g_windowHeight;
+  if (g_window && !(SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN)) SDL_GetWindowSize(g_window, &width, &height);
+}
+
+void GetDesktopSize(int& width, int& height) {
+  width = height = 0;
+  if (g_backend == Backend::Headless) {
+    width = 1920;
+    height = 1080;
+    return;
+  }
+  SDL_DisplayMode mode;
+  const int display = g_window ? SDL_GetWindowDisplayIndex(g_window) : 0;
+  if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) == 0) {
+    width = mode.w;
+    height = mode.h;
+  }
 }
 
 bool IsFullScreen() {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/bytes.h"
-#include "core/random.h"
 #include "platform/files.h"
 #include "core/codes.h"
 
@@ -153,10 +152,10 @@ void SoundManager::PlayEventSound(int32_t code, Vec2 position) {
   if (!soundEnabled_) return;
   switch (code) {
     case kSoundDrain: PlaySound(0, position); break;
-    case kSoundHit: PlaySound(9 + GameRandom() % 4, position); break;
-    case kSoundFlipper: PlaySound(13 + GameRandom() % 5, position); break;
+    case kSoundHit: PlaySound(9 + variants_.Next() % 4, position); break;
+    case kSoundFlipper: PlaySound(13 + variants_.Next() % 5, position); break;
     case kSoundTrainWall: PlaySound(5, position); break;
-    case kSoundBlast: PlaySound(6 + GameRandom() % 3, position); break;
+    case kSoundBlast: PlaySound(6 + variants_.Next() % 3, position); break;
     case kSoundRelease: PlaySound(18, position); break;
     default: break;
   }

@@ -580,6 +580,7 @@ void Buttons() {
   ButtonSheet("buttonJoinGame.png", 312, 512, 90, "JOIN GAME", 177, true, mainSize);
   ButtonSheet("buttonCredits.png", 312, 512, 90, "CREDITS", 177, true, mainSize);
   ButtonSheet("buttonQuitGame.png", 312, 512, 90, "QUIT GAME", 177, true, mainSize);
+  ButtonSheet("buttonOptions.png", 312, 512, 90, "OPTIONS", 177, true, mainSize);
   ButtonSheet("buttonReturnToMenu.png", 177, 384, 96, "RETURN TO MENU", 177, false, 30);
   const struct {
     const char* file;

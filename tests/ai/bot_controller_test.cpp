@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/random.h"
+#include "sim/match/world.h"
 #include "sim/entities/flipper.h"
 #include "sim/entities/pinball.h"
 #include "sim/registry/registry.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/random.h"
+#include "sim/match/world.h"
 #include "tests/temp_folder.h"
 
 namespace QUILO {

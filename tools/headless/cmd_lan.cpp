@@ -13,12 +13,20 @@
 // snapshot, by its number: as the host wrote them, or as a client's
 // entities held them once it had applied every part, so a test can set
 // them side by side.
+// With --name the machine tells the lobby its player's name; with --say
+// S:TEXT (several joined by '|') it sends a chat line S seconds after its
+// start, once it is in a lobby or a match (a host with --start-after holds
+// its lobby open that long). The report lists every slot's name as this
+// machine knows it, the chat lines it received and the ones it could not
+// send.
 // Also what the score panel showed: on the first match frame, on how many
 // frames it differed from the match's scores, and on the winner screen.
 // It broadcasts, so it refuses to run outside a test network namespace.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,6 +92,24 @@ void ScriptFrame(int64_t frame) {
   if (phase == 8) SendFlipperInput(second, 255);
 }
 
+struct Say {
+  int64_t ms;
+  std::string text;
+  bool sent = false;
+};
+
+std::vector<Say> ParseSays(const std::string& spec) {
+  std::vector<Say> says;
+  std::istringstream in(spec);
+  std::string one;
+  while (std::getline(in, one, '|')) {
+    const size_t colon = one.find(':');
+    if (colon == std::string::npos || colon == 0) continue;
+    says.push_back({static_cast<int64_t>(std::atof(one.substr(0, colon).c_str()) * 1000), one.substr(colon + 1)});
+  }
+  return says;
+}
+
 // The panel's rows as [[player, points], ...], top row first.
 void WritePanel(tools::Json& j, const std::vector<ScoreboardRow>& rows) {
   j.Array();
@@ -123,6 +149,10 @@ int Lan(const headless::Args& args) {
   const uint8_t arena = static_cast<uint8_t>(args.GetInt("--arena", 4));
   const uint32_t timeLimit = static_cast<uint32_t>(args.GetInt("--time", 30));
   const uint32_t seed = static_cast<uint32_t>(args.GetInt("--seed", 12345));
+  const int64_t startAfterMs = args.GetInt("--start-after", 0) * 1000;
+  std::vector<Say> says = ParseSays(args.Get("--say"));
+  std::vector<ChatLine> heard;
+  std::vector<std::string> refused;
 
   platform::SetBackend(platform::Backend::Headless);
   platform::UseRealClock();
@@ -168,6 +198,7 @@ int Lan(const headless::Args& args) {
   // each for its game, a host announces to each); read at the network's start.
   GetGameConfig().commandLineHostAddresses = SplitAddressList(args.Get("--host-address"));
   mm.StartUp();
+  Network().SetLocalName(args.Get("--name"));
   if (!Network().IsInitialised()) {
     std::fprintf(stderr, "lan: no network\n");
     return 1;
@@ -189,13 +220,23 @@ int Lan(const headless::Args& args) {
   platform::FramePacer pacer(60.0);
   // Far beyond the time limit: a match that cannot end is reported, not waited on.
   const int64_t matchDeadlineMs = lobbyTimeoutMs + (static_cast<int64_t>(timeLimit) + 20) * 1000;
+  auto talk = [&] {
+    for (Say& say : says) {
+      if (say.sent || Since(started) < say.ms || Network().State() == Idle) continue;
+      say.sent = true;
+      std::string why;
+      if (!Network().SendChat(say.text, &why)) refused.push_back(say.text + ": " + why);
+    }
+    for (ChatLine& c : Network().TakeNewChat()) heard.push_back(std::move(c));
+  };
   while (Since(started) < matchDeadlineMs) {
+    talk();
     if (!setUp) {
       if (Since(started) > lobbyTimeoutMs) break;
       NetworkReceive();
       if (host && !sentStart && Clock::now() - lastAnnounce >= std::chrono::milliseconds(100)) {
         lastAnnounce = Clock::now();
-        if (AnnounceLobby(s) >= others) {
+        if (AnnounceLobby(s) >= others && Since(started) >= startAfterMs) {
           SendStart(s);
           sentStart = true;
         }
@@ -263,6 +304,7 @@ int Lan(const headless::Args& args) {
     NetworkUpdate();
     bool pending = false;
     for (const Peer& p : Network().GetTransport().Peers()) pending = pending || !p.pending.empty();
+    for (ChatLine& c : Network().TakeNewChat()) heard.push_back(std::move(c));
     if (!pending && Since(lingering) > 200) break;
     pacer.Wait();
   }
@@ -294,7 +336,13 @@ int Lan(const headless::Args& args) {
     std::snprintf(two, sizeof two, "%02x", b);
     hex += two;
   }
-  j.Field("snapshot", hex);
+  j.Field("snapshot", hex).Key("names").Array();
+  for (int k = 0; k < kSlots; ++k) j.Value(Network().SlotName(k));
+  j.End().Key("chat").Array();
+  for (const auto& h : heard) j.Object().Field("slot", h.slot).Field("text", h.text).End();
+  j.End().Key("chatRefused").Array();
+  for (const auto& text : refused) j.Value(text);
+  j.End();
   if (args.Has("--snapshot-hashes")) {
     j.Field("entities", entities).Key("snapshotHashes").Object();
     for (const auto& [number, hash] : snapshotHashes) {
@@ -315,7 +363,7 @@ QUILO_HEADLESS_COMMAND("lan",
                        "host --machines K [--arena 4|6|8] [--match-type T] [--time S] [--seed X] [rule and count options] "
                        "| join, "
                        "[--control bot|script|idle] [--leave-after S] [--leave-on-signal] [--lobby-timeout ms] [--snapshot-hashes] "
-                       "[--host-address A[,B...]]: one machine of a "
+                       "[--host-address A[,B...]] [--name N] [--say S:TEXT[|S:TEXT...]] [--start-after S]: one machine of a "
                        "LAN match over UDP, to its end; only inside a network namespace",
                        Lan,
                        headless::Options{headless::Word({"host", "join"}), headless::Int("--machines", 1, 7),
@@ -323,7 +371,8 @@ QUILO_HEADLESS_COMMAND("lan",
                                          headless::Seconds("--leave-after"), headless::Flag("--leave-on-signal"),
                                          headless::Int("--lobby-timeout", 0, INT32_MAX),
                                          headless::Flag("--snapshot-hashes"),
-                                         headless::Text("--host-address"),
+                                         headless::Text("--host-address"), headless::Text("--name"),
+                                         headless::Text("--say"), headless::Seconds("--start-after"),
                                          headless::MatchType("--match-type"), headless::Players("--arena"),
                                          headless::Seconds("--time"), headless::Seed("--seed")} +
                            headless::MatchRuleOptions());

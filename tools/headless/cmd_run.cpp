@@ -8,12 +8,14 @@
 // Offline by default: no socket opens, so nothing is broadcast. --network
 // opens the real sockets, and is refused outside a test network namespace.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "app/shell.h"
+#include "config/options.h"
 #include "core/codes.h"
 #include "menu/menu_manager.h"
 #include "net/network_manager.h"
@@ -45,6 +47,9 @@ struct RunState {
   int32_t matchesStarted = 0;
   int32_t lastEndCode = -1;
   int32_t scores[8] = {};
+  // The level of each computer player of the last match started, in seat
+  // order ("-" for a kind without levels).
+  std::vector<std::string> computerLevels;
   bool wasInMatch = false;
   // Times this machine's lobby became joined to a host's.
   int32_t joins = 0;
@@ -71,7 +76,12 @@ void AfterPass() {
   const MatchManager& mm = *g_run.match;
   const int32_t screen = g_run.menu->widgets.screen;
   const bool inMatch = mm.IsSetUp() && !mm.Waiting();
-  if (inMatch && !g_run.wasInMatch) ++g_run.matchesStarted;
+  if (inMatch && !g_run.wasInMatch) {
+    ++g_run.matchesStarted;
+    g_run.computerLevels.clear();
+    for (const BotController& c : mm.controllers)
+      g_run.computerLevels.push_back(c.kind == 4 ? ComputerLevelName(c.level) : "-");
+  }
   if (inMatch) {
     for (int k = 0; k < 8; ++k) g_run.scores[k] = GetScore(static_cast<uint8_t>(k));
   }
@@ -129,6 +139,9 @@ int Run(const headless::Args& args) {
   g_run.pngEvery = static_cast<uint64_t>(args.GetInt("--png-every", 0));
   g_run.pngOnScreenChange = args.Has("--png-on-screen");
   for (int64_t frame : args.GetInts("--png-at")) g_run.pngAt.insert(static_cast<uint64_t>(frame));
+  // A player's options only where the caller names the folder: a run never
+  // reads or writes the options of whoever started it.
+  if (std::getenv("XDG_CONFIG_HOME")) UseOptionsFile(OptionsFilePath());
   MenuManager menu{};
   MatchManager match{};
   g_run.menu = &menu;
@@ -152,6 +165,8 @@ int Run(const headless::Args& args) {
   j.End().Field("matchesStarted", g_run.matchesStarted).Field("lastEndCode", g_run.lastEndCode);
   j.Key("scores").Array();
   for (int k = 0; k < 8; ++k) j.Value(g_run.scores[k]);
+  j.End().Key("computerLevels").Array();
+  for (const std::string& level : g_run.computerLevels) j.Value(level);
   j.End().Field("fullScreen", platform::IsFullScreen() ? 1 : 0).Field("joins", g_run.joins).End().Print();
   return 0;
 }
