@@ -81,7 +81,6 @@ class MatchManager {
   // Set up and not finished yet.
   bool IsSetUp() const { return setUp; }
   bool Waiting() const { return waiting != 0; }
-  bool MatchOver() const { return matchOver != 0; }
   uint8_t EndCode() const { return endCode; }
   size_t ControllerCount() const { return controllers.size(); }
 
