@@ -81,6 +81,7 @@ class ByteReader {
   bool Ok() const { return ok_; }
   size_t Offset() const { return pos_; }
   size_t Remaining() const { return size_ - pos_; }
+  const uint8_t* Here() const { return data_ + pos_; }
 
  private:
   bool Fits(size_t n) {

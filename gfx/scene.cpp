@@ -26,9 +26,15 @@ void LoadIfMissing(TextureHandle& t, const char* path) {
   if (!t) t = LoadTexture(path, true);
 }
 
+constexpr int32_t kPinballSheet = 0;
+
 void DrawRecord(GraphicsManager& gm, const RenderInfo& info, bool rotateWithView) {
   ARGB corners[4];
-  Fill(corners, LerpPaletteColour(info.colourFrom, info.colourTo, info.blend));
+  ARGB colour = LerpPaletteColour(info.colourFrom, info.colourTo, info.blend);
+  // A pinball in a dark player colour (dark grey, blue, brown) would sink
+  // into the dark floor: lifted towards white as far as it takes to show.
+  if (info.texture == kPinballSheet && rotateWithView) colour = ReadableTint(colour, kFloorColour, kVisibleContrast);
+  Fill(corners, colour);
   gm.DrawSprite(GetTexture(info.texture), RenderInfoRect(info), corners, info.angle, info.cellWidth,
                 info.cellHeight, info.frame, info.sheetWidth, info.sheetHeight, rotateWithView);
 }
@@ -173,11 +179,22 @@ void DrawHudSprite(GraphicsManager& gm, const std::vector<ScreenBox>& under, Tex
       kSeeThroughStep);
 }
 
+constexpr ARGB kScoreListPlate = 0xE0141420;
+
 // The flipper's rounded pivot end and the blade's half thickness.
 constexpr float kFlipperCap = 8.0f;
 
-// Where the HUD panels stood in the last frame drawn.
+// Where the HUD panels stood in the last frame drawn, and what of the
+// match they were fitted to.
 HudLayout g_hudLayout = FullSizeHud();
+struct HudKey {
+  uint8_t players = 0;
+  float viewAngle = 0.0f;
+  const EntityRegistry* arena = nullptr;
+  size_t flippers = 0, drains = 0;
+  bool operator==(const HudKey&) const = default;
+};
+HudKey g_hudKey;
 
 // The arena's rim as the HUD must keep clear of it, turned with the view:
 // every drain (they are not drawn, but a panel over one hides where a
@@ -350,7 +367,6 @@ void RenderFrame() {
   // Where each lies on the screen is kept for the HUD drawn over them.
   std::vector<ScreenBox> underHud;
   const std::vector<oGraphics*> drawn = gm.drawnArena ? gm.drawnArena->DrawingList() : std::vector<oGraphics*>{};
-  const HudRim rim = gm.matchPlayers != 0 && gm.drawnArena ? RimOf(*gm.drawnArena, gm.viewAngle) : HudRim{};
   for (oGraphics* e : drawn) {
     const RenderInfo info = e->GetRenderInfo();
     if (gm.matchPlayers != 0) underHud.push_back(BoxOf(info, gm.viewAngle));
@@ -358,8 +374,20 @@ void RenderFrame() {
     DrawRecord(gm, info, true);
     DrawOverlay(gm, info);
   }
-  // The panels stand clear of the rim as it is drawn this frame.
-  g_hudLayout = gm.matchPlayers != 0 ? LayOutHud(rim) : FullSizeHud();
+  // The panels stand clear of the rim as it is drawn this frame. The rim
+  // holds still through a match (a flipper's whole swing counts), so the
+  // layout is worked out again only when the match or the view changes.
+  if (gm.matchPlayers == 0 || !gm.drawnArena) {
+    g_hudLayout = FullSizeHud();
+    g_hudKey = {};
+  } else if (seen) {
+    EntityRegistry& arena = *gm.drawnArena;
+    const HudKey key{gm.matchPlayers, gm.viewAngle, &arena, arena.Flippers().size(), arena.Drains().size()};
+    if (!(key == g_hudKey)) {
+      g_hudLayout = LayOutHud(RimOf(arena, gm.viewAngle));
+      g_hudKey = key;
+    }
+  }
   const HudLayout& hud = g_hudLayout;
 
   // 7. HUD panels.
@@ -407,7 +435,22 @@ void RenderFrame() {
       gm.scores[k].points = player >= 0 && player < kMaxPlayers ? gm.scoreTable[player] : 0;
     }
   SortScoreboard(gm.scores, rows);
-  if (gm.scoreboardVisible) {
+  if (gm.scoreboardVisible && hud.scoresFolded) {
+    // The list: a dark plate, the title, the totals right-aligned, one row
+    // each, in the players' colours lightened to read on the plate.
+    const HudPanel& list = hud.scoreList;
+    const SpriteRect r = list.Rect();
+    const ARGB plate[4] = {kScoreListPlate, kScoreListPlate, kScoreListPlate, kScoreListPlate};
+    if (seen) gm.DrawSprite(nullptr, r, plate, 0.0f, 0, 0, 0, 0, 0, false);
+    const int32_t size = list.Size(kScoreListText, 10), pitch = list.Size(kScoreListPitch, 12);
+    gm.DrawText(r.x1 + 6, r.y2 - list.Size(kScoreListTitle, 14) + 4, "Scores", 0, 0xFFFFD070, list.Size(12, 10));
+    for (int32_t k = 0; seen && k < rows; ++k) {
+      const std::string text = FormatPoints(gm.scores[k].points, false);
+      const int32_t y = r.y2 - list.Size(kScoreListTitle, 14) - pitch * (k + 1);
+      gm.DrawText(r.x2 - 6 - size * static_cast<int32_t>(text.size()), y, text.c_str(), 0,
+                  ReadableTint(PlayerColour(gm.scores[k].player), kScoreListPlate), size);
+    }
+  } else if (gm.scoreboardVisible) {
     const HudPanel& panel = hud.scores;
     DrawHudSprite(gm, underHud, GetTexture(32), panel.Rect(), kWhite[0], 0, 0, 0, 0, 0);
     // Totals no smaller than 10: a row of a shrunk panel still holds one.

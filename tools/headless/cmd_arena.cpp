@@ -201,7 +201,7 @@ int Arena(const headless::Args& args) {
   }
   if (args.Has("--time-limit")) m.timeLimit = static_cast<uint32_t>(args.GetInt("--time-limit", 0));
   if (custom) m.matchType = CustomMatchType;
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   const bool built = BuildArena(ActiveWorld(), m, ArenaTuning{});
   tools::Json j;
   j.Object().NewLine("  ").Field("players", static_cast<int>(m.arena)).Field("seed", m.seed);

@@ -35,6 +35,12 @@ namespace {
 
 using namespace QUILO;
 
+std::string Hex64(uint64_t v) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+  return text;
+}
+
 // Lets the mixer catch up with the virtual clock (the match ran far faster
 // than real time), then lists every sound start in mixer frames from the
 // start of the capture file.
@@ -153,6 +159,7 @@ int Match(const headless::Args& args) {
   mm.graphicsDevice = platform::RenderDeviceKind::None;
   WireSubsystems(menu, mm);
   mm.StartUp();
+  mm.recordFile = args.Get("--record", "");
   if (args.Has("--controllers") && !ParseKinds(args.Get("--controllers"), g_seatKinds, g_seatLevels)) {
     std::fprintf(stderr,
                  "match: --controllers wants kinds 0-255 separated by commas, kind 4 with a level if wanted "
@@ -248,6 +255,7 @@ int Match(const headless::Args& args) {
   // Where the simulation's generator ended: any draw more or fewer, or in
   // another order, shows here even when the scores come out alike.
   j.End().Field("random", GameRandomState());
+  if (!mm.recordFile.empty()) j.Field("stateHash", Hex64(mm.LastStateHash()));
   if (!capture.empty()) WriteCapture(j, capture);
   j.End().Print();
   NetworkShutdown();
@@ -258,12 +266,13 @@ int Match(const headless::Args& args) {
 
 QUILO_HEADLESS_COMMAND("match",
                        "--match-type T --players N --time S --seed X [--idle-local] [--controllers K[:LEVEL],...] "
-                       "[--level LEVEL] [--presses] "
+                       "[--level LEVEL] [--presses] [--record FILE] "
                        "[rule and count options]: a computer-only match to its end",
                        Match,
                        headless::Options{headless::MatchType("--match-type"), headless::Players("--players"),
                                          headless::Seconds("--time"), headless::Seed("--seed"),
                                          headless::Flag("--idle-local"), headless::Int("--max-frames", 0, INT32_MAX),
                                          headless::Text("--capture"), headless::Text("--controllers"), headless::Flag("--presses"),
-                                         headless::Text("--level", {"easy", "normal", "hard", "expert"})} +
+                                         headless::Text("--level", {"easy", "normal", "hard", "expert"}),
+                                         headless::Text("--record")} +
                            headless::MatchRuleOptions());
