@@ -176,7 +176,6 @@ void MatchManager::SetUpMatch() {
 void MatchManager::BeginMatch() {
   waiting = 0;
   InitialisePhysics();
-  physicsStarted = 0;
 }
 
 void MatchManager::AddController(uint8_t player) { AddController(player, GetControllerSettings().first); }

@@ -95,7 +95,6 @@ class NetworkManager {
   // looks for games asks each with a GameQuery; a host announces to each.
   // Init fills them from the hook; tests and tools may set them.
   void SetListedAddresses(std::vector<uint32_t> addresses);
-  const std::vector<uint32_t>& ListedAddresses() const { return listedAddresses_; }
   uint8_t GetLocalSlot() const { return localSlot_; }
   uint32_t GetTimeLeft() const;
   uint8_t RemotePlayerCount() const;
@@ -138,9 +137,7 @@ class NetworkManager {
   uint8_t ComputerSlots() const;
   void SetComputerLevel(uint8_t level) { computerLevel_ = level < kComputerLevels ? level : kDefaultComputerLevel; }
   uint8_t ComputerLevel() const { return computerLevel_; }
-  bool NoRemotePlayers() const { return noRemotePlayers_ != 0; }
   uint32_t SnapshotNumber() const { return snapshotNumber_; }
-  const NetTimings& Timings() const { return timings_; }
   // The entity records of the newest snapshot this machine sent (host) or
   // applied (client: as its entities write them after applying), in list
   // order: what tools compare across machines.

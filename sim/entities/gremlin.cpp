@@ -7,11 +7,11 @@
 #include "sim/match/world.h"
 #include "sim/outward.h"
 #include "sim/registry/registry.h"
+#include "core/codes.h"
 
 namespace QUILO {
 
 namespace {
-constexpr int32_t kSoundBlast = 13;
 // The game mode in which gremlins wait for a generator or bumper to release them.
 constexpr int32_t kReleasedGremlinsMode = 9;
 constexpr float kMinLength = 0.00001f;
