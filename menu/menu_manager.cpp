@@ -1,5 +1,6 @@
 #include "menu/menu_manager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -32,6 +33,7 @@ enum : int32_t {
   kPreviousGame = 51,
   kNextGame = 52,
   kLeaveGame = 53,
+  kRecordings = 54,
 };
 
 constexpr ARGB kGrey = 0xFF7D7D7D;
@@ -80,6 +82,7 @@ void MenuManager::Init() {
   LoadMenuDescription(widgets);
   settings = GetMatchSettings(0, 6, 180, 0);
   ApplyOptions(CurrentOptions());
+  computerLevel = CurrentOptions().computerLevel;
 }
 
 int32_t MenuManager::Frame() {
@@ -133,6 +136,7 @@ int32_t MenuManager::RunScreen() {
     case kScreenWinner: ScreenWinner(); break;
     case kScreenCredits: ScreenCredits(); break;
     case kScreenOptions: ScreenOptions(); break;
+    case kScreenRecordings: ScreenRecordings(); break;
     default: ScreenJoin(); break;
   }
   if (widgets.screen != kScreenQuit) DrawCursor(lastMouse);
@@ -261,6 +265,10 @@ void MenuManager::ScreenMain(int32_t& result) {
       if (!transitionActive) options.Enter();
       Transition(kScreenMain, kScreenOptions, &first);
       break;
+    case kRecordings:
+      Transition(kScreenMain, kScreenRecordings, &first);
+      if (first) ReadRecordingList();
+      break;
     case kQuitGame:
       quitAsked = true;
       quitYesFocused = false;
@@ -363,8 +371,10 @@ void MenuManager::QueueCreateTexts(const MatchSettings& s, bool withLobbyTexts) 
   else if (otherPlayers == 1) joined = "1 other player has joined.";
   else joined = Number(otherPlayers) + " other players have joined.";
   QueueText(-330, 150, joined.c_str(), 0, kWhite, 16);
-  // Black on the dark spiral: a light shadow makes the small lines read.
-  // Size 12 is the least the menus use for anything a player must read.
+  // Black on the dark spiral reads only on a light plate (the shadow gives
+  // the glyphs an edge). Size 12 is the least the menus use for anything a
+  // player must read.
+  QueuePlate(SpriteRect{-336, 91, -330 + 49 * kSmallestText + 6, 128}, 0xD0D8D8E4);
   QueueTextWithLightShadow(-330, 112, "Wait for players to join, then press START GAME.", kBlackText, kSmallestText);
   QueueTextWithLightShadow(-330, 95, "Adjust settings below.", kBlackText, kSmallestText);
 }
@@ -388,6 +398,9 @@ void MenuManager::RunSettingWidgets() {
   DrawRisingButton(widgets);
   if ((lastActivated == kArrowLeft || lastActivated == kArrowRight) && lastAction == kLevelAction) {
     computerLevel = StepComputerLevel(computerLevel, lastActivated == kArrowRight);
+    // The player's own choice, kept for the next time this player hosts.
+    CurrentOptions().computerLevel = computerLevel;
+    SaveCurrentOptions();
   } else if (lastActivated == kArrowLeft || lastActivated == kArrowRight) {
     AdjustMatchSetting(settings, lastAction,
                        lastActivated == kArrowRight ? AdjustDirection::Up : AdjustDirection::Down,
@@ -692,7 +705,10 @@ void MenuManager::QueueResultMarks() {
   int32_t x = -175;
   // On a dark plate the names read whatever the ground's colour (the
   // winner's own): each in its player's colour, lightened as far as it takes.
-  QueuePlate(SpriteRect{-185, 62, 505, 148}, kResultPlate);
+  size_t longest = label.size();
+  for (uint8_t w : winners) longest += std::strlen(PlayerColourName(w)) + 1;
+  if (shownLocalPlayer < 8) longest = std::max(longest, std::strlen("You played ") + std::strlen(PlayerColourName(shownLocalPlayer)));
+  QueuePlate(SpriteRect{-185, 62, std::min(505, -175 + 24 * static_cast<int32_t>(longest) + 10), 148}, kResultPlate);
   QueueText(x + 2, 113, label.c_str(), 0, 0x99000000, 24);
   QueueText(x, 115, label.c_str(), 0, 0xCCFFFFFF, 24);
   x += 24 * static_cast<int32_t>(label.size());
