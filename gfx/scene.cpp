@@ -365,14 +365,19 @@ void RenderFrame() {
   // Asked even when nothing is drawn: taking a record advances the
   // entity's colour blend, which its replicated state carries.
   // Where each lies on the screen is kept for the HUD drawn over them.
+  // Where nothing is seen (a headless match) the records are taken and no
+  // list is made, nor anything placed.
   std::vector<ScreenBox> underHud;
-  const std::vector<oGraphics*> drawn = gm.drawnArena ? gm.drawnArena->DrawingList() : std::vector<oGraphics*>{};
-  for (oGraphics* e : drawn) {
-    const RenderInfo info = e->GetRenderInfo();
-    if (gm.matchPlayers != 0) underHud.push_back(BoxOf(info, gm.viewAngle));
-    if (!seen) continue;
-    DrawRecord(gm, info, true);
-    DrawOverlay(gm, info);
+  if (!seen) {
+    if (gm.drawnArena) gm.drawnArena->TakeDrawnRecords();
+  } else {
+    const std::vector<oGraphics*> drawn = gm.drawnArena ? gm.drawnArena->DrawingList() : std::vector<oGraphics*>{};
+    for (oGraphics* e : drawn) {
+      const RenderInfo info = e->GetRenderInfo();
+      if (gm.matchPlayers != 0) underHud.push_back(BoxOf(info, gm.viewAngle));
+      DrawRecord(gm, info, true);
+      DrawOverlay(gm, info);
+    }
   }
   // The panels stand clear of the rim as it is drawn this frame. The rim
   // holds still through a match (a flipper's whole swing counts), so the
