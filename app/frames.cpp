@@ -11,6 +11,24 @@
 
 namespace QUILO {
 
+namespace {
+
+// The score panel's names: the players' own, "Computer" for a seat the
+// computer plays, none where the colour is all that is known.
+void PassScoreboardNames() {
+  std::string names[8];
+  NetworkManager& n = Network();
+  const bool inMatch = n.State() == HostPlaying || n.State() == ClientPlaying || n.State() == HostStarting ||
+                       n.State() == ClientStarting;
+  for (int k = 0; k < 8; ++k) {
+    names[k] = n.SlotName(k);
+    if (names[k].empty() && inMatch && k < n.PlayerCount() && n.SlotAddress(k) == 0) names[k] = "Computer";
+  }
+  SetScoreboardNames(names);
+}
+
+}  // namespace
+
 int32_t MenuPass(MenuManager& menu, MatchManager& match) {
   NetworkReceive();
   const int32_t mode = menu.Frame();
@@ -31,6 +49,7 @@ int32_t MatchPass(MenuManager& menu, MatchManager& match) {
     return kModeMenu;
   }
   NetworkUpdate();
+  PassScoreboardNames();
   RenderFrame();
   if (phase == MatchPhase::Running) match.AfterFrame();
   return kModeMatch;

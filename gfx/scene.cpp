@@ -335,6 +335,18 @@ void RenderFrame() {
       // The labels sit at the row's other end, clear of any total up to
       // seven characters.
       const int32_t player = gm.scores[k].player;
+      const bool labelled = player >= 0 && player < 8 &&
+                            (((gm.markedWinners >> player) & 1) || player == gm.markedLocalPlayer);
+      if (!labelled && player >= 0 && player < 8 && !gm.scoreboardNames[player].empty()) {
+        // Left of the total, in what room it leaves.
+        constexpr int32_t kNameSize = 11;
+        const int32_t totalLeft = -300 - 16 * (static_cast<int32_t>(text.size()) - 1);
+        const int32_t room = (totalLeft - 8 - (-490)) / kNameSize;
+        if (room >= 3) {
+          const std::string shown = ShortenedName(gm.scoreboardNames[player], static_cast<size_t>(room));
+          DrawReadableText(-490, y + 2, shown.c_str(), PlayerColour(player), kNameSize);
+        }
+      }
       if (player >= 0 && player < 8 && (gm.markedWinners >> player) & 1) {
         gm.DrawText(-475, y + 1, "Win", 0, 0xFF000000, 12);
         gm.DrawText(-476, y + 2, "Win", 0, 0xFFFFFFFF, 12);
@@ -383,6 +395,19 @@ void RenderFrame() {
 
   // 14.
   gm.EndFrame();
+}
+
+void SetScoreboardNames(const std::string names[8]) {
+  GraphicsManager& gm = GetGraphicsManager();
+  for (int i = 0; i < 8; ++i) gm.scoreboardNames[i] = names[i];
+}
+
+std::string ShortenedName(const std::string& name, size_t chars) {
+  if (name.size() <= chars) return name;
+  if (chars == 0) return "";
+  std::string cut = name.substr(0, chars - 1);
+  while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+  return cut + ".";
 }
 
 void MarkScoreboard(int32_t localPlayer, uint8_t winnerBits) {

@@ -32,6 +32,10 @@ void StartScreenFade(uint32_t durationMs, bool toColour, ARGB colour);
 // (-1: none) "You" and the rows of the players in `winnerBits` (bit k for
 // player k) "Win".
 void MarkScoreboard(int32_t localPlayer, uint8_t winnerBits);
+// The players' names beside their totals on the score panel, cut to fit.
+void SetScoreboardNames(const std::string names[8]);
+// `name` cut to `chars` characters, its last a '.' when it was longer.
+std::string ShortenedName(const std::string& name, size_t chars);
 
 // The score panel's rows as the last frame laid them out, top row first:
 // what a player reads there (whether or not anything was drawn).

@@ -105,6 +105,8 @@ class MenuManager {
   // The join screen's line for a match in progress, instead of the hint.
   void QueueRunningText(uint32_t timeLeftMs);
   void QueueAdvancedTexts();
+  // The lobby's slots by name (create screen, and the join screen once joined).
+  void QueueSlotList(int32_t players);
   void QueueResultMarks();
   // While joined only Leave works; otherwise browsing needs two games and
   // joining one heard.

@@ -358,14 +358,8 @@ void PresentBackBuffer() {
   SDL_SetRenderDrawColor(g_device.renderer, 0, 0, 0, 255);
   SDL_RenderClear(g_device.renderer);
   // Keep the back buffer's shape on any screen; 800 x 600 fills the window exactly.
-  SDL_Rect dst{0, 0, ow, oh};
-  if (static_cast<int64_t>(ow) * g_device.height > static_cast<int64_t>(oh) * g_device.width) {
-    dst.w = static_cast<int>(static_cast<int64_t>(oh) * g_device.width / g_device.height);
-    dst.x = (ow - dst.w) / 2;
-  } else {
-    dst.h = static_cast<int>(static_cast<int64_t>(ow) * g_device.height / g_device.width);
-    dst.y = (oh - dst.h) / 2;
-  }
+  const PictureRect fit = FitPicture(ow, oh, g_device.width, g_device.height);
+  const SDL_Rect dst{fit.x, fit.y, fit.w, fit.h};
   SDL_RenderCopy(g_device.renderer, g_device.target, nullptr, &dst);
   SDL_RenderPresent(g_device.renderer);
   g_device.pacer.Wait();
