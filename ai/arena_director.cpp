@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/game_config.h"
-#include "core/random.h"
+#include "sim/match/world.h"
 #include "sim/entities/entities.h"
 #include "sim/match/current_match.h"
 #include "sim/physics/pair_grid.h"

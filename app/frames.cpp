@@ -13,7 +13,7 @@ namespace QUILO {
 
 namespace {
 
-// The score panel's names: the players' own, "Computer" for a seat the
+// The score panel's names: the players' own, "Computer (level)" for a seat the
 // computer plays, none where the colour is all that is known.
 void PassScoreboardNames() {
   std::string names[8];
@@ -22,7 +22,7 @@ void PassScoreboardNames() {
                        n.State() == ClientStarting;
   for (int k = 0; k < 8; ++k) {
     names[k] = n.SlotName(k);
-    if (names[k].empty() && inMatch && k < n.PlayerCount() && n.SlotAddress(k) == 0) names[k] = "Computer";
+    if (names[k].empty() && inMatch && k < n.PlayerCount() && n.SlotAddress(k) == 0) names[k] = ComputerSeatName();
   }
   SetScoreboardNames(names);
 }

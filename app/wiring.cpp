@@ -34,8 +34,8 @@ void WireSimulationOutward(SimOutward& out) {
 
 void WireNetwork(NetworkHooks& h, MenuManager& menu, MatchManager& match) {
   // The registry's entries (replicated entities, flippers) are the network
-  // layer's own link to the simulation.
-  UseSimulation(h);
+  // layer's own link to the simulation: the match manager's world.
+  UseSimulation(h, match.World());
   h.getNetworkSettings = [] {
     const NetworkSettings s = GetNetworkSettings();
     NetTimings t;

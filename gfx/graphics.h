@@ -19,6 +19,8 @@
 
 namespace QUILO {
 
+class EntityRegistry;
+
 using ARGB = uint32_t;  // 0xAARRGGBB; alpha 255 is opaque
 using TextureHandle = platform::Texture*;
 
@@ -162,6 +164,8 @@ class GraphicsManager {
   // (one entry per player), so whatever changes it shows at once.
   ScorePopup scores[8];
   const int32_t* scoreTable = nullptr;
+  // The arena whose entities a frame draws: the match's, or none.
+  EntityRegistry* drawnArena = nullptr;
   float viewAngle = 0.0f;
   int32_t scoreboardRows = 0;
   uint8_t matchPlayers = 0;
@@ -186,6 +190,22 @@ class GraphicsManager {
   // While set, DrawSprite calls reach the observer but not the device: the
   // layer is known to be hidden, or already given by the clear.
   bool layerHidden = false;
+  // The backdrop and the arena floor composed into one opaque layer, drawn
+  // again only when what they show changes (`groundKey`): the frame then
+  // copies one layer where it blended two over a clear.
+  struct GroundKey {
+    TextureHandle backdrop = nullptr;
+    TextureHandle floor = nullptr;
+    ARGB backdropTint = 0;
+    ARGB floorTint = 0;
+    int32_t floorIndex = -1;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool operator==(const GroundKey&) const = default;
+  };
+  TextureHandle groundLayer = nullptr;
+  GroundKey groundKey;
+  bool groundValid = false;
   // For the next DrawSprite only: a disc (screen units, centre origin, y up)
   // that the layer drawn after it covers opaquely, so it is left undrawn.
   float holeX = 0.0f;

@@ -4,9 +4,13 @@
 #include <cmath>
 #include <vector>
 
+#include "gfx/hud_layout.h"
 #include "gfx/text.h"
 #include "gfx/textures.h"
+#include "platform/render.h"
 #include "sim/entities/interfaces.h"
+#include "sim/entities/flipper.h"
+#include "sim/entities/walls.h"
 #include "sim/registry/registry.h"
 
 namespace QUILO {
@@ -169,6 +173,39 @@ void DrawHudSprite(GraphicsManager& gm, const std::vector<ScreenBox>& under, Tex
       kSeeThroughStep);
 }
 
+// The flipper's rounded pivot end and the blade's half thickness.
+constexpr float kFlipperCap = 8.0f;
+
+// Where the HUD panels stood in the last frame drawn.
+HudLayout g_hudLayout = FullSizeHud();
+
+// The arena's rim as the HUD must keep clear of it, turned with the view:
+// every drain (they are not drawn, but a panel over one hides where a
+// player's pinballs are lost), every wall, and each flipper's blade at each
+// angle of its swing with the pivot's cap.
+HudRim RimOf(EntityRegistry& registry, float viewAngle) {
+  const float cv = std::cos(viewAngle), sv = std::sin(viewAngle);
+  auto turned = [&](Vec2 p) { return Vec2{p.x * cv - p.y * sv, p.x * sv + p.y * cv}; };
+  auto segment = [&](const Segment& s) {
+    const Vec2 a = turned({s.x1, s.y1}), b = turned({s.x2, s.y2});
+    return Segment{a.x, a.y, b.x, b.y};
+  };
+  HudRim rim;
+  for (Drain& d : registry.Drains()) rim.segments.push_back(segment(d.GetSegmentAt(0.0f)));
+  for (Wall& w : registry.Walls()) rim.segments.push_back(segment(w.GetSegmentAt(0.0f)));
+  for (const Flipper& f : registry.Flippers()) {
+    const float length = std::hypot(f.blade.x2 - f.blade.x1, f.blade.y2 - f.blade.y1);
+    constexpr int kSteps = 8;
+    for (int k = 0; k <= kSteps; ++k) {
+      const float a = f.restAngle + (f.raisedAngle - f.restAngle) * static_cast<float>(k) / kSteps;
+      rim.segments.push_back(segment(
+          Segment{f.pivot.x, f.pivot.y, f.pivot.x + length * std::cos(a), f.pivot.y + length * std::sin(a)}));
+    }
+    rim.discs.push_back({turned(f.pivot), kFlipperCap});
+  }
+  return rim;
+}
+
 }  // namespace
 
 namespace {
@@ -223,9 +260,27 @@ void RenderFrame() {
                               (gm.backgroundFrom >> 24) == 0xFF;
   const bool backdropIsBlack = backdropCovers && (gm.backgroundFrom & 0x00FFFFFFu) == 0;
 
+  // On a device that draws and with nobody watching the calls, a covering
+  // backdrop and the floor are one layer made ahead (4); nothing under it
+  // needs a clear.
+  bool composed = backdropCovers && !gm.spriteObserver && gm.deviceReady && platform::RenderDeviceDraws();
+  if (composed && gm.groundLayer &&
+      (gm.groundLayer->width != platform::BackBufferWidth() || gm.groundLayer->height != platform::BackBufferHeight()))
+    gm.groundLayer = nullptr;  // made for another back buffer's size
+  if (composed && !gm.groundLayer) {
+    gm.groundLayer = platform::CreateLayerTexture(true);
+    gm.groundValid = false;
+  }
+  composed = composed && gm.groundLayer;
+
   // 2.
-  if (backdropIsBlack) gm.BeginFrameClearedTo(0xFF000000);
-  else gm.BeginFrame();
+  if (composed) {
+    // The layer covers every pixel.
+  } else if (backdropIsBlack) {
+    gm.BeginFrameClearedTo(0xFF000000);
+  } else {
+    gm.BeginFrame();
+  }
   gm.layerHidden = backdropCovers;
 
   // 3. At most one full-screen background, for this frame only.
@@ -250,7 +305,18 @@ void RenderFrame() {
     ARGB c[4];
     Fill(c, gm.backgroundFrom);
     const ARGB floorTint = LerpColour(0xFFD0D0D0, gm.backgroundFrom, 0.45f);
-    gm.layerHidden = backdropIsBlack;
+    GraphicsManager::GroundKey key{gm.backdropTexture, GetTexture(floorIndex), gm.backgroundFrom, floorTint,
+                                   floorIndex, platform::BackBufferWidth(), platform::BackBufferHeight()};
+    const bool intoLayer = composed && !(gm.groundValid && gm.groundKey == key);
+    const bool skip = composed && !intoLayer;
+    if (intoLayer) {
+      platform::DrawInto(gm.groundLayer);
+      // What the frame's own clear gave the backdrop's hole and a black one.
+      platform::ClearBackBuffer(backdropIsBlack ? 0xFF000000 : gm.BackgroundColour());
+      gm.groundKey = key;
+      gm.groundValid = true;
+    }
+    gm.layerHidden = backdropIsBlack || skip;
     // The floor's opaque middle hides the backdrop there: leave it undrawn.
     if ((floorTint >> 24) == 0xFF) {
       gm.holeRadius = OpaqueDiscRadius(GetTexture(floorIndex), floorRect);
@@ -259,9 +325,17 @@ void RenderFrame() {
     }
     gm.DrawSprite(gm.backdropTexture, SpriteRect{-512, -384, 512, 384}, c, 0.0f, 0, 0, 0, 0, 0, false);
     gm.holeRadius = 0.0f;
-    gm.layerHidden = false;
+    gm.layerHidden = skip;
     Fill(c, floorTint);
     gm.DrawSprite(GetTexture(floorIndex), floorRect, c, floorAngle, 0, 0, 0, 0, 0, false);
+    gm.layerHidden = false;
+    if (intoLayer) platform::DrawInto(nullptr);
+    if (composed) {
+      const float w = static_cast<float>(gm.groundLayer->width), h = static_cast<float>(gm.groundLayer->height);
+      const platform::RenderVertex whole[4] = {
+          {0, 0, 0xFFFFFFFF, 0, 0}, {w, 0, 0xFFFFFFFF, 1, 0}, {w, h, 0xFFFFFFFF, 1, 1}, {0, h, 0xFFFFFFFF, 0, 1}};
+      platform::DrawQuad(gm.groundLayer, whole);
+    }
   }
 
   // 5. Queued sprites (menu widgets), in screen coordinates.
@@ -275,19 +349,30 @@ void RenderFrame() {
   // entity's colour blend, which its replicated state carries.
   // Where each lies on the screen is kept for the HUD drawn over them.
   std::vector<ScreenBox> underHud;
-  for (oGraphics* e : EntityRegistry::Instance().DrawingList()) {
+  const std::vector<oGraphics*> drawn = gm.drawnArena ? gm.drawnArena->DrawingList() : std::vector<oGraphics*>{};
+  const HudRim rim = gm.matchPlayers != 0 && gm.drawnArena ? RimOf(*gm.drawnArena, gm.viewAngle) : HudRim{};
+  for (oGraphics* e : drawn) {
     const RenderInfo info = e->GetRenderInfo();
+    if (gm.matchPlayers != 0) underHud.push_back(BoxOf(info, gm.viewAngle));
     if (!seen) continue;
     DrawRecord(gm, info, true);
     DrawOverlay(gm, info);
-    if (gm.matchPlayers != 0) underHud.push_back(BoxOf(info, gm.viewAngle));
   }
+  // The panels stand clear of the rim as it is drawn this frame.
+  g_hudLayout = gm.matchPlayers != 0 ? LayOutHud(rim) : FullSizeHud();
+  const HudLayout& hud = g_hudLayout;
 
   // 7. HUD panels.
   if (gm.matchPlayers != 0) {
-    DrawHudSprite(gm, underHud, GetTexture(49), SpriteRect{-500, -360, -264, -224}, kWhite[0], 0, 0, 0, 0, 0);
-    DrawHudSprite(gm, underHud, GetTexture(50), SpriteRect{280, -380, 500, -130}, kWhite[0], 0, 0, 0, 0, 0);
+    DrawHudSprite(gm, underHud, GetTexture(49), hud.clock.Rect(), kWhite[0], 0, 0, 0, 0, 0);
+    DrawHudSprite(gm, underHud, GetTexture(50), hud.place.Rect(), kWhite[0], 0, 0, 0, 0, 0);
   }
+
+  // 9. Particles before the texts: a winner's fireworks go off behind the
+  // result, not over it. The update draws from the particles' own stream whether
+  // or not anything is shown.
+  gm.particles.UpdateParticles();
+  if (seen) gm.particles.DrawParticles(gm);
 
   // 8. Queued texts, shown for this one frame, over their plates.
   for (const auto& [rect, colour] : gm.plateQueue) {
@@ -302,9 +387,6 @@ void RenderFrame() {
   std::vector<TextRecord>().swap(gm.textQueue);
   gm.queuedTexts = 0;
 
-  // 9. The update draws from the game's generator whether or not anything is shown.
-  gm.particles.UpdateParticles();
-  if (seen) gm.particles.DrawParticles(gm);
 
   // 10. Score popups; a finished one leaves the list at once.
   for (size_t i = 0; i < gm.popupList.size();) {
@@ -326,12 +408,16 @@ void RenderFrame() {
     }
   SortScoreboard(gm.scores, rows);
   if (gm.scoreboardVisible) {
-    DrawHudSprite(gm, underHud, GetTexture(32), SpriteRect{-500, 115, -244, 371}, kWhite[0], 0, 0, 0, 0, 0);
+    const HudPanel& panel = hud.scores;
+    DrawHudSprite(gm, underHud, GetTexture(32), panel.Rect(), kWhite[0], 0, 0, 0, 0, 0);
+    // Totals no smaller than 10: a row of a shrunk panel still holds one.
+    const int32_t size = panel.Size(16, 10), labelSize = panel.Size(12, 8);
     for (int32_t k = 0; seen && k < rows; ++k) {
       const std::string text = FormatPoints(gm.scores[k].points, false);
-      const int32_t y = 20 * (k - rows) + 292;
-      DrawReadableText(-300 - 16 * (static_cast<int32_t>(text.size()) - 1), y, text.c_str(),
-                       PlayerColour(gm.scores[k].player), 16);
+      // Row k's place in the full-size panel: the total ends at x -300.
+      const int32_t y = panel.PlaceY(20 * (k - rows) + 292);
+      gm.DrawText(panel.PlaceX(-300) - size * (static_cast<int32_t>(text.size()) - 1), y, text.c_str(), 0,
+                  ReadableTint(PlayerColour(gm.scores[k].player), kScoreRowColour), size);
       // The labels sit at the row's other end, clear of any total up to
       // seven characters.
       const int32_t player = gm.scores[k].player;
@@ -348,12 +434,12 @@ void RenderFrame() {
         }
       }
       if (player >= 0 && player < 8 && (gm.markedWinners >> player) & 1) {
-        gm.DrawText(-475, y + 1, "Win", 0, 0xFF000000, 12);
-        gm.DrawText(-476, y + 2, "Win", 0, 0xFFFFFFFF, 12);
+        gm.DrawText(panel.PlaceX(-475), y + 1, "Win", 0, 0xFF000000, labelSize);
+        gm.DrawText(panel.PlaceX(-476), y + 2, "Win", 0, 0xFFFFFFFF, labelSize);
       }
       if (player == gm.markedLocalPlayer) {
-        gm.DrawText(-433, y + 1, "You", 0, 0xFF000000, 12);
-        gm.DrawText(-434, y + 2, "You", 0, 0xFFFFE040, 12);
+        gm.DrawText(panel.PlaceX(-433), y + 1, "You", 0, 0xFF000000, labelSize);
+        gm.DrawText(panel.PlaceX(-434), y + 2, "You", 0, 0xFFFFE040, labelSize);
       }
     }
   }
@@ -367,21 +453,28 @@ void RenderFrame() {
     // digit with a piece gone would read wrong.
     TextureHandle digits = GetTexture(48);
     const ARGB half = LerpColour(0x00000008, gm.backgroundFrom, 0.5f);
+    const HudPanel& panel = hud.place;
+    auto on = [&panel](SpriteRect r) {
+      return SpriteRect{panel.PlaceX(r.x1), panel.PlaceY(r.y1), panel.PlaceX(r.x2), panel.PlaceY(r.y2)};
+    };
     if (gm.placingClock.Elapsed() > 0) {
-      DrawHudSprite(gm, underHud, digits, SpriteRect{285, -295, 435, -145}, half, 128, 128, gm.placingDigit, 512,
-                    512, kDigitSeeThrough);
-    } else {
-      DrawHudSprite(gm, underHud, digits, SpriteRect{275, -295, 450, -120},
-                    LerpColour(0x00000008, gm.backgroundFrom, 0.75f), 128, 128, gm.placingDigit, 512, 512,
+      DrawHudSprite(gm, underHud, digits, on({285, -295, 435, -145}), half, 128, 128, gm.placingDigit, 512, 512,
                     kDigitSeeThrough);
+    } else {
+      DrawHudSprite(gm, underHud, digits, on({275, -295, 450, -120}), LerpColour(0x00000008, gm.backgroundFrom, 0.75f),
+                    128, 128, gm.placingDigit, 512, 512, kDigitSeeThrough);
     }
-    DrawHudSprite(gm, underHud, digits, SpriteRect{380, -290, 460, -220}, half, 128, 128, 0, 512, 512,
+    DrawHudSprite(gm, underHud, digits, on({380, -290, 460, -220}), half, 128, 128, 0, 512, 512, kDigitSeeThrough);
+    DrawHudSprite(gm, underHud, digits, on({420, -300, 490, -230}), half, 128, 128, gm.matchPlayers, 512, 512,
                   kDigitSeeThrough);
-    DrawHudSprite(gm, underHud, digits, SpriteRect{420, -300, 490, -230}, half, 128, 128, gm.matchPlayers, 512,
-                  512, kDigitSeeThrough);
   }
 
-  // 13. The screen fade keeps its final alpha until the next fade replaces it.
+  // 13. The screen fade keeps its final alpha until the next fade replaces
+  // it; a fade away from the colour ends all but clear (alpha 2, at most two
+  // levels of any pixel), and a layer over the whole screen for that costs
+  // more than anything else in the frame: once over, it is no longer drawn.
+  if (gm.fadeActive && !gm.fadeToColour && gm.fadeClock.Elapsed() >= gm.fadeDurationMs)
+    gm.fadeActive = false;
   if (gm.fadeActive) {
     const uint32_t alpha = FadeAlpha(gm.fadeClock.Elapsed(), gm.fadeDurationMs, gm.fadeToColour);
     if (!gm.fadeTextureTried) {
@@ -410,6 +503,14 @@ std::string ShortenedName(const std::string& name, size_t chars) {
   return cut + ".";
 }
 
+const HudLayout& LastHudLayout() { return g_hudLayout; }
+
+HudText MatchClockPlace() {
+  // The clock's digits on its panel as the last frame placed it.
+  const HudPanel& p = g_hudLayout.clock;
+  return HudText{p.PlaceX(-448), p.PlaceY(-339), p.Size(26, 8)};
+}
+
 void MarkScoreboard(int32_t localPlayer, uint8_t winnerBits) {
   GraphicsManager& gm = GetGraphicsManager();
   gm.markedLocalPlayer = localPlayer;
@@ -425,6 +526,8 @@ std::vector<ScoreboardRow> ShownScoreboard() {
 }
 
 void ShowScoreTable(const int32_t* scores) { GetGraphicsManager().scoreTable = scores; }
+
+void ShowArena(EntityRegistry* arena) { GetGraphicsManager().drawnArena = arena; }
 
 void SetMatchPlayers(uint8_t n) {
   GraphicsManager& gm = GetGraphicsManager();

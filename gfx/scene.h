@@ -10,8 +10,11 @@
 
 #include "core/types.h"
 #include "gfx/graphics.h"
+#include "gfx/hud_layout.h"
 
 namespace QUILO {
+
+class EntityRegistry;
 
 void RenderFrame();
 // n players (4, 6, 8) while a match runs, 0 after it.
@@ -25,6 +28,8 @@ void ToggleScoreboard();
 // The table the score panel reads from the next frame on: the match's
 // scores, one per player index (nullptr: the rows keep their points).
 void ShowScoreTable(const int32_t* scores);
+// The arena whose entities the frames draw from the next on (nullptr: none).
+void ShowArena(EntityRegistry* arena);
 // 1 = leading; shown enlarged for a second after every change.
 void SetPlacing(uint8_t placing);
 void StartScreenFade(uint32_t durationMs, bool toColour, ARGB colour);
@@ -37,6 +42,13 @@ void SetScoreboardNames(const std::string names[8]);
 // `name` cut to `chars` characters, its last a '.' when it was longer.
 std::string ShortenedName(const std::string& name, size_t chars);
 
+// Where the match clock's text goes on its panel (left end, baseline, size).
+struct HudText {
+  int32_t x = 0, y = 0, size = 0;
+};
+HudText MatchClockPlace();
+// The panels as the last frame placed them.
+const HudLayout& LastHudLayout();
 // The score panel's rows as the last frame laid them out, top row first:
 // what a player reads there (whether or not anything was drawn).
 struct ScoreboardRow {

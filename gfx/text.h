@@ -25,6 +25,17 @@ void QueueCentredText(int32_t x, int32_t y, const char* text, int32_t size, ARGB
 // colour too dark for it (less than 0xC0 in its brightest channel) gets a
 // light ring one unit round its glyphs, drawn (or queued) before it.
 constexpr ARGB kTextHalo = 0xC0E6E6E6;
+
+// Text in a player's colour must read on what lies behind it (a contrast of
+// at least 4.5:1 by the luminance of sRGB): the colour is mixed towards
+// white, no further than it takes, so that the player's hue stays.
+constexpr float kReadableContrast = 4.5f;
+float ContrastRatio(ARGB a, ARGB b);
+ARGB ReadableTint(ARGB colour, ARGB background);
+// What lies behind player-coloured text: the lightest part of a scoreboard
+// row, and the arena floor under a score popup.
+constexpr ARGB kScoreRowColour = 0xFF48495F;
+constexpr ARGB kFloorColour = 0xFF32191A;
 bool NeedsLightHalo(ARGB colour);
 void DrawReadableText(int32_t x, int32_t y, const char* text, ARGB colour, int32_t size);
 void QueueReadableText(int32_t x, int32_t y, const char* text, ARGB colour, int32_t size);

@@ -37,14 +37,15 @@ float LocalViewAngle(int32_t n, int32_t player) {
   return seat ? seat->view : 0.0f;
 }
 
-namespace {
-void InitialisePhysics() {
-  const FloatPair gd = GetGravityAndDrag();
-  GetPhysicsWorld().Initialise(gd.first, gd.second);
-}
-}  // namespace
+MatchManager::MatchManager() : MatchManager(ActiveWorld()) {}
+MatchManager::MatchManager(MatchWorld& world) : world_(world) {}
 
-uint8_t MatchManager::PlayerCount() const { return CurrentMatch().arena; }
+void MatchManager::InitialisePhysics() {
+  const FloatPair gd = GetGravityAndDrag();
+  world_.physics.Initialise(gd.first, gd.second);
+}
+
+uint8_t MatchManager::PlayerCount() const { return world_.settings.arena; }
 
 void MatchManager::StartUp() {
   if (started) return;
@@ -60,8 +61,8 @@ void MatchManager::StartUp() {
 }
 
 void MatchManager::SetUpMatch() {
-  const MatchSettings settings = CurrentMatch();
-  ResetMatchScores();
+  const MatchSettings settings = world_.settings;
+  for (int32_t& points : world_.scores) points = 0;
   lastPlacing = 1;
   endCode = kEndNone;
   matchOver = 0;
@@ -70,7 +71,8 @@ void MatchManager::SetUpMatch() {
   ResetScores();
   // The panel shows the world's scores themselves: an award, a catch-up's
   // scores or a new host's all show on the next frame.
-  ShowScoreTable(ActiveWorld().scores);
+  ShowScoreTable(world_.scores);
+  ShowArena(&world_.registry);
   countdown = 5;
 
   const int32_t n = settings.arena;
@@ -81,7 +83,7 @@ void MatchManager::SetUpMatch() {
     FadeBackgroundToPlayer(local);
   }
   SetMatchPlayers(static_cast<uint8_t>(n));
-  BuildArena(ActiveWorld(), settings, ArenaTuningFromSettings());
+  BuildArena(world_, settings, ArenaTuningFromSettings());
   waiting = 1;
   // A Begin that arrived while the arena was being built is handled now.
   OnMatchSetUp();
@@ -96,10 +98,14 @@ void MatchManager::BeginMatch() {
 void MatchManager::AddController(uint8_t player) { AddController(player, GetControllerSettings().first); }
 
 void MatchManager::AddController(uint8_t player, int32_t kind) {
+  AddController(player, kind, GetComputerLevel());
+}
+
+void MatchManager::AddController(uint8_t player, int32_t kind, uint8_t level) {
   Vec2 home;
   if (!BotHome(player, PlayerCount(), home)) return;
   controllers.emplace_back();
-  controllers.back().Setup(home.x, home.y, player, kind);
+  controllers.back().Setup(home.x, home.y, player, kind, nullptr, level);
   ShareForecasts(controllers);
 }
 
@@ -116,8 +122,8 @@ void MatchManager::RemoveController(uint8_t player) {
 }
 
 void MatchManager::SetScore(uint8_t player, int32_t points) {
-  if (player >= 8) return;
-  AddScore(player, points - QUILO::GetScore(player));
+  if (player >= kMaxPlayers) return;
+  world_.scores[player] = points;
   const uint8_t p = LocalPlacing();
   if (p != lastPlacing) {
     SetPlacing(p);
@@ -130,46 +136,51 @@ void MatchManager::EndMatch(uint8_t code) {
   matchOver = 1;
 }
 
-int32_t MatchManager::GetScore(uint8_t player) const { return QUILO::GetScore(player); }
+int32_t MatchManager::GetScore(uint8_t player) const { return player < kMaxPlayers ? world_.scores[player] : 0; }
 
-uint8_t MatchManager::BestOpponent(uint8_t player) const { return QUILO::BestOpponent(player); }
+uint8_t MatchManager::BestOpponent(uint8_t player) const { return QUILO::BestOpponent(world_, player); }
 
 uint8_t MatchManager::LocalPlacing() const {
   const int32_t n = PlayerCount();
   const uint8_t local = GetLocalSlot();
-  const int32_t mine = QUILO::GetScore(local);
+  const int32_t mine = GetScore(local);
   uint8_t placing = 1;
-  for (int32_t k = 0; k < n && k < 8; ++k) {
-    if (QUILO::GetScore(static_cast<uint8_t>(k)) > mine) ++placing;
+  for (int32_t k = 0; k < n && k < kMaxPlayers; ++k) {
+    if (world_.scores[k] > mine) ++placing;
   }
   return placing;
 }
 
 bool MatchManager::AwardPoints(uint8_t player, Vec2 place, int32_t points) {
-  if (player >= 8) return false;
-  AddScore(player, points);
+  if (player >= kMaxPlayers) return false;
+  world_.scores[player] += points;
   ShowScorePopup(points, place, player);
   const uint8_t p = LocalPlacing();
   if (p != lastPlacing) {
     SetPlacing(p);
     lastPlacing = p;
   }
-  const int32_t limit = CurrentMatch().pointLimit;
+  const int32_t limit = world_.settings.pointLimit;
   if (limit == 0) return false;
-  return QUILO::GetScore(player) >= limit;
+  return world_.scores[player] >= limit;
 }
 
 MatchPhase MatchManager::Update() {
   char clock[6];
   MatchClockText(GetTimeLeft(), clock);
-  QueueText(-448, -339, clock, 0, 0xFFFFFFFF, 26);
+  const HudText at = MatchClockPlace();
+  QueueText(at.x, at.y, clock, 0, 0xFFFFFFFF, at.size);
 
   if (waiting) return MatchPhase::Waiting;
   if (matchOver) return MatchPhase::Over;
 
-  WorldDirector(ActiveWorld()).Step();
-  GetPhysicsWorld().Tick();
-  for (BotController& c : controllers) c.Update(ActiveWorld().registry);
+  {
+    // The entities' rules still find their world as the active one.
+    const ActiveWorldScope active(world_);
+    WorldDirector(world_).Step();
+    world_.physics.Tick();
+    for (BotController& c : controllers) c.Update(world_.registry);
+  }
   const PlayerControls controls = GetPlayerControls();
   SendPlayerControls(controls);
   leaveRequested = controls.controlState == ControlState::kLeaveRequested;
@@ -195,7 +206,7 @@ void MatchManager::AfterFrame() {
 }
 
 MatchEnd MatchManager::Finish() {
-  EntityRegistry::Instance().Clear();
+  world_.registry.Clear();
   ResetInputState();
   for (BotController& c : controllers) c.Finish();
   controllers.clear();
@@ -210,7 +221,7 @@ MatchEnd MatchManager::Finish() {
   const int32_t n = end.players < kMaxPlayers ? end.players : kMaxPlayers;
   int32_t best = 0;
   for (int32_t k = 0; k < n; ++k) {
-    end.scores[k] = QUILO::GetScore(static_cast<uint8_t>(k));
+    end.scores[k] = world_.scores[k];
     if (k == 0 || end.scores[k] > best) best = end.scores[k];
   }
   if (endCode == kEndTimeUp || endCode == kEndNoPinball) {

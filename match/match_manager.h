@@ -18,6 +18,7 @@
 #include "core/codes.h"
 #include "core/types.h"
 #include "platform/render.h"
+#include "sim/match/world.h"
 
 namespace QUILO {
 
@@ -38,8 +39,11 @@ enum class MatchPhase : uint8_t { Waiting, Running, Over };
 class MatchManager {
  public:
   // The game's is made by the shell (app/main.cpp) and handed to what needs
-  // it; tools and tests make their own.
-  MatchManager() = default;
+  // it; tools and tests make their own. It plays the world it is given (or
+  // the one active on the thread that makes it): its settings, scores,
+  // entities, physics and arena AI.
+  MatchManager();
+  explicit MatchManager(MatchWorld& world);
   MatchManager(const MatchManager&) = delete;
   MatchManager& operator=(const MatchManager&) = delete;
 
@@ -56,9 +60,11 @@ class MatchManager {
   // Clears the arena and the computer players and hands back the result.
   MatchEnd Finish();
   // The settings file's controller kind, or a kind of the caller's choosing
-  // (a runner that seats different computer players side by side).
+  // (a runner that seats different computer players side by side), at the
+  // level of the lobby's computer players unless one is given.
   void AddController(uint8_t player);
   void AddController(uint8_t player, int32_t kind);
+  void AddController(uint8_t player, int32_t kind, uint8_t level);
   // A person takes the slot over in a running match: its computer player
   // lets go of the flippers and stops.
   void RemoveController(uint8_t player);
@@ -70,6 +76,8 @@ class MatchManager {
   int32_t GetScore(uint8_t player) const;
   uint8_t BestOpponent(uint8_t player) const;
   uint8_t LocalPlacing() const;
+  MatchWorld& World() { return world_; }
+  const MatchWorld& World() const { return world_; }
   // Set up and not finished yet.
   bool IsSetUp() const { return setUp; }
   bool Waiting() const { return waiting != 0; }
@@ -79,8 +87,8 @@ class MatchManager {
 
   uint8_t lastPlacing = 1;
   uint8_t physicsStarted = 0;
-  // The scores themselves live in the simulation's score table, which the
-  // entities read; this object is its only writer.
+  // The scores themselves live in the world's score table, which the
+  // entities and the HUD read; this object is its only writer.
   uint8_t matchOver = 0;
   uint8_t endCode = kEndNone;
   std::vector<BotController> controllers;
@@ -96,6 +104,9 @@ class MatchManager {
 
  private:
   uint8_t PlayerCount() const;
+  void InitialisePhysics();
+
+  MatchWorld& world_;
 
   bool started = false;
   bool setUp = false;

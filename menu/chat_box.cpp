@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "config/computer_level.h"
 #include "core/glyphs.h"
 #include "gfx/graphics.h"
 #include "gfx/scene.h"
@@ -50,13 +51,17 @@ ChatBox& GameChat() {
   return chat;
 }
 
+std::string ComputerSeatName() {
+  return std::string("Computer (").append(ComputerLevelName(Network().ComputerLevel())).append(")");
+}
+
 std::string ShownName(int32_t slot) {
   NetworkManager& n = Network();
   const std::string name = n.SlotName(slot);
   if (!name.empty()) return name;
   const bool inMatch = n.State() == HostPlaying || n.State() == ClientPlaying || n.State() == HostStarting ||
                        n.State() == ClientStarting;
-  if (inMatch && slot >= 0 && slot < n.PlayerCount() && n.SlotAddress(slot) == 0) return "Computer";
+  if (inMatch && slot >= 0 && slot < n.PlayerCount() && n.SlotAddress(slot) == 0) return ComputerSeatName();
   return PlayerColourName(slot);
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/codes.h"
-#include "core/random.h"
 #include "core/types.h"
 #include "menu/menu_calls.h"
 #include "menu/chat_box.h"
@@ -47,6 +46,9 @@ std::string Number(int32_t v) { return FormatPoints(v, false); }
 
 constexpr const char* kCustomName = "Custom";
 constexpr int32_t kSmallestText = 12;
+constexpr ARGB kResultPlate = 0xE0141420;
+// The setting the create screen's third pair of arrows steps.
+constexpr const char* kLevelAction = "level";
 
 }  // namespace
 
@@ -75,7 +77,7 @@ void MenuManager::Init() {
   matchTypeCount = static_cast<uint8_t>(GetMatchTypeCount());
   widgets.screen = kScreenSplash;
   InitInput();
-  SeedGameRandom(static_cast<uint32_t>(std::time(nullptr)));
+  random.Seed(static_cast<uint32_t>(std::time(nullptr)));
   LoadMenuDescription(widgets);
   settings = GetMatchSettings(0, 6, 180, 0);
   ApplyOptions(CurrentOptions());
@@ -231,7 +233,7 @@ void MenuManager::ScreenMain(int32_t& result) {
   switch (lastActivated) {
     case kCreateGame:
       if (!transitionActive) {
-        settings.seed = static_cast<uint32_t>(GameRandom());
+        settings.seed = static_cast<uint32_t>(random.Next());
         otherPlayers = 0;
         FadeBackgroundToPlayer(0);
       }
@@ -376,7 +378,7 @@ void MenuManager::QueueSlotList(int32_t players) {
   const int32_t count = std::clamp(players, 0, 8);
   for (int32_t k = 0; k < count; ++k) {
     std::string name = n.SlotName(k);
-    if (name.empty()) name = hosting && n.SlotAddress(k) == 0 ? "Computer" : PlayerColourName(k);
+    if (name.empty()) name = hosting && n.SlotAddress(k) == 0 ? ComputerSeatName() : PlayerColourName(k);
     const std::string text = std::to_string(k + 1).append(" ").append(name);
     // Ringed in light: some player colours are as dark as the spiral.
     QueueTextWithLightHalo(-480 + 240 * (k % 4), -110 - 25 * (k / 4), text.c_str(), PlayerColour(k), 12);
@@ -392,10 +394,17 @@ void MenuManager::QueueAdvancedTexts() {
   QueueText(30, -330, (Number(settings.trainWalls) + " Train Walls").c_str(), 0, kWhite, 12);
 }
 
+void MenuManager::QueueLevelTexts(uint8_t level) {
+  QueueCentredText(380, 165, "Computer players", kSmallestText, kWhite, 0);
+  QueueCentredText(380, 135, ComputerLevelName(level), 18, kWhite, 0);
+}
+
 void MenuManager::RunSettingWidgets() {
   lastActivated = UpdateWidgets(widgets, lastMouse, lastKeys, lastAction);
   DrawRisingButton(widgets);
-  if (lastActivated == kArrowLeft || lastActivated == kArrowRight) {
+  if ((lastActivated == kArrowLeft || lastActivated == kArrowRight) && lastAction == kLevelAction) {
+    computerLevel = StepComputerLevel(computerLevel, lastActivated == kArrowRight);
+  } else if (lastActivated == kArrowLeft || lastActivated == kArrowRight) {
     AdjustMatchSetting(settings, lastAction,
                        lastActivated == kArrowRight ? AdjustDirection::Up : AdjustDirection::Down,
                        matchTypeCount);
@@ -430,7 +439,11 @@ void MenuManager::ScreenCreate() {
     if (wasCustom && settings.matchType != CustomMatchType) advancedVisited = false;
     QueueCreateTexts(settings, true);
     QueueSlotList(settings.arena);
+    QueueLevelTexts(computerLevel);
   }
+  // The lobby tells the level with every announcement, and the host's
+  // computer players play at it.
+  if (!fadingOut) SetComputerLevel(computerLevel);
   AnnounceOrHold(createAnnounce);
 
   bool first = false;
@@ -568,6 +581,7 @@ void MenuManager::ScreenJoin() {
     } else if (!transitionActive) {
       QueueCreateTexts(shown, false);
       if (joinedSlot != 255 && !fadingOut) QueueSlotList(shown.arena);
+      if (entry && entry->computerLevel < kComputerLevels) QueueLevelTexts(entry->computerLevel);
       if (running) {
         QueueRunningText(GameTimeLeftMs(*entry));
       } else {
@@ -665,8 +679,8 @@ void MenuManager::ScreenWinner() {
     if (fireworks->Elapsed() > 0) {
       fireworks->Restart();
       EffectDesc e;
-      e.x = static_cast<float>(GameRandom() % 1000 - 500);
-      e.y = static_cast<float>(GameRandom() % 1000 - 500);
+      e.x = static_cast<float>(random.Next() % 1000 - 500);
+      e.y = static_cast<float>(random.Next() % 1000 - 500);
       e.durationMs = 5000.0f;
       e.size1 = 5.0f;
       e.size2 = 5.0f;
@@ -675,7 +689,9 @@ void MenuManager::ScreenWinner() {
       e.speed = 2;
       e.tag = 0;
       e.kind = 2;
-      AddEffect(e);
+      // A lone winner's fireworks are in the winner's colour.
+      if (winners.size() == 1 && winners[0] < 8) AddTintedEffect(e, PlayerColour(winners[0]));
+      else AddEffect(e);
     }
   }
   if (lastActivated == kReturnToMenu) {
@@ -706,6 +722,10 @@ void MenuManager::QueueResultMarks() {
     oneLine += names.back().size() + 1;
   }
   const bool together = fitted(oneLine) >= 16;
+  // On a dark plate the names read whatever the ground's colour (the
+  // winner's own): each in its player's colour, lightened as far as it takes.
+  const int32_t lowest = 115 - 30 * (together ? 0 : static_cast<int32_t>(names.size())) - (shownLocalPlayer < 8 ? 40 : 0);
+  QueuePlate(SpriteRect{-185, lowest - 13, 505, 148}, kResultPlate);
   int32_t y = 115;
   int32_t size = together ? fitted(oneLine) : kLargest;
   QueueText(kLeft + 2, y - 2, label.c_str(), 0, 0x99000000, size);
@@ -717,7 +737,7 @@ void MenuManager::QueueResultMarks() {
       x = kLeft + 24;
       size = fitted(names[i].size() + 2);
     }
-    QueueTextWithLightHalo(x, y, names[i].c_str(), PlayerColour(winners[i]), size);
+    QueueText(x, y, names[i].c_str(), 0, ReadableTint(PlayerColour(winners[i]), kResultPlate), size);
     x += size * static_cast<int32_t>(names[i].size() + 1);
   }
   if (shownLocalPlayer < 8) {
@@ -727,8 +747,8 @@ void MenuManager::QueueResultMarks() {
     y -= 40;
     QueueText(kLeft + 2, y - 2, you.c_str(), 0, 0x99000000, s);
     QueueText(kLeft, y, you.c_str(), 0, 0xCCFFFFFF, s);
-    QueueTextWithLightHalo(kLeft + s * static_cast<int32_t>(you.size()), y, who.c_str(), PlayerColour(shownLocalPlayer),
-                           s);
+    QueueText(kLeft + s * static_cast<int32_t>(you.size()), y, who.c_str(), 0,
+              ReadableTint(PlayerColour(shownLocalPlayer), kResultPlate), s);
   }
   MarkScoreboard(shownLocalPlayer < 8 ? shownLocalPlayer : -1, winnerBits);
 }

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "config/computer_level.h"
 #include "config/match_settings.h"
+#include "core/random.h"
 #include "core/stopwatch.h"
 #include "menu/menu_widgets.h"
 #include "menu/options_screen.h"
@@ -41,11 +43,16 @@ class MenuManager {
   MenuWidgets widgets;
 
   // The fields the screens use, in their design order (screen lives in widgets).
+  // The new game's seed and the winner screen's fireworks: the menu's own
+  // stream, seeded from the time of day.
+  RandomStream random;
   uint8_t matchTypeCount = 0;
   uint8_t startingRequested = 0;
   uint8_t fadingOut = 0;
   Stopwatch startClock;
   uint8_t otherPlayers = 0;
+  // The level of the computer players this machine's lobbies get.
+  uint8_t computerLevel = kDefaultComputerLevel;
   std::vector<uint8_t> winners;
   uint8_t placing = 1;
   uint8_t shownEndCode = 0;
@@ -104,6 +111,8 @@ class MenuManager {
   void QueueCreateTexts(const MatchSettings& s, bool withLobbyTexts);
   // The join screen's line for a match in progress, instead of the hint.
   void QueueRunningText(uint32_t timeLeftMs);
+  // "Computer players" over the level's name, right of the lobby's lines.
+  void QueueLevelTexts(uint8_t level);
   void QueueAdvancedTexts();
   // The lobby's slots by name (create screen, and the join screen once joined).
   void QueueSlotList(int32_t players);

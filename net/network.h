@@ -34,6 +34,11 @@ void LeaveLobby();
 uint8_t GetLocalSlot();
 uint32_t GetTimeLeft();
 uint8_t RemotePlayerCount();
+// The level of the computer players: on a host the one chosen for its
+// lobby (told to every machine that hears it), on a joined machine its
+// host's, which it keeps should it take the match over.
+void SetComputerLevel(uint8_t level);
+uint8_t GetComputerLevel();
 
 // Match.
 void ReportAward(uint8_t player, Vec2 place, int32_t points, uint8_t force);

@@ -114,6 +114,7 @@ void NetworkManager::Dispatch(const NetMessage& m) {
     case msg::Roster: OnRoster(m); break;
     case msg::Chat: OnChat(m); break;
     case msg::ScoreTable: OnScoreTable(m); break;
+    case msg::ComputerLevel: OnComputerLevel(m); break;
     default: break;  // keep-alives, the wake byte and unknown types only needed their ack
   }
 }
@@ -183,6 +184,8 @@ void LeaveLobby() { Network().LeaveLobby(); }
 uint8_t GetLocalSlot() { return Network().GetLocalSlot(); }
 uint32_t GetTimeLeft() { return Network().GetTimeLeft(); }
 uint8_t RemotePlayerCount() { return Network().RemotePlayerCount(); }
+void SetComputerLevel(uint8_t level) { Network().SetComputerLevel(level); }
+uint8_t GetComputerLevel() { return Network().ComputerLevel(); }
 void ReportAward(uint8_t player, Vec2 place, int32_t points, uint8_t force) {
   Network().ReportAward(player, place, points, force);
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/computer_level.h"
 #include "config/match_settings.h"
 #include "core/codes.h"
 #include "core/stopwatch.h"
@@ -36,6 +37,9 @@ struct GameListEntry {
   bool running = false;
   uint32_t timeLeftMs = 0;
   uint8_t computerSlots = 0;
+  // The level of the host's computer players, from its ComputerLevel;
+  // kComputerLevels for a host that does not tell it.
+  uint8_t computerLevel = kComputerLevels;
 };
 
 constexpr int kSlots = 8;
@@ -132,6 +136,8 @@ class NetworkManager {
   uint32_t SlotAddress(int i) const { return i >= 0 && i < kSlots ? slotAddress_[i] : 0; }
   // Slots of the current match that the computer plays.
   uint8_t ComputerSlots() const;
+  void SetComputerLevel(uint8_t level) { computerLevel_ = level < kComputerLevels ? level : kDefaultComputerLevel; }
+  uint8_t ComputerLevel() const { return computerLevel_; }
   bool NoRemotePlayers() const { return noRemotePlayers_ != 0; }
   uint32_t SnapshotNumber() const { return snapshotNumber_; }
   const NetTimings& Timings() const { return timings_; }
@@ -175,6 +181,10 @@ class NetworkManager {
   // Whether `slot` may send another line now (and counts it when so).
   bool ChatAllowed(uint8_t slot);
   void OnScoreTable(const NetMessage& m);
+  void OnComputerLevel(const NetMessage& m);
+  // The computer players' level, after an Announce or AnnounceRunning to
+  // the same address.
+  void QueueComputerLevel(uint32_t address);
 
   // Announce payload of `s` (7 or 58 bytes) at `out`; returns its length.
   uint8_t AnnouncePayload(const MatchSettings& s, uint8_t* out) const;
@@ -268,7 +278,8 @@ class NetworkManager {
   Stopwatch interfacesWatch_{2000u};
   uint8_t announce_[kMaxPayload] = {};  // the payload of our latest Announce
   uint8_t announceLength_ = 0;
-  uint32_t joinAskedAddress_ = 0;  // the only machine whose JoinReply counts
+  uint32_t joinAskedAddress_ = 0;
+  uint8_t computerLevel_ = kDefaultComputerLevel;  // the only machine whose JoinReply counts
   bool joinRunningAsked_ = false;  // and what it was asked: a running match
   // Who last played each slot, so a machine coming back gets its own.
   uint32_t formerAddress_[kSlots] = {};

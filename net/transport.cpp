@@ -261,6 +261,16 @@ void Transport::StartAfresh(Peer& p) {
 void Transport::CheckPeers(uint32_t keepAliveMs, uint32_t ackTimeoutMs,
                            const std::function<void(uint32_t)>& lost) {
   const uint32_t now = Now();
+  // A long pass of this machine's own (an arena being built, a stall) is
+  // time in which it could not take its peers' answers: they wait in the
+  // queue, or the peers were held up as well, as they are when every machine
+  // builds its arena at the count-in. That time does not count against them.
+  const uint32_t away = now - lastCheck_;
+  if (checked_ && away > kLongPassMs)
+    for (Peer& p : peers_)
+      for (NetMessage& m : p.pending) m.queuedAt += away;
+  checked_ = true;
+  lastCheck_ = now;
   std::vector<uint32_t> silent;
   for (Peer& p : peers_) {
     if (!p.pending.empty()) {

@@ -87,6 +87,13 @@
 //                   and ignores them, and keeps its colour for a name.
 // Every name and line from the wire is held to the font's glyphs and cut
 // to its length before it is kept.
+//   ComputerLevel   0x2B, unreliable, length 1, sent by a host after each
+//                   Announce and AnnounceRunning, to the same address: 0 the
+//                   level of its computer players (0 Easy, 1 Normal, 2 Hard,
+//                   3 Expert). A later build may send more bytes; a
+//                   machine reads the first and ignores the rest. After the
+//                   answer to a GameQuery only while both together are no
+//                   longer than the query's payload.
 #include <cstddef>
 #include <cstdint>
 
@@ -122,12 +129,15 @@ constexpr uint8_t ScoreTable = 0x64;       // 'd'
 constexpr uint8_t PlayerName = 0x67;       // 'g'
 constexpr uint8_t Roster = 0x68;           // 'h'
 constexpr uint8_t Chat = 0x69;             // 'i'
+constexpr uint8_t ComputerLevel = 0x2B;    // '+'
 }  // namespace msg
 
 constexpr size_t kMaxDatagram = 1024;
 constexpr size_t kMaxPayload = 255;
 
 constexpr uint8_t kGameQueryVersion = 1;
+// A ComputerLevel message on the wire: type, length, level.
+constexpr uint8_t kComputerLevelBytes = 3;
 // The longest answer's payload: an AnnounceRunning of a custom game.
 constexpr uint8_t kGameQueryLength = 63;
 

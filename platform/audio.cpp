@@ -206,8 +206,15 @@ int CreateVoice(const PcmFormat& f, const uint8_t* data, uint32_t bytes, int32_t
   Audio& a = A();
   if (!a.open || !IsPlayableFormat(f)) return -1;
   Voice v;
-  v.samples = Convert(f, data, bytes);
-  v.frames = static_cast<int64_t>(v.samples.size() / 2);
+  if (a.device != 0) {
+    v.samples = Convert(f, data, bytes);
+    v.frames = static_cast<int64_t>(v.samples.size() / 2);
+  } else {
+    // Nothing mixes on a device of the virtual clock: only how long the
+    // voice would play counts (a start inside it is not layered).
+    const int64_t inFrames = bytes / f.blockAlign;
+    v.frames = inFrames == 0 ? 0 : (inFrames * kMixRate + f.samplesPerSec - 1) / f.samplesPerSec;
+  }
   v.tag = tag;
   v.alive = true;
   std::lock_guard<std::mutex> lock(a.m);

@@ -154,16 +154,16 @@ void BM_MatchTraffic(benchmark::State& state) {
   EntityRegistry::Instance().Clear();
   SetCurrentMatch(s);
   BuildArena(ActiveWorld(), s, ArenaTuning{});
-  const ReplicatedList list = RegistryReplicatedEntities();
+  const ReplicatedList list = RegistryReplicatedEntities(ActiveWorld().registry);
   // Ten seconds of play first: a freshly built arena holds much out of play,
   // whose records are shorter than in a running match.
-  GetPhysicsWorld().Initialise();
+  ActiveWorld().physics.Initialise();
   ArenaDirector director(EntityRegistry::Instance());
   for (int frame = 0; frame < 600; ++frame) {
     if (frame % 15 == 0) EntityRegistry::Instance().FlipperCommand(frame / 15 % s.arena, frame / 30 % 2, frame % 30 == 0);
     director.Step();
     platform::AdvanceVirtualClock(16);
-    GetPhysicsWorld().Step(0.016f);
+    ActiveWorld().physics.Step(0.016f);
   }
 
   NetworkManager host;

@@ -51,7 +51,7 @@ MatchSettings LargestMatch() {
 
 void Frame(ArenaAI& director) {
   director.Step();
-  GetPhysicsWorld().Step(kFrame);
+  ActiveWorld().physics.Step(kFrame);
 }
 
 // Everything that can be in play is, and boids never run out of life.
@@ -81,7 +81,7 @@ void MatchFrame(benchmark::State& state, MatchSettings settings, bool fill, Part
     state.SkipWithError("arena not built");
     return;
   }
-  GetPhysicsWorld().Initialise();
+  ActiveWorld().physics.Initialise();
   if (fill) FillArena();
   ArenaAI& director = WorldDirector(ActiveWorld());
   for (int i = 0; i < kWarmUpFrames; ++i) Frame(director);

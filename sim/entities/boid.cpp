@@ -26,6 +26,7 @@ Boid::Boid(float x, float y, float dirX, float dirY, int32_t mode)
 }
 
 void Boid::Launch(int32_t newOwner, int32_t newTarget) {
+  ++BodyPlacements();
   life = kLifetime;
   owner = newOwner;
   target = newTarget;

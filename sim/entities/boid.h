@@ -44,7 +44,10 @@ class Boid : public oGame, public oPhysics, public oGraphics, public oNetwork, p
   // Serves oPhysics and oBotAI alike.
   Vec2 GetVelocity() override;
   Vec2 GetPosition() override { return position; }
-  void SetPosition(Vec2 p) override { position = p; }
+  void SetPosition(Vec2 p) override {
+    position = p;
+    ++BodyPlacements();
+  }
   void AddForce(Vec2 f) override { force += f; }
   Vec2 GetForce() override { return force; }
   void ClearForces() override;

@@ -35,6 +35,7 @@ Bumper::Bumper(float x, float y, bool isBig, int32_t initialMode, bool isActive)
       active(isActive ? 1 : 0) {}
 
 void Bumper::Activate(int32_t newMode) {
+  ++BodyPlacements();
   mode = newMode;
   active = 1;
   sim_out::AddEffect(EntityBurst(position));

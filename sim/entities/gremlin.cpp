@@ -36,6 +36,7 @@ Gremlin::Gremlin(float x, float y, int8_t targetIndex, uint8_t explosionIndex, f
 }
 
 void Gremlin::Activate() {
+  ++BodyPlacements();
   active = 1;
   fuse = 0.0f;
 }

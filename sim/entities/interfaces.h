@@ -11,6 +11,17 @@
 
 namespace QUILO {
 
+// Counts, on this thread, the times the game's rules placed a body (put it
+// somewhere, brought it into or out of play) rather than the physics step
+// moving it: after a contact the step reads again only the two bodies in
+// it, unless the contact's rules placed one. Only ever compared for change,
+// so a placement in another match on the thread costs a re-read, nothing
+// more.
+inline uint32_t& BodyPlacements() {
+  static thread_local uint32_t placements = 0;
+  return placements;
+}
+
 class oGame {};
 
 class oPhysics {

@@ -4,7 +4,7 @@
 
 #include "core/bytes.h"
 #include "core/codes.h"
-#include "core/random.h"
+#include "sim/match/world.h"
 #include "sim/match/current_match.h"
 #include "sim/outward.h"
 #include "sim/registry/registry.h"
@@ -17,7 +17,7 @@ constexpr float kCurve = 0.003f;
 // Spin decays linearly towards 0 at this rate per second.
 constexpr float kSpinDecay = 0.1f;
 // A pinball sent back from a drain leaves with a spin of 0 .. 12 in steps
-// of 0.001, drawn from the shared generator.
+// of 0.001, drawn from the match's generator.
 constexpr int32_t kReturnSpinSteps = 12001;
 constexpr float kReturnSpinStep = 0.001f;
 }  // namespace
@@ -27,12 +27,14 @@ Pinball::Pinball() = default;
 Pinball::Pinball(float x, float y, bool isAlive) : position(x, y), alive(isAlive ? 1 : 0) {}
 
 void Pinball::Revive(int32_t player) {
+  ++BodyPlacements();
   owner = player;
   alive = 1;
   velocity = {};
 }
 
 void Pinball::Kill() {
+  ++BodyPlacements();
   alive = 0;
   if (EntityRegistry::Instance().CountAlivePinballs() == 0) sim_out::EndMatchAll(kEndNoPinball);
 }

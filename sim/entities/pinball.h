@@ -45,7 +45,10 @@ class Pinball : public oGame, public oPhysics, public oGraphics, public oNetwork
   void SetSpin(float s) override { spin = s; }
   Vec2 GetVelocity() override { return velocity; }
   Vec2 GetPosition() override { return position; }
-  void SetPosition(Vec2 p) override { position = p; }
+  void SetPosition(Vec2 p) override {
+    position = p;
+    ++BodyPlacements();
+  }
   void AddForce(Vec2 f) override { force += f; }
   Vec2 GetForce() override { return force; }
   void ClearForces() override { force = {}; }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/bytes.h"
-#include "core/random.h"
+#include "sim/match/world.h"
 #include "sim/match/current_match.h"
 #include "sim/match/scores.h"
 #include "sim/outward.h"

@@ -126,7 +126,10 @@ class CWall : public oGame, public oPhysics, public oGraphics, public oNetwork {
   Material GetMaterial() override { return kMaterial; }
   Vec2 GetVelocity() override { return velocity; }
   Vec2 GetPosition() override { return position; }
-  void SetPosition(Vec2 p) override { position = p; }
+  void SetPosition(Vec2 p) override {
+    position = p;
+    ++BodyPlacements();
+  }
   void AddForce(Vec2 f) override { force += f; }
   Vec2 GetForce() override { return force; }
   void ClearForces() override;

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "config/game_config.h"
-#include "core/random.h"
 #include "core/types.h"
 #include "sim/entities/entities.h"
 #include "sim/match/current_match.h"
@@ -291,7 +290,7 @@ bool BuildArena(MatchWorld& world, const MatchSettings& settings, const ArenaTun
 
   BuildRim(registry, *layout, tuning);
 
-  SeedGameRandom(settings.seed);
+  world.random.Seed(settings.seed);
   BuildCentrePiece(registry, settings);
   BuildBumperRing(registry, settings, n);
   BuildPinballs(registry, settings, n);

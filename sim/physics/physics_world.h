@@ -21,13 +21,11 @@ class PhysicsWorld {
   static constexpr float kDefaultGravity = 100.0f;
   static constexpr float kDefaultDrag = 0.1f;
 
-  // One per match world (sim/match/world.h), stepping that world's entities;
-  // Instance is the active world's.
+  // One per match world (sim/match/world.h), stepping that world's entities.
   explicit PhysicsWorld(EntityRegistry& registry);
   ~PhysicsWorld();
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
-  static PhysicsWorld& Instance();
 
   // Resets the constants and clears the started flag, so the next Tick
   // starts measuring afresh. Gravity and drag come from the settings file.
@@ -72,7 +70,5 @@ class PhysicsWorld {
   EntityRegistry& registry_;
   std::unique_ptr<StepBuffers> buffers_;
 };
-
-inline PhysicsWorld& GetPhysicsWorld() { return PhysicsWorld::Instance(); }
 
 }  // namespace QUILO

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/random.h"
 #include "sim/entities/entities.h"
 #include "sim/match/current_match.h"
 #include "sim/match/scores.h"
@@ -12,7 +11,7 @@
 // Why kMaxPlacementAttempts is 1000. Nothing else ends a placement loop: a
 // ring keeps turning and growing, a random pattern keeps drawing. The bound
 // has to be one constant, the same on every machine of a match, because a
-// random attempt draws from the shared generator and every machine must give
+// random attempt draws from the match's generator and every machine must give
 // up after the same draw. 1000 is far beyond what any layout the settings
 // allow needs: every ring completes a turn within about 30 attempts and then
 // grows by 8 to 24 units, so within 1000 attempts it has passed every

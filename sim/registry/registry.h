@@ -30,7 +30,7 @@ class Drain;
 
 // Placement attempts per entity, for the arena construction and for every
 // spawner. Each machine must give up at the same attempt, since an attempt
-// of a random pattern draws from the shared generator; see registry.cpp.
+// of a random pattern draws from the match's generator; see registry.cpp.
 constexpr int32_t kMaxPlacementAttempts = 1000;
 
 class EntityRegistry {

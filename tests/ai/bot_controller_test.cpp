@@ -8,10 +8,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/random.h"
+#include "sim/match/world.h"
 #include "sim/entities/flipper.h"
 #include "sim/entities/pinball.h"
 #include "sim/registry/registry.h"
+#include "tests/temp_folder.h"
 
 namespace QUILO {
 namespace {
@@ -267,14 +268,12 @@ class WeightFileDirTest : public BotControllerTest {
   void SetUp() override {
     BotControllerTest::SetUp();
     old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("quilo_bot_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
+    dir_ = folder_.Path();
     fs::create_directories(dir_ / "Bin");
     fs::current_path(dir_);
   }
   void TearDown() override {
     fs::current_path(old_);
-    fs::remove_all(dir_);
     BotControllerTest::TearDown();
   }
   static std::string ReadWeights() {
@@ -283,6 +282,7 @@ class WeightFileDirTest : public BotControllerTest {
     s << in.rdbuf();
     return s.str();
   }
+  quilo_test::TempFolder folder_;
   fs::path old_, dir_;
 };
 

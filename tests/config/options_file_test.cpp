@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "config/options.h"
-#include "tests/config/temp_folder.h"
+#include "tests/temp_folder.h"
 
 namespace QUILO {
 namespace {

@@ -44,6 +44,32 @@ TEST(ScreenFade, AlphaIsClampedAndHeld) {
   EXPECT_TRUE(last.rotateWithView);
 }
 
+// A fade to the colour holds its layer for good; a fade away from it stops
+// drawing one once over (it would only tint every pixel by alpha 2).
+TEST(ScreenFade, OnlyAFadeToTheColourOutlivesItsDuration) {
+  for (const bool toColour : {true, false}) {
+    GraphicsManager& gm = FreshGraphics();
+    StartScreenFade(750, toColour, 0x00000000);
+    SpriteRecorder rec(gm);
+    auto fadeLayers = [&] {
+      rec.calls.clear();
+      RenderFrame();
+      int n = 0;
+      for (const SpriteCall& c : rec.calls) n += Is(c, {-1000, -1000, 1000, 1000}) ? 1 : 0;
+      return n;
+    };
+    platform::AdvanceVirtualClock(740);
+    EXPECT_EQ(fadeLayers(), 1) << toColour;
+    platform::AdvanceVirtualClock(10);
+    EXPECT_EQ(fadeLayers(), toColour ? 1 : 0) << toColour;
+    platform::AdvanceVirtualClock(5000);
+    EXPECT_EQ(fadeLayers(), toColour ? 1 : 0) << toColour;
+    // A new fade brings the layer back.
+    StartScreenFade(750, false, 0x00000000);
+    EXPECT_EQ(fadeLayers(), 1) << toColour;
+  }
+}
+
 TEST(Scene, SplashShowsForOneFrame) {
   GraphicsManager& gm = FreshGraphics();
   ShowSplash(1);
@@ -139,6 +165,7 @@ TEST(Scene, EntitiesTurnWithTheViewUnderTheirOverlays) {
   SetCurrentMatch(MatchSettings{});
   EntityRegistry& reg = EntityRegistry::Instance();
   reg.Clear();
+  ShowArena(&reg);
   ASSERT_TRUE(reg.AddPinball(Pinball(100.0f, 0.0f, true)));
   Bumper swallow(-100.0f, 0.0f, false, 6, true);
   swallow.charge = 3;
@@ -271,11 +298,12 @@ TEST(Scoreboard, MarkedRowsAreLabelledForOneFrame) {
   const std::vector<int32_t> win = labelRows(rec.calls, -476), you = labelRows(rec.calls, -434);
   EXPECT_EQ(win, std::vector<int32_t>{274});
   EXPECT_EQ(you, std::vector<int32_t>{234});
-  // Player 4's dark grey total: four ring copies in the light colour, then
-  // the total itself, all ending at the same cell.
-  int ring = 0;
-  for (const SpriteCall& c : rec.calls) ring += c.texture == gm.fontTexture && c.corners[0] == kTextHalo;
-  EXPECT_EQ(ring, 4 * 3);  // "700" drawn four times over
+  // Player 4's dark grey total is drawn once, in its grey lightened to read
+  // on the row.
+  int total = 0;
+  for (const SpriteCall& c : rec.calls)
+    total += c.texture == gm.fontTexture && c.corners[0] == ReadableTint(PlayerColour(4), kScoreRowColour);
+  EXPECT_EQ(total, 3);  // "700"
   rec.calls.clear();
   RenderFrame();
   EXPECT_TRUE(labelRows(rec.calls, -476).empty());

@@ -109,7 +109,8 @@ TEST(ScorePopup, StartsAtTheTurnedPlaceRisesAndFades) {
     EXPECT_EQ(pose.finished, c.finished) << c.ms;
   }
 
-  // Drawn with a black shadow, then in the player's colour at the same alpha.
+  // Drawn with a black shadow, then in the player's colour (lightened to
+  // read on the floor) at the same alpha.
   platform::AdvanceVirtualClock(500);
   SpriteRecorder rec(gm);
   RenderFrame();
@@ -120,7 +121,7 @@ TEST(ScorePopup, StartsAtTheTurnedPlaceRisesAndFades) {
   EXPECT_EQ(glyphs[0].corners[0], 0x7F000000u);
   EXPECT_EQ(glyphs[0].rect.x1, -45);
   EXPECT_EQ(glyphs[0].rect.y1, 114);
-  EXPECT_EQ(glyphs[6].corners[0], 0x7F0000FFu);
+  EXPECT_EQ(glyphs[6].corners[0], (ReadableTint(0xFF0000FFu, kFloorColour) & 0x00FFFFFFu) | 0x7F000000u);
   EXPECT_EQ(glyphs[6].rect.y1, 117);
 
   // Removed on the first frame at which its second is over.
@@ -194,7 +195,7 @@ TEST(Scoreboard, HighestOnTopRightAligned) {
     ASSERT_TRUE(rows.count(e.y)) << e.y;
     EXPECT_EQ(rows[e.y].first, e.text);
     EXPECT_EQ(rows[e.y].second.rect.x2, -284) << e.text;
-    EXPECT_EQ(rows[e.y].second.corners[0], e.colour) << e.text;
+    EXPECT_EQ(rows[e.y].second.corners[0], ReadableTint(e.colour, kScoreRowColour)) << e.text;
   }
   // Equal points keep their order; credits still find a player by its field.
   ScorePopup entries[3];

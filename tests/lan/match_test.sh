@@ -37,6 +37,11 @@
 #   rejoin_largest  rejoin in the largest match: after catching up, every
 #             whole snapshot the new process applied leaves its entities
 #             with the host's records of it, wide parts included
+#   stall     every machine stands still for 1.5 s, the clients from 0.3 s
+#             before the host, as each does while it builds a large arena
+#             at the count-in: none of them
+#             counts that time against the others, so every machine keeps
+#             its slot and all play on to the end with the same scores
 #   leave_held  four machines; the host leaves while the bridge holds back
 #             everything it sends to the machine in slot 3 for 0.8 s, so
 #             that machine hears slot 1 play host before the Leave: all
@@ -115,6 +120,15 @@ fi
 killed=0
 [ "$HELD" = 1 ] || p4=
 case "$SCENARIO" in
+  stall)
+    sleep 9
+    # The clients first: what the host sends them meanwhile waits for acks.
+    kill -STOP "$p2" "$p3"
+    sleep 0.3
+    kill -STOP "$p1"
+    sleep 1.5
+    kill -CONT "$p1" "$p2" "$p3"
+    ;;
   leave_held|host_held)
     sleep 9
     lan_hold 1 4
@@ -203,7 +217,13 @@ def same_records(least_entities, clients=(2, 3), least_whole=100):
         check(len(held) >= max(least_whole, len(host) // 2 if least_whole == 100 else 0),
               f"machine {i} applied most snapshots whole: {len(held)}")
 
-if scenario in ("plain", "lossy", "stranger", "largest", "largest6"):
+if scenario == "stall":
+    check(all(m[i] for i in (1, 2, 3)), "every machine reports")
+    if failures: print(failures); sys.exit(1)
+    same_match((1, 2, 3))
+    computer = [e["slot"] for e in m[1]["events"] if e["event"] == "computer"]
+    check(computer == [3], f"only the empty slot is the computer's: {computer}")
+elif scenario in ("plain", "lossy", "stranger", "largest", "largest6"):
     check(all(m[i] for i in (1, 2, 3)), "every machine reports")
     if failures: print(failures); sys.exit(1)
     same_match((1, 2, 3))

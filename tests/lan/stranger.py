@@ -147,6 +147,68 @@ def play(port, seconds, talk=False):
                       "steppedOver": stepped_over}))
 
 
+def host(port, seconds):
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+    sock.bind(("", port))
+    sock.settimeout(0.02)
+    joiner, started, start_acked, left = None, None, False, False
+    last_received = {}
+    announced = 0.0
+    arena = 4
+    settings = bytearray(56)
+    settings[0] = arena
+    struct.pack_into("<I", settings, 4, 777)       # seed
+    struct.pack_into("<iiiiiiii", settings, 8, 1, 1, 0, 0, 2, 1, 0, 0)
+    struct.pack_into("<Ii", settings, 40, 30, 0)   # time limit, point limit
+    settings[48:53] = bytes([255] * 5)             # every count at its byte's most
+    # JoinReply (slot 1) and the Start, the host's first two reliable
+    # messages to the joiner, sent together until the Start is acknowledged.
+    # The Start names no other machine: the other slots are the computer's.
+    welcome = (struct.pack("<BIB", 0x41, 1, 1) +
+               struct.pack("<BIB", 0x60, 2, 56 + 4 * (arena - 1)) + bytes(settings) + bytes(4 * (arena - 1)))
+    stop = time.monotonic() + seconds
+    while time.monotonic() < stop and not left:
+        now = time.monotonic()
+        if joiner is None and now - announced > 0.1:
+            announced = now
+            # Announce of match type 0: nothing joined yet, 4 players, 30 s.
+            sock.sendto(struct.pack("<BBBBBI", 0x21, 7, 0, 0, arena, 30), ("255.255.255.255", port))
+        try:
+            data, (sender, _) = sock.recvfrom(2048)
+        except socket.timeout:
+            data, sender = b"", None
+        acks = b""
+        for kind, sequence, payload in split(data):
+            if kind & ACK:
+                if sender == joiner and kind == (0x60 | ACK) and sequence == 2:
+                    start_acked = True
+                continue
+            if kind & RELIABLE:
+                last = last_received.get(sender, 0)
+                if sequence > last + 1:
+                    continue
+                acks += struct.pack("<BI", kind | ACK, sequence)
+                if sequence <= last:
+                    continue
+                last_received[sender] = sequence
+            if kind == 0x50 and joiner is None:
+                joiner, started = sender, 0.0
+            elif kind == 0x51 and sender == joiner and started is not None:
+                left = True
+        if acks:
+            sock.sendto(acks, (sender, port))
+        if started is not None and not start_acked and time.monotonic() - started > 0.05:
+            started = time.monotonic()
+            sock.sendto(welcome, (joiner, port))
+    print(json.dumps({"joined": joiner is not None, "startAcked": start_acked, "left": left}))
+
+
+if len(sys.argv) > 1 and sys.argv[1] == "host":
+    host(int(sys.argv[2]), float(sys.argv[3]))
+    sys.exit(0)
+
 if len(sys.argv) > 1 and sys.argv[1] in ("play", "talk"):
     play(int(sys.argv[2]), float(sys.argv[3]), sys.argv[1] == "talk")
     sys.exit(0)

@@ -7,6 +7,7 @@
 #include "app/frames.h"
 #include "gfx/graphics.h"
 #include "gfx/scene.h"
+#include "gfx/text.h"
 #include "config/match_settings.h"
 #include "config/game_config.h"
 #include "config/match_types.h"
@@ -499,14 +500,20 @@ TEST_F(MenuScreensTest, TheWinnerScreenNamesTheWinnerAndMarksTheLocalRow) {
   const TextRecord* label = FindText(texts, "Winner: ");
   const TextRecord* name = nullptr;
   for (const TextRecord& t : texts)
-    if (t.text == "Blue" && t.colour == PlayerColour(2)) name = &t;
+    if (t.text == "Blue") name = &t;
   ASSERT_NE(label, nullptr);
   ASSERT_NE(name, nullptr);
   EXPECT_LT(name->y, 172);  // below "Your rank was 3"
   const TextRecord* mine = nullptr;
   for (const TextRecord& t : texts)
-    if (t.text == "Green" && t.colour == PlayerColour(1)) mine = &t;
+    if (t.text == "Green") mine = &t;
   ASSERT_NE(mine, nullptr);
+  // Each name in its player's colour, lightened to read on the dark plate
+  // under the lines, whatever the ground.
+  EXPECT_EQ(name->colour, ReadableTint(PlayerColour(2), 0xFF141420));
+  EXPECT_EQ(mine->colour, ReadableTint(PlayerColour(1), 0xFF141420));
+  EXPECT_EQ(GetGraphicsManager().plateQueue.size(), 1u);
+  GetGraphicsManager().plateQueue.clear();
   EXPECT_LT(mine->y, name->y);
   EXPECT_EQ(GetGraphicsManager().markedLocalPlayer, 1);
   EXPECT_EQ(GetGraphicsManager().markedWinners, 1u << 2);

@@ -192,6 +192,29 @@ TEST_F(TransportTest, BroadcastGoesToEverySlotOnce) {
   }
 }
 
+TEST_F(TransportTest, ALongPassOfItsOwnDoesNotCountAgainstAPeer) {
+  // A message to A goes out, then this machine is away for 1.5 s in one
+  // pass (building an arena) while A's ack waits; A answers only after it.
+  constexpr uint32_t kKeepAlive = 3000, kAckTimeout = 1000;
+  t->QueueMessage(Make(msg::Score, kA));
+  t->CheckPeers(kKeepAlive, kAckTimeout, [](uint32_t) {});
+  Flush();
+  ASSERT_EQ(t->FindPeer(kA)->pending.size(), 1u);
+  platform::AdvanceVirtualClock(1500);
+  bool lost = false;
+  t->CheckPeers(kKeepAlive, kAckTimeout, [&](uint32_t) { lost = true; });
+  EXPECT_FALSE(lost);
+  // Frames of play again: a peer that stays silent is lost an ack timeout on.
+  int64_t silentFor = 0;
+  for (; silentFor < 3000 && !lost; silentFor += 16) {
+    platform::AdvanceVirtualClock(16);
+    t->CheckPeers(kKeepAlive, kAckTimeout, [&](uint32_t) { lost = true; });
+  }
+  EXPECT_TRUE(lost);
+  EXPECT_GT(silentFor, 1000 - 32);
+  EXPECT_LE(silentFor, 1000 + 32);
+}
+
 TEST_F(TransportTest, KeepAliveEveryIntervalAndLossAfterTheAckTimeout) {
   constexpr uint32_t kKeepAlive = 3000, kAckTimeout = 1000;
   std::vector<int64_t> keepAlives;

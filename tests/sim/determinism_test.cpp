@@ -1,10 +1,9 @@
 // Every machine of a match builds its arena from the seed alone, so two
 // constructions from the same settings must agree byte for byte in what the
-// state replication sends, and in where they leave the shared generator.
+// state replication sends, and in where they leave the world's generator.
 #include <cstdint>
 #include <vector>
 
-#include "core/random.h"
 #include "sim/entities/entities.h"
 #include "sim/match/arena.h"
 #include "sim/match/world.h"

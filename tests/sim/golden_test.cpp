@@ -2,7 +2,7 @@
 // size with the most of everything the match settings allow, stepped a
 // fixed number of 16 ms frames with the arena director, the physics and
 // every contact's rules. Each frame folds every replicated entity's record,
-// the scores, the shared generator's state and every call out of the
+// the scores, the simulation's generator's state and every call out of the
 // simulation (sounds, bursts, awards, penalties, the end) into one hash.
 //
 // The expected values record the simulation as it played when they were
@@ -122,7 +122,7 @@ uint64_t PlayAndHash(const Golden& c) {
 
   EXPECT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
   EntityRegistry& reg = EntityRegistry::Instance();
-  PhysicsWorld& world = GetPhysicsWorld();
+  PhysicsWorld& world = ActiveWorld().physics;
   world.Initialise();
   if (c.filled) FillArena();
   ArenaDirector director(reg, kDefaultDirectorTuning);

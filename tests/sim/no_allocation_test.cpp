@@ -44,7 +44,7 @@ TEST_F(NoAllocationTest, ARunningFrameAllocatesNothing) {
     SetCurrentMatch(m);
     ASSERT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
     EntityRegistry& reg = EntityRegistry::Instance();
-    PhysicsWorld& world = GetPhysicsWorld();
+    PhysicsWorld& world = ActiveWorld().physics;
     world.Initialise();
     for (Pinball& p : reg.Pinballs())
       if (!p.IsAlive()) p.Revive(kNoPlayer);

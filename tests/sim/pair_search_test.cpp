@@ -104,7 +104,7 @@ Played Play(const MatchRun& r, PairSearch mode) {
   g_meddles = 0;
 
   EXPECT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
-  PhysicsWorld& world = GetPhysicsWorld();
+  PhysicsWorld& world = ActiveWorld().physics;
   world.Initialise();
   if (r.largest) {
     for (Pinball& p : reg.Pinballs())

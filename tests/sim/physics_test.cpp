@@ -11,6 +11,7 @@
 #include "sim/physics/collision.h"
 #include "tests/sim/outward_recorder.h"
 #include "tests/sim/sim_fixture.h"
+#include "sim/match/world.h"
 
 namespace QUILO::testing {
 namespace {
@@ -33,7 +34,7 @@ class PhysicsTest : public SimTest {
     World().Initialise();
     SimTest::TearDown();
   }
-  static PhysicsWorld& World() { return PhysicsWorld::Instance(); }
+  static PhysicsWorld& World() { return ActiveWorld().physics; }
   // Pinballs are placed after the free-space test, so a test can put them
   // touching a wall or each other. Take references only once all are added.
   void AddBalls(std::initializer_list<std::pair<Vec2, Vec2>> placesAndVelocities) {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "config/match_settings.h"
-#include "core/random.h"
+#include "sim/match/world.h"
 #include "platform/clock.h"
 #include "sim/match/current_match.h"
 #include "sim/match/scores.h"

@@ -19,6 +19,7 @@
 #include "platform/window.h"
 #include "sim/outward.h"
 #include "sound/sound_manager.h"
+#include "tests/temp_folder.h"
 
 namespace QUILO {
 namespace {
@@ -61,9 +62,8 @@ struct Capture {
 template <typename Play>
 Capture CaptureRun(int frames, Play play) {
   Capture c;
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("quilo-capture-" + std::to_string(::getpid()) + ".raw"))
-                               .string();
+  const quilo_test::TempFolder folder;
+  const std::string path = folder / "capture.raw";
   ::setenv("SDL_AUDIODRIVER", "disk", 1);
   ::setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
   ::setenv("SDL_DISKAUDIODELAY", "0", 1);  // the mixer keeps to the virtual clock itself

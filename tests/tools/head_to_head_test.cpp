@@ -7,6 +7,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -64,9 +65,9 @@ TEST(HeadToHeadTest, UnknownKindsAndSettingsAreRefused) {
 // A search stopped and started again with its state writes what an
 // unbroken one writes, generation by generation.
 TEST(HeadToHeadTest, ASearchContinuedFromItsStateMatchesAnUnbrokenOne) {
-  const std::string dir = ::testing::TempDir();
+  const quilo_test::TempFolder folder;
+  const std::string dir = folder.Path() + "/";
   const std::string common = "--objective sphere --search cma --population 8 --matches 1 --workers 2 ";
-  for (const char* f : {"whole.txt", "whole.state", "split.txt", "split.state"}) std::remove((dir + f).c_str());
   int status = -1;
   const std::string whole = Train(common + "--generations 5 --out " + dir + "whole.txt --state " + dir + "whole.state", status);
   ASSERT_EQ(status, 0);

@@ -46,6 +46,9 @@ struct RunState {
   int32_t matchesStarted = 0;
   int32_t lastEndCode = -1;
   int32_t scores[8] = {};
+  // The level of each computer player of the last match started, in seat
+  // order ("-" for a kind without levels).
+  std::vector<std::string> computerLevels;
   bool wasInMatch = false;
   // Times this machine's lobby became joined to a host's.
   int32_t joins = 0;
@@ -72,7 +75,12 @@ void AfterPass() {
   const MatchManager& mm = *g_run.match;
   const int32_t screen = g_run.menu->widgets.screen;
   const bool inMatch = mm.IsSetUp() && !mm.Waiting();
-  if (inMatch && !g_run.wasInMatch) ++g_run.matchesStarted;
+  if (inMatch && !g_run.wasInMatch) {
+    ++g_run.matchesStarted;
+    g_run.computerLevels.clear();
+    for (const BotController& c : mm.controllers)
+      g_run.computerLevels.push_back(c.kind == 4 ? ComputerLevelName(c.level) : "-");
+  }
   if (inMatch) {
     for (int k = 0; k < 8; ++k) g_run.scores[k] = GetScore(static_cast<uint8_t>(k));
   }
@@ -155,6 +163,9 @@ int Run(const headless::Args& args) {
   std::printf("], \"matchesStarted\": %d, \"lastEndCode\": %d, \"scores\": [", g_run.matchesStarted,
               g_run.lastEndCode);
   for (int k = 0; k < 8; ++k) std::printf("%s%d", k ? ", " : "", g_run.scores[k]);
+  std::printf("], \"computerLevels\": [");
+  for (size_t i = 0; i < g_run.computerLevels.size(); ++i)
+    std::printf("%s\"%s\"", i ? ", " : "", g_run.computerLevels[i].c_str());
   std::printf("], \"fullScreen\": %d, \"joins\": %d}\n", platform::IsFullScreen() ? 1 : 0, g_run.joins);
   return 0;
 }

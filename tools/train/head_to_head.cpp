@@ -11,6 +11,7 @@
 #include "ai/bot_controller.h"
 #include "ai/neural_net.h"
 #include "ai/planner.h"
+#include "config/computer_level.h"
 #include "config/match_types.h"
 #include "tools/train/objective.h"
 #include "tools/train/workers.h"
@@ -36,14 +37,23 @@ bool ParseContender(const std::string& text, Contender& c) {
     c.seat.kind = what == "rules" ? SeatKind::Rules : SeatKind::Still;
     return colon == std::string::npos;
   }
-  if (what == "net") {
+  uint8_t level = 0;
+  if (what == "planner" || what == "4" || QUILO::ParseComputerLevel(what, level)) {
+    // planner[:FILE] is the look-ahead player at its best; a level by name
+    // (easy, ... expert, or 4:LEVEL) plays the shipped tuning at that level.
+    c.seat.kind = SeatKind::Planner;
+    c.seat.level = QUILO::kExpert;
+    if (what == "4") {
+      if (!QUILO::ParseComputerLevel(file, level)) return false;
+      file.clear();
+    }
+    if (what != "planner") c.seat.level = level;
+    if (file.empty()) file = QUILO::kPlannerFile;
+    needed = QUILO::kPlannerNumbers;
+  } else if (what == "net") {
     c.seat.kind = SeatKind::Net;
     if (file.empty()) file = QUILO::kWeightFile;
     needed = 79;
-  } else if (what == "planner") {
-    c.seat.kind = SeatKind::Planner;
-    if (file.empty()) file = QUILO::kPlannerFile;
-    needed = QUILO::kPlannerNumbers;
   } else {
     return false;
   }
@@ -76,6 +86,12 @@ Interval MeanOf(const std::vector<double>& x) {
 
 bool ParseSettings(const std::string& text, std::vector<Setting>& out) {
   out.clear();
+  if (text == "all") {
+    // Every match type of the file at every arena size.
+    for (int t = 0; t < QUILO::GetMatchTypeCount(); ++t)
+      for (int n : {4, 6, 8}) out.push_back({t, n});
+    return !out.empty();
+  }
   size_t at = 0;
   while (at < text.size()) {
     size_t comma = text.find(',', at);
@@ -110,8 +126,9 @@ PairResult PlayPair(const Seat& a, const Seat& b, const Setting& setting, uint32
     const MatchResult m = PlayMatch(HeadToHeadSeats(o.players, a, b, swapped), seed, o);
     for (int p = 0; p < o.players; ++p) {
       const bool isA = (p % 2 == 0) != swapped;
-      (isA ? r.drainsA : r.drainsB) += m.penalties[static_cast<size_t>(p)];
-      (isA ? r.scoreA : r.scoreB) += m.score[static_cast<size_t>(p)];
+      const double drained = m.penalties[static_cast<size_t>(p)];
+      (isA ? r.drainsA : r.drainsB) += drained;
+      (isA ? r.scoreA : r.scoreB) += m.score[static_cast<size_t>(p)] + (o.flatDrains ? drained : 0.0);
     }
   }
   // Each kind held half the seats of two matches: per player and match.
@@ -129,7 +146,8 @@ int HeadToHead(const Options& o) {
   std::vector<Setting> settings;
   if (comma == std::string::npos || !ParseContender(o.headToHead.substr(0, comma), a) ||
       !ParseContender(o.headToHead.substr(comma + 1), b) || !ParseSettings(o.settings, settings)) {
-    std::fprintf(stderr, "quilo-train: --head-to-head wants A,B (rules, still, net[:FILE], planner[:FILE]) "
+    std::fprintf(stderr, "quilo-train: --head-to-head wants A,B (rules, still, net[:FILE], planner[:FILE], "
+                         "easy|normal|hard|expert[:FILE] or 4:LEVEL) "
                          "and --settings T:N,...\n");
     return 2;
   }

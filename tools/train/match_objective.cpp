@@ -62,9 +62,9 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
   for (double& p : g_penalties) p = 0.0;
 
   const int n = o.players;
-  const MatchSettings settings = GetMatchSettings(static_cast<uint8_t>(o.matchType),
-                                                  static_cast<uint8_t>(n),
-                                                  static_cast<uint32_t>(o.matchSeconds), matchSeed);
+  MatchSettings settings = GetMatchSettings(static_cast<uint8_t>(o.matchType), static_cast<uint8_t>(n),
+                                            static_cast<uint32_t>(o.matchSeconds), matchSeed);
+  if (o.flatDrains) settings.drainPenaltyRule = 2;
   EntityRegistry::Instance().Clear();
   ResetMatchScores();
   SetCurrentMatch(settings);
@@ -81,17 +81,17 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
     BotHome(static_cast<uint8_t>(p), n, home);
     const int32_t kind = seat.kind == SeatKind::Net ? 1 : seat.kind == SeatKind::Planner ? 4 : 0;
     bots.emplace_back();
-    bots.back().Setup(home.x, home.y, static_cast<uint8_t>(p), kind, seat.weights);
+    bots.back().Setup(home.x, home.y, static_cast<uint8_t>(p), kind, seat.weights, seat.level);
   }
   ShareForecasts(bots);
   if (!BuildArena(ActiveWorld(), settings, ArenaTuningFromSettings())) return result;
   const FloatPair gd = GetGravityAndDrag();
-  GetPhysicsWorld().Initialise(gd.first, gd.second);
+  ActiveWorld().physics.Initialise(gd.first, gd.second);
 
   const uint64_t frames = static_cast<uint64_t>(o.matchSeconds) * 1000 / kStepMs;
   for (uint64_t f = 0; f < frames && !g_ended; ++f) {
     WorldDirector(ActiveWorld()).Step();
-    GetPhysicsWorld().Step(kStepSeconds);
+    ActiveWorld().physics.Step(kStepSeconds);
     for (BotController& b : bots) b.Update(ActiveWorld().registry);
     platform::AdvanceVirtualClock(kStepMs);
   }
