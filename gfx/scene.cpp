@@ -424,13 +424,16 @@ void RenderFrame() {
       const bool labelled = player >= 0 && player < 8 &&
                             (((gm.markedWinners >> player) & 1) || player == gm.markedLocalPlayer);
       if (!labelled && player >= 0 && player < 8 && !gm.scoreboardNames[player].empty()) {
-        // Left of the total, in what room it leaves.
-        constexpr int32_t kNameSize = 11;
-        const int32_t totalLeft = -300 - 16 * (static_cast<int32_t>(text.size()) - 1);
-        const int32_t room = (totalLeft - 8 - (-490)) / kNameSize;
+        // Left of the total, in what room it leaves on the panel as it
+        // stands (a panel shrunk clear of the arena shrinks the names too).
+        const int32_t nameSize = panel.Size(11, 7);
+        const int32_t nameLeft = panel.PlaceX(-490);
+        const int32_t totalLeft = panel.PlaceX(-300) - size * (static_cast<int32_t>(text.size()) - 1);
+        const int32_t room = (totalLeft - nameSize / 2 - nameLeft) / nameSize;
         if (room >= 3) {
           const std::string shown = ShortenedName(gm.scoreboardNames[player], static_cast<size_t>(room));
-          DrawReadableText(-490, y + 2, shown.c_str(), PlayerColour(player), kNameSize);
+          gm.DrawText(nameLeft, y + (size - nameSize) / 2, shown.c_str(), 0,
+                      ReadableTint(PlayerColour(player), kScoreRowColour), nameSize);
         }
       }
       if (player >= 0 && player < 8 && (gm.markedWinners >> player) & 1) {

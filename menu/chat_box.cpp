@@ -26,7 +26,9 @@ constexpr ARGB kNoticeColour = 0xFFFFE040;
 struct Area {
   int32_t left, top, width, bottom, size;
 };
-constexpr Area kAreas[2] = {{-60, 364, 560, 256, 11}, {262, 364, 240, 120, 10}};
+// The match's corner ends above the upper right flippers of the six and
+// eight player arenas.
+constexpr Area kAreas[2] = {{-60, 364, 560, 256, 11}, {262, 364, 240, 230, 10}};
 
 // `text` in rows of at most `chars` characters, broken at blanks where it can.
 std::vector<std::string> Wrap(const std::string& text, size_t chars) {
@@ -132,15 +134,27 @@ void ChatBox::Draw(ChatPlace place) const {
       y -= step;
     }
   }
-  // The newest lines, oldest of them first, as many as fit.
-  std::vector<const ChatLine*> shown;
+  // The newest lines that fit, oldest of them first.
+  struct Shown {
+    const ChatLine* line;
+    std::string name;
+    std::vector<std::string> rows;
+  };
+  std::vector<Shown> shown;
   const auto& log = Network().ChatLog();
-  for (auto it = log.rbegin(); it != log.rend() && shown.size() < kShownLines; ++it)
-    if (now - it->atMs < kShowMs) shown.insert(shown.begin(), &*it);
-  for (const ChatLine* c : shown) {
-    const std::string name = ShownName(c->slot) + ":";
-    const std::vector<std::string> rows = Wrap(name + " " + c->text, chars);
-    if (y - step * static_cast<int32_t>(rows.size() - 1) < a.bottom) break;
+  int32_t room = (y - a.bottom) / step + 1;
+  for (auto it = log.rbegin(); it != log.rend() && shown.size() < kShownLines; ++it) {
+    if (now - it->atMs >= kShowMs) continue;
+    Shown s{&*it, ShownName(it->slot) + ":", {}};
+    s.rows = Wrap(s.name + " " + it->text, chars);
+    room -= static_cast<int32_t>(s.rows.size());
+    if (room < 0) break;
+    shown.insert(shown.begin(), std::move(s));
+  }
+  for (const Shown& s : shown) {
+    const ChatLine* c = s.line;
+    const std::string& name = s.name;
+    const std::vector<std::string>& rows = s.rows;
     for (size_t r = 0; r < rows.size(); ++r) {
       if (r == 0) {
         // The writer's name in its colour, the rest of the row in white.

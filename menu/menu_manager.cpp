@@ -374,11 +374,10 @@ void MenuManager::QueueSlotList(int32_t players) {
   // Four to a row under the match's description, each in its player's
   // colour: who is in the lobby, and what the computer will play.
   NetworkManager& n = Network();
-  const bool hosting = n.State() == Hosting;
   const int32_t count = std::clamp(players, 0, 8);
   for (int32_t k = 0; k < count; ++k) {
     std::string name = n.SlotName(k);
-    if (name.empty()) name = hosting && n.SlotAddress(k) == 0 ? ComputerSeatName() : PlayerColourName(k);
+    if (name.empty()) name = n.SlotIsComputer(k) ? ComputerSeatName() : PlayerColourName(k);
     const std::string text = std::to_string(k + 1).append(" ").append(name);
     // Ringed in light: some player colours are as dark as the spiral.
     QueueTextWithLightHalo(-480 + 240 * (k % 4), -110 - 25 * (k / 4), text.c_str(), PlayerColour(k), 12);
