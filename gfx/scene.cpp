@@ -502,6 +502,13 @@ std::string ShortenedName(const std::string& name, size_t chars) {
   if (name.size() <= chars) return name;
   if (chars == 0) return "";
   std::string cut = name.substr(0, chars - 1);
+  // A remark in brackets that does not fit goes whole: "Computer (Normal)"
+  // reads "Computer", never "Computer (.".
+  const size_t bracket = name.find(" (");
+  if (bracket != std::string::npos && bracket <= chars && bracket < cut.size() + 1) {
+    cut = name.substr(0, bracket);
+    return cut;
+  }
   while (!cut.empty() && cut.back() == ' ') cut.pop_back();
   return cut + ".";
 }
