@@ -27,12 +27,27 @@ void PassScoreboardNames() {
   SetScoreboardNames(names);
 }
 
+// The recording chosen on the RECORDINGS screen, set up as a match; false
+// when it cannot be read after all (it stays on the list's screen).
+bool StartChosenReplay(MenuManager& menu, MatchManager& match) {
+  const std::string path = menu.replayRequested;
+  menu.replayRequested.clear();
+  Recording recording;
+  const RecordingStatus s = ReadRecordingFile(path, recording, nullptr);
+  const bool playable =
+      s == RecordingStatus::Ok || (s == RecordingStatus::Truncated && recording.header.settings.arena != 0);
+  if (!playable) return false;
+  match.StartReplay(std::move(recording), true);
+  return true;
+}
+
 }  // namespace
 
 int32_t MenuPass(MenuManager& menu, MatchManager& match) {
   NetworkReceive();
-  const int32_t mode = menu.Frame();
+  int32_t mode = menu.Frame();
   if (mode == kModeMatch) match.SetUpMatch();
+  else if (!menu.replayRequested.empty() && StartChosenReplay(menu, match)) mode = kModeMatch;
   NetworkUpdate();
   RenderFrame();
   return mode;
@@ -56,6 +71,10 @@ int32_t MatchPass(MenuManager& menu, MatchManager& match) {
 }
 
 void ShowMatchEnd(MenuManager& menu, const MatchEnd& end) {
+  if (end.replay) {
+    menu.ShowRecordings();
+    return;
+  }
   menu.shownLocalPlayer = end.localPlayer;
   if (IsWinnerCode(end.code)) {
     menu.ShowWinner(end.code, end.placing);

@@ -5,6 +5,7 @@
 #include "app/shell.h"
 #include "config/game_config.h"
 #include "config/options.h"
+#include "config/recording.h"
 #include "match/match_manager.h"
 #include "menu/menu_manager.h"
 
@@ -26,5 +27,8 @@ int main(int argc, char** argv) {
   // The game's menu and match manager, for the whole run.
   QUILO::MenuManager menu{};
   QUILO::MatchManager match{};
+  // Recordings go to the user's data folder, never into the game's own.
+  menu.recordingsFolder = QUILO::RecordingsFolder();
+  if (!line.noRecordings) match.recordingsFolder = menu.recordingsFolder;
   return QUILO::GameMain(QUILO::DefaultShellHooks(menu, match));
 }

@@ -76,6 +76,13 @@ bool ReadLine(const std::string& line, Options& o) {
     return true;
   }
   if (word == "full-screen") return ReadOne(in, 0, 1, o.fullScreen);
+  if (word == "computers") {
+    std::string level, rest;
+    uint8_t l = 0;
+    if (!(in >> level) || (in >> rest) || !ParseComputerLevel(level, l)) return false;
+    o.computerLevel = l;
+    return true;
+  }
   if (word == "name") {
     // The rest of the line, as typed: a name may hold spaces.
     std::string name;
@@ -148,6 +155,7 @@ std::string FormatOptions(const Options& o) {
   out << "window " << o.windowWidth << ' ' << o.windowHeight << '\n';
   if (o.fullScreen >= 0) out << "full-screen " << o.fullScreen << '\n';
   if (!o.name.empty()) out << "name " << o.name << '\n';
+  out << "computers " << ComputerLevelName(o.computerLevel) << '\n';
   return out.str();
 }
 

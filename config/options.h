@@ -15,11 +15,14 @@
 //   window 800 600          width and height; 0 0 is the desktop's size
 //   full-screen 0           0 or 1
 //   name Ana                up to 16 characters the font draws
+//   computers Hard          the level of the computer players this player hosts
 //
 // A missing file means the defaults; a line that cannot be read leaves its
 // choice at the default and is named, once per file, on standard error.
 #include <cstdint>
 #include <string>
+
+#include "config/computer_level.h"
 
 namespace QUILO {
 
@@ -42,6 +45,7 @@ struct Options {
   // -1: as Bin/quilo.cfg says (no choice made here yet).
   int32_t fullScreen = -1;
   std::string name;
+  uint8_t computerLevel = kDefaultComputerLevel;
   bool operator==(const Options&) const = default;
 };
 

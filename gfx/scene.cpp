@@ -26,9 +26,15 @@ void LoadIfMissing(TextureHandle& t, const char* path) {
   if (!t) t = LoadTexture(path, true);
 }
 
+constexpr int32_t kPinballSheet = 0;
+
 void DrawRecord(GraphicsManager& gm, const RenderInfo& info, bool rotateWithView) {
   ARGB corners[4];
-  Fill(corners, LerpPaletteColour(info.colourFrom, info.colourTo, info.blend));
+  ARGB colour = LerpPaletteColour(info.colourFrom, info.colourTo, info.blend);
+  // A pinball in a dark player colour (dark grey, blue, brown) would sink
+  // into the dark floor: lifted towards white as far as it takes to show.
+  if (info.texture == kPinballSheet && rotateWithView) colour = ReadableTint(colour, kFloorColour, kVisibleContrast);
+  Fill(corners, colour);
   gm.DrawSprite(GetTexture(info.texture), RenderInfoRect(info), corners, info.angle, info.cellWidth,
                 info.cellHeight, info.frame, info.sheetWidth, info.sheetHeight, rotateWithView);
 }
@@ -176,8 +182,17 @@ void DrawHudSprite(GraphicsManager& gm, const std::vector<ScreenBox>& under, Tex
 // The flipper's rounded pivot end and the blade's half thickness.
 constexpr float kFlipperCap = 8.0f;
 
-// Where the HUD panels stood in the last frame drawn.
+// Where the HUD panels stood in the last frame drawn, and what of the
+// match they were fitted to.
 HudLayout g_hudLayout = FullSizeHud();
+struct HudKey {
+  uint8_t players = 0;
+  float viewAngle = 0.0f;
+  const EntityRegistry* arena = nullptr;
+  size_t flippers = 0, drains = 0;
+  bool operator==(const HudKey&) const = default;
+};
+HudKey g_hudKey;
 
 // The arena's rim as the HUD must keep clear of it, turned with the view:
 // every drain (they are not drawn, but a panel over one hides where a
@@ -350,7 +365,6 @@ void RenderFrame() {
   // Where each lies on the screen is kept for the HUD drawn over them.
   std::vector<ScreenBox> underHud;
   const std::vector<oGraphics*> drawn = gm.drawnArena ? gm.drawnArena->DrawingList() : std::vector<oGraphics*>{};
-  const HudRim rim = gm.matchPlayers != 0 && gm.drawnArena ? RimOf(*gm.drawnArena, gm.viewAngle) : HudRim{};
   for (oGraphics* e : drawn) {
     const RenderInfo info = e->GetRenderInfo();
     if (gm.matchPlayers != 0) underHud.push_back(BoxOf(info, gm.viewAngle));
@@ -358,8 +372,20 @@ void RenderFrame() {
     DrawRecord(gm, info, true);
     DrawOverlay(gm, info);
   }
-  // The panels stand clear of the rim as it is drawn this frame.
-  g_hudLayout = gm.matchPlayers != 0 ? LayOutHud(rim) : FullSizeHud();
+  // The panels stand clear of the rim as it is drawn this frame. The rim
+  // holds still through a match (a flipper's whole swing counts), so the
+  // layout is worked out again only when the match or the view changes.
+  if (gm.matchPlayers == 0 || !gm.drawnArena) {
+    g_hudLayout = FullSizeHud();
+    g_hudKey = {};
+  } else if (seen) {
+    EntityRegistry& arena = *gm.drawnArena;
+    const HudKey key{gm.matchPlayers, gm.viewAngle, &arena, arena.Flippers().size(), arena.Drains().size()};
+    if (!(key == g_hudKey)) {
+      g_hudLayout = LayOutHud(RimOf(arena, gm.viewAngle));
+      g_hudKey = key;
+    }
+  }
   const HudLayout& hud = g_hudLayout;
 
   // 7. HUD panels.

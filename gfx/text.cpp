@@ -83,11 +83,11 @@ float ContrastRatio(ARGB a, ARGB b) {
   return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
 }
 
-ARGB ReadableTint(ARGB colour, ARGB background) {
+ARGB ReadableTint(ARGB colour, ARGB background, float contrast) {
   const ARGB alpha = colour & 0xFF000000u;
   for (int step = 0; step <= 20; ++step) {
     const ARGB c = (LerpColour(colour | 0xFF000000u, 0xFFFFFFFFu, static_cast<float>(step) / 20.0f) & 0x00FFFFFFu) | alpha;
-    if (ContrastRatio(c, background) >= kReadableContrast) return c;
+    if (ContrastRatio(c, background) >= contrast) return c;
   }
   return 0x00FFFFFFu | alpha;
 }

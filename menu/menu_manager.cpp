@@ -33,6 +33,7 @@ enum : int32_t {
   kPreviousGame = 51,
   kNextGame = 52,
   kLeaveGame = 53,
+  kRecordings = 54,
 };
 
 constexpr ARGB kGrey = 0xFF7D7D7D;
@@ -81,6 +82,7 @@ void MenuManager::Init() {
   LoadMenuDescription(widgets);
   settings = GetMatchSettings(0, 6, 180, 0);
   ApplyOptions(CurrentOptions());
+  computerLevel = CurrentOptions().computerLevel;
 }
 
 int32_t MenuManager::Frame() {
@@ -134,6 +136,7 @@ int32_t MenuManager::RunScreen() {
     case kScreenWinner: ScreenWinner(); break;
     case kScreenCredits: ScreenCredits(); break;
     case kScreenOptions: ScreenOptions(); break;
+    case kScreenRecordings: ScreenRecordings(); break;
     default: ScreenJoin(); break;
   }
   if (widgets.screen != kScreenQuit) DrawCursor(lastMouse);
@@ -262,6 +265,10 @@ void MenuManager::ScreenMain(int32_t& result) {
       if (!transitionActive) options.Enter();
       Transition(kScreenMain, kScreenOptions, &first);
       break;
+    case kRecordings:
+      Transition(kScreenMain, kScreenRecordings, &first);
+      if (first) ReadRecordingList();
+      break;
     case kQuitGame:
       quitAsked = true;
       quitYesFocused = false;
@@ -364,8 +371,10 @@ void MenuManager::QueueCreateTexts(const MatchSettings& s, bool withLobbyTexts) 
   else if (otherPlayers == 1) joined = "1 other player has joined.";
   else joined = Number(otherPlayers) + " other players have joined.";
   QueueText(-330, 150, joined.c_str(), 0, kWhite, 16);
-  // Black on the dark spiral: a light shadow makes the small lines read.
-  // Size 12 is the least the menus use for anything a player must read.
+  // Black on the dark spiral reads only on a light plate (the shadow gives
+  // the glyphs an edge). Size 12 is the least the menus use for anything a
+  // player must read.
+  QueuePlate(SpriteRect{-336, 91, -330 + 49 * kSmallestText + 6, 128}, 0xD0D8D8E4);
   QueueTextWithLightShadow(-330, 112, "Wait for players to join, then press START GAME.", kBlackText, kSmallestText);
   QueueTextWithLightShadow(-330, 95, "Adjust settings below.", kBlackText, kSmallestText);
 }
@@ -403,6 +412,9 @@ void MenuManager::RunSettingWidgets() {
   DrawRisingButton(widgets);
   if ((lastActivated == kArrowLeft || lastActivated == kArrowRight) && lastAction == kLevelAction) {
     computerLevel = StepComputerLevel(computerLevel, lastActivated == kArrowRight);
+    // The player's own choice, kept for the next time this player hosts.
+    CurrentOptions().computerLevel = computerLevel;
+    SaveCurrentOptions();
   } else if (lastActivated == kArrowLeft || lastActivated == kArrowRight) {
     AdjustMatchSetting(settings, lastAction,
                        lastActivated == kArrowRight ? AdjustDirection::Up : AdjustDirection::Down,
@@ -723,8 +735,16 @@ void MenuManager::QueueResultMarks() {
   const bool together = fitted(oneLine) >= 16;
   // On a dark plate the names read whatever the ground's colour (the
   // winner's own): each in its player's colour, lightened as far as it takes.
+  // The plate as tall as the lines and as wide as the widest of them.
   const int32_t lowest = 115 - 30 * (together ? 0 : static_cast<int32_t>(names.size())) - (shownLocalPlayer < 8 ? 40 : 0);
-  QueuePlate(SpriteRect{-185, lowest - 13, 505, 148}, kResultPlate);
+  int32_t widest = together ? fitted(oneLine) * static_cast<int32_t>(oneLine) : kLargest * static_cast<int32_t>(label.size());
+  if (!together)
+    for (const std::string& n : names) widest = std::max(widest, 24 + fitted(n.size() + 2) * static_cast<int32_t>(n.size()));
+  if (shownLocalPlayer < 8) {
+    const size_t chars = std::strlen("You played ") + PlayerLabel(shownLocalPlayer).size();
+    widest = std::max(widest, fitted(chars) * static_cast<int32_t>(chars));
+  }
+  QueuePlate(SpriteRect{-185, lowest - 13, std::min(kRight, kLeft + widest + 10), 148}, kResultPlate);
   int32_t y = 115;
   int32_t size = together ? fitted(oneLine) : kLargest;
   QueueText(kLeft + 2, y - 2, label.c_str(), 0, 0x99000000, size);

@@ -35,6 +35,8 @@ constexpr KindEntry kKinds[] = {
     {"buttonJoinGame", {20, 312, 512, 312, 90}},
     {"buttonCredits", {21, 312, 512, 312, 90}},
     {"buttonOptions", {33, 312, 512, 312, 90}},
+    {"buttonRecordings", {54, 312, 512, 312, 90}},
+    {"bannerRecordings", {55, 0, 0, 0, 0}},
     {"buttonReturnToMenu", {39, 177, 384, 177, 96}},
     {"bannerCredits", {31, 1024, 512, 1024, 512}},
     {"buttonStartGame", {40, 207, 512, 207, 128}},
@@ -195,6 +197,7 @@ int32_t ScreenFromName(const std::string& n) {
   if (n == "advcreate") return kScreenAdvanced;
   if (n == "winner") return kScreenWinner;
   if (n == "credit") return kScreenCredits;
+  if (n == "recordings") return kScreenRecordings;
   if (n == "quit") return kScreenQuit;
   if (n == "options") return kScreenOptions;
   return kScreenJoin;

@@ -33,8 +33,8 @@ class Bumper : public oGame, public oPhysics, public oGraphics, public oNetwork,
   SegmentList GetSegmentsAt(float) override { return {}; }
   SegmentList GetSegments() override { return {}; }
   Segment GetSegmentAt(float) override { return {}; }
-  void OnCollision(oPhysics* other) override;
-  void Move(float dt) override;
+  void OnCollision(MatchWorld& world, oPhysics* other) override;
+  void Move(MatchWorld& world, float dt) override;
   void SetVelocity(Vec2 v) override { velocity = v; }
   float GetMass() override { return kMass; }
   int32_t IsStatic() override { return 0; }
@@ -86,7 +86,7 @@ class Bumper : public oGame, public oPhysics, public oGraphics, public oNetwork,
   void TakeOverWithFlash(int32_t player);
   // Modes 1 to 4 react the same way to an owned pinball and to a flipper;
   // only the boid rule's say over the mode-3 award differs.
-  void OwnedHit(int32_t o, bool boidRuleMayWithhold);
+  void OwnedHit(MatchWorld& world, int32_t o, bool boidRuleMayWithhold);
 };
 
 }  // namespace QUILO

@@ -22,6 +22,8 @@ inline uint32_t& BodyPlacements() {
   return placements;
 }
 
+struct MatchWorld;
+
 class oGame {};
 
 class oPhysics {
@@ -34,8 +36,10 @@ class oPhysics {
   virtual SegmentList GetSegmentsAt(float dt) = 0;
   virtual SegmentList GetSegments() = 0;
   virtual Segment GetSegmentAt(float dt) = 0;
-  virtual void OnCollision(oPhysics* other) = 0;
-  virtual void Move(float dt) = 0;
+  // A contact's rules, in the match `world` the two bodies are in.
+  virtual void OnCollision(MatchWorld& world, oPhysics* other) = 0;
+  // Moves the body by dt seconds; what its rules bring into play goes into `world`.
+  virtual void Move(MatchWorld& world, float dt) = 0;
   virtual void SetVelocity(Vec2 v) = 0;
   virtual float GetMass() = 0;
   virtual int32_t IsStatic() = 0;

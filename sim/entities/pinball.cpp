@@ -33,10 +33,10 @@ void Pinball::Revive(int32_t player) {
   velocity = {};
 }
 
-void Pinball::Kill() {
+void Pinball::Kill(MatchWorld& world) {
   ++BodyPlacements();
   alive = 0;
-  if (EntityRegistry::Instance().CountAlivePinballs() == 0) sim_out::EndMatchAll(kEndNoPinball);
+  if (world.registry.CountAlivePinballs() == 0) sim_out::EndMatchAll(kEndNoPinball);
 }
 
 Circle Pinball::GetCircleAt(float dt) {
@@ -46,7 +46,7 @@ Circle Pinball::GetCircleAt(float dt) {
 
 Circle Pinball::GetCircle() { return {radius, position.x, position.y}; }
 
-void Pinball::Move(float dt) {
+void Pinball::Move(MatchWorld&, float dt) {
   position += dt * velocity;
 
   if (spin > kMaxSpin) spin = kMaxSpin;
@@ -79,9 +79,9 @@ void Pinball::TakeOwnerOf(oPhysics* other) {
   claimed = 1.0f;
 }
 
-void Pinball::OnCollision(oPhysics* other) {
+void Pinball::OnCollision(MatchWorld& world, oPhysics* other) {
   if (other == nullptr) return;
-  const MatchSettings& m = CurrentMatch();
+  const MatchSettings& m = world.settings;
   const int32_t type = other->GetType();
 
   if (type == kFlipper && m.ownershipRule != 2) {
@@ -94,7 +94,7 @@ void Pinball::OnCollision(oPhysics* other) {
     if (owner == kNoPlayer && other->GetOwner() != kNoPlayer) TakeOwnerOf(other);
   } else if (type == kDrain) {
     if (m.drainRule == 0) {
-      Kill();
+      Kill(world);
     } else {
       if (m.ownershipRule != 2) {
         owner = kNoPlayer;
@@ -102,11 +102,11 @@ void Pinball::OnCollision(oPhysics* other) {
         blend = 0.0f;
       }
       position = other->GetPosition();
-      spin = kReturnSpinStep * static_cast<float>(GameRandom() % kReturnSpinSteps);
+      spin = kReturnSpinStep * static_cast<float>(world.random.Next() % kReturnSpinSteps);
       velocity = -position;
     }
   } else if (type == kGremlin) {
-    if (m.drainRule == 0) Kill();
+    if (m.drainRule == 0) Kill(world);
   }
 
   // An owned pinball shows its owner's colour at once, without a fade.

@@ -16,7 +16,7 @@ thread_local MatchWorld* g_active = nullptr;
 
 }  // namespace
 
-MatchWorld::MatchWorld() : physics(registry) {}
+MatchWorld::MatchWorld() : registry(*this), physics(*this) {}
 MatchWorld::~MatchWorld() = default;
 
 MatchWorld& ActiveWorld() { return g_active ? *g_active : DefaultWorld(); }

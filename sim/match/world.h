@@ -1,12 +1,14 @@
 #pragma once
 // One match's simulation as a value: its entities, its physics, its arena
 // AI, its settings, its scores and its random generator. Two worlds can
-// live in one process and be stepped in turn, each giving exactly what it
-// gives alone.
+// live in one process and be stepped in turn, or on two threads at once,
+// each giving exactly what it gives alone. The physics step hands its world
+// to every contact's and every body's rules; the registry, the arena
+// director and the match manager work on the world they belong to.
 //
-// The entities' rules still find the world they work on as the active world
-// (EntityRegistry::Instance, CurrentMatch, the score table
-// and the simulation's generator all read it). Each thread starts with a
+// What does not take its world yet finds it as the active world: a
+// gremlin's game mode as it is made, a bumper's picture, the free score and
+// settings calls and the generator calls below. Each thread starts with a
 // default world of its own active; ActiveWorldScope makes another the active
 // one of its thread for a stretch of work and puts the previous one back.
 #include <cstdint>

@@ -57,7 +57,6 @@
 #include "sim/entities/gremlin.h"
 #include "sim/entities/pinball.h"
 #include "sim/entities/walls.h"
-#include "sim/match/current_match.h"
 #include "sim/match/world.h"
 #include "sim/physics/collision.h"
 #include "sim/physics/pair_grid.h"
@@ -365,10 +364,10 @@ Found EarliestContact(const std::vector<oPhysics*>& list, PassShapes& shapes, si
 // Moves the mover to its contact and answers the contact. The two bodies
 // in contact are read again after the contact's rules; every body only when
 // those rules placed one (BodyPlacements).
-void Resolve(const std::vector<oPhysics*>& list, PassShapes& shapes, size_t i, const Found& f,
-             float dt, float timeEpsilon) {
+void Resolve(MatchWorld& world, const std::vector<oPhysics*>& list, PassShapes& shapes, size_t i,
+             const Found& f, float dt, float timeEpsilon) {
   oPhysics* m = list[i];
-  m->Move(f.time);
+  m->Move(world, f.time);
   if (m->GetType() == kGenerator) {
     shapes.RefreshAll(list);
   } else {
@@ -382,9 +381,9 @@ void Resolve(const std::vector<oPhysics*>& list, PassShapes& shapes, size_t i, c
   const uint32_t placements = BodyPlacements();
   const bool otherStatic = other->IsStatic() != 0;
   if (otherStatic) {
-    PhysicsWorld::BounceOffStatic(m, other, f.point);
+    PhysicsWorld::BounceOffStatic(world, m, other, f.point);
   } else {
-    PhysicsWorld::ElasticCollision(m, other, f.point);
+    PhysicsWorld::ElasticCollision(world, m, other, f.point);
   }
   if (BodyPlacements() != placements) {
     shapes.RefreshAll(list);
@@ -418,8 +417,8 @@ float CappedStep(float dt) {
 
 }  // namespace
 
-PhysicsWorld::PhysicsWorld(EntityRegistry& registry)
-    : registry_(registry), buffers_(std::make_unique<StepBuffers>()) {}
+PhysicsWorld::PhysicsWorld(MatchWorld& world)
+    : world_(world), registry_(world.registry), buffers_(std::make_unique<StepBuffers>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 
@@ -462,7 +461,7 @@ void PhysicsWorld::Step(float requested) {
   buffers.colliders.reserve(allColliders);
   registry.MoverList(movers);
 
-  for (Flipper& flipper : registry.Flippers()) flipper.Move(dt);
+  for (Flipper& flipper : registry.Flippers()) flipper.Move(world_, dt);
 
   // Only a swinging blade pushes; a blade at rest is an ordinary static
   // collider of the main pass.
@@ -484,7 +483,7 @@ void PhysicsWorld::Step(float requested) {
       e->SetPosition(c + u * (circle.radius - length));
       const float s = kFlipperPush * std::fabs(flipper.GetSpin()) * Length(p1 - f);
       e->SetVelocity(e->GetVelocity() + u * s);
-      e->OnCollision(&flipper);
+      e->OnCollision(world_, &flipper);
     }
   }
 
@@ -501,7 +500,7 @@ void PhysicsWorld::Step(float requested) {
   std::vector<oPhysics*>& colliders = buffers.colliders;
   registry.ColliderList(colliders);
   for (oPhysics* e : movers) {
-    if (e->GetType() == kPinball) e->AddForce(SideDirection(e->GetPosition()) * gravity);
+    if (e->GetType() == kPinball) e->AddForce(SideDirection(e->GetPosition(), world_.settings.arena) * gravity);
     e->AddForce(-drag * e->GetVelocity());
     e->ApplyForces(dt);
     e->ClearForces();
@@ -518,7 +517,7 @@ void PhysicsWorld::Step(float requested) {
   for (size_t i = 0; i < moverCount; ++i) {
     if (shapes.isStatic[i] != 0) continue;
     const Found f = EarliestContact(colliders, shapes, i, dt, contactTolerance, true);
-    Resolve(colliders, shapes, i, f, dt, timeEpsilon);
+    Resolve(world_, colliders, shapes, i, f, dt, timeEpsilon);
   }
 }
 
@@ -537,7 +536,7 @@ void PhysicsWorld::StepCWalls(float dt) {
   for (size_t i = 0; i < list.size(); ++i) {
     if (shapes.isStatic[i] != 0) break;
     const Found f = EarliestContact(list, shapes, i, dt, contactTolerance, false);
-    Resolve(list, shapes, i, f, dt, timeEpsilon);
+    Resolve(world_, list, shapes, i, f, dt, timeEpsilon);
     list[i]->ClearForces();
   }
 
@@ -549,7 +548,7 @@ void PhysicsWorld::StepCWalls(float dt) {
         if (!p.IsAlive()) continue;
         if (CircleCircleContact(x->GetCircleAt(0.0f), p.GetCircleAt(0.0f), contactTolerance).result ==
             Overlapping)
-          x->OnCollision(&p);
+          x->OnCollision(world_, &p);
       }
     }
     return;
@@ -572,7 +571,7 @@ void PhysicsWorld::StepCWalls(float dt) {
     for (size_t k = 0; k < pinballs.size(); ++k) {
       if (!alive[k] || FarApart(xc, circle[k])) continue;
       if (CircleCircleContact(xc, circle[k], contactTolerance).result != Overlapping) continue;
-      x->OnCollision(&pinballs[k]);
+      x->OnCollision(world_, &pinballs[k]);
       readPinballs();
       xc = x->GetCircleAt(0.0f);
     }
@@ -600,7 +599,6 @@ float PhysicsWorld::RestitutionFor(Material a, Material b) {
   return 0.6f;
 }
 
-Vec2 PhysicsWorld::SideDirection(Vec2 point) { return SideDirection(point, CurrentMatch().arena); }
 
 Vec2 PhysicsWorld::SideDirection(Vec2 point, int32_t sides) {
   const float x = point.x;
@@ -646,7 +644,7 @@ Vec2 PhysicsWorld::SideDirection(Vec2 point, int32_t sides) {
   }
 }
 
-void PhysicsWorld::BounceOffStatic(oPhysics* m, oPhysics* s, Vec2 q) {
+void PhysicsWorld::BounceOffStatic(MatchWorld& world, oPhysics* m, oPhysics* s, Vec2 q) {
   const Segment seg = s->GetSegmentAt(0.0f);
   const Vec2 c = m->GetCircle().Centre();
   const Vec2 v = m->GetVelocity();
@@ -662,11 +660,11 @@ void PhysicsWorld::BounceOffStatic(oPhysics* m, oPhysics* s, Vec2 q) {
   const Vec2 r = m->GetPosition() - q;
   m->SetSpin(m->GetSpin() + kContactSpin * (r.x * sp * along.y - r.y * sp * along.x));
 
-  m->OnCollision(s);
-  s->OnCollision(m);
+  m->OnCollision(world, s);
+  s->OnCollision(world, m);
 }
 
-void PhysicsWorld::ElasticCollision(oPhysics* a, oPhysics* b, Vec2 q) {
+void PhysicsWorld::ElasticCollision(MatchWorld& world, oPhysics* a, oPhysics* b, Vec2 q) {
   const float ma = a->GetMass();
   const float mb = b->GetMass();
   const Vec2 ra = a->GetPosition() - q;
@@ -689,8 +687,8 @@ void PhysicsWorld::ElasticCollision(oPhysics* a, oPhysics* b, Vec2 q) {
   a->SetVelocity(va + n * (ua2 - ua));
   b->SetVelocity(vb + n * (ub2 - ub));
 
-  a->OnCollision(b);
-  b->OnCollision(a);
+  a->OnCollision(world, b);
+  b->OnCollision(world, a);
 }
 
 }  // namespace QUILO

@@ -221,16 +221,16 @@ class ArenaBotTest : public BotControllerTest {
  protected:
   void SetUp() override {
     BotControllerTest::SetUp();
-    EntityRegistry::Instance().Clear();
+    ActiveWorld().registry.Clear();
   }
   void TearDown() override {
-    EntityRegistry::Instance().Clear();
+    ActiveWorld().registry.Clear();
     BotControllerTest::TearDown();
   }
 };
 
 TEST_F(ArenaBotTest, RuleSetWatchesTheRegistrysPinballs) {
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   ASSERT_TRUE(reg.AddPinball(Pinball(0.0f, -240.0f, true)));
   BotController bot;
   bot.Setup(kHome.x, kHome.y, 0, 0);
@@ -239,7 +239,7 @@ TEST_F(ArenaBotTest, RuleSetWatchesTheRegistrysPinballs) {
 }
 
 TEST_F(ArenaBotTest, NetworkSeesItsOwnFlippersLift) {
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   for (int p = 0; p < 2; ++p)
     for (int side = 0; side < 2; ++side)
       reg.AddFlipper(Flipper(p, 100.0f * side, 0.0f, 0.0f, 0.6f, 12.0f, side));

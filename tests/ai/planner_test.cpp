@@ -29,7 +29,7 @@ TEST(PlannerTest, AheadFollowsThePhysicsStepOfAFreeBall) {
   MatchSettings s{};
   s.arena = 4;
   SetCurrentMatch(s);
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   reg.Clear();
   const Vec2 start(-40.0f, -60.0f), velocity(90.0f, 35.0f);
   ASSERT_TRUE(reg.AddPinball(Pinball(start.x, start.y, true)));
@@ -52,7 +52,7 @@ TEST(PlannerTest, AheadBouncesOffAWallAsThePhysicsStepDoes) {
   MatchSettings s{};
   s.arena = 4;
   SetCurrentMatch(s);
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   reg.Clear();
   const Segment wall{100.0f, -200.0f, 100.0f, 100.0f};
   reg.AddWall(Wall(wall.x1, wall.y1, wall.x2, wall.y2));
@@ -121,7 +121,7 @@ TEST(PlannerTest, ASharedForecastAnswersAsAPlannerAlone) {
   MatchSettings s{};
   s.arena = 4;
   SetCurrentMatch(s);
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   reg.Clear();
   reg.AddWall(Wall(-200.0f, -300.0f, -60.0f, -345.0f));
   reg.AddWall(Wall(200.0f, -300.0f, 60.0f, -345.0f));

@@ -12,7 +12,7 @@ for args in "--nope" "--host-address" "--host-address ,"; do
   rc=$?
   [ $rc = 2 ] || { echo "quilo $args: status $rc"; fail=1; }
   case "$err" in
-    "quilo: "*$'\n'"usage: quilo [--host-address A[,B...]]") ;;
+    "quilo: "*$'\n'"usage: quilo [--host-address A[,B...]] [--no-recordings]") ;;
     *) echo "quilo $args said: $err"; fail=1 ;;
   esac
 done

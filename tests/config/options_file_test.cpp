@@ -46,6 +46,7 @@ TEST(OptionsFile, RoundTripsEveryChoice) {
   o.windowHeight = 960;
   o.fullScreen = 1;
   o.name = "Ana de la Cruz";
+  o.computerLevel = kExpert;
   CurrentOptions() = o;
   ASSERT_TRUE(SaveCurrentOptions());
   ForgetCurrentOptions();
@@ -82,6 +83,8 @@ TEST(OptionsFile, DamagedLinesKeepTheirDefaults) {
       {"volume 20\nwindow 10 10\nleft-pad 6 9\n", 2, 20, ""},  // too small; Start is not a flipper
       {"volume 20 30\n", 1, 100, ""},
       {"name A\x01" "B\n", 1, 100, ""},                         // unprintable
+      {"computers genius\nvolume 20\n", 1, 20, ""},             // no such level
+      {"computers hard easy\n", 1, 100, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -91,7 +94,9 @@ TEST(OptionsFile, DamagedLinesKeepTheirDefaults) {
     EXPECT_EQ(o.volume, c.volume);
     EXPECT_EQ(o.name, c.name);
     EXPECT_EQ(o.flippers[0], DefaultFlipperBinding(0));
+    EXPECT_EQ(o.computerLevel, kDefaultComputerLevel);
   }
+  EXPECT_EQ(ParseOptions("computers hard\n").computerLevel, kHard);
 }
 
 TEST(OptionsFile, DamagedFileSaysOnceWhereAndReadsTheRest) {

@@ -40,7 +40,7 @@ class SnapshotFuzzArena {
     m.bombs = 6;
     m.timeLimit = 300;
     SetCurrentMatch(m);
-    EntityRegistry::Instance().Clear();
+    ActiveWorld().registry.Clear();
     BuildArena(ActiveWorld(), m, ArenaTuning{});
     ActiveWorld().physics.Initialise();
     list_ = RegistryReplicatedEntities(ActiveWorld().registry);

@@ -8,8 +8,10 @@
 
 #include "gfx/hud_layout.h"
 #include "gfx/scene.h"
+#include "gfx/textures.h"
 #include "gfx/text.h"
 #include "sim/entities/flipper.h"
+#include "sim/entities/pinball.h"
 #include "sim/entities/walls.h"
 #include "sim/match/arena.h"
 #include "sim/match/world.h"
@@ -109,6 +111,32 @@ TEST(TextColour, EveryPlayerColourReadsOnItsGround) {
   }
   // A colour that already reads is left as it is.
   EXPECT_EQ(ReadableTint(0xFFFFFF00, kScoreRowColour), 0xFFFFFF00u);
+}
+
+// Every player's pinballs, as drawn, stand out from the floor; a ball that
+// already does keeps its colour.
+TEST(TextColour, EveryPlayersPinballsShowOnTheFloor) {
+  GraphicsManager& gm = testing::FreshGraphics();
+  MatchWorld world;
+  ActiveWorldScope active(world);
+  EntityRegistry& reg = world.registry;
+  ShowArena(&reg);
+  for (int p = 0; p < 8; ++p) {
+    Pinball ball(-280.0f + 80.0f * static_cast<float>(p), 0.0f, true);
+    ball.SetOwner(p);
+    ASSERT_TRUE(reg.AddPinball(ball));
+  }
+  testing::SpriteRecorder rec(gm);
+  RenderFrame();
+  int balls = 0;
+  for (const SpriteCall& c : rec.calls) {
+    if (c.texture != GetTexture(0) || c.cell != 0) continue;
+    EXPECT_GE(ContrastRatio(c.corners[0], kFloorColour), kVisibleContrast) << std::hex << c.corners[0];
+    ++balls;
+  }
+  EXPECT_EQ(balls, 8);
+  ShowArena(nullptr);
+  reg.Clear();
 }
 
 }  // namespace

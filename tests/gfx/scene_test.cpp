@@ -10,6 +10,7 @@
 #include "gfx/textures.h"
 #include "sim/entities/entities.h"
 #include "sim/match/current_match.h"
+#include "sim/match/world.h"
 #include "sim/registry/registry.h"
 #include "tests/gfx/gfx_fixture.h"
 
@@ -163,7 +164,7 @@ TEST(Scene, QueuedSpritesAreTintedAndLastOneFrame) {
 TEST(Scene, EntitiesTurnWithTheViewUnderTheirOverlays) {
   GraphicsManager& gm = FreshGraphics();
   SetCurrentMatch(MatchSettings{});
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   reg.Clear();
   ShowArena(&reg);
   ASSERT_TRUE(reg.AddPinball(Pinball(100.0f, 0.0f, true)));

@@ -83,7 +83,7 @@ void EndAll(uint8_t code) { Call(6, code); }
 // Everything that can be in play is: every pinball, every boid launched at
 // a side, every gremlin awake.
 void FillArena() {
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   for (Pinball& p : reg.Pinballs())
     if (!p.IsAlive()) p.Revive(kNoPlayer);
   int32_t player = 0;
@@ -121,7 +121,7 @@ uint64_t PlayAndHash(const Golden& c) {
   out.endMatchAll = EndAll;
 
   EXPECT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   PhysicsWorld& world = ActiveWorld().physics;
   world.Initialise();
   if (c.filled) FillArena();

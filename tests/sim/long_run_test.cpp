@@ -62,7 +62,7 @@ void Check(std::vector<T>& list, const char* cls, InPlay inPlay, int frame, bool
 
 Outcome Play(const MatchSettings& m, double seconds, uint32_t testSeed, bool withDirector) {
   EXPECT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   PhysicsWorld& world = ActiveWorld().physics;
   world.Initialise();
   ArenaDirector director(reg);

@@ -43,7 +43,7 @@ TEST_F(NoAllocationTest, ARunningFrameAllocatesNothing) {
     testing::WithTheMostOfEverything(m);
     SetCurrentMatch(m);
     ASSERT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
-    EntityRegistry& reg = EntityRegistry::Instance();
+    EntityRegistry& reg = ActiveWorld().registry;
     PhysicsWorld& world = ActiveWorld().physics;
     world.Initialise();
     for (Pinball& p : reg.Pinballs())

@@ -89,10 +89,11 @@ TEST_F(PhysicsTest, SideDirectionPointsAtTheNearestSide) {
   for (const Case& c : cases) {
     ExpectDirection(PhysicsWorld::SideDirection(c.at, c.sides), c.want, "boundary", c.at);
   }
-  // Without an arena size the current match's counts.
+  // The step pulls by its world's arena size.
   MatchSettings m = PlainMatch(4);
   SetCurrentMatch(m);
-  ExpectDirection(PhysicsWorld::SideDirection({1, 1}), {1, 0}, "current match", {1, 1});
+  ExpectDirection(PhysicsWorld::SideDirection({1, 1}, ActiveWorld().settings.arena), {1, 0}, "current match",
+                  {1, 1});
 }
 
 TEST_F(PhysicsTest, RestitutionTable) {
@@ -152,7 +153,7 @@ TEST_F(PhysicsTest, EqualMassesExchangeTheirNormalVelocities) {
   a.spin = b.spin = 0.0f;
   a.velocity = {100, 20};
   b.velocity = {-50, 20};
-  PhysicsWorld::ElasticCollision(&a, &b, {12, 0});
+  PhysicsWorld::ElasticCollision(ActiveWorld(), &a, &b, {12, 0});
   EXPECT_FLOAT_EQ(a.velocity.x, -50.0f);
   EXPECT_FLOAT_EQ(a.velocity.y, 20.0f);
   EXPECT_FLOAT_EQ(b.velocity.x, 100.0f);

@@ -180,7 +180,7 @@ TEST_F(RegistryTest, SpawnPinballsBringsIdleOnesOntoTheRing) {
   EXPECT_EQ(revived.GetVelocity(), Vec2(0.0f, 0.0f));
 
   // Count below 1 brings none.
-  registry().Pinballs()[1].Kill();
+  registry().Pinballs()[1].Kill(ActiveWorld());
   registry().SpawnPinballs({0.0f, 0.0f}, 44.0f, 0, 2);
   EXPECT_EQ(registry().CountAlivePinballs(), 1);
 }

@@ -28,7 +28,7 @@ class ThingsTest : public ::testing::Test {
     SetCurrentMatch(MatchSettings{});
   }
 
-  static EntityRegistry& Reg() { return EntityRegistry::Instance(); }
+  static EntityRegistry& Reg() { return ActiveWorld().registry; }
   void Rules(void (*edit)(MatchSettings&)) {
     edit(settings);
     SetCurrentMatch(settings);

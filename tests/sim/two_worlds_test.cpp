@@ -113,7 +113,7 @@ TEST_F(TwoWorldsTest, TwoArenasSteppedInTurnPlayAsEachAlone) {
 
   // The world active all along kept its own entities, settings and draws.
   EXPECT_EQ(GameRandomState(), before);
-  EXPECT_TRUE(EntityRegistry::Instance().Pinballs().empty());
+  EXPECT_TRUE(ActiveWorld().registry.Pinballs().empty());
   EXPECT_EQ(CurrentMatch().arena, 4);
   EXPECT_EQ(GetScore(0), 0);
 }
@@ -139,7 +139,7 @@ TEST_F(TwoWorldsTest, TwoArenasOnTwoThreadsPlayAsEachAlone) {
   two.join();
   EXPECT_EQ(squareThere.trace, squareAlone.trace);
   EXPECT_EQ(octagonThere.trace, octagonAlone.trace);
-  EXPECT_TRUE(EntityRegistry::Instance().Pinballs().empty());
+  EXPECT_TRUE(ActiveWorld().registry.Pinballs().empty());
 }
 
 }  // namespace

@@ -208,6 +208,7 @@ int Lan(const headless::Args& args) {
   // each for its game, a host announces to each); read at the network's start.
   GetGameConfig().commandLineHostAddresses = SplitAddressList(args.Get("--host-address"));
   mm.StartUp();
+  mm.recordFile = args.Get("--record", "");
   Network().SetLocalName(args.Get("--name"));
   if (!Network().IsInitialised()) {
     std::fprintf(stderr, "lan: no network\n");
@@ -379,11 +380,12 @@ QUILO_HEADLESS_COMMAND("lan",
                        "host --machines K [--arena 4|6|8] [--match-type T] [--time S] [--seed X] [rule and count options] "
                        "| join, "
                        "[--control bot|script|idle] [--leave-after S] [--leave-on-signal] [--lobby-timeout ms] [--snapshot-hashes] "
-                       "[--host-address A[,B...]] [--name N] [--say S:TEXT[|S:TEXT...]] [--start-after S]: one machine of a "
+                       "[--host-address A[,B...]] [--name N] [--say S:TEXT[|S:TEXT...]] [--start-after S] [--record FILE]: one "
+                       "machine of a "
                        "LAN match over UDP, to its end; only inside a network namespace",
                        Lan,
                        headless::Options{headless::Word({"host", "join"}), headless::Int("--machines", 1, 7),
-                                         headless::Text("--control", {"bot", "script", "idle"}),
+                                         headless::Text("--control", {"bot", "script", "idle"}), headless::Text("--record"),
                                          headless::Seconds("--leave-after"), headless::Flag("--leave-on-signal"),
                                          headless::Int("--lobby-timeout", 0, INT32_MAX),
                                          headless::Flag("--snapshot-hashes"),

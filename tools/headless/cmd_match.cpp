@@ -155,6 +155,7 @@ int Match(const headless::Args& args) {
   mm.graphicsDevice = platform::RenderDeviceKind::None;
   WireSubsystems(menu, mm);
   mm.StartUp();
+  mm.recordFile = args.Get("--record", "");
   if (args.Has("--controllers") && !ParseKinds(args.Get("--controllers"), g_seatKinds, g_seatLevels)) {
     std::fprintf(stderr,
                  "match: --controllers wants kinds 0-255 separated by commas, kind 4 with a level if wanted "
@@ -252,6 +253,7 @@ int Match(const headless::Args& args) {
   // Where the simulation's generator ended: any draw more or fewer, or in
   // another order, shows here even when the scores come out alike.
   std::printf("], \"random\": %u", GameRandomState());
+  if (!mm.recordFile.empty()) std::printf(", \"stateHash\": \"%016llx\"", static_cast<unsigned long long>(mm.LastStateHash()));
   if (!capture.empty()) PrintCapture(capture);
   std::printf("}\n");
   NetworkShutdown();
@@ -262,12 +264,13 @@ int Match(const headless::Args& args) {
 
 QUILO_HEADLESS_COMMAND("match",
                        "--match-type T --players N --time S --seed X [--idle-local] [--controllers K[:LEVEL],...] "
-                       "[--level LEVEL] [--presses] "
+                       "[--level LEVEL] [--presses] [--record FILE] "
                        "[rule and count options]: a computer-only match to its end",
                        Match,
                        headless::Options{headless::MatchType("--match-type"), headless::Players("--players"),
                                          headless::Seconds("--time"), headless::Seed("--seed"),
                                          headless::Flag("--idle-local"), headless::Int("--max-frames", 0, INT32_MAX),
                                          headless::Text("--capture"), headless::Text("--controllers"), headless::Flag("--presses"),
-                                         headless::Text("--level", {"easy", "normal", "hard", "expert"})} +
+                                         headless::Text("--level", {"easy", "normal", "hard", "expert"}),
+                                         headless::Text("--record")} +
                            headless::MatchRuleOptions());

@@ -143,6 +143,8 @@ int Run(const headless::Args& args) {
   if (std::getenv("XDG_CONFIG_HOME")) UseOptionsFile(OptionsFilePath());
   MenuManager menu{};
   MatchManager match{};
+  // Recordings only where the run is told: never the user's own folder.
+  menu.recordingsFolder = match.recordingsFolder = args.Get("--recordings", "");
   g_run.menu = &menu;
   g_run.match = &match;
   match.graphicsDevice =
@@ -174,9 +176,9 @@ int Run(const headless::Args& args) {
 
 QUILO_HEADLESS_COMMAND("run",
                        "--frames N [--input script] [--png-dir D [--png-every K] [--png-at a,b,..] "
-                       "[--png-on-screen]] [--network]: the whole game for N frames",
+                       "[--png-on-screen]] [--network] [--recordings D]: the whole game for N frames",
                        Run,
                        headless::Options{headless::Int("--frames", 1, INT32_MAX), headless::Flag("--network"),
                                          headless::Text("--input"), headless::Text("--png-dir"),
-                                         headless::Int("--png-every", 0, INT32_MAX), headless::Flag("--png-on-screen"),
+                                         headless::Int("--png-every", 0, INT32_MAX), headless::Flag("--png-on-screen"), headless::Text("--recordings"),
                                          headless::IntList("--png-at", 0, INT32_MAX)});

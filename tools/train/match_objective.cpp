@@ -32,7 +32,7 @@ bool g_ended = false;
 double g_penalties[kMaxPlayers] = {};
 
 void FlipperToArena(uint8_t bits, uint8_t player) {
-  EntityRegistry::Instance().FlipperCommand(player, (bits & 0x20) ? 1 : 0, (bits & 0x10) != 0);
+  ActiveWorld().registry.FlipperCommand(player, (bits & 0x20) ? 1 : 0, (bits & 0x10) != 0);
 }
 
 // The host's award rule: with a scoring rule set, only penalties and forced
@@ -65,7 +65,7 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
   MatchSettings settings = GetMatchSettings(static_cast<uint8_t>(o.matchType), static_cast<uint8_t>(n),
                                             static_cast<uint32_t>(o.matchSeconds), matchSeed);
   if (o.flatDrains) settings.drainPenaltyRule = 2;
-  EntityRegistry::Instance().Clear();
+  ActiveWorld().registry.Clear();
   ResetMatchScores();
   SetCurrentMatch(settings);
 
@@ -101,7 +101,7 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
     result.score[static_cast<size_t>(p)] = GetScore(static_cast<uint8_t>(p));
     result.penalties[static_cast<size_t>(p)] = g_penalties[p];
   }
-  EntityRegistry::Instance().Clear();
+  ActiveWorld().registry.Clear();
   return result;
 }
 
