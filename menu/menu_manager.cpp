@@ -389,7 +389,7 @@ void MenuManager::QueueSlotList(int32_t players) {
     if (name.empty()) name = n.SlotIsComputer(k) ? ComputerSeatName() : PlayerColourName(k);
     const std::string text = std::to_string(k + 1).append(" ").append(name);
     // Ringed in light: some player colours are as dark as the spiral.
-    QueueTextWithLightHalo(-480 + 240 * (k % 4), -110 - 25 * (k / 4), text.c_str(), PlayerColour(k), 12);
+    QueueTextWithLightHalo(-480 + 240 * (k % 4), -110 - 25 * (k / 4), text.c_str(), PlayerColour(k), 11);
   }
 }
 
