@@ -179,6 +179,8 @@ void DrawHudSprite(GraphicsManager& gm, const std::vector<ScreenBox>& under, Tex
       kSeeThroughStep);
 }
 
+constexpr ARGB kScoreListPlate = 0xE0141420;
+
 // The flipper's rounded pivot end and the blade's half thickness.
 constexpr float kFlipperCap = 8.0f;
 
@@ -433,7 +435,22 @@ void RenderFrame() {
       gm.scores[k].points = player >= 0 && player < kMaxPlayers ? gm.scoreTable[player] : 0;
     }
   SortScoreboard(gm.scores, rows);
-  if (gm.scoreboardVisible) {
+  if (gm.scoreboardVisible && hud.scoresFolded) {
+    // The list: a dark plate, the title, the totals right-aligned, one row
+    // each, in the players' colours lightened to read on the plate.
+    const HudPanel& list = hud.scoreList;
+    const SpriteRect r = list.Rect();
+    const ARGB plate[4] = {kScoreListPlate, kScoreListPlate, kScoreListPlate, kScoreListPlate};
+    if (seen) gm.DrawSprite(nullptr, r, plate, 0.0f, 0, 0, 0, 0, 0, false);
+    const int32_t size = list.Size(kScoreListText, 10), pitch = list.Size(kScoreListPitch, 12);
+    gm.DrawText(r.x1 + 6, r.y2 - list.Size(kScoreListTitle, 14) + 4, "Scores", 0, 0xFFFFD070, list.Size(12, 10));
+    for (int32_t k = 0; seen && k < rows; ++k) {
+      const std::string text = FormatPoints(gm.scores[k].points, false);
+      const int32_t y = r.y2 - list.Size(kScoreListTitle, 14) - pitch * (k + 1);
+      gm.DrawText(r.x2 - 6 - size * static_cast<int32_t>(text.size()), y, text.c_str(), 0,
+                  ReadableTint(PlayerColour(gm.scores[k].player), kScoreListPlate), size);
+    }
+  } else if (gm.scoreboardVisible) {
     const HudPanel& panel = hud.scores;
     DrawHudSprite(gm, underHud, GetTexture(32), panel.Rect(), kWhite[0], 0, 0, 0, 0, 0);
     // Totals no smaller than 10: a row of a shrunk panel still holds one.

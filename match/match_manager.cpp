@@ -321,6 +321,13 @@ void MatchManager::AfterFrame() {
 MatchEnd MatchManager::Finish() {
   const uint64_t hash = StateHash();
   lastHash_ = hash;
+  if (writer_.IsOpen() && writer_.Steps() == 0) {
+    // A match that never began leaves nothing worth watching.
+    writer_.Abandon();
+    std::error_code ec;
+    std::filesystem::remove(lastRecording_, ec);
+    lastRecording_.clear();
+  }
   if (writer_.IsOpen()) {
     RecordingEnd e;
     e.code = endCode;

@@ -74,14 +74,19 @@ TEST(HudLayout, NoPanelCoversAFlipperOrADrainInAnyArenaFromAnySeat) {
       RenderFrame();
       const HudLayout& hud = LastHudLayout();
       const std::string where = std::to_string(players) + " players, seat " + std::to_string(seat);
-      for (const HudPanel* panel : {&hud.scores, &hud.clock, &hud.place}) {
+      // The panels drawn: the scores as a panel, or folded into a list.
+      const HudPanel* scores = hud.scoresFolded ? &hud.scoreList : &hud.scores;
+      if (players == 4) {
+        EXPECT_FALSE(hud.scoresFolded);
+      }
+      for (const HudPanel* panel : {scores, &hud.clock, &hud.place}) {
         const SpriteRect r = panel->Rect();
         EXPECT_GE(panel->scale, kLeastHudScale) << where;
         EXPECT_GT(Nearest(reg, gm.viewAngle, r), kBladeHalfWidth) << where;
       }
       // A panel is shrunk no more than it takes: a step larger, it would
       // reach the rim.
-      for (const HudPanel* panel : {&hud.scores, &hud.clock, &hud.place}) {
+      for (const HudPanel* panel : {scores, &hud.clock, &hud.place}) {
         if (panel->scale >= 1.0f) continue;
         HudPanel larger = *panel;
         larger.scale += 0.02f;
