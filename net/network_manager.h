@@ -105,6 +105,9 @@ class NetworkManager {
   void SetLocalName(const std::string& name);
   const std::string& LocalName() const { return localName_; }
   std::string SlotName(int slot) const;
+  // Whether the computer plays (or, in a lobby, will play) the slot, as far
+  // as this machine knows.
+  bool SlotIsComputer(int slot) const;
   // Chat: sends a line to every machine of the lobby or the match. False,
   // with the reason in `refusal`, when it cannot go (nothing to send, no
   // lobby, more than kChatPerSecond this second).
@@ -243,6 +246,8 @@ class NetworkManager {
 
   std::string localName_;
   std::string slotNames_[kSlots];
+  bool rosterComputer_[kSlots] = {};  // a joined machine's: the host said nobody holds it
+  static constexpr uint8_t kRosterComputer = 255;
   std::string rosterSent_;        // the last Roster's payload, with who held each slot
   uint32_t nameSentTo_ = 0;       // the host told our name, and which name
   std::string nameSent_;

@@ -230,3 +230,27 @@ TEST(Scoreboard, HighestOnTopRightAligned) {
 
 }  // namespace
 }  // namespace QUILO
+
+namespace QUILO {
+namespace {
+
+TEST(ShortenedName, CutsToFitWithAMarkAndDropsARemarkWhole) {
+  struct Case {
+    const char* name;
+    size_t chars;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Ana", 8, "Ana"},
+      {"Maximilian Royce", 16, "Maximilian Royce"},
+      {"Maximilian Royce", 9, "Maximili."},
+      {"Maximilian Royce", 12, "Maximilian."},  // no blank before the mark
+      {"Computer (Normal)", 17, "Computer (Normal)"},
+      {"Computer (Normal)", 12, "Computer"},
+      {"Computer (Normal)", 6, "Compu."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShortenedName(c.name, c.chars), c.shown) << c.name << " in " << c.chars;
+}
+
+}  // namespace
+}  // namespace QUILO
