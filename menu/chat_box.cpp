@@ -41,7 +41,9 @@ std::string ShownName(int32_t slot) {
   if (!name.empty()) return name;
   const bool inMatch = n.State() == HostPlaying || n.State() == ClientPlaying || n.State() == HostStarting ||
                        n.State() == ClientStarting;
-  if (inMatch && slot >= 0 && slot < n.PlayerCount() && n.SlotAddress(slot) == 0) return "Computer";
+  // The computer's seats go by the level its players play at.
+  if (inMatch && slot >= 0 && slot < n.PlayerCount() && n.SlotAddress(slot) == 0)
+    return std::string(ComputerLevelName(n.ComputerLevel())) + " computer";
   return PlayerColourName(slot);
 }
 
