@@ -173,6 +173,7 @@ void BotController::Setup(float homeX, float homeY, uint8_t playerIndex, int32_t
     } else {
       f = ReadNumberFile(kPlannerFile, kPlannerNumbers);
       ReportNumberFile(kPlannerFile, f.problem, "computer players of kind 4 play as kind 1");
+      if (f.usable && f.problem.empty()) HoldNumbers(kPlannerFile, f, PlannerRanges());
     }
     // Our own file: anything wrong with it and the tuning is not trusted.
     if (f.usable && f.problem.empty()) {

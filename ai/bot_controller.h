@@ -31,7 +31,7 @@ constexpr uint8_t kPressRight = 0x30;
 // Bots' flipper codes go out through sim_out::SendFlipperInput
 // (sim/outward.h): the network layer's SendFlipperInput in the game.
 
-inline constexpr const char* kWeightFile = "bin/simpleBP7.nnw";
+inline constexpr const char* kWeightFile = "Bin/simpleBP7.nnw";
 
 // What the controller reads of one pinball.
 struct BallView {

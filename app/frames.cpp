@@ -11,10 +11,43 @@
 
 namespace QUILO {
 
+namespace {
+
+// The score panel's names: the players' own, "Computer (level)" for a seat the
+// computer plays, none where the colour is all that is known.
+void PassScoreboardNames() {
+  std::string names[8];
+  NetworkManager& n = Network();
+  const bool inMatch = n.State() == HostPlaying || n.State() == ClientPlaying || n.State() == HostStarting ||
+                       n.State() == ClientStarting;
+  for (int k = 0; k < 8; ++k) {
+    names[k] = n.SlotName(k);
+    if (names[k].empty() && inMatch && k < n.PlayerCount() && n.SlotAddress(k) == 0) names[k] = ComputerSeatName();
+  }
+  SetScoreboardNames(names);
+}
+
+// The recording chosen on the RECORDINGS screen, set up as a match; false
+// when it cannot be read after all (it stays on the list's screen).
+bool StartChosenReplay(MenuManager& menu, MatchManager& match) {
+  const std::string path = menu.replayRequested;
+  menu.replayRequested.clear();
+  Recording recording;
+  const RecordingStatus s = ReadRecordingFile(path, recording, nullptr);
+  const bool playable =
+      s == RecordingStatus::Ok || (s == RecordingStatus::Truncated && recording.header.settings.arena != 0);
+  if (!playable) return false;
+  match.StartReplay(std::move(recording), true);
+  return true;
+}
+
+}  // namespace
+
 int32_t MenuPass(MenuManager& menu, MatchManager& match) {
   NetworkReceive();
-  const int32_t mode = menu.Frame();
+  int32_t mode = menu.Frame();
   if (mode == kModeMatch) match.SetUpMatch();
+  else if (!menu.replayRequested.empty() && StartChosenReplay(menu, match)) mode = kModeMatch;
   NetworkUpdate();
   RenderFrame();
   return mode;
@@ -31,12 +64,17 @@ int32_t MatchPass(MenuManager& menu, MatchManager& match) {
     return kModeMenu;
   }
   NetworkUpdate();
+  PassScoreboardNames();
   RenderFrame();
   if (phase == MatchPhase::Running) match.AfterFrame();
   return kModeMatch;
 }
 
 void ShowMatchEnd(MenuManager& menu, const MatchEnd& end) {
+  if (end.replay) {
+    menu.ShowRecordings();
+    return;
+  }
   menu.shownLocalPlayer = end.localPlayer;
   if (IsWinnerCode(end.code)) {
     menu.ShowWinner(end.code, end.placing);

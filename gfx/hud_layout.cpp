@@ -32,6 +32,10 @@ HudLayout FullSizeHud() {
   l.place.full = SpriteRect{280, -380, 500, -130};
   l.place.anchorX = 500.0f;
   l.place.anchorY = -380.0f;
+  // Eight rows under a title, seven characters wide, a margin all round.
+  l.scoreList.full = SpriteRect{-508, 380 - kScoreListTitle - 8 * kScoreListPitch - 6, -508 + 7 * kScoreListText + 12, 380};
+  l.scoreList.anchorX = -508.0f;
+  l.scoreList.anchorY = 380.0f;
   return l;
 }
 
@@ -94,6 +98,10 @@ HudLayout LayOutHud(const HudRim& rim) {
   Fit(l.scores, rim);
   Fit(l.clock, rim);
   Fit(l.place, rim);
+  if (l.scores.scale < kFoldScoresBelow) {
+    l.scoresFolded = true;
+    Fit(l.scoreList, rim);
+  }
   return l;
 }
 

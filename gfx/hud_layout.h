@@ -35,7 +35,18 @@ struct HudLayout {
   HudPanel scores;
   HudPanel clock;
   HudPanel place;
+  // Where the scores panel would shrink below what reads (kFoldScoresBelow),
+  // the totals stand instead as a plain list in the corner: one row of up
+  // to seven characters for each player, at a size that reads.
+  HudPanel scoreList;
+  bool scoresFolded = false;
 };
+
+constexpr float kFoldScoresBelow = 0.75f;
+// The folded list: its rows' pitch and text size, and its title's.
+constexpr int32_t kScoreListPitch = 18;
+constexpr int32_t kScoreListText = 14;
+constexpr int32_t kScoreListTitle = 22;
 
 // The panels at full size, for a screen without an arena.
 HudLayout FullSizeHud();

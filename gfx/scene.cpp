@@ -26,9 +26,15 @@ void LoadIfMissing(TextureHandle& t, const char* path) {
   if (!t) t = LoadTexture(path, true);
 }
 
+constexpr int32_t kPinballSheet = 0;
+
 void DrawRecord(GraphicsManager& gm, const RenderInfo& info, bool rotateWithView) {
   ARGB corners[4];
-  Fill(corners, LerpPaletteColour(info.colourFrom, info.colourTo, info.blend));
+  ARGB colour = LerpPaletteColour(info.colourFrom, info.colourTo, info.blend);
+  // A pinball in a dark player colour (dark grey, blue, brown) would sink
+  // into the dark floor: lifted towards white as far as it takes to show.
+  if (info.texture == kPinballSheet && rotateWithView) colour = ReadableTint(colour, kFloorColour, kVisibleContrast);
+  Fill(corners, colour);
   gm.DrawSprite(GetTexture(info.texture), RenderInfoRect(info), corners, info.angle, info.cellWidth,
                 info.cellHeight, info.frame, info.sheetWidth, info.sheetHeight, rotateWithView);
 }
@@ -173,11 +179,22 @@ void DrawHudSprite(GraphicsManager& gm, const std::vector<ScreenBox>& under, Tex
       kSeeThroughStep);
 }
 
+constexpr ARGB kScoreListPlate = 0xE0141420;
+
 // The flipper's rounded pivot end and the blade's half thickness.
 constexpr float kFlipperCap = 8.0f;
 
-// Where the HUD panels stood in the last frame drawn.
+// Where the HUD panels stood in the last frame drawn, and what of the
+// match they were fitted to.
 HudLayout g_hudLayout = FullSizeHud();
+struct HudKey {
+  uint8_t players = 0;
+  float viewAngle = 0.0f;
+  const EntityRegistry* arena = nullptr;
+  size_t flippers = 0, drains = 0;
+  bool operator==(const HudKey&) const = default;
+};
+HudKey g_hudKey;
 
 // The arena's rim as the HUD must keep clear of it, turned with the view:
 // every drain (they are not drawn, but a panel over one hides where a
@@ -348,18 +365,34 @@ void RenderFrame() {
   // Asked even when nothing is drawn: taking a record advances the
   // entity's colour blend, which its replicated state carries.
   // Where each lies on the screen is kept for the HUD drawn over them.
+  // Where nothing is seen (a headless match) the records are taken and no
+  // list is made, nor anything placed.
   std::vector<ScreenBox> underHud;
-  const std::vector<oGraphics*> drawn = gm.drawnArena ? gm.drawnArena->DrawingList() : std::vector<oGraphics*>{};
-  const HudRim rim = gm.matchPlayers != 0 && gm.drawnArena ? RimOf(*gm.drawnArena, gm.viewAngle) : HudRim{};
-  for (oGraphics* e : drawn) {
-    const RenderInfo info = e->GetRenderInfo();
-    if (gm.matchPlayers != 0) underHud.push_back(BoxOf(info, gm.viewAngle));
-    if (!seen) continue;
-    DrawRecord(gm, info, true);
-    DrawOverlay(gm, info);
+  if (!seen) {
+    if (gm.drawnArena) gm.drawnArena->TakeDrawnRecords();
+  } else {
+    const std::vector<oGraphics*> drawn = gm.drawnArena ? gm.drawnArena->DrawingList() : std::vector<oGraphics*>{};
+    for (oGraphics* e : drawn) {
+      const RenderInfo info = e->GetRenderInfo();
+      if (gm.matchPlayers != 0) underHud.push_back(BoxOf(info, gm.viewAngle));
+      DrawRecord(gm, info, true);
+      DrawOverlay(gm, info);
+    }
   }
-  // The panels stand clear of the rim as it is drawn this frame.
-  g_hudLayout = gm.matchPlayers != 0 ? LayOutHud(rim) : FullSizeHud();
+  // The panels stand clear of the rim as it is drawn this frame. The rim
+  // holds still through a match (a flipper's whole swing counts), so the
+  // layout is worked out again only when the match or the view changes.
+  if (gm.matchPlayers == 0 || !gm.drawnArena) {
+    g_hudLayout = FullSizeHud();
+    g_hudKey = {};
+  } else if (seen) {
+    EntityRegistry& arena = *gm.drawnArena;
+    const HudKey key{gm.matchPlayers, gm.viewAngle, &arena, arena.Flippers().size(), arena.Drains().size()};
+    if (!(key == g_hudKey)) {
+      g_hudLayout = LayOutHud(RimOf(arena, gm.viewAngle));
+      g_hudKey = key;
+    }
+  }
   const HudLayout& hud = g_hudLayout;
 
   // 7. HUD panels.
@@ -407,7 +440,22 @@ void RenderFrame() {
       gm.scores[k].points = player >= 0 && player < kMaxPlayers ? gm.scoreTable[player] : 0;
     }
   SortScoreboard(gm.scores, rows);
-  if (gm.scoreboardVisible) {
+  if (gm.scoreboardVisible && hud.scoresFolded) {
+    // The list: a dark plate, the title, the totals right-aligned, one row
+    // each, in the players' colours lightened to read on the plate.
+    const HudPanel& list = hud.scoreList;
+    const SpriteRect r = list.Rect();
+    const ARGB plate[4] = {kScoreListPlate, kScoreListPlate, kScoreListPlate, kScoreListPlate};
+    if (seen) gm.DrawSprite(nullptr, r, plate, 0.0f, 0, 0, 0, 0, 0, false);
+    const int32_t size = list.Size(kScoreListText, 10), pitch = list.Size(kScoreListPitch, 12);
+    gm.DrawText(r.x1 + 6, r.y2 - list.Size(kScoreListTitle, 14) + 4, "Scores", 0, 0xFFFFD070, list.Size(12, 10));
+    for (int32_t k = 0; seen && k < rows; ++k) {
+      const std::string text = FormatPoints(gm.scores[k].points, false);
+      const int32_t y = r.y2 - list.Size(kScoreListTitle, 14) - pitch * (k + 1);
+      gm.DrawText(r.x2 - 6 - size * static_cast<int32_t>(text.size()), y, text.c_str(), 0,
+                  ReadableTint(PlayerColour(gm.scores[k].player), kScoreListPlate), size);
+    }
+  } else if (gm.scoreboardVisible) {
     const HudPanel& panel = hud.scores;
     DrawHudSprite(gm, underHud, GetTexture(32), panel.Rect(), kWhite[0], 0, 0, 0, 0, 0);
     // Totals no smaller than 10: a row of a shrunk panel still holds one.
@@ -421,6 +469,21 @@ void RenderFrame() {
       // The labels sit at the row's other end, clear of any total up to
       // seven characters.
       const int32_t player = gm.scores[k].player;
+      const bool labelled = player >= 0 && player < 8 &&
+                            (((gm.markedWinners >> player) & 1) || player == gm.markedLocalPlayer);
+      if (!labelled && player >= 0 && player < 8 && !gm.scoreboardNames[player].empty()) {
+        // Left of the total, in what room it leaves on the panel as it
+        // stands (a panel shrunk clear of the arena shrinks the names too).
+        const int32_t nameSize = panel.Size(11, 7);
+        const int32_t nameLeft = panel.PlaceX(-490);
+        const int32_t totalLeft = panel.PlaceX(-300) - size * (static_cast<int32_t>(text.size()) - 1);
+        const int32_t room = (totalLeft - nameSize / 2 - nameLeft) / nameSize;
+        if (room >= 3) {
+          const std::string shown = ShortenedName(gm.scoreboardNames[player], static_cast<size_t>(room));
+          gm.DrawText(nameLeft, y + (size - nameSize) / 2, shown.c_str(), 0,
+                      ReadableTint(PlayerColour(player), kScoreRowColour), nameSize);
+        }
+      }
       if (player >= 0 && player < 8 && (gm.markedWinners >> player) & 1) {
         gm.DrawText(panel.PlaceX(-475), y + 1, "Win", 0, 0xFF000000, labelSize);
         gm.DrawText(panel.PlaceX(-476), y + 2, "Win", 0, 0xFFFFFFFF, labelSize);
@@ -476,6 +539,26 @@ void RenderFrame() {
 
   // 14.
   gm.EndFrame();
+}
+
+void SetScoreboardNames(const std::string names[8]) {
+  GraphicsManager& gm = GetGraphicsManager();
+  for (int i = 0; i < 8; ++i) gm.scoreboardNames[i] = names[i];
+}
+
+std::string ShortenedName(const std::string& name, size_t chars) {
+  if (name.size() <= chars) return name;
+  if (chars == 0) return "";
+  std::string cut = name.substr(0, chars - 1);
+  // A remark in brackets that does not fit goes whole: "Computer (Normal)"
+  // reads "Computer", never "Computer (.".
+  const size_t bracket = name.find(" (");
+  if (bracket != std::string::npos && bracket <= chars && bracket < cut.size() + 1) {
+    cut = name.substr(0, bracket);
+    return cut;
+  }
+  while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+  return cut + ".";
 }
 
 const HudLayout& LastHudLayout() { return g_hudLayout; }

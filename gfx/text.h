@@ -31,7 +31,9 @@ constexpr ARGB kTextHalo = 0xC0E6E6E6;
 // white, no further than it takes, so that the player's hue stays.
 constexpr float kReadableContrast = 4.5f;
 float ContrastRatio(ARGB a, ARGB b);
-ARGB ReadableTint(ARGB colour, ARGB background);
+ARGB ReadableTint(ARGB colour, ARGB background, float contrast = kReadableContrast);
+// What is not text (a pinball) needs to stand out less: 3:1.
+constexpr float kVisibleContrast = 3.0f;
 // What lies behind player-coloured text: the lightest part of a scoreboard
 // row, and the arena floor under a score popup.
 constexpr ARGB kScoreRowColour = 0xFF48495F;

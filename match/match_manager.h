@@ -11,10 +11,13 @@
 // through the network layer, which hands them to AwardPoints on every
 // machine, so every machine holds the same scores.
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "ai/arena_director.h"
 #include "ai/bot_controller.h"
+#include "config/recording.h"
 #include "core/codes.h"
 #include "core/types.h"
 #include "platform/render.h"
@@ -32,9 +35,13 @@ struct MatchEnd {
   // The players level on the best score: a time-out's or a point limit's
   // winners. Empty for an aborted match or a single winner by index.
   std::vector<uint8_t> leaders;
+  uint64_t stateHash = 0;  // MatchManager::StateHash as it ended
+  bool replay = false;     // a recording played back
 };
 
 enum class MatchPhase : uint8_t { Waiting, Running, Over };
+
+class MatchReplay;
 
 class MatchManager {
  public:
@@ -44,6 +51,7 @@ class MatchManager {
   // entities, physics and arena AI.
   MatchManager();
   explicit MatchManager(MatchWorld& world);
+  ~MatchManager();
   MatchManager(const MatchManager&) = delete;
   MatchManager& operator=(const MatchManager&) = delete;
 
@@ -81,12 +89,30 @@ class MatchManager {
   // Set up and not finished yet.
   bool IsSetUp() const { return setUp; }
   bool Waiting() const { return waiting != 0; }
-  bool MatchOver() const { return matchOver != 0; }
   uint8_t EndCode() const { return endCode; }
   size_t ControllerCount() const { return controllers.size(); }
 
+  // Recordings. Every match set up is written to `recordFile` when a tool
+  // names one, else to a new file in `recordingsFolder` (the game's: the
+  // user's data folder), else nowhere.
+  std::string recordingsFolder;
+  std::string recordFile;
+  // Every flipper command that reaches the arena, whoever sent it.
+  void NoteFlipperCommand(uint8_t player, uint8_t side, bool pressed);
+  // Plays a recording as this machine's match: set up and begun at once,
+  // its steps fed from the file instead of the clock, the controllers and
+  // the network. `interactive`: the viewer's keys and the control strip.
+  void StartReplay(Recording recording, bool interactive);
+  bool Replaying() const { return replay_ != nullptr; }
+  MatchReplay* Replay() { return replay_.get(); }
+  // The hash of the arena's state and the scores: what a replay must reach.
+  uint64_t StateHash() const;
+  // The recording written last (empty if none was).
+  const std::string& LastRecording() const { return lastRecording_; }
+  // StateHash as the last match ended.
+  uint64_t LastStateHash() const { return lastHash_; }
+
   uint8_t lastPlacing = 1;
-  uint8_t physicsStarted = 0;
   // The scores themselves live in the world's score table, which the
   // entities and the HUD read; this object is its only writer.
   uint8_t matchOver = 0;
@@ -104,10 +130,27 @@ class MatchManager {
 
  private:
   uint8_t PlayerCount() const;
+  uint8_t LocalSeat() const;
+  uint32_t TimeLeft() const;
+  void StartRecording();
+  // One step of a replay; false once the recording has no more.
+  bool ReplayStep(bool quiet);
+  void ReplayFrame();
+  void RestartReplay();
+  void EndReplay();
+  void ReplayAward(uint8_t player, Vec2 place, int32_t points, uint8_t force);
+  friend struct ReplayOutward;
   void InitialisePhysics();
 
   MatchWorld& world_;
 
+  RecordingWriter writer_;
+  bool recordingAsHost_ = true;
+  bool tookOver_ = false;
+  uint32_t randomAfterStep_ = 0;
+  std::string lastRecording_;
+  uint64_t lastHash_ = 0;
+  std::unique_ptr<MatchReplay> replay_;
   bool started = false;
   bool setUp = false;
 };

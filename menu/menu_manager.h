@@ -15,6 +15,7 @@
 
 #include "config/computer_level.h"
 #include "config/match_settings.h"
+#include "config/recording.h"
 #include "core/random.h"
 #include "core/stopwatch.h"
 #include "menu/menu_widgets.h"
@@ -22,6 +23,12 @@
 #include "platform/udp.h"
 
 namespace QUILO {
+
+// One line of the RECORDINGS screen.
+struct RecordingLine {
+  std::string path;
+  std::string date, matchType, arena, winner, length;
+};
 
 class MenuManager {
  public:
@@ -39,6 +46,16 @@ class MenuManager {
   void ShowWinner(uint8_t player, uint8_t placing);
   void ShowWinners(const std::vector<uint8_t>& list, uint8_t placing);
   void ShowMatchAborted(uint8_t code);
+  // Back from watching a recording: the list again.
+  void ShowRecordings();
+
+  // Where the RECORDINGS screen looks (empty: it lists none).
+  std::string recordingsFolder;
+  // The recording the viewer chose to watch; the shell takes it from here.
+  std::string replayRequested;
+  std::vector<RecordingLine> recordingLines;
+  int32_t chosenRecording = 0;
+  int32_t firstRecordingShown = 0;
 
   MenuWidgets widgets;
 
@@ -94,6 +111,10 @@ class MenuManager {
   void ScreenJoin();
   void ScreenWinner();
   void ScreenCredits();
+  void ScreenRecordings();
+  void ReadRecordingList();
+  int32_t lastRecordingMouseX = 0, lastRecordingMouseY = 0;
+  bool recordingListFocused = false;
   void ScreenOptions();
 
   bool RunSplash();
@@ -114,6 +135,8 @@ class MenuManager {
   // "Computer players" over the level's name, right of the lobby's lines.
   void QueueLevelTexts(uint8_t level);
   void QueueAdvancedTexts();
+  // The lobby's slots by name (create screen, and the join screen once joined).
+  void QueueSlotList(int32_t players);
   void QueueResultMarks();
   // While joined only Leave works; otherwise browsing needs two games and
   // joining one heard.
@@ -134,6 +157,9 @@ class MenuManager {
   std::string noGamesText;
   uint32_t startDelayMs = 0;
 };
+
+// "Square", "Hexagon" or "Octagon".
+const char* RecordedArenaName(uint8_t arena);
 
 // "m:ss time limit" for a limit in seconds.
 std::string TimeLimitText(uint32_t seconds);

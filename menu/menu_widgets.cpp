@@ -35,6 +35,8 @@ constexpr KindEntry kKinds[] = {
     {"buttonJoinGame", {20, 312, 512, 312, 90}},
     {"buttonCredits", {21, 312, 512, 312, 90}},
     {"buttonOptions", {33, 312, 512, 312, 90}},
+    {"buttonRecordings", {54, 312, 512, 312, 90}},
+    {"bannerRecordings", {55, 0, 0, 0, 0}},
     {"buttonReturnToMenu", {39, 177, 384, 177, 96}},
     {"bannerCredits", {31, 1024, 512, 1024, 512}},
     {"buttonStartGame", {40, 207, 512, 207, 128}},
@@ -153,7 +155,7 @@ int32_t Navigate(const MenuWidgets& w, Direction d) {
 // list's PREVIOUS and NEXT) would fly up over the screen's texts.
 bool LeadsToAScreen(int32_t id) {
   switch (id) {
-    case 19: case 20: case 21: case kReturnToMenuId: case kReturnToCreateId: case 47: return true;
+    case 19: case 20: case 21: case 33: case kReturnToMenuId: case kReturnToCreateId: case 47: return true;
     default: return false;
   }
 }
@@ -195,6 +197,7 @@ int32_t ScreenFromName(const std::string& n) {
   if (n == "advcreate") return kScreenAdvanced;
   if (n == "winner") return kScreenWinner;
   if (n == "credit") return kScreenCredits;
+  if (n == "recordings") return kScreenRecordings;
   if (n == "quit") return kScreenQuit;
   if (n == "options") return kScreenOptions;
   return kScreenJoin;

@@ -30,6 +30,7 @@ enum MenuScreen : int32_t {
   kScreenCredits = 6,
   kScreenQuit = 7,
   kScreenOptions = 8,
+  kScreenRecordings = 9,
 };
 
 struct MenuButton {

@@ -95,15 +95,27 @@ bool CreateRenderDevice(RenderDeviceKind kind, int32_t width, int32_t height, bo
     Fail("renderer");
     return false;
   }
-  g_device.target = SDL_CreateTexture(g_device.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                      SDL_TEXTUREACCESS_TARGET, width, height);
-  if (!g_device.target) {
-    Fail("back buffer");
-    return false;
+  if (kind == RenderDeviceKind::Window) {
+    // The window is drawn straight in, at its own size: the back buffer's
+    // coordinates are scaled to it (its shape kept, black bars beside), so
+    // every layer costs the window's pixels, and no scaled copy of a larger
+    // picture is made each frame.
+    if (SDL_RenderSetLogicalSize(g_device.renderer, width, height) != 0) {
+      Fail("scaling to the window");
+      return false;
+    }
+    SDL_SetRenderDrawColor(g_device.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g_device.renderer);
+  } else {
+    g_device.target = SDL_CreateTexture(g_device.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!g_device.target) {
+      Fail("back buffer");
+      return false;
+    }
+    SDL_SetTextureBlendMode(g_device.target, SDL_BLENDMODE_NONE);
+    SDL_SetRenderTarget(g_device.renderer, g_device.target);
   }
-  // The back buffer is copied as it is: no blending with the window's old contents.
-  SDL_SetTextureBlendMode(g_device.target, SDL_BLENDMODE_NONE);
-  SDL_SetRenderTarget(g_device.renderer, g_device.target);
   // Untextured quads (missing textures) blend like textured ones.
   SDL_SetRenderDrawBlendMode(g_device.renderer, SDL_BLENDMODE_BLEND);
   g_device.ok = true;
@@ -200,7 +212,12 @@ void ClearBackBuffer(uint32_t argb) {
   // Clearing writes the colour as it is, alpha included, like a device clear.
   SDL_SetRenderDrawBlendMode(g_device.renderer, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(g_device.renderer, c.r, c.g, c.b, c.a);
-  SDL_RenderClear(g_device.renderer);
+  // Drawn straight into the window, the picture is filled and the bars
+  // beside it stay black.
+  if (g_device.kind == RenderDeviceKind::Window && !SDL_GetRenderTarget(g_device.renderer))
+    SDL_RenderFillRect(g_device.renderer, nullptr);
+  else
+    SDL_RenderClear(g_device.renderer);
   SDL_SetRenderDrawBlendMode(g_device.renderer, SDL_BLENDMODE_BLEND);
 }
 
@@ -210,8 +227,9 @@ Texture* CreateLayerTexture(bool opaque) {
                                        g_device.width, g_device.height);
   if (!tex) return nullptr;
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-  // Drawn over the back buffer one texel to a pixel: nothing to filter.
-  SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+  // Drawn over the back buffer one texel to a pixel, nothing to filter; a
+  // window drawn at its own size scales it.
+  SDL_SetTextureScaleMode(tex, g_device.kind == RenderDeviceKind::Window ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
   Texture* t = new Texture;
   t->width = g_device.width;
   t->height = g_device.height;
@@ -446,25 +464,13 @@ void PresentBackBuffer() {
     SyncBackBuffer();
     return;
   }
-  SDL_SetRenderTarget(g_device.renderer, nullptr);
-  int ow = 0, oh = 0;
-  SDL_GetRendererOutputSize(g_device.renderer, &ow, &oh);
+  SDL_RenderPresent(g_device.renderer);
+  g_device.pacer.Wait();
+  // The bars beside the picture (a window of another shape) stay black: the
+  // next frame's first layer may cover only the picture.
   SDL_SetRenderDrawBlendMode(g_device.renderer, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(g_device.renderer, 0, 0, 0, 255);
   SDL_RenderClear(g_device.renderer);
-  // Keep the back buffer's shape on any screen; 800 x 600 fills the window exactly.
-  SDL_Rect dst{0, 0, ow, oh};
-  if (static_cast<int64_t>(ow) * g_device.height > static_cast<int64_t>(oh) * g_device.width) {
-    dst.w = static_cast<int>(static_cast<int64_t>(oh) * g_device.width / g_device.height);
-    dst.x = (ow - dst.w) / 2;
-  } else {
-    dst.h = static_cast<int>(static_cast<int64_t>(ow) * g_device.height / g_device.width);
-    dst.y = (oh - dst.h) / 2;
-  }
-  SDL_RenderCopy(g_device.renderer, g_device.target, nullptr, &dst);
-  SDL_RenderPresent(g_device.renderer);
-  g_device.pacer.Wait();
-  SDL_SetRenderTarget(g_device.renderer, g_device.target);
   SDL_SetRenderDrawBlendMode(g_device.renderer, SDL_BLENDMODE_BLEND);
 }
 

@@ -92,9 +92,10 @@ void DrawQuadAroundHole(Texture* texture, const RenderVertex quad[4], float hole
 // Triangles from one mip level of a texture, under the same blending rule.
 void DrawTriangles(Texture* texture, int32_t level, const RenderVertex* vertices, int32_t count,
                    const int32_t* indices, int32_t indexCount);
-// Window: copies the back buffer into the window and waits for the retrace
-// (or the frame's deadline, where the swap does not wait). Offscreen: waits
-// until the frame is drawn.
+// Window (drawn straight in, the back buffer's coordinates scaled to the
+// window's size): shows the frame and waits for the retrace (or the
+// frame's deadline, where the swap does not wait). Offscreen: waits until
+// the frame is drawn.
 void PresentBackBuffer();
 // Waits until every draw so far has reached the back buffer (benchmarks).
 void SyncBackBuffer();

@@ -59,11 +59,11 @@ key("Return")  # past the splash
 time.sleep(1.5)
 key("Return")  # Create Game
 time.sleep(2.5)  # the create screen's buttons slide in
-# The arrow keys go to the nearest button their way: the arena's left
-# arrow, the time limit's two, up to the arena's right arrow, pressed up to
-# 8 players (it stops there; twice, in case a press goes unseen), down past
-# the time limit's right arrow to START GAME.
-for k in ("Down", "Right", "Right", "Up", "Return", "Return", "Down", "Down", "Return"):
+# The arrow keys go along a row of buttons and between rows: down to the
+# arena's left arrow, across to its right one, pressed up to 8 players (it
+# stops there; twice, in case a press goes unseen), down past the time
+# limit's right arrow to START GAME.
+for k in ("Down", "Right", "Return", "Return", "Down", "Down", "Return"):
     key(k)
     time.sleep(0.5)
 time.sleep(7.0)  # the start delay, the fade into the arena

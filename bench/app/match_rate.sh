@@ -38,7 +38,7 @@ else
   echo "match_rate skipped (needs root for a network namespace of its own)"
   exit 0
 fi
-# A copy of the game whose first match type has every count at its most, so
+# A copy of the game whose match types all have every count at its most, so
 # that the create screen's START GAME plays the largest match.
 mkdir -p "$work/game/Bin"
 cp "$game_dir/quilo" "$work/game/"
@@ -48,7 +48,7 @@ for f in "$game_dir"/Bin/*; do
     *) cp -r "$f" "$work/game/Bin/" ;;
   esac
 done
-awk 'BEGIN { n = 0 } /^Values:/ { v = NR } NR == v + 2 && n == 0 && v > 0 { print "25 15 150 150 20"; n = 1; next } { print }' \
+awk '/^Values:/ { v = NR } v > 0 && NR == v + 2 { print "25 15 150 150 20"; next } { print }' \
   "$game_dir/Bin/MatchTypes.cfg" > "$work/game/Bin/MatchTypes.cfg"
 "${wrap[@]}" xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
   cd "$1" || exit 1

@@ -581,6 +581,8 @@ void Buttons() {
   ButtonSheet("buttonCredits.png", 312, 512, 90, "CREDITS", 177, true, mainSize);
   ButtonSheet("buttonQuitGame.png", 312, 512, 90, "QUIT GAME", 177, true, mainSize);
   ButtonSheet("buttonOptions.png", 312, 512, 90, "OPTIONS", 177, true, mainSize);
+  // Later than the four above, so it takes their size and leaves them as they were.
+  ButtonSheet("buttonRecordings.png", 312, 512, 90, "RECORDINGS", 177, true, mainSize);
   ButtonSheet("buttonReturnToMenu.png", 177, 384, 96, "RETURN TO MENU", 177, false, 30);
   const struct {
     const char* file;
@@ -987,6 +989,7 @@ int main(int argc, char** argv) {
   CreditsBanner();
   HeadingBanner("bannerSettings.png", "GAME SETTINGS");
   HeadingBanner("bannerAdvancedSettings.png", "ADVANCED SETTINGS");
+  HeadingBanner("bannerRecordings.png", "RECORDINGS");
   Scoreboard();
   HudLeft();
   HudRight();

@@ -8,8 +8,10 @@
 
 #include "gfx/hud_layout.h"
 #include "gfx/scene.h"
+#include "gfx/textures.h"
 #include "gfx/text.h"
 #include "sim/entities/flipper.h"
+#include "sim/entities/pinball.h"
 #include "sim/entities/walls.h"
 #include "sim/match/arena.h"
 #include "sim/match/world.h"
@@ -72,14 +74,19 @@ TEST(HudLayout, NoPanelCoversAFlipperOrADrainInAnyArenaFromAnySeat) {
       RenderFrame();
       const HudLayout& hud = LastHudLayout();
       const std::string where = std::to_string(players) + " players, seat " + std::to_string(seat);
-      for (const HudPanel* panel : {&hud.scores, &hud.clock, &hud.place}) {
+      // The panels drawn: the scores as a panel, or folded into a list.
+      const HudPanel* scores = hud.scoresFolded ? &hud.scoreList : &hud.scores;
+      if (players == 4) {
+        EXPECT_FALSE(hud.scoresFolded);
+      }
+      for (const HudPanel* panel : {scores, &hud.clock, &hud.place}) {
         const SpriteRect r = panel->Rect();
         EXPECT_GE(panel->scale, kLeastHudScale) << where;
         EXPECT_GT(Nearest(reg, gm.viewAngle, r), kBladeHalfWidth) << where;
       }
       // A panel is shrunk no more than it takes: a step larger, it would
       // reach the rim.
-      for (const HudPanel* panel : {&hud.scores, &hud.clock, &hud.place}) {
+      for (const HudPanel* panel : {scores, &hud.clock, &hud.place}) {
         if (panel->scale >= 1.0f) continue;
         HudPanel larger = *panel;
         larger.scale += 0.02f;
@@ -109,6 +116,32 @@ TEST(TextColour, EveryPlayerColourReadsOnItsGround) {
   }
   // A colour that already reads is left as it is.
   EXPECT_EQ(ReadableTint(0xFFFFFF00, kScoreRowColour), 0xFFFFFF00u);
+}
+
+// Every player's pinballs, as drawn, stand out from the floor; a ball that
+// already does keeps its colour.
+TEST(TextColour, EveryPlayersPinballsShowOnTheFloor) {
+  GraphicsManager& gm = testing::FreshGraphics();
+  MatchWorld world;
+  ActiveWorldScope active(world);
+  EntityRegistry& reg = world.registry;
+  ShowArena(&reg);
+  for (int p = 0; p < 8; ++p) {
+    Pinball ball(-280.0f + 80.0f * static_cast<float>(p), 0.0f, true);
+    ball.SetOwner(p);
+    ASSERT_TRUE(reg.AddPinball(ball));
+  }
+  testing::SpriteRecorder rec(gm);
+  RenderFrame();
+  int balls = 0;
+  for (const SpriteCall& c : rec.calls) {
+    if (c.texture != GetTexture(0) || c.cell != 0) continue;
+    EXPECT_GE(ContrastRatio(c.corners[0], kFloorColour), kVisibleContrast) << std::hex << c.corners[0];
+    ++balls;
+  }
+  EXPECT_EQ(balls, 8);
+  ShowArena(nullptr);
+  reg.Clear();
 }
 
 }  // namespace

@@ -50,6 +50,11 @@
 #             slot 3 for 0.6 s and the host is killed at the end of it, so
 #             its last scores reach two machines and not the third: all
 #             three lose the host and end with the same scores
+#
+# Every machine records its match; in plain, lossy, leave and rejoin each
+# recording of a machine that played to the end replays to the host's
+# scores (a client's from the awards it received, the host's from its own
+# steps, to the same final state as well).
 set -u
 HEADLESS=${1:?path to quilo-headless}
 SCENARIO=${2:?scenario}
@@ -95,17 +100,18 @@ case "$SCENARIO" in plain|lossy|largest|largest6|narrow) checked=(--snapshot-has
 joiners=2
 [ "$HELD" = 1 ] && joiners=3
 lan_start 1 "$HEADLESS" lan host --machines "$joiners" --time "$TIME" --seed 4242 "${host_opts[@]}" "${checked[@]}" \
-  > "$out/m1.json" 2> "$out/m1.err" &
+  --record "$out/m1.qrec" > "$out/m1.json" 2> "$out/m1.err" &
 p1=$!
 sleep 0.2
-lan_start 2 "$HEADLESS" lan join "${checked[@]}" > "$out/m2.json" 2> "$out/m2.err" &
+lan_start 2 "$HEADLESS" lan join "${checked[@]}" --record "$out/m2.qrec" > "$out/m2.json" 2> "$out/m2.err" &
 p2=$!
 # One at a time, so the slots go in the order the machines start.
 [ "$HELD" = 1 ] && sleep 0.5
 if [ "$SCENARIO" = narrow ]; then
   lan_start 3 python3 "$here/stranger.py" play 2006 $((TIME + 25)) > "$out/m3.json" 2> "$out/m3.err" &
 else
-  lan_start 3 "$HEADLESS" lan join --control script "${checked[@]}" > "$out/m3.json" 2> "$out/m3.err" &
+  lan_start 3 "$HEADLESS" lan join --control script "${checked[@]}" --record "$out/m3.qrec" \
+    > "$out/m3.json" 2> "$out/m3.err" &
 fi
 p3=$!
 if [ "$HELD" = 1 ]; then
@@ -153,7 +159,8 @@ case "$SCENARIO" in
     if [ "$SCENARIO" = rejoin ]; then
       wait "$victim" 2> /dev/null
       sleep "$REJOIN_DELAY"
-      lan_start 3 "$HEADLESS" lan join --control script "${checked[@]}" > "$out/m4.json" 2> "$out/m4.err" &
+      lan_start 3 "$HEADLESS" lan join --control script "${checked[@]}" --record "$out/m4.qrec" \
+        > "$out/m4.json" 2> "$out/m4.err" &
       p4=$!
     fi
     ;;
@@ -165,10 +172,11 @@ for i in 1 2 3; do echo "machine $i:"; cat "$out/m$i.json" "$out/m$i.err"; done
 [ "$HELD" = 1 ] && { echo "machine 4:"; cat "$out/m4.json" "$out/m4.err"; }
 [ -n "$p4" ] && [ "$HELD" = 0 ] && { echo "machine 3, started again:"; cat "$out/m4.json" "$out/m4.err"; }
 
-python3 - "$SCENARIO" "$killed" "$out" "$HOST_LEAVES" "$LARGEST" <<'PY'
-import json, os, sys
+python3 - "$SCENARIO" "$killed" "$out" "$HOST_LEAVES" "$LARGEST" "$HEADLESS" <<'PY'
+import json, os, subprocess, sys
 scenario, killed, out, host_leaves = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4] == "1"
 largest = sys.argv[5] == "1"
+headless = sys.argv[6]
 arena = 8 if largest else 4
 def load(i):
     path = os.path.join(out, f"m{i}.json")
@@ -203,6 +211,20 @@ def same_match(machines):
         shown = [points for _, points in m[i]["winnerPanel"]]
         check(shown == sorted(shown, reverse=True), f"machine {i}'s panel is highest first: {shown}")
 
+def replays_to_the_end(machines):
+    # Each machine's recording, played back offline, ends as that machine
+    # ended: the same end code and the same (the host's) scores.
+    for i in machines:
+        path = os.path.join(out, f"m{i}.qrec")
+        run = subprocess.run([headless, "replay", path], capture_output=True, text=True)
+        got = json.loads(run.stdout) if run.stdout.strip() else {}
+        arena_of = m[i]["settings"]["arena"]
+        print(f"machine {i}'s recording: {os.path.getsize(path) if os.path.exists(path) else 0} bytes,"
+              f" replay status {run.returncode}, scores {got.get('scores')} {run.stderr.strip()}")
+        check(run.returncode == 0, f"machine {i}'s recording replays to its recorded end")
+        check(got.get("scores") == m[i]["scores"][:arena_of], f"machine {i}'s recording replays to its scores")
+        check(got.get("endCode") == m[i]["endCode"], f"machine {i}'s recording replays to its end code")
+
 def same_records(least_entities, clients=(2, 3), least_whole=100):
     host = m[1]["snapshotHashes"]
     print(f"host: {len(host)} snapshots of {m[1]['entities']} replicated entities")
@@ -235,6 +257,8 @@ elif scenario in ("plain", "lossy", "stranger", "largest", "largest6"):
         check(len(set(snaps.values())) == 1 and snaps[1], f"the last snapshot is the same everywhere")
     if scenario in ("plain", "lossy", "largest", "largest6"):
         same_records({"plain": 1, "lossy": 1, "largest": 390, "largest6": 280}[scenario])
+    if scenario in ("plain", "lossy"):
+        replays_to_the_end((1, 2, 3))
     if scenario == "stranger":
         check(not [e for e in m[1]["events"] if e["event"] == "person"], "no slot was handed to the stranger")
         for i in (1, 2, 3):
@@ -300,6 +324,8 @@ elif scenario == "rejoin":
     if largest:
         # The new process plays only the match's last seconds.
         same_records(390, clients=(2, 4), least_whole=50)
+    else:
+        replays_to_the_end((2, 4) if host_leaves else (1, 2, 4))
 elif scenario == "host":
     check(m[1] is None and m[2] and m[3], "the clients report; the killed host does not")
     if failures: print(failures); sys.exit(1)
@@ -317,6 +343,7 @@ elif scenario == "leave":
     new_host = 2 if m[2]["slot"] == 1 else 3
     took = [e["slot"] for e in m[new_host]["events"] if e["event"] == "computer"]
     check(sorted(took) == [0, 3], f"the new host plays the empty slots by computer: {took}")
+    replays_to_the_end((2, 3))
 elif scenario in ("leave_held", "host_held"):
     killed_host = scenario == "host_held"
     check((m[1] is None) == killed_host and m[2] and m[3] and m[4], "every machine still running reports")

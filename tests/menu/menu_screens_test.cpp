@@ -494,6 +494,7 @@ TEST_F(MenuScreensTest, TheWinnerScreenNamesTheWinnerAndMarksTheLocalRow) {
   m.ShowWinner(2, 3);
   m.shownLocalPlayer = 1;
   TakeTexts();
+  GetGraphicsManager().plateQueue.clear();
   m.Frame();
   const std::vector<TextRecord> texts = TakeTexts();
   ASSERT_NE(FindText(texts, "We have a winner"), nullptr);

@@ -17,7 +17,7 @@ enum class OptionKind {
   Int,      // --name N, a decimal integer within [min, max] (or one of `only`)
   IntList,  // --name N,N,..., each within [min, max]
   Text,     // --name WORD, any word (or one of `words`)
-  Word,     // a bare word, one of `words` (the command's verb, as "lan host")
+  Word,     // a bare word, one of `words` (the command's verb, as "lan host"), any if none
 };
 
 struct Option {
@@ -86,9 +86,6 @@ void EnterHeadless();
 // True inside a network namespace made by `ip netns add` (the test
 // networks). Commands that broadcast refuse to run anywhere else.
 bool InsideTestNamespace();
-
-// Minimal JSON output helpers.
-std::string JsonString(const std::string& s);
 
 }  // namespace headless
 

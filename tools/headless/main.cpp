@@ -93,7 +93,7 @@ Args::Args(int argc, char** argv, int first, const Options& options, std::string
     if (a.rfind("--", 0) != 0) {
       if (!word || !words_.empty()) {
         fail("unexpected argument '" + a + "'");
-      } else if (std::find(word->words.begin(), word->words.end(), a) == word->words.end()) {
+      } else if (!word->words.empty() && std::find(word->words.begin(), word->words.end(), a) == word->words.end()) {
         fail("'" + a + "' is not one of " + Choices(word->words));
       } else {
         words_.push_back(a);
@@ -190,28 +190,6 @@ bool InsideTestNamespace() {
       return true;
   }
   return false;
-}
-
-std::string JsonString(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
 }
 
 }  // namespace headless
