@@ -17,7 +17,6 @@
 #include "net/simulation_link.h"
 #include "sim/entities/interfaces.h"
 #include "sim/match/arena.h"
-#include "sim/match/current_match.h"
 #include "sim/match/scores.h"
 #include "sim/match/seats.h"
 #include "sim/match/world.h"

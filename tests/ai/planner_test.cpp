@@ -10,7 +10,6 @@
 #include "config/match_types.h"
 #include "sim/entities/pinball.h"
 #include "sim/entities/walls.h"
-#include "sim/match/current_match.h"
 #include "sim/outward.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
