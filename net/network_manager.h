@@ -106,6 +106,10 @@ class NetworkManager {
   // applied (client: as its entities write them after applying), in list
   // order: what tools compare across machines.
   std::vector<uint8_t> LastSnapshotBytes() const;
+  // Entity records a client applied, and those it stepped over because it
+  // held newer state for their entities (all matches of this object).
+  uint64_t RecordsApplied() const { return recordsApplied_; }
+  uint64_t RecordsStale() const { return recordsStale_; }
 
  private:
   struct DiscoveredGame {
@@ -258,6 +262,11 @@ class NetworkManager {
   void KeepSnapshotPart(uint32_t number, size_t first, size_t count, std::vector<uint8_t> bytes);
   bool KeptSnapshotCovers(size_t entities) const;
   uint32_t keptSnapshot_ = 0;
+  // By replicated entity: the number of the newest snapshot applied to it.
+  std::vector<uint32_t> entityNewest_;
+  uint32_t snapshotFloor_ = 0;
+  uint64_t recordsApplied_ = 0;
+  uint64_t recordsStale_ = 0;
   bool keptComplete_ = false;  // every entity of keptSnapshot_ applied, and reported
   std::vector<KeptPart> keptParts_;
 

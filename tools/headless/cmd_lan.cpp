@@ -9,6 +9,11 @@
 // records of the last snapshot this machine sent (host) or applied
 // (client), in hex. A machine that joins a match already running also
 // prints how long it took from its request to its first applied snapshot.
+// Also each channel still open at the end: its round trip as measured
+// (smoothed, with its mean deviation), the reliable messages given to it
+// and every copy of them sent (resends included); and the entity records
+// this machine applied from snapshots and those it stepped over because it
+// held newer state for their entities.
 // With --snapshot-hashes also a hash of the records of every whole
 // snapshot, by its number: as the host wrote them, or as a client's
 // entities held them once it had applied every part, so a test can set
@@ -248,6 +253,18 @@ int Lan(const headless::Args& args) {
                 static_cast<long long>(events[i].wall), events[i].kind);
   std::printf("], \"joinedRunning\": %s, \"catchUpMs\": %lld", joinedRunning ? "true" : "false",
               static_cast<long long>(catchUpMs));
+  std::printf(", \"recordsApplied\": %llu, \"recordsStale\": %llu, \"channels\": [",
+              static_cast<unsigned long long>(Network().RecordsApplied()),
+              static_cast<unsigned long long>(Network().RecordsStale()));
+  const char* sep = "";
+  for (const Peer& p : Network().GetTransport().Peers()) {
+    std::printf("%s{\"address\": \"%s\", \"rttMs\": %d, \"rttDeviationMs\": %u, \"reliableSent\": %u, "
+                "\"reliableCopies\": %u}",
+                sep, platform::DottedHost(p.address).c_str(), p.measured ? static_cast<int>(p.rttMs) : -1,
+                p.rttDeviationMs, p.reliableSent, p.reliableCopies);
+    sep = ", ";
+  }
+  std::printf("]");
   std::printf(", \"snapshotNumber\": %u, \"snapshot\": \"", Network().SnapshotNumber());
   for (uint8_t b : Network().LastSnapshotBytes()) std::printf("%02x", b);
   std::printf("\"");
