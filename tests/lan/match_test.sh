@@ -39,6 +39,16 @@
 #             everything it sends to the machine in slot 3 for 0.8 s, so
 #             that machine hears slot 1 play host before the Leave: all
 #             three play on to the end with the same scores
+#   weather_leave  every client link at 200 +/- 60 ms each way (the host's
+#             own undelayed) and the host leaves mid-match: the next slot
+#             takes the match over and both play on to the end
+#   far       the third machine 700 ms away each way (a 1.4 s round trip):
+#             it keeps its slot from the count-in to the end
+#   silence   the bridge holds back everything the host sends the third
+#             machine for 2 s mid-match: it stutters and plays on
+#   reorder   the largest match with every client link at 50 +/- 50 ms, and
+#             packets free to overtake each other: the same as largest, and
+#             how many updates each entity got a second
 #   host_held  four machines; the bridge holds back the host's datagrams to
 #             slot 3 for 0.6 s and the host is killed at the end of it, so
 #             its last scores reach two machines and not the third: all
@@ -51,7 +61,7 @@ REJOIN_DELAY=0
 HOST_LEAVES=0
 [ "$SCENARIO" = rejoin_leave ] && { SCENARIO=rejoin; HOST_LEAVES=1; }
 LARGEST=0
-case "$SCENARIO" in largest|largest6|narrow) LARGEST=1 ;; rejoin_largest) SCENARIO=rejoin; LARGEST=1 ;; esac
+case "$SCENARIO" in largest|largest6|narrow|reorder) LARGEST=1 ;; rejoin_largest) SCENARIO=rejoin; LARGEST=1 ;; esac
 [ "$(id -u)" = 0 ] || { echo "needs root for network namespaces"; exit 77; }
 command -v ip > /dev/null || { echo "needs iproute2"; exit 77; }
 command -v python3 > /dev/null || { echo "needs python3"; exit 77; }
@@ -59,6 +69,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # The game finds its settings and match types from its own folder.
 cd "$(dirname "$HEADLESS")" || exit 1
 source "$here/netns.sh"
+source "$here/weather.sh"
 machines=3
 HELD=0
 case "$SCENARIO" in stranger) machines=4 ;; leave_held|host_held) machines=4; HELD=1 ;; esac
@@ -67,9 +78,24 @@ lan_up $machines || { echo "could not build the test network"; exit 1; }
 
 out=$(mktemp -d)
 trap 'lan_down; rm -rf "$out"' EXIT
+LAN_WEATHER_DIR="$out/weather"
+weather() {
+  lan_delay "$@" || { echo "could not delay the test network"; exit 1; }
+}
+case "$SCENARIO" in
+  weather_leave) weather 2 200 60; weather 3 200 60 ;;
+  far) weather 3 700 0 ;;
+  reorder) weather 2 50 50 nofifo; weather 3 50 50 nofifo ;;
+esac
+case "$SCENARIO" in weather_leave|far|reorder)
+  lan_static_arp
+  echo "round trips: host-2 $(lan_rtt 1 2) ms, host-3 $(lan_rtt 1 3) ms, 2-3 $(lan_rtt 2 3) ms" ;;
+esac
 TIME=${LAN_MATCH_TIME:-20}
 host_opts=()
 [ "$SCENARIO" = leave ] && host_opts=(--leave-after 6)
+[ "$SCENARIO" = weather_leave ] && host_opts=(--leave-after 8)
+[ "$SCENARIO" = silence ] && host_opts=(--pinballs 16)
 # Pinballs enough that scores change several times a second.
 [ "$HELD" = 1 ] && host_opts=(--pinballs 16 --leave-on-signal)
 [ "$HOST_LEAVES" = 1 ] && host_opts=(--leave-after 13)
@@ -81,7 +107,7 @@ if [ "$LARGEST" = 1 ]; then
 fi
 # Every machine reports a hash of each whole snapshot's records.
 checked=()
-case "$SCENARIO" in plain|lossy|largest|largest6|narrow) checked=(--snapshot-hashes) ;; esac
+case "$SCENARIO" in plain|lossy|largest|largest6|narrow|reorder) checked=(--snapshot-hashes) ;; esac
 [ "$SCENARIO$LARGEST" = rejoin1 ] && checked=(--snapshot-hashes)
 # Every machine plays by the computer except one client, which plays a
 # fixed flipper script.
@@ -126,6 +152,12 @@ case "$SCENARIO" in
       kill -9 "$p1"
       sleep 0.2
     fi
+    lan_release
+    ;;
+  silence)
+    sleep 9
+    lan_hold 1 3
+    sleep 2
     lan_release
     ;;
   client|host|rejoin)
@@ -188,13 +220,38 @@ def same_records(least_entities, clients=(2, 3), least_whole=100):
         check(len(held) >= max(least_whole, len(host) // 2 if least_whole == 100 else 0),
               f"machine {i} applied most snapshots whole: {len(held)}")
 
-if scenario in ("plain", "lossy", "stranger", "largest", "largest6"):
+def weather_report(machines):
+    # What the table of each test network shows: round trips, the host's
+    # reliable copies per message to each client, entity updates a second.
+    for i in machines:
+        for c in m[i].get("channels", []):
+            sent = c["reliableSent"]
+            print(f"machine {i} to {c['address']}: round trip {c['rttMs']} +/- {c['rttDeviationMs']} ms, "
+                  f"{c['reliableCopies']} copies of {sent} reliable messages"
+                  + (f" ({c['reliableCopies'] / sent:.2f} each)" if sent else ""))
+        applied = m[i].get("recordsApplied")
+        if applied and m[i].get("entities") and m[i]["seconds"] > 0:
+            print(f"machine {i}: {applied / m[i]['entities'] / m[i]['seconds']:.1f} updates per entity per second,"
+                  f" {m[i].get('recordsStale', 0)} stale records stepped over")
+
+if scenario in ("plain", "lossy", "stranger", "largest", "largest6", "far", "silence", "reorder"):
     check(all(m[i] for i in (1, 2, 3)), "every machine reports")
     if failures: print(failures); sys.exit(1)
     same_match((1, 2, 3))
     check(sorted(m[i]["slot"] for i in (1, 2, 3)) == [0, 1, 2], "the host and two joined slots")
     computer = [e["slot"] for e in m[1]["events"] if e["event"] == "computer"]
     check(computer == list(range(3, arena)), f"the empty slots are the computer's: {computer}")
+    weather_report((1, 2, 3))
+    if scenario == "reorder":
+        same_records(390, least_whole=0)
+        for i in (2, 3):
+            rate = m[i]["recordsApplied"] / m[i]["entities"] / m[i]["seconds"]
+            # The host sends every frame, 60 a second; a part overtaken by a
+            # newer one is stale, about half of them when packets overtake freely.
+            check(rate > 25, f"machine {i}'s entities are updated {rate:.1f} times a second")
+    if scenario == "far":
+        far = [e for e in m[1]["events"] if e["event"] == "computer"]
+        check([e["slot"] for e in far] == list(range(3, arena)), f"the far machine kept its slot: {far}")
     if scenario in ("plain", "largest", "largest6"):
         snaps = {i: m[i]["snapshot"] for i in (1, 2, 3)}
         check(len(set(snaps.values())) == 1 and snaps[1], f"the last snapshot is the same everywhere")
@@ -265,8 +322,10 @@ elif scenario == "host":
         check(m[i]["endCode"] == 100, f"machine {i} lost the host: {m[i]['endCode']}")
         check(m[i]["seconds"] < 18, f"machine {i} stopped soon after: {m[i]['seconds']} s")
     check(m[2]["scores"] == m[3]["scores"], f"the same scores on both: {m[2]['scores']} {m[3]['scores']}")
-elif scenario == "leave":
+elif scenario in ("leave", "weather_leave"):
     check(all(m[i] for i in (1, 2, 3)), "every machine reports")
+    if failures: print(failures); sys.exit(1)
+    weather_report((1, 2, 3))
     if failures: print(failures); sys.exit(1)
     check(m[1]["endCode"] == 101, f"the host left: {m[1]['endCode']}")
     same_match((2, 3))
