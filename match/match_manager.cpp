@@ -160,6 +160,12 @@ MatchPhase MatchManager::Update() {
   char clock[6];
   MatchClockText(GetTimeLeft(), clock);
   QueueText(-448, -339, clock, 0, 0xFFFFFFFF, 26);
+  if (RejoiningHost()) {
+    // The font has no ellipsis: three full stops stand for it.
+    static constexpr char kRejoining[] = "Connection lost, rejoining...";
+    constexpr int32_t kSize = 20;
+    QueueText(-(static_cast<int32_t>(sizeof kRejoining) - 1) * kSize / 2, -kSize / 2, kRejoining, 0, 0xFFFFFFFF, kSize);
+  }
 
   if (waiting) return MatchPhase::Waiting;
   if (matchOver) return MatchPhase::Over;

@@ -30,6 +30,9 @@ void SendStart(MatchSettings s);
 void LeaveLobby();
 uint8_t GetLocalSlot();
 uint32_t GetTimeLeft();
+// The host fell silent and this machine is looking for it to take its
+// slot back; the match screen says so.
+bool RejoiningHost();
 uint8_t RemotePlayerCount();
 
 // Match.

@@ -67,6 +67,7 @@ void NetworkManager::Update() {
   if (state_ == HostStarting && startWatch_.Elapsed() > 0) Queue(msg::Begin, kBroadcastAddress, nullptr, 0);
   if (state_ == HostPlaying) UpdateMatch();
   if (state_ == HostPlaying) AnnounceRunning();
+  UpdateRejoining();
   UpdateClosing();
   UpdateDiscovery();
   transport_.Flush(slotAddress_, SlotCount());
@@ -173,6 +174,7 @@ void SendStart(MatchSettings s) { Network().SendStart(s); }
 void LeaveLobby() { Network().LeaveLobby(); }
 uint8_t GetLocalSlot() { return Network().GetLocalSlot(); }
 uint32_t GetTimeLeft() { return Network().GetTimeLeft(); }
+bool RejoiningHost() { return Network().Rejoining(); }
 uint8_t RemotePlayerCount() { return Network().RemotePlayerCount(); }
 void ReportAward(uint8_t player, Vec2 place, int32_t points, uint8_t force) {
   Network().ReportAward(player, place, points, force);

@@ -65,7 +65,7 @@ lan_static_arp() {
 }
 
 # The round trip from machine $1 to $2 in ms (the median of ten UDP echoes
-# on port 2007), printed; "none" when no echo came back.
+# on port 2007, sent 20 ms apart), printed; "none" when no echo came back.
 lan_rtt() {
   lan_start "$2" python3 -c '
 import socket
@@ -80,16 +80,16 @@ except OSError:
   sleep 0.2
   lan_exec "$1" python3 -c '
 import socket, sys, time
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.settimeout(3)
-rtts = []
-for k in range(10):
-    t = time.monotonic(); s.sendto(b"%d" % k, (sys.argv[1], 2007))
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.settimeout(0.02)
+sent, rtts = {}, []
+end = time.monotonic() + 4
+while time.monotonic() < end and len(rtts) < 10:
+    if len(sent) < 10:
+        sent[len(sent)] = time.monotonic(); s.sendto(b"%d" % (len(sent) - 1), (sys.argv[1], 2007))
     try:
-        while s.recv(64) != b"%d" % k: pass
-        rtts.append((time.monotonic() - t) * 1000)
-    except OSError:
+        k = int(s.recv(64)); rtts.append((time.monotonic() - sent[k]) * 1000)
+    except (OSError, ValueError, KeyError):
         pass
-    time.sleep(0.05)
 print("%.0f" % sorted(rtts)[len(rtts) // 2] if rtts else "none")' "$(lan_addr "$2")"
   kill "$echo" 2> /dev/null
   wait "$echo" 2> /dev/null
