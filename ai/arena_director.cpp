@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "config/game_config.h"
-#include "core/random.h"
 #include "sim/entities/entities.h"
-#include "sim/match/current_match.h"
+#include "sim/match/world.h"
 #include "sim/physics/pair_grid.h"
 #include "sim/registry/registry.h"
 
@@ -85,12 +84,11 @@ ArenaAI& WorldDirector(MatchWorld& world) {
   return *world.director;
 }
 
-Vec2 ArenaDirector::SidePoint(int32_t player) {
+Vec2 ArenaDirector::SidePoint(int32_t player, int32_t players) {
   constexpr float A = kSideDistance;
   const float a = A * std::sin(kPi / 4.0f);
   const float c = A * std::cos(kPi / 6.0f);
   const float s = A * std::sin(kPi / 6.0f);
-  const int players = CurrentMatch().arena;
   if (players == 6) {
     switch (player) {
       case 0:
@@ -202,6 +200,7 @@ struct ArenaDirector::Scratch {
 };
 
 void ArenaDirector::SteerBoids(EntityRegistry& reg) {
+  const int32_t players = reg.World().settings.arena;
   std::vector<Boid>& boids = reg.Boids();
   BoidBuffers& B = scratch_->boids;
   // Everything the view can ever hold, so that the storage is sized once.
@@ -380,7 +379,7 @@ void ArenaDirector::SteerBoids(EntityRegistry& reg) {
       }
 
       // Seek the target's side.
-      S.Add(SidePoint(me.target) - p);
+      S.Add(SidePoint(me.target, players) - p);
       if (S.Full()) return;
 
       // Speed: the slower the boid, the harder the push along its heading.
@@ -420,7 +419,7 @@ void ArenaDirector::SteerGremlins(EntityRegistry& reg) {
       // With no prey left every gremlin keeps the target it had.
       if (!anyAlive) return;
       do {
-        t = GameRandom() % count;
+        t = reg.World().random.Next() % count;
       } while (!prey[t].alive);
       g.SetTargetIndex(static_cast<int8_t>(t));
     }
@@ -523,7 +522,7 @@ void ArenaDirector::SteerTrainWalls(EntityRegistry& reg) {
 void ArenaDirector::SteerGenerators(EntityRegistry& reg) {
   for (Generator& g : reg.Generators()) {
     g.SetSteering(-g.GetPosition() - g.GetVelocity());
-    g.KeepPinballsComing();
+    g.KeepPinballsComing(reg.World());
   }
 }
 

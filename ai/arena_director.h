@@ -40,9 +40,9 @@ class ArenaDirector final : public ArenaAI {
   // One frame of steering: boids, bumpers, gremlins, train walls, generators.
   void Step() override;
 
-  // The point A out from the centre towards a player's side; (0, 0) for
-  // nobody or an unknown player.
-  static Vec2 SidePoint(int32_t player);
+  // The point A out from the centre towards a player's side in an arena of
+  // `players`; (0, 0) for nobody or an unknown player.
+  static Vec2 SidePoint(int32_t player, int32_t players);
 
   float flockRadius() const { return flockRadius_; }
   float avoidDistance() const { return avoidDistance_; }

@@ -137,8 +137,23 @@ bool BotHome(uint8_t player, int32_t arenaPlayers, Vec2& home) {
   return false;
 }
 
+LevelLimits LimitsOfLevel(uint8_t level) {
+  // Measured head to head against the rule set and the level below (the
+  // training tool's ladder). Expert's least press and release (64 ms) cost
+  // it nothing; one frame more costs it about a fifth more drains.
+  static constexpr LevelLimits kLimits[kComputerLevels] = {
+      // reaction frames, forecast share, aim and speed misjudged, for frames,
+      // balls attended, least press and release frames
+      {16, 0.5f, 0.15f, 0.2f, 20, 1, 12, 12},  // Easy: a newcomer's eyes and fingers
+      {10, 0.7f, 0.08f, 0.1f, 16, 2, 8, 8},    // Normal
+      {2, 0.9f, 0.03f, 0.04f, 12, 3, 4, 4},    // Hard
+      {0, 1.0f, 0.0f, 0.0f, 1, 0, 4, 4},       // Expert: the whole forecast, every ball, at once
+  };
+  return kLimits[level < kComputerLevels ? level : kDefaultComputerLevel];
+}
+
 void BotController::Setup(float homeX, float homeY, uint8_t playerIndex, int32_t controllerKind,
-                          const std::vector<float>* numbers) {
+                          const std::vector<float>* numbers, uint8_t playLevel) {
   home = Vec2(homeX, homeY);
   toCentre = -home;
   centreDistance = 0.0f;
@@ -163,6 +178,15 @@ void BotController::Setup(float homeX, float homeY, uint8_t playerIndex, int32_t
     if (f.usable && f.problem.empty()) {
       PlannerTuning t;
       for (size_t i = 0; i < t.size(); ++i) t[i] = f.values[i];
+      level = playLevel < kComputerLevels ? playLevel : kDefaultComputerLevel;
+      limits = LimitsOfLevel(level);
+      t[kHorizon] *= limits.forecastShare;
+      t[kLookahead] *= limits.forecastShare;
+      // Each player misjudges in its own way, the same in every run.
+      noiseState_ = 0x9E3779B9u ^ (static_cast<uint32_t>(playerIndex) * 0x85EBCA6Bu + level + 1u);
+      seenBefore_.clear();
+      misjudged_.clear();
+      sinceChange_ = {1000, 1000};
       const FloatPair gd = GetGravityAndDrag();
       const PullFn pull = [](Vec2 p, int32_t sides) { return PhysicsWorld::SideDirection(p, sides); };
       // Its arena's walls come with the first update that reads the arena.
@@ -300,9 +324,10 @@ void BotController::Hold(bool pressed, uint8_t& released, uint8_t press, uint8_t
 void BotController::UpdatePlanner(const std::vector<BallView>& balls, const std::array<BladeView, 2>& blades) {
   if (state == 0 || !planner) return;
   state = 2;
+  const std::vector<BallView> seen = Perceive(balls);
   std::array<bool, 2> rules{};
   if (!shadow.empty()) {
-    std::vector<BallView> ahead = balls;
+    std::vector<BallView> ahead = seen;
     const float seconds = planner->Tuning()[kLookahead];
     const bool closest = planner->Tuning()[kClosest] > 0.5f;
     if (seconds > 0.0f)
@@ -314,10 +339,72 @@ void BotController::UpdatePlanner(const std::vector<BallView>& balls, const std:
     shadow[0].UpdateRules(ahead);
     rules = {shadow[0].leftReleased == 0, shadow[0].rightReleased == 0};
   }
-  const std::array<bool, 2> press = planner->Decide(balls, blades, rules);
+  const std::array<bool, 2> press = planner->Decide(seen, blades, rules);
   // Right first, as the rule set sends them.
-  Hold(press[1], rightReleased, kPressRight, kReleaseRight);
-  Hold(press[0], leftReleased, kPressLeft, kReleaseLeft);
+  HoldAtLeast(1, press[1], rightReleased, kPressRight, kReleaseRight);
+  HoldAtLeast(0, press[0], leftReleased, kPressLeft, kReleaseLeft);
+}
+
+float BotController::Noise() {
+  // xorshift32: the player's own stream, so that a level's misjudgements
+  // never draw from the match's generator.
+  noiseState_ ^= noiseState_ << 13;
+  noiseState_ ^= noiseState_ >> 17;
+  noiseState_ ^= noiseState_ << 5;
+  return static_cast<float>(noiseState_ >> 8) * (2.0f / 16777216.0f) - 1.0f;
+}
+
+std::vector<BallView> BotController::Perceive(const std::vector<BallView>& balls) {
+  std::vector<BallView> seen;
+  if (limits.reactionFrames > 0) {
+    seenBefore_.push_back(balls);
+    while (seenBefore_.size() > static_cast<size_t>(limits.reactionFrames) + 1) seenBefore_.pop_front();
+    seen = seenBefore_.front();
+  } else {
+    seen = balls;
+  }
+  if (limits.aimNoise > 0.0f || limits.speedNoise > 0.0f) {
+    if (misjudged_.size() < seen.size()) misjudged_.resize(seen.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+      Misjudgement& m = misjudged_[i];
+      if (m.frames <= 0) {
+        m.angle = limits.aimNoise * Noise();
+        m.scale = 1.0f + limits.speedNoise * Noise();
+        m.frames = limits.noiseFrames;
+      }
+      --m.frames;
+      const Vec2 v = seen[i].velocity;
+      const float c = std::cos(m.angle), s = std::sin(m.angle);
+      seen[i].velocity = m.scale * Vec2(c * v.x - s * v.y, s * v.x + c * v.y);
+    }
+  }
+  if (limits.attended > 0) {
+    // The nearest balls (where they are seen) hold the player's eye; the
+    // others are as good as far away.
+    std::vector<std::pair<float, size_t>> near;
+    for (size_t i = 0; i < seen.size(); ++i)
+      if (seen[i].alive) near.push_back({LengthSquared(seen[i].position - home), i});
+    if (near.size() > limits.attended) {
+      std::nth_element(near.begin(), near.begin() + static_cast<long>(limits.attended), near.end());
+      const Vec2 away = home - 100000.0f * toCentre;
+      for (size_t k = limits.attended; k < near.size(); ++k) {
+        BallView& b = seen[near[k].second];
+        b.alive = false;
+        b.position = away;
+        b.velocity = Vec2();
+      }
+    }
+  }
+  return seen;
+}
+
+void BotController::HoldAtLeast(size_t side, bool pressed, uint8_t& released, uint8_t press, uint8_t release) {
+  int32_t& since = sinceChange_[side];
+  if (since < 1000) ++since;
+  if (pressed == (released == 0)) return;
+  if (since < (released ? limits.minRelease : limits.minPress)) return;
+  Hold(pressed, released, press, release);
+  since = 0;
 }
 
 void BotController::RuleFlipper(float nearest, uint8_t& released, int32_t& hold, uint8_t press,

@@ -11,11 +11,13 @@
 // weight file when the match ends.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
 #include "ai/neural_net.h"
 #include "ai/planner.h"
+#include "config/computer_level.h"
 #include "core/types.h"
 
 namespace QUILO {
@@ -53,6 +55,21 @@ float FlipperLift(float currentAngle, float restAngle, float raisedAngle);
 // 6 or 8 and for a player beyond its table (8 rows for 4 and 8, 6 for 6).
 bool BotHome(uint8_t player, int32_t arenaPlayers, Vec2& home);
 
+// The limits a level puts on the look-ahead player: a person's, not a
+// different rule. Every level keeps a blade up and down for some frames
+// after each change, as a finger does.
+struct LevelLimits {
+  int32_t reactionFrames = 0;  // the balls are seen this many frames late
+  float forecastShare = 1.0f;  // share of the tuned forecast and look ahead
+  float aimNoise = 0.0f;       // radians a ball's seen direction of flight may be off
+  float speedNoise = 0.0f;     // share its seen speed may be off
+  int32_t noiseFrames = 1;     // frames a misjudgement of one ball lasts
+  size_t attended = 0;         // balls watched, the nearest first (0: every ball)
+  int32_t minPress = 1;        // frames a blade stays up once pressed
+  int32_t minRelease = 1;      // frames a blade stays down once released
+};
+LevelLimits LimitsOfLevel(uint8_t level);
+
 class BotController;
 // The look-ahead players among `bots` (one match's) forecast each ball once
 // a frame between them rather than once each.
@@ -63,8 +80,9 @@ class BotController {
   // `numbers`, when given, stand in for the file the kind would read (the
   // network's weights, the planner's tuning): the training tool plays its
   // candidates that way. The draws from the game's generator are the same.
+  // `level` matters to kind 4 alone.
   void Setup(float homeX, float homeY, uint8_t player, int32_t kind,
-             const std::vector<float>* numbers = nullptr);
+             const std::vector<float>* numbers = nullptr, uint8_t level = kExpert);
   // One frame of play against the arena the registry holds.
   void Update(EntityRegistry& registry);
   void Finish();
@@ -100,8 +118,25 @@ class BotController {
   float nearLimit = 75.0f;
   float farLimit = 180.0f;
   int32_t holdFrames = 9;
+  // Kind 4's level and what it limits.
+  uint8_t level = kExpert;
+  LevelLimits limits;
 
  private:
+  // What the level lets the player see of the balls this frame.
+  std::vector<BallView> Perceive(const std::vector<BallView>& balls);
+  // Hold() for kind 4: a change waits until the blade has been as it is
+  // for the level's least press or release.
+  void HoldAtLeast(size_t side, bool pressed, uint8_t& released, uint8_t press, uint8_t release);
+  std::deque<std::vector<BallView>> seenBefore_;
+  struct Misjudgement {
+    float angle = 0.0f, scale = 1.0f;
+    int32_t frames = 0;
+  };
+  std::vector<Misjudgement> misjudged_;
+  uint32_t noiseState_ = 1;
+  std::array<int32_t, 2> sinceChange_{1000, 1000};
+  float Noise();  // uniform in -1 .. 1, from the player's own stream
   void Send(uint8_t code) const;
   void SetupNetwork(const std::vector<float>* weights);
   // Sends a press or a release when the flipper is not already so.

@@ -3,11 +3,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <locale>
+#include <map>
+#include <mutex>
 #include <sstream>
 
-#include "core/random.h"
+#include "sim/match/world.h"
 #include "platform/files.h"
 
 namespace QUILO {
@@ -137,7 +138,11 @@ NumberFile ReadNumberFile(const std::string& path, size_t needed) {
 }
 
 void ReportNumberFile(const std::string& path, const std::string& problem, const std::string& instead) {
+  // What this process has said on its standard error, whichever match or
+  // thread read the file.
+  static std::mutex lock;
   static std::map<std::string, std::string> said;
+  const std::lock_guard<std::mutex> hold(lock);
   if (problem.empty()) {
     said.erase(path);
     return;

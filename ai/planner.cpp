@@ -114,7 +114,7 @@ void Forecast::ReadWalls() {
   wallsRead_ = !walls_.empty() || !arena_;
 }
 
-void Forecast::Advance(Vec2& p, Vec2& v) {
+void Forecast::Advance(Vec2& p, Vec2& v) const {
   // The physics step's order: pull and drag change the velocity, then
   // the ball moves with it.
   const Vec2 pull = pull_ ? pull_(p, sides_) : Vec2();
@@ -122,7 +122,7 @@ void Forecast::Advance(Vec2& p, Vec2& v) {
   p = p + kStep * v;
   // A ball that reaches a wall while it moves towards it is mirrored about
   // the line from the contact point to its centre, and slowed.
-  for (const WallShape& w : shapes_) {
+  for (const WallShape& w : near_) {
     if (p.x < w.minX || p.x > w.maxX || p.y < w.minY || p.y > w.maxY) continue;
     const Vec2 a = w.a;
     const Vec2 ab = w.ab;
@@ -155,7 +155,16 @@ const Vec2* Forecast::Path(size_t ball, Vec2 p, Vec2 v, int steps) {
     k->path.clear();
     k->used = true;
   }
-  while (static_cast<int>(k->path.size()) < steps) {
+  const int have = static_cast<int>(k->path.size());
+  if (have >= steps) return k->path.data();
+  // The ball stays within its reach of where it is: a wall whose box lies
+  // beyond that is never met on the way.
+  const float r = Reach(k->v, steps - have);
+  near_.clear();
+  for (const WallShape& w : shapes_)
+    if (!(w.maxX < k->p.x - r || w.minX > k->p.x + r || w.maxY < k->p.y - r || w.minY > k->p.y + r))
+      near_.push_back(w);
+  for (int n = have; n < steps; ++n) {
     Advance(k->p, k->v);
     k->path.push_back(k->p);
   }
@@ -167,11 +176,18 @@ float Forecast::Reach(Vec2 v, int steps) const {
   // at most step x gravity from the pull; a wall's bounce mirrors and slows.
   const float keep = std::fabs(1.0f - kStep * drag_);
   const float gain = kStep * std::fabs(gravity_);
-  float speed = Length(v);
+  const float speed = Length(v);
   float travel = 0.0f;
-  for (int k = 0; k < steps; ++k) {
-    speed = speed * keep + gain;
-    travel += kStep * speed;
+  if (keep <= 1.0f) {
+    // Kept whole, the speed after k frames is at most speed + k x gain.
+    const float n = static_cast<float>(steps);
+    travel = kStep * (n * speed + gain * 0.5f * n * (n + 1.0f));
+  } else {
+    float s = speed;
+    for (int k = 0; k < steps; ++k) {
+      s = s * keep + gain;
+      travel += kStep * s;
+    }
   }
   // Far more than the rounding of the sums above and of the forecast's own.
   return travel * 1.001f + 1.0f;

@@ -94,9 +94,6 @@ class Forecast {
   // pull and walls only slow it.
   float Reach(Vec2 v, int steps) const;
 
-  // One match frame of a forecast ball: pull and drag, move, bounce.
-  void Advance(Vec2& p, Vec2& v);
-
  private:
   int32_t sides_;
   float gravity_;
@@ -123,6 +120,11 @@ class Forecast {
   };
   std::vector<Kept> kept_;  // by ball number
   Kept fresh_;              // for kNoBall
+  // The walls a path being worked out can reach, in the walls' order.
+  std::vector<WallShape> near_;
+  // One match frame of a forecast ball: pull and drag, move, bounce off
+  // the walls near it.
+  void Advance(Vec2& p, Vec2& v) const;
   void ShapeWalls();
   void ReadWalls();
   void Forget();

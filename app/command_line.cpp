@@ -4,7 +4,19 @@
 
 namespace QUILO {
 
-const char* const kCommandLineUsage = "usage: quilo [--host-address A[,B...]]";
+const char* const kCommandLineUsage = "usage: quilo [--host-address A[,B...]] [--no-recordings]";
+
+const char* const kCommandLineHelp =
+    "usage: quilo [--host-address A[,B...]] [--no-recordings]\n"
+    "\n"
+    "QUILO, a pinball arena for up to eight players on a LAN. Everything else\n"
+    "is set in Bin/quilo.cfg below the folder the game starts in.\n"
+    "\n"
+    "  --host-address A[,B...]  also look for games on these machines (IPv4\n"
+    "                           addresses or host names), beyond the LAN's\n"
+    "                           broadcast; the option may be repeated\n"
+    "  --no-recordings          keep no recordings of the matches played\n"
+    "  --help                   show this and stop";
 
 CommandLine ParseCommandLine(int argc, const char* const* argv, std::string* error) {
   CommandLine line;
@@ -13,6 +25,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::string* err
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i] ? argv[i] : "";
     std::string value;
+    if (arg == "--no-recordings") {
+      line.noRecordings = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      line.help = true;
+      continue;
+    }
     if (arg == kOption) {
       if (i + 1 >= argc) {
         *error = kOption + " needs a list of addresses";

@@ -4,16 +4,36 @@
 #include "core/codes.h"
 #include "gfx/graphics.h"
 #include "gfx/scene.h"
+#include "menu/chat_box.h"
 #include "menu/menu_manager.h"
 #include "net/network.h"
 #include "sound/sound_manager.h"
 
 namespace QUILO {
 
+namespace {
+
+// The recording chosen on the RECORDINGS screen, set up as a match; false
+// when it cannot be read after all (it stays on the list's screen).
+bool StartChosenReplay(MenuManager& menu, MatchManager& match) {
+  const std::string path = menu.replayRequested;
+  menu.replayRequested.clear();
+  Recording recording;
+  const RecordingStatus s = ReadRecordingFile(path, recording, nullptr);
+  const bool playable =
+      s == RecordingStatus::Ok || (s == RecordingStatus::Truncated && recording.header.settings.arena != 0);
+  if (!playable) return false;
+  match.StartReplay(std::move(recording), true);
+  return true;
+}
+
+}  // namespace
+
 int32_t MenuPass(MenuManager& menu, MatchManager& match) {
   NetworkReceive();
-  const int32_t mode = menu.Frame();
+  int32_t mode = menu.Frame();
   if (mode == kModeMatch) match.SetUpMatch();
+  else if (!menu.replayRequested.empty() && StartChosenReplay(menu, match)) mode = kModeMatch;
   NetworkUpdate();
   RenderFrame();
   return mode;
@@ -22,6 +42,8 @@ int32_t MenuPass(MenuManager& menu, MatchManager& match) {
 int32_t MatchPass(MenuManager& menu, MatchManager& match) {
   NetworkReceive();
   const MatchPhase phase = match.Update();
+  if (phase != MatchPhase::Over) GameChat().Frame(ChatPlace::kMatch, nullptr, phase != MatchPhase::Running);
+  else GameChat().Close();
   if (phase == MatchPhase::Over) {
     // The last frame of a match draws nothing: the next is the menu's.
     ShowMatchEnd(menu, match.Finish());
@@ -34,6 +56,10 @@ int32_t MatchPass(MenuManager& menu, MatchManager& match) {
 }
 
 void ShowMatchEnd(MenuManager& menu, const MatchEnd& end) {
+  if (end.replay) {
+    menu.ShowRecordings();
+    return;
+  }
   menu.shownLocalPlayer = end.localPlayer;
   if (IsWinnerCode(end.code)) {
     menu.ShowWinner(end.code, end.placing);
@@ -42,6 +68,7 @@ void ShowMatchEnd(MenuManager& menu, const MatchEnd& end) {
     menu.ShowWinners(end.leaders, end.placing);
     FadeBackgroundToPlayer(end.leaders.size() == 1 ? end.leaders[0] : -1);
   } else {
+    menu.placing = end.placing;
     menu.ShowMatchAborted(end.code);
     FadeBackgroundToPlayer(-1);
   }

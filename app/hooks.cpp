@@ -1,4 +1,6 @@
 // Wires the shell to the game's subsystems.
+#include <cstdio>
+
 #include "app/frames.h"
 #include "app/shell.h"
 #include "app/wiring.h"
@@ -13,6 +15,10 @@ ShellHooks DefaultShellHooks(MenuManager& menu, MatchManager& match) {
   h.startUp = [&menu, &match] {
     WireSubsystems(menu, match);
     match.StartUp();
+    // The game plays on alone; without this line nothing would say why no
+    // game is ever heard (a second copy on one machine is the usual cause).
+    if (const uint16_t port = NetworkUnboundPort())
+      std::fprintf(stderr, "quilo: cannot bind UDP port %u (another program holds it): no network play\n", port);
   };
   h.menuInit = [&menu] { menu.Init(); };
   h.menuFrame = [&menu, &match] { return MenuPass(menu, match); };

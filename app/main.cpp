@@ -4,6 +4,8 @@
 #include "app/command_line.h"
 #include "app/shell.h"
 #include "config/game_config.h"
+#include "config/options.h"
+#include "config/recording.h"
 #include "match/match_manager.h"
 #include "menu/menu_manager.h"
 
@@ -14,9 +16,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quilo: %s\n%s\n", error.c_str(), QUILO::kCommandLineUsage);
     return 2;
   }
+  if (line.help) {
+    std::fputs(QUILO::kCommandLineHelp, stdout);
+    std::fputs("\n", stdout);
+    return 0;
+  }
   QUILO::GetGameConfig().commandLineHostAddresses = line.hostAddresses;
+  // The player's own choices, from their own folder.
+  QUILO::UseOptionsFile(QUILO::OptionsFilePath());
   // The game's menu and match manager, for the whole run.
   QUILO::MenuManager menu{};
   QUILO::MatchManager match{};
+  // Recordings go to the user's data folder, never into the game's own.
+  menu.recordingsFolder = QUILO::RecordingsFolder();
+  if (!line.noRecordings) match.recordingsFolder = menu.recordingsFolder;
   return QUILO::GameMain(QUILO::DefaultShellHooks(menu, match));
 }

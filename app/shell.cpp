@@ -39,7 +39,8 @@ uint32_t RunModeLoop(const ShellHooks& hooks, uint64_t* passes) {
 }
 
 int GameMain(const ShellHooks& hooks) {
-  if (!platform::CreateMainWindow("QUILO", 800, 600)) return 0;
+  // Without a window there is no game to play: a failure, not a quiet end.
+  if (!platform::CreateMainWindow("QUILO", 800, 600)) return 1;
   // The game's one match world lives here, for the whole run.
   MatchWorld world;
   ActiveWorldScope active(world);

@@ -34,8 +34,14 @@ void WireSimulationOutward(SimOutward& out) {
 
 void WireNetwork(NetworkHooks& h, MenuManager& menu, MatchManager& match) {
   // The registry's entries (replicated entities, flippers) are the network
-  // layer's own link to the simulation.
-  UseSimulation(h);
+  // layer's own link to the simulation: the match manager's world.
+  UseSimulation(h, match.World());
+  // Every command that reaches the arena goes into the match's recording.
+  const auto toArena = h.flipperCommand;
+  h.flipperCommand = [&match, toArena](uint8_t player, uint8_t side, bool pressed) {
+    if (toArena) toArena(player, side, pressed);
+    match.NoteFlipperCommand(player, side, pressed);
+  };
   h.getNetworkSettings = [] {
     const NetworkSettings s = GetNetworkSettings();
     NetTimings t;

@@ -33,7 +33,10 @@ function(quilo_test name)
   quilo_flags(${name})
   target_link_libraries(${name} PRIVATE ${Q_LINKS} GTest::gtest GTest::gtest_main GTest::gmock)
   include(GoogleTest)
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+  # The game refuses a display-less driver it was not asked for by name:
+  # the tests ask for SDL's offscreen one.
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen")
 endfunction()
 
 # quilo_fuzz(name SOURCES ... LINKS ...): one libFuzzer target under

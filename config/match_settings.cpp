@@ -54,4 +54,21 @@ MatchSettings ParseMatchSettings(const uint8_t in[kMatchSettingsSize]) {
   return s;
 }
 
+bool CountsWithinBounds(const MatchSettings& s) {
+  return s.pinballs <= kMostPinballs && s.bumpers <= kMostBumpers && s.boids <= kMostBoids &&
+         s.trainWalls <= kMostTrainWalls && s.bombs <= kMostBombs;
+}
+
+MatchSettings WithCountsHeld(MatchSettings s) {
+  auto hold = [](uint8_t& count, int most) {
+    if (count > most) count = static_cast<uint8_t>(most);
+  };
+  hold(s.pinballs, kMostPinballs);
+  hold(s.bumpers, kMostBumpers);
+  hold(s.boids, kMostBoids);
+  hold(s.trainWalls, kMostTrainWalls);
+  hold(s.bombs, kMostBombs);
+  return s;
+}
+
 }  // namespace QUILO

@@ -31,6 +31,18 @@ struct MatchSettings {
   bool operator==(const MatchSettings&) const = default;
 };
 
+// The most of each count a match holds: the menu's arrows go no further, and
+// an arena of these builds well within a frame. Counts from a file or a
+// command line are held to them; a record from the wire beyond them is
+// refused, since building it otherwise than its host would part the match.
+constexpr int kMostPinballs = 25;
+constexpr int kMostBumpers = 15;
+constexpr int kMostBoids = 150;
+constexpr int kMostTrainWalls = 150;
+constexpr int kMostBombs = 20;
+bool CountsWithinBounds(const MatchSettings& s);
+MatchSettings WithCountsHeld(MatchSettings s);
+
 // Byte layout (little-endian, packed):
 //   0 arena, 1 matchType, 2-3 reserved, 4 seed, 8 gameModeRule,
 //   12 ringBumperRule, 16 ownershipRule, 20 scoringRule, 24 drainPenaltyRule,

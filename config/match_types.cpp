@@ -4,6 +4,7 @@
 
 #include "config/game_config.h"
 #include "config/text_cursor.h"
+#include "core/checked_value.h"
 
 namespace QUILO {
 
@@ -12,8 +13,11 @@ namespace {
 bool StartsWithStar(const std::string& line) { return !line.empty() && line[0] == '*'; }
 
 // One block after its name line; false when the file ends or a value does
-// not parse before the 14 values are in.
-bool ReadBlock(TextCursor& in, MatchType& type, uint8_t index) {
+// not parse before the 14 values are in. The counts are held to what a match
+// holds: a count far beyond it builds an arena that takes seconds, and once
+// stored as its low byte alone (99999 as 159, -5 as 251) it was a number
+// nobody wrote.
+bool ReadBlock(TextCursor& in, MatchType& type, uint8_t index, std::string_view file) {
   if (!in.SkipLine()) return false;
   std::string line;
   for (;;) {
@@ -23,8 +27,17 @@ bool ReadBlock(TextCursor& in, MatchType& type, uint8_t index) {
   }
   if (!in.SkipLine()) return false;
   int32_t v[14];
-  for (int32_t& value : v) {
-    if (!in.ReadInt(value)) return false;
+  std::string text[14];
+  for (int i = 0; i < 14; ++i) {
+    if (!in.ReadInt(v[i], &text[i])) return false;
+  }
+  static constexpr const char* kCountNames[5] = {"pinballs", "bumpers", "boids", "trainWalls", "bombs"};
+  static constexpr int kMost[5] = {kMostPinballs, kMostBumpers, kMostBoids, kMostTrainWalls, kMostBombs};
+  for (int k = 0; k < 5; ++k) {
+    const ValueSource at{file, "match type " + std::to_string(index) + " \"" + type.name + "\", value " +
+                                   std::to_string(10 + k) + " (" + kCountNames[k] + ")",
+                         text[9 + k]};
+    v[9 + k] = static_cast<int32_t>(ClampInt(at, v[9 + k], 0, kMost[k]));
   }
   MatchSettings s;
   s.arena = 8;
@@ -60,10 +73,10 @@ MatchType* FindType(uint8_t index) {
 
 void ReadMatchTypesFile(const std::string& path, std::vector<MatchType>& types) {
   std::string text;
-  if (ReadTextFile(path, text)) ParseMatchTypesText(std::move(text), types);
+  if (ReadTextFile(path, text)) ParseMatchTypesText(std::move(text), types, path);
 }
 
-void ParseMatchTypesText(std::string text, std::vector<MatchType>& types) {
+void ParseMatchTypesText(std::string text, std::vector<MatchType>& types, std::string_view file) {
   TextCursor in(std::move(text));
   std::string line;
   if (!in.SkipLine()) return;  // title
@@ -72,7 +85,7 @@ void ParseMatchTypesText(std::string text, std::vector<MatchType>& types) {
     if (line == "Format") return;
     MatchType type;
     type.name = line;
-    if (!ReadBlock(in, type, static_cast<uint8_t>(types.size()))) return;
+    if (!ReadBlock(in, type, static_cast<uint8_t>(types.size()), file)) return;
     types.push_back(std::move(type));
     // The rest of the numbers' line, then up to the block's closing '*'.
     if (!in.SkipLine()) return;
@@ -166,15 +179,15 @@ void AdjustMatchSetting(MatchSettings& s, std::string_view key, AdjustDirection 
     next = std::clamp<int64_t>(next, 0, INT32_MAX);
     s.pointLimit = static_cast<int32_t>(next);
   } else if (key == "pinballs") {
-    s.pinballs = StepByte(s.pinballs, up, 1, std::min<int>(s.arena, 25), 25);
+    s.pinballs = StepByte(s.pinballs, up, 1, std::min<int>(s.arena, kMostPinballs), kMostPinballs);
   } else if (key == "bumpers") {
-    s.bumpers = StepByte(s.bumpers, up, 1, 0, 15);
+    s.bumpers = StepByte(s.bumpers, up, 1, 0, kMostBumpers);
   } else if (key == "boids") {
-    s.boids = StepByte(s.boids, up, 5, 0, 150);
+    s.boids = StepByte(s.boids, up, 5, 0, kMostBoids);
   } else if (key == "TOCW") {
-    s.trainWalls = StepByte(s.trainWalls, up, 1, 0, 150);
+    s.trainWalls = StepByte(s.trainWalls, up, 1, 0, kMostTrainWalls);
   } else if (key == "bombs") {
-    s.bombs = StepByte(s.bombs, up, 1, 0, 20);
+    s.bombs = StepByte(s.bombs, up, 1, 0, kMostBombs);
   }
 }
 

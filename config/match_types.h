@@ -11,6 +11,8 @@
 //     ownershipRule scoringRule drainPenaltyRule drainRule boidRule stageRule
 //     pointLimit pinballs bumpers boids trainWalls bombs
 //   the rest of that line and anything up to a line starting with '*'
+// The five counts are held to what a match holds (config/match_settings.h),
+// each count moved there named on stderr.
 // and a line that is exactly "Format" in place of a name ends the list; what
 // follows it is free text for whoever edits the file.
 #include <cstdint>
@@ -37,7 +39,8 @@ struct MatchType {
 // dropped and ends the reading; the ones before it stay.
 void ReadMatchTypesFile(const std::string& path, std::vector<MatchType>& types);
 // The same for the file's text.
-void ParseMatchTypesText(std::string text, std::vector<MatchType>& types);
+void ParseMatchTypesText(std::string text, std::vector<MatchType>& types,
+                         std::string_view file = "Bin/MatchTypes.cfg");
 
 // The record handed out for (type, arena): type 0 for an unknown type, the
 // 8-player record for an arena that is neither 4 nor 6. With no match types

@@ -56,7 +56,7 @@ bool TextCursor::ReadWord(std::string& out) {
   return true;
 }
 
-bool TextCursor::ReadInt(int32_t& out) {
+bool TextCursor::ReadInt(int32_t& out, std::string* text) {
   const size_t p = SignedStart();
   if (p >= text_.size()) return false;
   const char* first = text_.data() + p;
@@ -65,6 +65,7 @@ bool TextCursor::ReadInt(int32_t& out) {
   const auto [end, ec] = std::from_chars(first, last, v);
   if (ec != std::errc()) return false;
   out = v;
+  if (text) text->assign(first, end);
   pos_ = static_cast<size_t>(end - text_.data());
   return true;
 }

@@ -22,7 +22,8 @@ class TextCursor {
 
   // Skips blanks and line breaks, then reads one decimal number with an
   // optional sign. On failure the position is left after the blanks.
-  bool ReadInt(int32_t& out);
+  // With `text`, also the characters the number was read from.
+  bool ReadInt(int32_t& out, std::string* text = nullptr);
   // A float may have a fraction and an exponent; it is always finite: nan,
   // inf and a number too large for a float do not read.
   bool ReadFloat(float& out);

@@ -33,6 +33,8 @@ constexpr bool IsWinnerCode(uint8_t code) { return code < kEndFirstReason; }
 // the flippers stay still) until the input is reset for the next match.
 enum class ControlState : int32_t {
   kPlaying = 0,
+  // Escape was pressed once: the match asks whether to leave, and plays on.
+  kLeaveAsked = 1,
   kLeaveRequested = 3,
 };
 

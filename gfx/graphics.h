@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/stopwatch.h"
@@ -17,6 +18,8 @@
 #include "platform/render.h"
 
 namespace QUILO {
+
+class EntityRegistry;
 
 using ARGB = uint32_t;  // 0xAARRGGBB; alpha 255 is opaque
 using TextureHandle = platform::Texture*;
@@ -48,7 +51,7 @@ struct TextRecord {
   ARGB colour = 0;
 };
 
-// A floating score; the same record is a scoreboard entry (player, points).
+// A floating score; the same record is a scoreboard row (player, points).
 struct ScorePopup {
   Stopwatch clock;
   uint32_t durationMs = 1000;
@@ -138,6 +141,8 @@ class GraphicsManager {
   uint32_t refreshRate = 60;
   uint32_t backBufferCount = 2;
   std::vector<TextRecord> textQueue;
+  // Flat plates under this frame's texts (a question asked over the screen).
+  std::vector<std::pair<SpriteRect, ARGB>> plateQueue;
   std::vector<RenderInfo> spriteQueue;
   std::vector<ScorePopup> popupList;
   ParticleSystem particles;
@@ -154,7 +159,13 @@ class GraphicsManager {
   bool spiralRequested = false;
   bool scoreboardVisible = false;
   int32_t splashRequested = 0;
+  // The score panel's rows, in the order the last frame sorted them; each
+  // frame takes its points from scoreTable, the match's own score table
+  // (one entry per player), so whatever changes it shows at once.
   ScorePopup scores[8];
+  const int32_t* scoreTable = nullptr;
+  // The arena whose entities a frame draws: the match's, or none.
+  EntityRegistry* drawnArena = nullptr;
   float viewAngle = 0.0f;
   int32_t scoreboardRows = 0;
   uint8_t matchPlayers = 0;
@@ -177,6 +188,22 @@ class GraphicsManager {
   // While set, DrawSprite calls reach the observer but not the device: the
   // layer is known to be hidden, or already given by the clear.
   bool layerHidden = false;
+  // The backdrop and the arena floor composed into one opaque layer, drawn
+  // again only when what they show changes (`groundKey`): the frame then
+  // copies one layer where it blended two over a clear.
+  struct GroundKey {
+    TextureHandle backdrop = nullptr;
+    TextureHandle floor = nullptr;
+    ARGB backdropTint = 0;
+    ARGB floorTint = 0;
+    int32_t floorIndex = -1;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool operator==(const GroundKey&) const = default;
+  };
+  TextureHandle groundLayer = nullptr;
+  GroundKey groundKey;
+  bool groundValid = false;
   // For the next DrawSprite only: a disc (screen units, centre origin, y up)
   // that the layer drawn after it covers opaquely, so it is left undrawn.
   float holeX = 0.0f;

@@ -2,13 +2,12 @@
 
 #include <cmath>
 
-#include "core/random.h"
 #include "gfx/graphics.h"
 #include "gfx/textures.h"
 
 namespace QUILO {
 
-void ParticleSystem::AddEffect(const EffectDesc& d) {
+void ParticleSystem::AddEffect(const EffectDesc& d, ARGB tint) {
   if (activeEffects >= kSlots) return;
   for (int32_t s = 0; s < kSlots; ++s) {
     EffectSlot& slot = slots[static_cast<size_t>(s)];
@@ -23,6 +22,7 @@ void ParticleSystem::AddEffect(const EffectDesc& d) {
     slot.size1 = d.size1;
     slot.size2 = d.size2;
     slot.tag = d.tag;
+    slot.tint = tint;
     slot.emitted = 0;
     slot.spawnWindow = 0;
     slot.colourClock.Restart(0);
@@ -35,12 +35,12 @@ void ParticleSystem::AddEffect(const EffectDesc& d) {
 }
 
 void ParticleSystem::Spawn(EffectSlot& slot, Particle& p) {
-  // Draws from the game's one generator, in this order.
-  const float a = static_cast<float>(GameRandom() % 360) * 0.01745328f;
-  const float s = static_cast<float>(GameRandom() % 45) * 0.04f + slot.speed;
+  // Draws from the particles' own stream, in this order.
+  const float a = static_cast<float>(random.Next() % 360) * 0.01745328f;
+  const float s = static_cast<float>(random.Next() % 45) * 0.04f + slot.speed;
   const float S = std::sin(a) * s;
   const float C = std::cos(a) * s;
-  p.lifeMs = static_cast<int32_t>(slot.durationMs - static_cast<float>(GameRandom() % 1000));
+  p.lifeMs = static_cast<int32_t>(slot.durationMs - static_cast<float>(random.Next() % 1000));
   p.x = slot.x + 4.0f * S;
   p.y = slot.y + 4.0f * C;
   p.vx = 7.0f * S;
@@ -50,12 +50,17 @@ void ParticleSystem::Spawn(EffectSlot& slot, Particle& p) {
   p.alive = true;
   p.size = 10.0f;
   p.kind = slot.kind;
-  switch (GameRandom() % 3) {
-    case 0: p.colour = 0xFFFFA800; break;
-    case 1: p.colour = 0xFFFF0000; break;
-    default: p.colour = 0xFFFFFF00; break;
+  const uint32_t shade = random.Next() % 3;
+  if (slot.tint != 0) {
+    p.colour = LerpColour(slot.tint | 0xFF000000u, 0xFFFFFFFFu, 0.3f * static_cast<float>(shade));
+  } else {
+    switch (shade) {
+      case 0: p.colour = 0xFFFFA800; break;
+      case 1: p.colour = 0xFFFF0000; break;
+      default: p.colour = 0xFFFFFF00; break;
+    }
   }
-  p.growth = static_cast<float>(GameRandom() % 100) * 0.001f + 0.31f;
+  p.growth = static_cast<float>(random.Next() % 100) * 0.001f + 0.31f;
   ++slot.emitted;
 }
 
@@ -99,9 +104,9 @@ void ParticleSystem::UpdateParticles() {
       } else if (p.kind == 2) {
         p.x += p.vx;
         p.y += p.vy;
-        p.vx *= static_cast<float>(GameRandom() % 20) * 0.02f + 0.7f;
-        p.vy *= static_cast<float>(GameRandom() % 20) * 0.02f + 0.7f;
-        p.vy -= static_cast<float>(GameRandom() % 15) * 0.05f;
+        p.vx *= static_cast<float>(random.Next() % 20) * 0.02f + 0.7f;
+        p.vy *= static_cast<float>(random.Next() % 20) * 0.02f + 0.7f;
+        p.vy -= static_cast<float>(random.Next() % 15) * 0.05f;
       }
       if (static_cast<float>(slot.lifeClock.Elapsed()) >= slot.durationMs) {
         p.colour = 0;
@@ -133,5 +138,6 @@ void ParticleSystem::DrawParticles(GraphicsManager& gm) {
 }
 
 void AddEffect(EffectDesc desc) { GetGraphicsManager().particles.AddEffect(desc); }
+void AddTintedEffect(EffectDesc desc, ARGB tint) { GetGraphicsManager().particles.AddEffect(desc, tint); }
 
 }  // namespace QUILO

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/random.h"
 #include "core/stopwatch.h"
 #include "sim/outward.h"
 
@@ -44,6 +45,9 @@ struct EffectSlot {
   Stopwatch colourClock{0u};
   Stopwatch lifeClock{0u};
   int32_t tag = 0;
+  // 0: the sparks' usual fire colours; otherwise sparks in this colour and
+  // two lighter shades of it (a winner's fireworks).
+  uint32_t tint = 0;  // 0xAARRGGBB
   bool active = false;
 };
 
@@ -53,13 +57,17 @@ class ParticleSystem {
   static constexpr int32_t kParticlesPerSlot = 500;
 
   // Does nothing when all slots are busy.
-  void AddEffect(const EffectDesc& desc);
+  // A tint other than 0 colours the sparks (see EffectSlot::tint).
+  void AddEffect(const EffectDesc& desc, uint32_t tint = 0);
   void UpdateParticles();
   void DrawParticles(GraphicsManager& gm);
 
   std::array<std::array<Particle, kParticlesPerSlot>, kSlots> particles{};
   std::array<EffectSlot, kSlots> slots{};
   int32_t activeEffects = 0;
+  // Where particles fly and how they look: a stream of their own, so that
+  // drawing or not never moves the match's generator.
+  RandomStream random;
 
  private:
   void Spawn(EffectSlot& slot, Particle& p);
@@ -67,5 +75,7 @@ class ParticleSystem {
 
 // Starts an effect in the graphics manager's particle system.
 void AddEffect(EffectDesc desc);
+// Sparks in `tint` and two lighter shades of it.
+void AddTintedEffect(EffectDesc desc, uint32_t tint);
 
 }  // namespace QUILO

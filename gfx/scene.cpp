@@ -4,9 +4,13 @@
 #include <cmath>
 #include <vector>
 
+#include "gfx/hud_layout.h"
 #include "gfx/text.h"
 #include "gfx/textures.h"
+#include "platform/render.h"
 #include "sim/entities/interfaces.h"
+#include "sim/entities/flipper.h"
+#include "sim/entities/walls.h"
 #include "sim/registry/registry.h"
 
 namespace QUILO {
@@ -22,9 +26,15 @@ void LoadIfMissing(TextureHandle& t, const char* path) {
   if (!t) t = LoadTexture(path, true);
 }
 
+constexpr int32_t kPinballSheet = 0;
+
 void DrawRecord(GraphicsManager& gm, const RenderInfo& info, bool rotateWithView) {
   ARGB corners[4];
-  Fill(corners, LerpPaletteColour(info.colourFrom, info.colourTo, info.blend));
+  ARGB colour = LerpPaletteColour(info.colourFrom, info.colourTo, info.blend);
+  // A pinball in a dark player colour (dark grey, blue, brown) would sink
+  // into the dark floor: lifted towards white as far as it takes to show.
+  if (info.texture == kPinballSheet && rotateWithView) colour = ReadableTint(colour, kFloorColour, kVisibleContrast);
+  Fill(corners, colour);
   gm.DrawSprite(GetTexture(info.texture), RenderInfoRect(info), corners, info.angle, info.cellWidth,
                 info.cellHeight, info.frame, info.sheetWidth, info.sheetHeight, rotateWithView);
 }
@@ -169,6 +179,50 @@ void DrawHudSprite(GraphicsManager& gm, const std::vector<ScreenBox>& under, Tex
       kSeeThroughStep);
 }
 
+constexpr ARGB kScoreListPlate = 0xE0141420;
+
+// The flipper's rounded pivot end and the blade's half thickness.
+constexpr float kFlipperCap = 8.0f;
+
+// Where the HUD panels stood in the last frame drawn, and what of the
+// match they were fitted to.
+HudLayout g_hudLayout = FullSizeHud();
+struct HudKey {
+  uint8_t players = 0;
+  float viewAngle = 0.0f;
+  const EntityRegistry* arena = nullptr;
+  size_t flippers = 0, drains = 0;
+  bool operator==(const HudKey&) const = default;
+};
+HudKey g_hudKey;
+
+// The arena's rim as the HUD must keep clear of it, turned with the view:
+// every drain (they are not drawn, but a panel over one hides where a
+// player's pinballs are lost), every wall, and each flipper's blade at each
+// angle of its swing with the pivot's cap.
+HudRim RimOf(EntityRegistry& registry, float viewAngle) {
+  const float cv = std::cos(viewAngle), sv = std::sin(viewAngle);
+  auto turned = [&](Vec2 p) { return Vec2{p.x * cv - p.y * sv, p.x * sv + p.y * cv}; };
+  auto segment = [&](const Segment& s) {
+    const Vec2 a = turned({s.x1, s.y1}), b = turned({s.x2, s.y2});
+    return Segment{a.x, a.y, b.x, b.y};
+  };
+  HudRim rim;
+  for (Drain& d : registry.Drains()) rim.segments.push_back(segment(d.GetSegmentAt(0.0f)));
+  for (Wall& w : registry.Walls()) rim.segments.push_back(segment(w.GetSegmentAt(0.0f)));
+  for (const Flipper& f : registry.Flippers()) {
+    const float length = std::hypot(f.blade.x2 - f.blade.x1, f.blade.y2 - f.blade.y1);
+    constexpr int kSteps = 8;
+    for (int k = 0; k <= kSteps; ++k) {
+      const float a = f.restAngle + (f.raisedAngle - f.restAngle) * static_cast<float>(k) / kSteps;
+      rim.segments.push_back(segment(
+          Segment{f.pivot.x, f.pivot.y, f.pivot.x + length * std::cos(a), f.pivot.y + length * std::sin(a)}));
+    }
+    rim.discs.push_back({turned(f.pivot), kFlipperCap});
+  }
+  return rim;
+}
+
 }  // namespace
 
 namespace {
@@ -223,9 +277,27 @@ void RenderFrame() {
                               (gm.backgroundFrom >> 24) == 0xFF;
   const bool backdropIsBlack = backdropCovers && (gm.backgroundFrom & 0x00FFFFFFu) == 0;
 
+  // On a device that draws and with nobody watching the calls, a covering
+  // backdrop and the floor are one layer made ahead (4); nothing under it
+  // needs a clear.
+  bool composed = backdropCovers && !gm.spriteObserver && gm.deviceReady && platform::RenderDeviceDraws();
+  if (composed && gm.groundLayer &&
+      (gm.groundLayer->width != platform::BackBufferWidth() || gm.groundLayer->height != platform::BackBufferHeight()))
+    gm.groundLayer = nullptr;  // made for another back buffer's size
+  if (composed && !gm.groundLayer) {
+    gm.groundLayer = platform::CreateLayerTexture(true);
+    gm.groundValid = false;
+  }
+  composed = composed && gm.groundLayer;
+
   // 2.
-  if (backdropIsBlack) gm.BeginFrameClearedTo(0xFF000000);
-  else gm.BeginFrame();
+  if (composed) {
+    // The layer covers every pixel.
+  } else if (backdropIsBlack) {
+    gm.BeginFrameClearedTo(0xFF000000);
+  } else {
+    gm.BeginFrame();
+  }
   gm.layerHidden = backdropCovers;
 
   // 3. At most one full-screen background, for this frame only.
@@ -250,7 +322,18 @@ void RenderFrame() {
     ARGB c[4];
     Fill(c, gm.backgroundFrom);
     const ARGB floorTint = LerpColour(0xFFD0D0D0, gm.backgroundFrom, 0.45f);
-    gm.layerHidden = backdropIsBlack;
+    GraphicsManager::GroundKey key{gm.backdropTexture, GetTexture(floorIndex), gm.backgroundFrom, floorTint,
+                                   floorIndex, platform::BackBufferWidth(), platform::BackBufferHeight()};
+    const bool intoLayer = composed && !(gm.groundValid && gm.groundKey == key);
+    const bool skip = composed && !intoLayer;
+    if (intoLayer) {
+      platform::DrawInto(gm.groundLayer);
+      // What the frame's own clear gave the backdrop's hole and a black one.
+      platform::ClearBackBuffer(backdropIsBlack ? 0xFF000000 : gm.BackgroundColour());
+      gm.groundKey = key;
+      gm.groundValid = true;
+    }
+    gm.layerHidden = backdropIsBlack || skip;
     // The floor's opaque middle hides the backdrop there: leave it undrawn.
     if ((floorTint >> 24) == 0xFF) {
       gm.holeRadius = OpaqueDiscRadius(GetTexture(floorIndex), floorRect);
@@ -259,9 +342,17 @@ void RenderFrame() {
     }
     gm.DrawSprite(gm.backdropTexture, SpriteRect{-512, -384, 512, 384}, c, 0.0f, 0, 0, 0, 0, 0, false);
     gm.holeRadius = 0.0f;
-    gm.layerHidden = false;
+    gm.layerHidden = skip;
     Fill(c, floorTint);
     gm.DrawSprite(GetTexture(floorIndex), floorRect, c, floorAngle, 0, 0, 0, 0, 0, false);
+    gm.layerHidden = false;
+    if (intoLayer) platform::DrawInto(nullptr);
+    if (composed) {
+      const float w = static_cast<float>(gm.groundLayer->width), h = static_cast<float>(gm.groundLayer->height);
+      const platform::RenderVertex whole[4] = {
+          {0, 0, 0xFFFFFFFF, 0, 0}, {w, 0, 0xFFFFFFFF, 1, 0}, {w, h, 0xFFFFFFFF, 1, 1}, {0, h, 0xFFFFFFFF, 0, 1}};
+      platform::DrawQuad(gm.groundLayer, whole);
+    }
   }
 
   // 5. Queued sprites (menu widgets), in screen coordinates.
@@ -275,21 +366,48 @@ void RenderFrame() {
   // entity's colour blend, which its replicated state carries.
   // Where each lies on the screen is kept for the HUD drawn over them.
   std::vector<ScreenBox> underHud;
-  for (oGraphics* e : EntityRegistry::Instance().DrawingList()) {
+  const std::vector<oGraphics*> drawn = gm.drawnArena ? gm.drawnArena->DrawingList() : std::vector<oGraphics*>{};
+  for (oGraphics* e : drawn) {
     const RenderInfo info = e->GetRenderInfo();
+    if (gm.matchPlayers != 0) underHud.push_back(BoxOf(info, gm.viewAngle));
     if (!seen) continue;
     DrawRecord(gm, info, true);
     DrawOverlay(gm, info);
-    if (gm.matchPlayers != 0) underHud.push_back(BoxOf(info, gm.viewAngle));
   }
+  // The panels stand clear of the rim as it is drawn this frame. The rim
+  // holds still through a match (a flipper's whole swing counts), so the
+  // layout is worked out again only when the match or the view changes.
+  if (gm.matchPlayers == 0 || !gm.drawnArena) {
+    g_hudLayout = FullSizeHud();
+    g_hudKey = {};
+  } else if (seen) {
+    EntityRegistry& arena = *gm.drawnArena;
+    const HudKey key{gm.matchPlayers, gm.viewAngle, &arena, arena.Flippers().size(), arena.Drains().size()};
+    if (!(key == g_hudKey)) {
+      g_hudLayout = LayOutHud(RimOf(arena, gm.viewAngle));
+      g_hudKey = key;
+    }
+  }
+  const HudLayout& hud = g_hudLayout;
 
   // 7. HUD panels.
   if (gm.matchPlayers != 0) {
-    DrawHudSprite(gm, underHud, GetTexture(49), SpriteRect{-500, -360, -264, -224}, kWhite[0], 0, 0, 0, 0, 0);
-    DrawHudSprite(gm, underHud, GetTexture(50), SpriteRect{280, -380, 500, -130}, kWhite[0], 0, 0, 0, 0, 0);
+    DrawHudSprite(gm, underHud, GetTexture(49), hud.clock.Rect(), kWhite[0], 0, 0, 0, 0, 0);
+    DrawHudSprite(gm, underHud, GetTexture(50), hud.place.Rect(), kWhite[0], 0, 0, 0, 0, 0);
   }
 
-  // 8. Queued texts, shown for this one frame.
+  // 9. Particles before the texts: a winner's fireworks go off behind the
+  // result, not over it. The update draws from the particles' own stream whether
+  // or not anything is shown.
+  gm.particles.UpdateParticles();
+  if (seen) gm.particles.DrawParticles(gm);
+
+  // 8. Queued texts, shown for this one frame, over their plates.
+  for (const auto& [rect, colour] : gm.plateQueue) {
+    const ARGB c[4] = {colour, colour, colour, colour};
+    if (seen) gm.DrawSprite(nullptr, rect, c, 0.0f, 0, 0, 0, 0, 0, false);
+  }
+  gm.plateQueue.clear();
   for (int32_t i = 0; seen && i < gm.queuedTexts && i < static_cast<int32_t>(gm.textQueue.size()); ++i) {
     const TextRecord& t = gm.textQueue[static_cast<size_t>(i)];
     gm.DrawText(t.x, t.y, t.text.c_str(), 0, t.colour, t.size);
@@ -297,9 +415,6 @@ void RenderFrame() {
   std::vector<TextRecord>().swap(gm.textQueue);
   gm.queuedTexts = 0;
 
-  // 9. The update draws from the game's generator whether or not anything is shown.
-  gm.particles.UpdateParticles();
-  if (seen) gm.particles.DrawParticles(gm);
 
   // 10. Score popups; a finished one leaves the list at once.
   for (size_t i = 0; i < gm.popupList.size();) {
@@ -311,27 +426,51 @@ void RenderFrame() {
     }
   }
 
-  // 11. Scoreboard: the entries are sorted in place, so points are always
-  // credited by player, never by row.
-  if (gm.scoreboardVisible) {
-    DrawHudSprite(gm, underHud, GetTexture(32), SpriteRect{-500, 115, -244, 371}, kWhite[0], 0, 0, 0, 0, 0);
-    const int32_t rows = gm.scoreboardRows > 8 ? 8 : gm.scoreboardRows;
-    SortScoreboard(gm.scores, rows);
+  // 11. Scoreboard: the rows are sorted in place, so points are always
+  // read by player, never by row.
+  const int32_t rows = gm.scoreboardRows > 8 ? 8 : gm.scoreboardRows;
+  if (gm.scoreTable)
+    for (int32_t k = 0; k < rows; ++k) {
+      const int32_t player = gm.scores[k].player;
+      gm.scores[k].points = player >= 0 && player < kMaxPlayers ? gm.scoreTable[player] : 0;
+    }
+  SortScoreboard(gm.scores, rows);
+  if (gm.scoreboardVisible && hud.scoresFolded) {
+    // The list: a dark plate, the title, the totals right-aligned, one row
+    // each, in the players' colours lightened to read on the plate.
+    const HudPanel& list = hud.scoreList;
+    const SpriteRect r = list.Rect();
+    const ARGB plate[4] = {kScoreListPlate, kScoreListPlate, kScoreListPlate, kScoreListPlate};
+    if (seen) gm.DrawSprite(nullptr, r, plate, 0.0f, 0, 0, 0, 0, 0, false);
+    const int32_t size = list.Size(kScoreListText, 10), pitch = list.Size(kScoreListPitch, 12);
+    gm.DrawText(r.x1 + 6, r.y2 - list.Size(kScoreListTitle, 14) + 4, "Scores", 0, 0xFFFFD070, list.Size(12, 10));
     for (int32_t k = 0; seen && k < rows; ++k) {
       const std::string text = FormatPoints(gm.scores[k].points, false);
-      const int32_t y = 20 * (k - rows) + 292;
-      DrawReadableText(-300 - 16 * (static_cast<int32_t>(text.size()) - 1), y, text.c_str(),
-                       PlayerColour(gm.scores[k].player), 16);
+      const int32_t y = r.y2 - list.Size(kScoreListTitle, 14) - pitch * (k + 1);
+      gm.DrawText(r.x2 - 6 - size * static_cast<int32_t>(text.size()), y, text.c_str(), 0,
+                  ReadableTint(PlayerColour(gm.scores[k].player), kScoreListPlate), size);
+    }
+  } else if (gm.scoreboardVisible) {
+    const HudPanel& panel = hud.scores;
+    DrawHudSprite(gm, underHud, GetTexture(32), panel.Rect(), kWhite[0], 0, 0, 0, 0, 0);
+    // Totals no smaller than 10: a row of a shrunk panel still holds one.
+    const int32_t size = panel.Size(16, 10), labelSize = panel.Size(12, 8);
+    for (int32_t k = 0; seen && k < rows; ++k) {
+      const std::string text = FormatPoints(gm.scores[k].points, false);
+      // Row k's place in the full-size panel: the total ends at x -300.
+      const int32_t y = panel.PlaceY(20 * (k - rows) + 292);
+      gm.DrawText(panel.PlaceX(-300) - size * (static_cast<int32_t>(text.size()) - 1), y, text.c_str(), 0,
+                  ReadableTint(PlayerColour(gm.scores[k].player), kScoreRowColour), size);
       // The labels sit at the row's other end, clear of any total up to
       // seven characters.
       const int32_t player = gm.scores[k].player;
       if (player >= 0 && player < 8 && (gm.markedWinners >> player) & 1) {
-        gm.DrawText(-475, y + 1, "Win", 0, 0xFF000000, 12);
-        gm.DrawText(-476, y + 2, "Win", 0, 0xFFFFFFFF, 12);
+        gm.DrawText(panel.PlaceX(-475), y + 1, "Win", 0, 0xFF000000, labelSize);
+        gm.DrawText(panel.PlaceX(-476), y + 2, "Win", 0, 0xFFFFFFFF, labelSize);
       }
       if (player == gm.markedLocalPlayer) {
-        gm.DrawText(-433, y + 1, "You", 0, 0xFF000000, 12);
-        gm.DrawText(-434, y + 2, "You", 0, 0xFFFFE040, 12);
+        gm.DrawText(panel.PlaceX(-433), y + 1, "You", 0, 0xFF000000, labelSize);
+        gm.DrawText(panel.PlaceX(-434), y + 2, "You", 0, 0xFFFFE040, labelSize);
       }
     }
   }
@@ -345,21 +484,28 @@ void RenderFrame() {
     // digit with a piece gone would read wrong.
     TextureHandle digits = GetTexture(48);
     const ARGB half = LerpColour(0x00000008, gm.backgroundFrom, 0.5f);
+    const HudPanel& panel = hud.place;
+    auto on = [&panel](SpriteRect r) {
+      return SpriteRect{panel.PlaceX(r.x1), panel.PlaceY(r.y1), panel.PlaceX(r.x2), panel.PlaceY(r.y2)};
+    };
     if (gm.placingClock.Elapsed() > 0) {
-      DrawHudSprite(gm, underHud, digits, SpriteRect{285, -295, 435, -145}, half, 128, 128, gm.placingDigit, 512,
-                    512, kDigitSeeThrough);
-    } else {
-      DrawHudSprite(gm, underHud, digits, SpriteRect{275, -295, 450, -120},
-                    LerpColour(0x00000008, gm.backgroundFrom, 0.75f), 128, 128, gm.placingDigit, 512, 512,
+      DrawHudSprite(gm, underHud, digits, on({285, -295, 435, -145}), half, 128, 128, gm.placingDigit, 512, 512,
                     kDigitSeeThrough);
+    } else {
+      DrawHudSprite(gm, underHud, digits, on({275, -295, 450, -120}), LerpColour(0x00000008, gm.backgroundFrom, 0.75f),
+                    128, 128, gm.placingDigit, 512, 512, kDigitSeeThrough);
     }
-    DrawHudSprite(gm, underHud, digits, SpriteRect{380, -290, 460, -220}, half, 128, 128, 0, 512, 512,
+    DrawHudSprite(gm, underHud, digits, on({380, -290, 460, -220}), half, 128, 128, 0, 512, 512, kDigitSeeThrough);
+    DrawHudSprite(gm, underHud, digits, on({420, -300, 490, -230}), half, 128, 128, gm.matchPlayers, 512, 512,
                   kDigitSeeThrough);
-    DrawHudSprite(gm, underHud, digits, SpriteRect{420, -300, 490, -230}, half, 128, 128, gm.matchPlayers, 512,
-                  512, kDigitSeeThrough);
   }
 
-  // 13. The screen fade keeps its final alpha until the next fade replaces it.
+  // 13. The screen fade keeps its final alpha until the next fade replaces
+  // it; a fade away from the colour ends all but clear (alpha 2, at most two
+  // levels of any pixel), and a layer over the whole screen for that costs
+  // more than anything else in the frame: once over, it is no longer drawn.
+  if (gm.fadeActive && !gm.fadeToColour && gm.fadeClock.Elapsed() >= gm.fadeDurationMs)
+    gm.fadeActive = false;
   if (gm.fadeActive) {
     const uint32_t alpha = FadeAlpha(gm.fadeClock.Elapsed(), gm.fadeDurationMs, gm.fadeToColour);
     if (!gm.fadeTextureTried) {
@@ -375,11 +521,31 @@ void RenderFrame() {
   gm.EndFrame();
 }
 
+const HudLayout& LastHudLayout() { return g_hudLayout; }
+
+HudText MatchClockPlace() {
+  // The clock's digits on its panel as the last frame placed it.
+  const HudPanel& p = g_hudLayout.clock;
+  return HudText{p.PlaceX(-448), p.PlaceY(-339), p.Size(26, 8)};
+}
+
 void MarkScoreboard(int32_t localPlayer, uint8_t winnerBits) {
   GraphicsManager& gm = GetGraphicsManager();
   gm.markedLocalPlayer = localPlayer;
   gm.markedWinners = winnerBits;
 }
+
+std::vector<ScoreboardRow> ShownScoreboard() {
+  const GraphicsManager& gm = GetGraphicsManager();
+  const int32_t rows = gm.scoreboardRows > 8 ? 8 : gm.scoreboardRows;
+  std::vector<ScoreboardRow> shown;
+  for (int32_t k = rows - 1; k >= 0; --k) shown.push_back({gm.scores[k].player, gm.scores[k].points});
+  return shown;
+}
+
+void ShowScoreTable(const int32_t* scores) { GetGraphicsManager().scoreTable = scores; }
+
+void ShowArena(EntityRegistry* arena) { GetGraphicsManager().drawnArena = arena; }
 
 void SetMatchPlayers(uint8_t n) {
   GraphicsManager& gm = GetGraphicsManager();
@@ -392,6 +558,8 @@ void QueueSprite(RenderInfo info) {
   gm.spriteQueue.push_back(info);
   ++gm.queuedSprites;
 }
+
+void QueuePlate(SpriteRect rect, ARGB colour) { GetGraphicsManager().plateQueue.emplace_back(rect, colour); }
 
 void ShowSplash(int32_t n) { GetGraphicsManager().splashRequested = n; }
 

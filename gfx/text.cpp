@@ -31,6 +31,10 @@ int32_t GlyphCell(char ch) {
     case '.': return 41;
     case '\'': return 42;
     case '!': return 43;
+    // The questions the game asks, and a set-up's origin in brackets.
+    case '?': return 44;
+    case '(': return 45;
+    case ')': return 46;
     default: break;
   }
   // Outside the font: the same arithmetic the table follows for digits and
@@ -61,6 +65,32 @@ void DrawText(int32_t x, int32_t y, const char* text, int32_t ignored, ARGB colo
 namespace {
 constexpr int32_t kHaloOffsets[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 }  // namespace
+
+namespace {
+
+float Luminance(ARGB c) {
+  auto channel = [](uint32_t v) {
+    const float s = static_cast<float>(v) / 255.0f;
+    return s <= 0.04045f ? s / 12.92f : std::pow((s + 0.055f) / 1.055f, 2.4f);
+  };
+  return 0.2126f * channel((c >> 16) & 0xFF) + 0.7152f * channel((c >> 8) & 0xFF) + 0.0722f * channel(c & 0xFF);
+}
+
+}  // namespace
+
+float ContrastRatio(ARGB a, ARGB b) {
+  const float la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+ARGB ReadableTint(ARGB colour, ARGB background, float contrast) {
+  const ARGB alpha = colour & 0xFF000000u;
+  for (int step = 0; step <= 20; ++step) {
+    const ARGB c = (LerpColour(colour | 0xFF000000u, 0xFFFFFFFFu, static_cast<float>(step) / 20.0f) & 0x00FFFFFFu) | alpha;
+    if (ContrastRatio(c, background) >= contrast) return c;
+  }
+  return 0x00FFFFFFu | alpha;
+}
 
 bool NeedsLightHalo(ARGB colour) {
   const uint32_t r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
@@ -150,12 +180,6 @@ void GraphicsManager::AddPopup(const ScorePopup& popup) {
     popupList.push_back(popup);
     ++livePopups;
   }
-  // Credited even when there is no room to show it.
-  for (ScorePopup& e : scores)
-    if (e.player == popup.player) {
-      e.points += popup.points;
-      break;
-    }
 }
 
 PopupPose PopupPoseAt(int32_t y, uint32_t elapsedMs, uint32_t durationMs) {
@@ -174,7 +198,7 @@ bool GraphicsManager::DrawPopup(ScorePopup& popup) {
   const PopupPose pose = PopupPoseAt(popup.y, popup.clock.Elapsed(), popup.durationMs);
   const ARGB alpha = static_cast<ARGB>(pose.alpha) << 24;
   DrawText(popup.x + 3, pose.y - 3, popup.text.c_str(), 0, alpha, 16);
-  const ARGB colour = (PaletteColour(popup.player) & 0x00FFFFFFu) | alpha;
+  const ARGB colour = (ReadableTint(PaletteColour(popup.player), kFloorColour) & 0x00FFFFFFu) | alpha;
   DrawText(popup.x, pose.y, popup.text.c_str(), 0, colour, 16);
   return pose.finished;
 }

@@ -55,24 +55,21 @@ struct Binding {
   Source source;
   uint8_t code;  // scan code, mouse button, or pad input
   Alt alt = Alt::kAny;
+  bool onlyWithDefaultKeys = false;
 };
+
+static_assert(kPadLeftTrigger == 15 && kPadRightTrigger == 16, "the options file numbers the triggers so");
 
 // Every device's part in every action. The keys and mouse buttons are the
 // game's own; the controller stands beside them.
 constexpr Binding kBindings[] = {
-    {Action::kLeftFlipper, Source::kKey, key::kLeft},
-    {Action::kLeftFlipper, Source::kKey, key::kLeftCtrl},
-    {Action::kLeftFlipper, Source::kKey, key::kLeftShift},
+    // The flippers' keys and controller inputs are the player's own
+    // (SetFlipperBinding); the mouse buttons always work, and the Shift
+    // keys as long as a flipper keeps the keys it came with.
     {Action::kLeftFlipper, Source::kMouseButton, 0},
-    {Action::kLeftFlipper, Source::kPad, pad::kLeftShoulder},
-    {Action::kLeftFlipper, Source::kPad, kPadLeftTrigger},
-
-    {Action::kRightFlipper, Source::kKey, key::kRight},
-    {Action::kRightFlipper, Source::kKey, key::kRightCtrl},
-    {Action::kRightFlipper, Source::kKey, key::kRightShift},
+    {Action::kLeftFlipper, Source::kKey, key::kLeftShift, Alt::kAny, true},
     {Action::kRightFlipper, Source::kMouseButton, 1},
-    {Action::kRightFlipper, Source::kPad, pad::kRightShoulder},
-    {Action::kRightFlipper, Source::kPad, kPadRightTrigger},
+    {Action::kRightFlipper, Source::kKey, key::kRightShift, Alt::kAny, true},
 
     {Action::kMenuUp, Source::kKey, key::kUp},
     {Action::kMenuUp, Source::kPad, pad::kDpadUp},
@@ -225,8 +222,20 @@ bool InputManager::ActionPressed(Action a) const { return AnyBinding(a, true); }
 bool InputManager::AnyBinding(Action a, bool pressedOnly) const {
   if (!Enabled()) return false;
   const bool alt = KeyDown(key::kLeftAlt) || KeyDown(key::kRightAlt);
+  if (a == Action::kLeftFlipper || a == Action::kRightFlipper) {
+    const FlipperBinding& f = flippers_[a == Action::kRightFlipper ? 1 : 0];
+    for (uint8_t k : f.keys)
+      if (k != kNoKey && (pressedOnly ? KeyPressed(k) : KeyDown(k))) return true;
+    for (uint8_t p : f.pads)
+      if (p < kPadInputCount && padInputs_[p] && !(pressedOnly && previousPadInputs_[p])) return true;
+  }
   for (const Binding& b : kBindings) {
     if (b.action != a || (b.alt == Alt::kHeld && !alt) || (b.alt == Alt::kNotHeld && alt)) continue;
+    if (b.onlyWithDefaultKeys) {
+      const int side = a == Action::kRightFlipper ? 1 : 0;
+      const FlipperBinding d = DefaultFlipperBinding(side);
+      if (flippers_[side].keys[0] != d.keys[0] || flippers_[side].keys[1] != d.keys[1]) continue;
+    }
     bool on = false;
     switch (b.source) {
       case Source::kKey: on = pressedOnly ? KeyPressed(b.code) : KeyDown(b.code); break;
@@ -235,6 +244,36 @@ bool InputManager::AnyBinding(Action a, bool pressedOnly) const {
     }
     if (on) return true;
   }
+  return false;
+}
+
+void InputManager::SetFlipperBinding(int side, const FlipperBinding& b) {
+  if (side == 0 || side == 1) flippers_[side] = b;
+}
+
+uint8_t InputManager::FirstKeyPressed() const {
+  if (!Enabled()) return kNoKey;
+  for (int k = 1; k < 256; ++k)
+    if (KeyPressed(static_cast<uint8_t>(k))) return static_cast<uint8_t>(k);
+  return kNoKey;
+}
+
+uint8_t InputManager::FirstPadInputPressed() const {
+  if (!Enabled()) return kNoPadInput;
+  // Buttons and triggers; the stick's directions only move through menus.
+  for (int p = 0; p < kPadStickUp; ++p)
+    if (padInputs_[p] && !previousPadInputs_[p]) return static_cast<uint8_t>(p);
+  return kNoPadInput;
+}
+
+bool InputManager::AnyPress() const {
+  if (!Enabled()) return false;
+  for (int i = 0; i < 256; ++i)
+    if (KeyPressed(static_cast<uint8_t>(i))) return true;
+  for (int i = 0; i < 3; ++i)
+    if (buttons_[i] && !previousButtons_[i]) return true;
+  for (int i = 0; i < kPadInputCount; ++i)
+    if (padInputs_[i] && !previousPadInputs_[i]) return true;
   return false;
 }
 
@@ -282,8 +321,20 @@ PlayerControls InputManager::PlayerControlsNow() {
   PollMouse();
   PollPad();
   PlayerControls c;
-  if (controlState_ == ControlState::kPlaying && Enabled()) {
-    const bool right = ActionHeld(Action::kRightFlipper);
+  const bool asking = controlState_ == ControlState::kLeaveAsked;
+  if ((controlState_ == ControlState::kPlaying || asking) && Enabled()) {
+    // One Escape asks; a second, or Return, leaves; any other press plays on
+    // (a flipper's press flips as well).
+    if (typing_) {
+      // The chat line has the keys.
+    } else if (asking && (ActionPressed(Action::kLeaveMatch) || ActionPressed(Action::kChoose))) {
+      controlState_ = ControlState::kLeaveRequested;
+    } else if (asking && AnyPress()) {
+      controlState_ = ControlState::kPlaying;
+    } else if (!asking && ActionPressed(Action::kLeaveMatch)) {
+      controlState_ = ControlState::kLeaveAsked;
+    }
+    const bool right = !typing_ && ActionHeld(Action::kRightFlipper);
     if (right && !rightHeld_) {
       AddCommand(c, kFlipperRightUp);
       rightHeld_ = true;
@@ -291,7 +342,7 @@ PlayerControls InputManager::PlayerControlsNow() {
       AddCommand(c, kFlipperRightDown);
       rightHeld_ = false;
     }
-    const bool left = ActionHeld(Action::kLeftFlipper);
+    const bool left = !typing_ && ActionHeld(Action::kLeftFlipper);
     if (left && !leftHeld_) {
       AddCommand(c, kFlipperLeftUp);
       leftHeld_ = true;
@@ -299,7 +350,6 @@ PlayerControls InputManager::PlayerControlsNow() {
       AddCommand(c, kFlipperLeftDown);
       leftHeld_ = false;
     }
-    if (ActionHeld(Action::kLeaveMatch)) controlState_ = ControlState::kLeaveRequested;
   }
   c.controlState = controlState_;
   return c;

@@ -14,6 +14,7 @@
 // full-screen switch all read it, whichever device was used.
 #include <cstdint>
 
+#include "config/options.h"
 #include "core/codes.h"
 
 namespace QUILO {
@@ -89,8 +90,22 @@ class InputManager {
   // Any of the action's bindings held / pressed since its device's last read.
   bool ActionHeld(Action a) const;
   bool ActionPressed(Action a) const;
+  // Any key, mouse button or controller input pressed since its last read.
+  bool AnyPress() const;
   // True once for every press of a full-screen key seen by a keyboard read.
   bool TakeFullScreenRequest();
+
+  // The keys and controller inputs of the left (0) or right (1) flipper.
+  void SetFlipperBinding(int side, const FlipperBinding& b);
+  const FlipperBinding& GetFlipperBinding(int side) const { return flippers_[side == 1 ? 1 : 0]; }
+  // What the last reads saw pressed first: a scan code (kNoKey for none), a
+  // controller button or trigger (kNoPadInput for none). For binding.
+  uint8_t FirstKeyPressed() const;
+  uint8_t FirstPadInputPressed() const;
+  // While a chat line is typed the keys are text: no flipper moves (a held
+  // one is let go) and Escape does not ask to leave the match.
+  void SetTyping(bool on) { typing_ = on; }
+  bool Typing() const { return typing_; }
 
   MenuKeys MenuKeysNow();
   MouseState MouseStateNow();
@@ -119,6 +134,8 @@ class InputManager {
   bool padInputs_[kPadInputCount] = {};
   bool previousPadInputs_[kPadInputCount] = {};
   bool fullScreenRequested_ = false;
+  FlipperBinding flippers_[2] = {DefaultFlipperBinding(0), DefaultFlipperBinding(1)};
+  bool typing_ = false;
 };
 
 bool InitInput();

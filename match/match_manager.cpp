@@ -1,12 +1,21 @@
 #include "match/match_manager.h"
 
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
 #include "ai/arena_director.h"
 #include "config/game_config.h"
+#include "core/bytes.h"
 #include "gfx/graphics.h"
 #include "gfx/scene.h"
 #include "gfx/text.h"
 #include "input/input_manager.h"
+#include "match/match_replay.h"
 #include "net/network.h"
+#include "net/replication.h"
+#include "net/simulation_link.h"
+#include "sim/entities/interfaces.h"
 #include "sim/match/arena.h"
 #include "sim/match/current_match.h"
 #include "sim/match/scores.h"
@@ -37,14 +46,87 @@ float LocalViewAngle(int32_t n, int32_t player) {
   return seat ? seat->view : 0.0f;
 }
 
-namespace {
-void InitialisePhysics() {
+MatchManager::MatchManager() : MatchManager(ActiveWorld()) {}
+MatchManager::MatchManager(MatchWorld& world) : world_(world) {}
+MatchManager::~MatchManager() = default;
+
+void MatchManager::InitialisePhysics() {
   const FloatPair gd = GetGravityAndDrag();
-  GetPhysicsWorld().Initialise(gd.first, gd.second);
+  world_.physics.Initialise(gd.first, gd.second);
+}
+
+uint8_t MatchManager::PlayerCount() const { return world_.settings.arena; }
+
+// A replay's "local" seat is the one whose side the viewer has at the bottom.
+uint8_t MatchManager::LocalSeat() const { return replay_ ? replay_->viewSeat : GetLocalSlot(); }
+
+uint32_t MatchManager::TimeLeft() const { return replay_ ? replay_->TimeLeftMs() : GetTimeLeft(); }
+
+namespace {
+bool NetworkIsHost() {
+  const LobbyState s = Network().State();
+  return s == HostStarting || s == HostPlaying;
 }
 }  // namespace
 
-uint8_t MatchManager::PlayerCount() const { return CurrentMatch().arena; }
+void MatchManager::StartRecording() {
+  writer_.Abandon();
+  std::string path = recordFile;
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  if (path.empty() && !recordingsFolder.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(recordingsFolder, ec);
+    // The new one makes the kept number whole.
+    PruneRecordings(recordingsFolder, kKeptRecordings - 1);
+    path = NewRecordingPath(recordingsFolder, now);
+  }
+  if (path.empty()) return;
+  RecordingHeader h;
+  h.gameVersion = kGameVersion;
+  h.startedAt = now;
+  h.settings = world_.settings;
+  h.localSeat = GetLocalSlot();
+  h.host = NetworkIsHost() ? 1 : 0;
+  h.seats.resize(h.settings.arena);
+  for (const BotController& c : controllers)
+    if (c.player < h.seats.size()) h.seats[c.player].controller = static_cast<uint8_t>(c.kind);
+  // The players' names, as far as this machine has heard them by now.
+  for (size_t i = 0; i < h.seats.size(); ++i)
+    if (h.seats[i].controller == kSeatPerson) h.seats[i].name = Network().SlotName(static_cast<int>(i));
+  recordingAsHost_ = h.host != 0;
+  tookOver_ = false;
+  if (writer_.Open(path, h)) lastRecording_ = path;
+}
+
+void MatchManager::NoteFlipperCommand(uint8_t player, uint8_t side, bool pressed) {
+  if (setUp && !replay_) writer_.Flipper(player, side, pressed);
+}
+
+uint64_t MatchManager::StateHash() const {
+  // FNV-1a over every replicated entity's record, then the scores.
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  };
+  for (const ReplicatedEntity& e : RegistryReplicatedEntities(world_.registry)) {
+    // A colour blend advances with the drawing's clock, not with the steps:
+    // the hash takes every record as if no blend had begun.
+    oGraphics* drawn = dynamic_cast<oGraphics*>(e.entity);
+    const float blend = drawn ? drawn->blend : 0.0f;
+    if (drawn) drawn->blend = 0.0f;
+    uint8_t record[kMaxRecord];
+    const int32_t n = WriteRecord(e.entity, record, sizeof record);
+    if (drawn) drawn->blend = blend;
+    if (n > 0) mix(record, static_cast<size_t>(n));
+  }
+  for (uint8_t k = 0; k < kMaxPlayers; ++k) {
+    uint8_t b[4];
+    PutI32(b, world_.scores[k]);
+    mix(b, sizeof b);
+  }
+  return h;
+}
+
 
 void MatchManager::StartUp() {
   if (started) return;
@@ -60,26 +142,33 @@ void MatchManager::StartUp() {
 }
 
 void MatchManager::SetUpMatch() {
-  const MatchSettings settings = CurrentMatch();
-  ResetMatchScores();
+  const MatchSettings settings = world_.settings;
+  for (int32_t& points : world_.scores) points = 0;
   lastPlacing = 1;
   endCode = kEndNone;
   matchOver = 0;
   leaveRequested = false;
   setUp = true;
   ResetScores();
+  // The panel shows the world's scores themselves: an award, a catch-up's
+  // scores or a new host's all show on the next frame.
+  ShowScoreTable(world_.scores);
+  ShowArena(&world_.registry);
   countdown = 5;
 
   const int32_t n = settings.arena;
   if (n != 4 && n != 6 && n != 8) return;
-  const int32_t local = GetLocalSlot();
+  const int32_t local = LocalSeat();
   if (local < n) {
     SetViewAngle(LocalViewAngle(n, local));
     FadeBackgroundToPlayer(local);
   }
   SetMatchPlayers(static_cast<uint8_t>(n));
-  BuildArena(ActiveWorld(), settings, ArenaTuningFromSettings());
+  BuildArena(world_, settings, ArenaTuningFromSettings());
   waiting = 1;
+  randomAfterStep_ = world_.random.State();
+  if (replay_) return;
+  StartRecording();
   // A Begin that arrived while the arena was being built is handled now.
   OnMatchSetUp();
 }
@@ -93,11 +182,16 @@ void MatchManager::BeginMatch() {
 void MatchManager::AddController(uint8_t player) { AddController(player, GetControllerSettings().first); }
 
 void MatchManager::AddController(uint8_t player, int32_t kind) {
+  AddController(player, kind, GetComputerLevel());
+}
+
+void MatchManager::AddController(uint8_t player, int32_t kind, uint8_t level) {
   Vec2 home;
   if (!BotHome(player, PlayerCount(), home)) return;
   controllers.emplace_back();
-  controllers.back().Setup(home.x, home.y, player, kind);
+  controllers.back().Setup(home.x, home.y, player, kind, nullptr, level);
   ShareForecasts(controllers);
+  if (setUp) writer_.Seat(player, static_cast<uint8_t>(kind));
 }
 
 void MatchManager::RemoveController(uint8_t player) {
@@ -110,11 +204,13 @@ void MatchManager::RemoveController(uint8_t player) {
     if (!it->rightReleased) SendFlipperInput(kReleaseRight, player);
     it = controllers.erase(it);
   }
+  if (setUp) writer_.Seat(player, kSeatPerson);
 }
 
 void MatchManager::SetScore(uint8_t player, int32_t points) {
-  if (player >= 8) return;
-  AddScore(player, points - QUILO::GetScore(player));
+  if (player >= kMaxPlayers) return;
+  if (setUp && !replay_) writer_.SetScore(player, points);
+  world_.scores[player] = points;
   const uint8_t p = LocalPlacing();
   if (p != lastPlacing) {
     SetPlacing(p);
@@ -127,39 +223,42 @@ void MatchManager::EndMatch(uint8_t code) {
   matchOver = 1;
 }
 
-int32_t MatchManager::GetScore(uint8_t player) const { return QUILO::GetScore(player); }
+int32_t MatchManager::GetScore(uint8_t player) const { return player < kMaxPlayers ? world_.scores[player] : 0; }
 
-uint8_t MatchManager::BestOpponent(uint8_t player) const { return QUILO::BestOpponent(player); }
+uint8_t MatchManager::BestOpponent(uint8_t player) const { return QUILO::BestOpponent(world_, player); }
 
 uint8_t MatchManager::LocalPlacing() const {
   const int32_t n = PlayerCount();
-  const uint8_t local = GetLocalSlot();
-  const int32_t mine = QUILO::GetScore(local);
+  const uint8_t local = LocalSeat();
+  const int32_t mine = GetScore(local);
   uint8_t placing = 1;
-  for (int32_t k = 0; k < n && k < 8; ++k) {
-    if (QUILO::GetScore(static_cast<uint8_t>(k)) > mine) ++placing;
+  for (int32_t k = 0; k < n && k < kMaxPlayers; ++k) {
+    if (world_.scores[k] > mine) ++placing;
   }
   return placing;
 }
 
 bool MatchManager::AwardPoints(uint8_t player, Vec2 place, int32_t points) {
-  if (player >= 8) return false;
-  AddScore(player, points);
+  if (player >= kMaxPlayers) return false;
+  // The host's own awards follow from the steps; a client's come from the host.
+  if (setUp && !replay_ && !recordingAsHost_) writer_.Award(player, points, place);
+  world_.scores[player] += points;
   ShowScorePopup(points, place, player);
   const uint8_t p = LocalPlacing();
   if (p != lastPlacing) {
     SetPlacing(p);
     lastPlacing = p;
   }
-  const int32_t limit = CurrentMatch().pointLimit;
+  const int32_t limit = world_.settings.pointLimit;
   if (limit == 0) return false;
-  return QUILO::GetScore(player) >= limit;
+  return world_.scores[player] >= limit;
 }
 
 MatchPhase MatchManager::Update() {
   char clock[6];
-  MatchClockText(GetTimeLeft(), clock);
-  QueueText(-448, -339, clock, 0, 0xFFFFFFFF, 26);
+  MatchClockText(TimeLeft(), clock);
+  const HudText at = MatchClockPlace();
+  QueueText(at.x, at.y, clock, 0, 0xFFFFFFFF, at.size);
   if (RejoiningHost()) {
     // The font has no ellipsis: three full stops stand for it.
     static constexpr char kRejoining[] = "Connection lost, rejoining...";
@@ -169,28 +268,73 @@ MatchPhase MatchManager::Update() {
 
   if (waiting) return MatchPhase::Waiting;
   if (matchOver) return MatchPhase::Over;
+  if (replay_) {
+    const ActiveWorldScope active(world_);
+    ReplayFrame();
+    return MatchPhase::Running;
+  }
+  // A client that takes the match over goes on writing its awards: its
+  // arena was the host's snapshots until now, which no replay can rebuild.
+  if (!recordingAsHost_ && !tookOver_ && Network().State() == HostPlaying) {
+    tookOver_ = true;
+    writer_.TakeOver();
+  }
 
-  WorldDirector(ActiveWorld()).Step();
-  GetPhysicsWorld().Tick();
-  for (BotController& c : controllers) c.Update(ActiveWorld().registry);
+  {
+    // The entities' rules still find their world as the active one.
+    const ActiveWorldScope active(world_);
+    // Whatever drew from the match's generator between two steps (a
+    // computer player's set-up) is kept as the state the step starts from.
+    if (world_.random.State() != randomAfterStep_) writer_.Random(world_.random.State());
+    WorldDirector(world_).Step();
+    // The physics tick, with the step's length kept for the recording.
+    PhysicsWorld& physics = world_.physics;
+    if (!physics.started) {
+      physics.started = 1;
+      physics.frameClock.Restart(0);
+    }
+    const uint32_t stepMs = physics.frameClock.Elapsed();
+    physics.frameClock.Restart();
+    physics.Step(static_cast<float>(Stopwatch::ToSeconds(stepMs)));
+    writer_.Step(stepMs);
+    randomAfterStep_ = world_.random.State();
+    for (BotController& c : controllers) c.Update(world_.registry);
+  }
   const PlayerControls controls = GetPlayerControls();
   SendPlayerControls(controls);
   leaveRequested = controls.controlState == ControlState::kLeaveRequested;
+  if (controls.controlState == ControlState::kLeaveAsked) QueueLeaveQuestion();
   return MatchPhase::Running;
 }
 
+void MatchManager::QueueLeaveQuestion() {
+  // Over the arena's middle, on a dark plate: the match runs on beneath it.
+  QueuePlate(SpriteRect{-290, -45, 290, 85}, 0xD0000000);
+  QueueCentredText(0, 40, "Leave the match?", 32, 0xFFFFFFFF, 0);
+  QueueCentredText(0, -15, "Escape or Return leaves, any other key plays on", 12, 0xFFFFE040, 0);
+}
+
 void MatchManager::AfterFrame() {
-  const uint32_t secondsLeft = GetTimeLeft() / 1000;
+  const uint32_t secondsLeft = TimeLeft() / 1000;
   if (secondsLeft < countdown) {
     PlayCountdown(countdown);
     countdown -= 1;
   }
-  if (leaveRequested) LeaveLobby();
+  if (leaveRequested && !replay_) LeaveLobby();
   leaveRequested = false;
 }
 
 MatchEnd MatchManager::Finish() {
-  EntityRegistry::Instance().Clear();
+  const uint64_t hash = StateHash();
+  lastHash_ = hash;
+  if (writer_.IsOpen()) {
+    RecordingEnd e;
+    e.code = endCode;
+    for (uint8_t k = 0; k < kMaxPlayers; ++k) e.scores[k] = world_.scores[k];
+    e.stateHash = hash;
+    writer_.Finish(e);
+  }
+  world_.registry.Clear();
   ResetInputState();
   for (BotController& c : controllers) c.Finish();
   controllers.clear();
@@ -201,11 +345,14 @@ MatchEnd MatchManager::Finish() {
   end.code = endCode;
   end.players = PlayerCount();
   end.placing = LocalPlacing();
-  end.localPlayer = GetLocalSlot();
+  end.localPlayer = LocalSeat();
+  end.stateHash = hash;
+  end.replay = replay_ != nullptr;
+  EndReplay();
   const int32_t n = end.players < kMaxPlayers ? end.players : kMaxPlayers;
   int32_t best = 0;
   for (int32_t k = 0; k < n; ++k) {
-    end.scores[k] = QUILO::GetScore(static_cast<uint8_t>(k));
+    end.scores[k] = world_.scores[k];
     if (k == 0 || end.scores[k] > best) best = end.scores[k];
   }
   if (endCode == kEndTimeUp || endCode == kEndNoPinball) {

@@ -11,13 +11,17 @@
 // through the network layer, which hands them to AwardPoints on every
 // machine, so every machine holds the same scores.
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "ai/arena_director.h"
 #include "ai/bot_controller.h"
+#include "config/recording.h"
 #include "core/codes.h"
 #include "core/types.h"
 #include "platform/render.h"
+#include "sim/match/world.h"
 
 namespace QUILO {
 
@@ -31,15 +35,23 @@ struct MatchEnd {
   // The players level on the best score: a time-out's or a point limit's
   // winners. Empty for an aborted match or a single winner by index.
   std::vector<uint8_t> leaders;
+  uint64_t stateHash = 0;  // MatchManager::StateHash as it ended
+  bool replay = false;     // a recording played back
 };
 
 enum class MatchPhase : uint8_t { Waiting, Running, Over };
 
+class MatchReplay;
+
 class MatchManager {
  public:
   // The game's is made by the shell (app/main.cpp) and handed to what needs
-  // it; tools and tests make their own.
-  MatchManager() = default;
+  // it; tools and tests make their own. It plays the world it is given (or
+  // the one active on the thread that makes it): its settings, scores,
+  // entities, physics and arena AI.
+  MatchManager();
+  explicit MatchManager(MatchWorld& world);
+  ~MatchManager();
   MatchManager(const MatchManager&) = delete;
   MatchManager& operator=(const MatchManager&) = delete;
 
@@ -56,9 +68,11 @@ class MatchManager {
   // Clears the arena and the computer players and hands back the result.
   MatchEnd Finish();
   // The settings file's controller kind, or a kind of the caller's choosing
-  // (a runner that seats different computer players side by side).
+  // (a runner that seats different computer players side by side), at the
+  // level of the lobby's computer players unless one is given.
   void AddController(uint8_t player);
   void AddController(uint8_t player, int32_t kind);
+  void AddController(uint8_t player, int32_t kind, uint8_t level);
   // A person takes the slot over in a running match: its computer player
   // lets go of the flippers and stops.
   void RemoveController(uint8_t player);
@@ -70,6 +84,8 @@ class MatchManager {
   int32_t GetScore(uint8_t player) const;
   uint8_t BestOpponent(uint8_t player) const;
   uint8_t LocalPlacing() const;
+  MatchWorld& World() { return world_; }
+  const MatchWorld& World() const { return world_; }
   // Set up and not finished yet.
   bool IsSetUp() const { return setUp; }
   bool Waiting() const { return waiting != 0; }
@@ -77,16 +93,37 @@ class MatchManager {
   uint8_t EndCode() const { return endCode; }
   size_t ControllerCount() const { return controllers.size(); }
 
+  // Recordings. Every match set up is written to `recordFile` when a tool
+  // names one, else to a new file in `recordingsFolder` (the game's: the
+  // user's data folder), else nowhere.
+  std::string recordingsFolder;
+  std::string recordFile;
+  // Every flipper command that reaches the arena, whoever sent it.
+  void NoteFlipperCommand(uint8_t player, uint8_t side, bool pressed);
+  // Plays a recording as this machine's match: set up and begun at once,
+  // its steps fed from the file instead of the clock, the controllers and
+  // the network. `interactive`: the viewer's keys and the control strip.
+  void StartReplay(Recording recording, bool interactive);
+  bool Replaying() const { return replay_ != nullptr; }
+  MatchReplay* Replay() { return replay_.get(); }
+  // The hash of the arena's state and the scores: what a replay must reach.
+  uint64_t StateHash() const;
+  // The recording written last (empty if none was).
+  const std::string& LastRecording() const { return lastRecording_; }
+  // StateHash as the last match ended.
+  uint64_t LastStateHash() const { return lastHash_; }
+
   uint8_t lastPlacing = 1;
   uint8_t physicsStarted = 0;
-  // The scores themselves live in the simulation's score table, which the
-  // entities read; this object is its only writer.
+  // The scores themselves live in the world's score table, which the
+  // entities and the HUD read; this object is its only writer.
   uint8_t matchOver = 0;
   uint8_t endCode = kEndNone;
   std::vector<BotController> controllers;
   uint8_t waiting = 1;
   uint8_t countdown = 5;
   bool leaveRequested = false;
+  void QueueLeaveQuestion();
 
   // Which render device StartUp creates: the game's window, or for runs
   // that show nothing (bots, benchmarks, LAN tests) a device that draws
@@ -95,7 +132,27 @@ class MatchManager {
 
  private:
   uint8_t PlayerCount() const;
+  uint8_t LocalSeat() const;
+  uint32_t TimeLeft() const;
+  void StartRecording();
+  // One step of a replay; false once the recording has no more.
+  bool ReplayStep(bool quiet);
+  void ReplayFrame();
+  void RestartReplay();
+  void EndReplay();
+  void ReplayAward(uint8_t player, Vec2 place, int32_t points, uint8_t force);
+  friend struct ReplayOutward;
+  void InitialisePhysics();
 
+  MatchWorld& world_;
+
+  RecordingWriter writer_;
+  bool recordingAsHost_ = true;
+  bool tookOver_ = false;
+  uint32_t randomAfterStep_ = 0;
+  std::string lastRecording_;
+  uint64_t lastHash_ = 0;
+  std::unique_ptr<MatchReplay> replay_;
   bool started = false;
   bool setUp = false;
 };

@@ -1,13 +1,15 @@
 #include "menu/menu_manager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
 
 #include "core/codes.h"
-#include "core/random.h"
 #include "core/types.h"
 #include "menu/menu_calls.h"
+#include "menu/chat_box.h"
+#include "menu/options_screen.h"
 #include "sim/match/current_match.h"
 
 namespace QUILO {
@@ -19,6 +21,7 @@ enum : int32_t {
   kJoinGame = 20,
   kCredits = 21,
   kQuitGame = 22,
+  kOptions = 33,
   kNoButton = 38,
   kReturnToMenu = 39,
   kStartGame = 40,
@@ -30,6 +33,7 @@ enum : int32_t {
   kPreviousGame = 51,
   kNextGame = 52,
   kLeaveGame = 53,
+  kRecordings = 54,
 };
 
 constexpr ARGB kGrey = 0xFF7D7D7D;
@@ -42,8 +46,18 @@ constexpr ARGB kFadeWhite = 0x00FFFFFF;
 std::string Number(int32_t v) { return FormatPoints(v, false); }
 
 constexpr const char* kCustomName = "Custom";
+constexpr int32_t kSmallestText = 12;
+constexpr ARGB kResultPlate = 0xE0141420;
+// The setting the create screen's third pair of arrows steps.
+constexpr const char* kLevelAction = "level";
 
 }  // namespace
+
+std::string PlayerLabel(int32_t player) {
+  const std::string name = Network().SlotName(player);
+  if (name.empty()) return PlayerColourName(player);
+  return std::string(name).append(" (").append(PlayerColourName(player)).append(")");
+}
 
 const char* PlayerColourName(int32_t player) {
   static constexpr const char* kNames[8] = {"Red", "Green", "Blue", "Yellow", "Dark Grey", "Violet", "Cyan",
@@ -64,14 +78,25 @@ void MenuManager::Init() {
   matchTypeCount = static_cast<uint8_t>(GetMatchTypeCount());
   widgets.screen = kScreenSplash;
   InitInput();
-  SeedGameRandom(static_cast<uint32_t>(std::time(nullptr)));
+  random.Seed(static_cast<uint32_t>(std::time(nullptr)));
   LoadMenuDescription(widgets);
   settings = GetMatchSettings(0, 6, 180, 0);
+  ApplyOptions(CurrentOptions());
+  computerLevel = CurrentOptions().computerLevel;
 }
 
 int32_t MenuManager::Frame() {
   lastMouse = GetMouseState();
   lastKeys = GetMenuKeys();
+  // In a lobby (hosting on the create screens, or joined) the chat line
+  // takes the keys first.
+  const int32_t s = widgets.screen;
+  const LobbyState lobby = Network().State();
+  const bool inLobby = !transitionActive && !fadingOut &&
+                       (((s == kScreenCreate || s == kScreenAdvanced) && lobby == Hosting) ||
+                        (s == kScreenJoin && joinedSlot != 255 && lobby == Joined));
+  if (inLobby) GameChat().Frame(ChatPlace::kLobby, &lastKeys);
+  else GameChat().Close();
   int32_t result = 0;
   startDelayMs = MenuStartDelayMs();
   const uint32_t d = startDelayMs;
@@ -89,6 +114,8 @@ int32_t MenuManager::Frame() {
   } else {
     result = RunScreen();
   }
+  // A screen that has just opened has its focus from the first frame.
+  if (!transitionActive) KeepFocusOnScreen(widgets);
   return result;
 }
 
@@ -108,6 +135,8 @@ int32_t MenuManager::RunScreen() {
     case kScreenAdvanced: ScreenAdvanced(); break;
     case kScreenWinner: ScreenWinner(); break;
     case kScreenCredits: ScreenCredits(); break;
+    case kScreenOptions: ScreenOptions(); break;
+    case kScreenRecordings: ScreenRecordings(); break;
     default: ScreenJoin(); break;
   }
   if (widgets.screen != kScreenQuit) DrawCursor(lastMouse);
@@ -189,7 +218,13 @@ void MenuManager::ScreenMain(int32_t& result) {
   auto games = GetGameList();
   for (MenuButton& b : widgets.buttons) {
     if (b.screen != kScreenMain) continue;
-    b.state = (b.id == kJoinGame && games.empty()) ? Disabled : Normal;
+    if (b.id == kJoinGame && games.empty()) b.state = Disabled;
+    else if (b.state == Disabled) b.state = Normal;
+  }
+  if (quitAsked) {
+    DrawWidgets(widgets);
+    RunQuitQuestion(result);
+    return;
   }
   // Join Game stays greyed while no game is heard; the line under it then
   // tells a silent network from one that hears no host.
@@ -201,7 +236,7 @@ void MenuManager::ScreenMain(int32_t& result) {
   switch (lastActivated) {
     case kCreateGame:
       if (!transitionActive) {
-        settings.seed = static_cast<uint32_t>(GameRandom());
+        settings.seed = static_cast<uint32_t>(random.Next());
         otherPlayers = 0;
         FadeBackgroundToPlayer(0);
       }
@@ -226,21 +261,77 @@ void MenuManager::ScreenMain(int32_t& result) {
     case kCredits:
       Transition(kScreenMain, kScreenCredits, &first);
       break;
+    case kOptions:
+      if (!transitionActive) options.Enter();
+      Transition(kScreenMain, kScreenOptions, &first);
+      break;
+    case kRecordings:
+      Transition(kScreenMain, kScreenRecordings, &first);
+      if (first) ReadRecordingList();
+      break;
     case kQuitGame:
-      widgets.screen = kScreenQuit;
-      result = 2;
+      quitAsked = true;
+      quitYesFocused = false;
+      questionMouse = lastMouse;
       break;
     default:
       break;
   }
 }
 
-void MenuManager::SetJoinButtons(bool joined) {
-  // While joined only Leave works; otherwise browsing and joining do.
+void MenuManager::RunQuitQuestion(int32_t& result) {
+  struct Answer {
+    const char* text;
+    int32_t x;
+    bool yes;
+  };
+  static constexpr Answer kAnswers[] = {{"Yes", -90, true}, {"No", 90, false}};
+  constexpr int32_t kAnswerY = -20, kHalfW = 70, kHalfH = 28;
+  const bool mouseUsed = lastMouse.cursorX != questionMouse.cursorX || lastMouse.cursorY != questionMouse.cursorY ||
+                         lastMouse.leftReleased != questionMouse.leftReleased;
+  questionMouse = lastMouse;
+  const Answer* clicked = nullptr;
+  for (const Answer& a : kAnswers) {
+    const bool inside = lastMouse.cursorX >= a.x - kHalfW && lastMouse.cursorX <= a.x + kHalfW &&
+                        lastMouse.cursorY >= kAnswerY - kHalfH && lastMouse.cursorY <= kAnswerY + kHalfH;
+    if (inside && mouseUsed) quitYesFocused = a.yes;
+    if (inside && lastMouse.leftReleased) clicked = &a;
+  }
+  if (lastKeys.left || lastKeys.right || lastKeys.up || lastKeys.down) quitYesFocused = !quitYesFocused;
+  bool answered = false, yes = false;
+  if (clicked) {
+    answered = true;
+    yes = clicked->yes;
+  } else if (lastKeys.back) {
+    answered = true;
+  } else if (lastKeys.select) {
+    answered = true;
+    yes = quitYesFocused;
+  }
+  if (answered) {
+    quitAsked = false;
+    if (yes) {
+      widgets.screen = kScreenQuit;
+      result = 2;
+    }
+    return;
+  }
+  QueuePlate(SpriteRect{-260, -70, 260, 110}, 0xE0000000);
+  QueueCentredText(0, 55, "Quit QUILO?", 32, kWhite, 0);
+  for (const Answer& a : kAnswers) {
+    const bool focused = a.yes == quitYesFocused;
+    if (focused) QueuePlate(SpriteRect{a.x - kHalfW, kAnswerY - kHalfH, a.x + kHalfW, kAnswerY + kHalfH}, 0xFF5A5A5A);
+    QueueCentredText(a.x, kAnswerY, a.text, 24, focused ? 0xFFFFE040 : 0xFFB0B0B0, 0);
+  }
+}
+
+void MenuManager::SetJoinButtons(bool joined, size_t games) {
   for (MenuButton& b : widgets.buttons) {
     if (b.screen != kScreenJoin) continue;
-    if (b.id == kPreviousGame || b.id == kNextGame || b.id == kJoinGame2) {
-      b.state = joined ? Disabled : Normal;
+    if (b.id == kPreviousGame || b.id == kNextGame) {
+      b.state = joined || games < 2 ? Disabled : Normal;
+    } else if (b.id == kJoinGame2) {
+      b.state = joined || games == 0 ? Disabled : Normal;
     } else if (b.id == kLeaveGame) {
       b.state = joined ? Normal : Disabled;
     }
@@ -258,7 +349,13 @@ void MenuManager::QueueCreateTexts(const MatchSettings& s, bool withLobbyTexts) 
   const bool custom = s.matchType == CustomMatchType;
   // Values set one by one have no match type: the name says so, and the
   // description gives the values START GAME plays.
-  QueueCentredText(0, 60, custom ? kCustomName : GetMatchTypeName(s.matchType).c_str(), 24, kWhite, 0);
+  if (custom) {
+    // Smaller, to stay between the match type's arrows.
+    const std::string name = std::string(kCustomName) + " (from " + GetMatchTypeName(customFrom) + ")";
+    QueueCentredText(0, 60, name.c_str(), 16, kWhite, 0);
+  } else {
+    QueueCentredText(0, 60, GetMatchTypeName(s.matchType).c_str(), 24, kWhite, 0);
+  }
   const std::vector<std::string> lines =
       custom ? std::vector<std::string>{Number(s.pointLimit) + " Points, " + Number(s.pinballs) + " Pinballs, " +
                                             Number(s.bumpers) + " Bumpers",
@@ -274,9 +371,12 @@ void MenuManager::QueueCreateTexts(const MatchSettings& s, bool withLobbyTexts) 
   else if (otherPlayers == 1) joined = "1 other player has joined.";
   else joined = Number(otherPlayers) + " other players have joined.";
   QueueText(-330, 150, joined.c_str(), 0, kWhite, 16);
-  // Black on the dark spiral: a light shadow makes the small lines read.
-  QueueTextWithLightShadow(-330, 110, "Wait for players to join, then press START GAME.", kBlackText, 10);
-  QueueTextWithLightShadow(-330, 95, "Adjust settings below.", kBlackText, 10);
+  // Black on the dark spiral reads only on a light plate (the shadow gives
+  // the glyphs an edge). Size 12 is the least the menus use for anything a
+  // player must read.
+  QueuePlate(SpriteRect{-336, 91, -330 + 49 * kSmallestText + 6, 128}, 0xD0D8D8E4);
+  QueueTextWithLightShadow(-330, 112, "Wait for players to join, then press START GAME.", kBlackText, kSmallestText);
+  QueueTextWithLightShadow(-330, 95, "Adjust settings below.", kBlackText, kSmallestText);
 }
 
 void MenuManager::QueueAdvancedTexts() {
@@ -288,10 +388,20 @@ void MenuManager::QueueAdvancedTexts() {
   QueueText(30, -330, (Number(settings.trainWalls) + " Train Walls").c_str(), 0, kWhite, 12);
 }
 
+void MenuManager::QueueLevelTexts(uint8_t level) {
+  QueueCentredText(380, 165, "Computer players", kSmallestText, kWhite, 0);
+  QueueCentredText(380, 135, ComputerLevelName(level), 18, kWhite, 0);
+}
+
 void MenuManager::RunSettingWidgets() {
   lastActivated = UpdateWidgets(widgets, lastMouse, lastKeys, lastAction);
   DrawRisingButton(widgets);
-  if (lastActivated == kArrowLeft || lastActivated == kArrowRight) {
+  if ((lastActivated == kArrowLeft || lastActivated == kArrowRight) && lastAction == kLevelAction) {
+    computerLevel = StepComputerLevel(computerLevel, lastActivated == kArrowRight);
+    // The player's own choice, kept for the next time this player hosts.
+    CurrentOptions().computerLevel = computerLevel;
+    SaveCurrentOptions();
+  } else if (lastActivated == kArrowLeft || lastActivated == kArrowRight) {
     AdjustMatchSetting(settings, lastAction,
                        lastActivated == kArrowRight ? AdjustDirection::Up : AdjustDirection::Down,
                        matchTypeCount);
@@ -325,7 +435,11 @@ void MenuManager::ScreenCreate() {
     // Stepping the match type leaves the custom values for the type's own.
     if (wasCustom && settings.matchType != CustomMatchType) advancedVisited = false;
     QueueCreateTexts(settings, true);
+    QueueLevelTexts(computerLevel);
   }
+  // The lobby tells the level with every announcement, and the host's
+  // computer players play at it.
+  if (!fadingOut) SetComputerLevel(computerLevel);
   AnnounceOrHold(createAnnounce);
 
   bool first = false;
@@ -349,6 +463,7 @@ void MenuManager::ScreenCreate() {
     case kAdvancedSettings:
       // A custom match goes back to the advanced screen with its values.
       if (!transitionActive && settings.matchType != CustomMatchType) {
+        customFrom = settings.matchType;
         settings = GetMatchSettings(settings.matchType, settings.arena, settings.timeLimit, settings.seed);
       }
       advancedVisited = true;
@@ -369,6 +484,11 @@ void MenuManager::ScreenAdvanced() {
   switch (lastActivated) {
     case kReturnToCreate:
       backToCreateEnded = Transition(kScreenAdvanced, kScreenCreate, &first);
+      // The create screen's heading is the button that first led to it.
+      if (first) {
+        for (int32_t i = 0; i < static_cast<int32_t>(widgets.buttons.size()); ++i)
+          if (widgets.buttons[i].screen == kScreenMain && widgets.buttons[i].id == kCreateGame) widgets.risingButton = i;
+      }
       break;
     case kReturnToMenu:
       if (!transitionActive) {
@@ -429,9 +549,9 @@ void MenuManager::ScreenJoin() {
     joinedSlot = 255;
     this->OnJoinResult(255);
   }
-  SetJoinButtons(joinedSlot != 255);
-
   games = GetGameList();
+  SetJoinButtons(joinedSlot != 255, games.size());
+
   const MatchSettings* found = nullptr;
   const GameListEntry* entry = nullptr;
   for (const auto& g : games) {
@@ -456,6 +576,7 @@ void MenuManager::ScreenJoin() {
       if (running && !transitionActive) QueueRunningText(GameTimeLeftMs(*entry));
     } else if (!transitionActive) {
       QueueCreateTexts(shown, false);
+      if (entry && entry->computerLevel < kComputerLevels) QueueLevelTexts(entry->computerLevel);
       if (running) {
         QueueRunningText(GameTimeLeftMs(*entry));
       } else {
@@ -500,7 +621,7 @@ void MenuManager::QueueNoGamesLine(bool onMainScreen) {
     noGamesText = NoGamesText(platform::ListeningInterfaces(MenuInterfaces()));
   }
   if (onMainScreen)
-    QueueCentredText(0, -290, noGamesText.c_str(), 14, kWhite, 0);
+    QueueCentredText(0, -365, noGamesText.c_str(), 14, kWhite, 0);
   else
     QueueText(-330, 150, noGamesText.c_str(), 0, kWhite, 14);
 }
@@ -528,7 +649,14 @@ std::string NoGamesText(const std::vector<platform::NetInterface>& listening) {
 
 void MenuManager::ScreenWinner() {
   lastActivated = UpdateWidgets(widgets, lastMouse, lastKeys, lastAction);
-  if (winners.empty()) {
+  if (winners.empty() && shownEndCode == kEndLocalLeft) {
+    QueueText(-172, 272, "You left the match", 0, 0x99000000, 32);
+    QueueText(-175, 275, "You left the match", 0, 0xCCFFFFFF, 32);
+    const std::string rank = "Your rank was " + Number(placing);
+    QueueText(-172, 172, rank.c_str(), 0, 0x99000000, 32);
+    QueueText(-175, 175, rank.c_str(), 0, 0xCCFFFFFF, 32);
+    MarkScoreboard(shownLocalPlayer < 8 ? shownLocalPlayer : -1, 0);
+  } else if (winners.empty()) {
     const char* reason = shownEndCode == kEndLostHost    ? "Lost contact with server"
                          : shownEndCode == kEndHostEnded ? "Server ended game early"
                                                          : "An unknown error occured";
@@ -546,8 +674,8 @@ void MenuManager::ScreenWinner() {
     if (fireworks->Elapsed() > 0) {
       fireworks->Restart();
       EffectDesc e;
-      e.x = static_cast<float>(GameRandom() % 1000 - 500);
-      e.y = static_cast<float>(GameRandom() % 1000 - 500);
+      e.x = static_cast<float>(random.Next() % 1000 - 500);
+      e.y = static_cast<float>(random.Next() % 1000 - 500);
       e.durationMs = 5000.0f;
       e.size1 = 5.0f;
       e.size2 = 5.0f;
@@ -556,7 +684,9 @@ void MenuManager::ScreenWinner() {
       e.speed = 2;
       e.tag = 0;
       e.kind = 2;
-      AddEffect(e);
+      // A lone winner's fireworks are in the winner's colour.
+      if (winners.size() == 1 && winners[0] < 8) AddTintedEffect(e, PlayerColour(winners[0]));
+      else AddEffect(e);
     }
   }
   if (lastActivated == kReturnToMenu) {
@@ -573,24 +703,51 @@ void MenuManager::QueueResultMarks() {
   uint8_t winnerBits = 0;
   std::string label = winners.size() == 1 ? "Winner: " : "Winners: ";
   int32_t x = -175;
+  // On a dark plate the names read whatever the ground's colour (the
+  // winner's own): each in its player's colour, lightened as far as it takes.
+  size_t longest = label.size();
+  for (uint8_t w : winners) longest += std::strlen(PlayerColourName(w)) + 1;
+  if (shownLocalPlayer < 8) longest = std::max(longest, std::strlen("You played ") + std::strlen(PlayerColourName(shownLocalPlayer)));
+  QueuePlate(SpriteRect{-185, 62, std::min(505, -175 + 24 * static_cast<int32_t>(longest) + 10), 148}, kResultPlate);
   QueueText(x + 2, 113, label.c_str(), 0, 0x99000000, 24);
   QueueText(x, 115, label.c_str(), 0, 0xCCFFFFFF, 24);
   x += 24 * static_cast<int32_t>(label.size());
   for (size_t i = 0; i < winners.size(); ++i) {
     if (winners[i] < 8) winnerBits = static_cast<uint8_t>(winnerBits | (1u << winners[i]));
-    std::string name = PlayerColourName(winners[i]);
+    std::string name = PlayerLabel(winners[i]);
     if (i + 1 < winners.size()) name += ",";
-    QueueTextWithLightHalo(x, 115, name.c_str(), PlayerColour(winners[i]), 24);
+    QueueText(x, 115, name.c_str(), 0, ReadableTint(PlayerColour(winners[i]), kResultPlate), 24);
     x += 24 * static_cast<int32_t>(name.size() + 1);
   }
   if (shownLocalPlayer < 8) {
     const char* you = "You played ";
     QueueText(-173, 73, you, 0, 0x99000000, 24);
     QueueText(-175, 75, you, 0, 0xCCFFFFFF, 24);
-    QueueTextWithLightHalo(-175 + 24 * static_cast<int32_t>(std::strlen(you)), 75, PlayerColourName(shownLocalPlayer),
-                      PlayerColour(shownLocalPlayer), 24);
+    QueueText(-175 + 24 * static_cast<int32_t>(std::strlen(you)), 75, PlayerColourName(shownLocalPlayer), 0,
+              ReadableTint(PlayerColour(shownLocalPlayer), kResultPlate), 24);
   }
   MarkScoreboard(shownLocalPlayer < 8 ? shownLocalPlayer : -1, winnerBits);
+}
+
+void MenuManager::ScreenOptions() {
+  if (transitionActive) {
+    bool first = false;
+    if (Transition(kScreenOptions, kScreenMain, &first)) FadeBackgroundTo(kGrey);
+    return;
+  }
+  // The screen's own rows take the keys; the button only when it has the
+  // focus, and nothing (not even Escape) while a key or a name is awaited.
+  MenuKeys widgetKeys{};
+  if (options.KeysForWidgets()) widgetKeys = lastKeys;
+  else if (!options.Capturing() && !options.EditingName()) widgetKeys.back = lastKeys.back;
+  const MouseState widgetMouse = options.Capturing() || options.EditingName() ? MouseState{} : lastMouse;
+  lastActivated = UpdateWidgets(widgets, widgetMouse, widgetKeys, lastAction);
+  DrawRisingButton(widgets);
+  if (options.Frame(lastKeys, lastMouse, lastActivated == kReturnToMenu)) {
+    SaveCurrentOptions();
+    bool first = false;
+    Transition(kScreenOptions, kScreenMain, &first);
+  }
 }
 
 void MenuManager::ScreenCredits() {
@@ -639,13 +796,9 @@ void MenuManager::ShowWinners(const std::vector<uint8_t>& list, uint8_t p) {
 }
 
 void MenuManager::ShowMatchAborted(uint8_t code) {
+  // A player who left sees the standings as they stood, as after any other
+  // broken-off match.
   winners.clear();
-  if (code == kEndLocalLeft) {
-    ToggleScoreboard();
-    widgets.screen = kScreenMain;
-    FadeBackgroundTo(kGrey);
-    return;
-  }
   widgets.screen = kScreenWinner;
   shownEndCode = code;
 }

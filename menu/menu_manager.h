@@ -13,12 +13,22 @@
 #include <string>
 #include <vector>
 
+#include "config/computer_level.h"
 #include "config/match_settings.h"
+#include "config/recording.h"
+#include "core/random.h"
 #include "core/stopwatch.h"
 #include "menu/menu_widgets.h"
+#include "menu/options_screen.h"
 #include "platform/udp.h"
 
 namespace QUILO {
+
+// One line of the RECORDINGS screen.
+struct RecordingLine {
+  std::string path;
+  std::string date, matchType, arena, winner, length;
+};
 
 class MenuManager {
  public:
@@ -36,15 +46,30 @@ class MenuManager {
   void ShowWinner(uint8_t player, uint8_t placing);
   void ShowWinners(const std::vector<uint8_t>& list, uint8_t placing);
   void ShowMatchAborted(uint8_t code);
+  // Back from watching a recording: the list again.
+  void ShowRecordings();
+
+  // Where the RECORDINGS screen looks (empty: it lists none).
+  std::string recordingsFolder;
+  // The recording the viewer chose to watch; the shell takes it from here.
+  std::string replayRequested;
+  std::vector<RecordingLine> recordingLines;
+  int32_t chosenRecording = 0;
+  int32_t firstRecordingShown = 0;
 
   MenuWidgets widgets;
 
   // The fields the screens use, in their design order (screen lives in widgets).
+  // The new game's seed and the winner screen's fireworks: the menu's own
+  // stream, seeded from the time of day.
+  RandomStream random;
   uint8_t matchTypeCount = 0;
   uint8_t startingRequested = 0;
   uint8_t fadingOut = 0;
   Stopwatch startClock;
   uint8_t otherPlayers = 0;
+  // The level of the computer players this machine's lobbies get.
+  uint8_t computerLevel = kDefaultComputerLevel;
   std::vector<uint8_t> winners;
   uint8_t placing = 1;
   uint8_t shownEndCode = 0;
@@ -63,10 +88,18 @@ class MenuManager {
   int32_t lastActivated = -1;
   bool transitionActive = false;
   bool advancedVisited = false;
+  // The match type a custom set-up started from, named beside "Custom".
+  uint8_t customFrom = 0;
+
+  // QUIT GAME asks first; the answer that is focused when it opens is No.
+  bool quitAsked = false;
+  bool quitYesFocused = false;
 
   // Splash state: image 1, phase 2 at first; its stopwatch starts on first use.
   int32_t splashImage = 1;
   int32_t splashPhase = 2;
+
+  OptionsScreen options;
 
  private:
 
@@ -78,8 +111,17 @@ class MenuManager {
   void ScreenJoin();
   void ScreenWinner();
   void ScreenCredits();
+  void ScreenRecordings();
+  void ReadRecordingList();
+  int32_t lastRecordingMouseX = 0, lastRecordingMouseY = 0;
+  bool recordingListFocused = false;
+  void ScreenOptions();
 
   bool RunSplash();
+  // "Quit QUILO?" over the main screen: the arrows move between Yes and No,
+  // Return or a click answers, Escape means No.
+  void RunQuitQuestion(int32_t& result);
+  MouseState questionMouse{};
   // The create and advanced screens: widgets and their setting arrows, then
   // the lobby announced every 100 ms on the screen's own stopwatch.
   void RunSettingWidgets();
@@ -90,9 +132,13 @@ class MenuManager {
   void QueueCreateTexts(const MatchSettings& s, bool withLobbyTexts);
   // The join screen's line for a match in progress, instead of the hint.
   void QueueRunningText(uint32_t timeLeftMs);
+  // "Computer players" over the level's name, right of the lobby's lines.
+  void QueueLevelTexts(uint8_t level);
   void QueueAdvancedTexts();
   void QueueResultMarks();
-  void SetJoinButtons(bool joined);
+  // While joined only Leave works; otherwise browsing needs two games and
+  // joining one heard.
+  void SetJoinButtons(bool joined, size_t games = 2);
   // Counts the 3 s without a game heard, on whichever screen lists games.
   void NoteGamesHeard(bool any);
   // Left-aligned with the join screen's texts, or centred under the main
@@ -110,10 +156,15 @@ class MenuManager {
   uint32_t startDelayMs = 0;
 };
 
+// "Square", "Hexagon" or "Octagon".
+const char* RecordedArenaName(uint8_t arena);
+
 // "m:ss time limit" for a limit in seconds.
 std::string TimeLimitText(uint32_t seconds);
 // "Red", "Green", ... for players 0-7, in the colour order of the palette.
 const char* PlayerColourName(int32_t player);
+// "Ana (Red)" for a player whose name is known, else the colour's name.
+std::string PlayerLabel(int32_t player);
 
 // The line when no game is heard: "No games found on eth0 10.0.0.5, wlan0
 // 192.168.1.7", as many interfaces as fit. The font has no slash, so the

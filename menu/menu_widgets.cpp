@@ -17,6 +17,8 @@ namespace {
 constexpr int32_t kStartGameId = 40;
 constexpr int32_t kReturnToMenuId = 39;
 constexpr int32_t kReturnToCreateId = 46;
+constexpr int32_t kArrowLeftId = 42;
+constexpr int32_t kArrowRightId = 43;
 constexpr uint32_t kSlideMs = 1500;
 
 struct KindEntry {
@@ -32,6 +34,9 @@ constexpr KindEntry kKinds[] = {
     {"buttonQuitGame", {22, 312, 512, 312, 90}},
     {"buttonJoinGame", {20, 312, 512, 312, 90}},
     {"buttonCredits", {21, 312, 512, 312, 90}},
+    {"buttonOptions", {33, 312, 512, 312, 90}},
+    {"buttonRecordings", {54, 312, 512, 312, 90}},
+    {"bannerRecordings", {55, 0, 0, 0, 0}},
     {"buttonReturnToMenu", {39, 177, 384, 177, 96}},
     {"bannerCredits", {31, 1024, 512, 1024, 512}},
     {"buttonStartGame", {40, 207, 512, 207, 128}},
@@ -103,24 +108,24 @@ bool MouseDiffers(const MouseState& a, const MouseState& b) {
 
 enum class Direction { Up, Down, Left, Right };
 
-// Nearest button of the screen strictly in the key's direction; ties keep
-// the first in list order. Disabled buttons count, so that reaching one
-// clears the selection rather than jumping over it.
+// Nearest usable button of the screen strictly in the key's direction from
+// the focused one, those in line with it (overlapping it across the
+// direction: the same row for Left and Right) before any other; ties keep
+// the first in list order. Disabled buttons are passed over: the focus
+// never rests on what cannot be used.
 int32_t Navigate(const MenuWidgets& w, Direction d) {
-  // From the selected button even when it stands on another screen: the
-  // screen that led here keeps its place as the starting point.
-  int64_t ox = -600, oy = 600;
-  if (selectedWidget >= 0 && selectedWidget < static_cast<int32_t>(w.buttons.size())) {
-    ox = w.buttons[selectedWidget].CentreX();
-    oy = w.buttons[selectedWidget].CentreY();
-  }
+  if (selectedWidget < 0 || selectedWidget >= static_cast<int32_t>(w.buttons.size())) return selectedWidget;
+  const MenuButton& from = w.buttons[selectedWidget];
+  const int64_t ox = from.CentreX(), oy = from.CentreY();
+  const bool across = d == Direction::Left || d == Direction::Right;
   int32_t best = -1;
+  bool bestInLine = false;
   // Centres span 2^32 on each axis, so a squared distance needs 65 bits.
   using Wide = unsigned __int128;
   Wide bestDist = 0;
   for (int32_t i = 0; i < static_cast<int32_t>(w.buttons.size()); ++i) {
     const MenuButton& b = w.buttons[i];
-    if (b.screen != w.screen) continue;
+    if (b.screen != w.screen || b.state == Disabled) continue;
     const int64_t cx = b.CentreX(), cy = b.CentreY();
     bool ahead = false;
     switch (d) {
@@ -133,12 +138,40 @@ int32_t Navigate(const MenuWidgets& w, Direction d) {
     const Wide dx = static_cast<Wide>(cx > ox ? cx - ox : ox - cx);
     const Wide dy = static_cast<Wide>(cy > oy ? cy - oy : oy - cy);
     const Wide dist = dx * dx + dy * dy;
-    if (best < 0 || dist < bestDist) {
+    // In line: either centre lies within the other's extent across the move.
+    const bool inLine = across ? ((cy >= from.top && cy <= from.bottom) || (oy >= b.top && oy <= b.bottom))
+                               : ((cx >= from.left && cx <= from.right) || (ox >= b.left && ox <= b.right));
+    if (best < 0 || (inLine && !bestInLine) || (inLine == bestInLine && dist < bestDist)) {
       best = i;
       bestDist = dist;
+      bestInLine = inLine;
     }
   }
   return best < 0 ? selectedWidget : best;
+}
+
+// Only a button that opens another screen rises to be that screen's
+// heading; one that acts where it stands (START GAME, JOIN GAME, the game
+// list's PREVIOUS and NEXT) would fly up over the screen's texts.
+bool LeadsToAScreen(int32_t id) {
+  switch (id) {
+    case 19: case 20: case 21: case kReturnToMenuId: case kReturnToCreateId: case 47: return true;
+    default: return false;
+  }
+}
+
+bool UsableOnScreen(const MenuWidgets& w, int32_t i) {
+  return i >= 0 && i < static_cast<int32_t>(w.buttons.size()) && w.buttons[i].screen == w.screen &&
+         w.buttons[i].state != Disabled;
+}
+
+// The other arrow of a value row: same screen, same setting.
+int32_t RowArrow(const MenuWidgets& w, const MenuButton& from, int32_t id) {
+  for (int32_t i = 0; i < static_cast<int32_t>(w.buttons.size()); ++i) {
+    const MenuButton& b = w.buttons[i];
+    if (b.screen == from.screen && b.id == id && b.action == from.action && b.state != Disabled) return i;
+  }
+  return -1;
 }
 
 float SlideFraction(const MenuWidgets& w) {
@@ -164,7 +197,9 @@ int32_t ScreenFromName(const std::string& n) {
   if (n == "advcreate") return kScreenAdvanced;
   if (n == "winner") return kScreenWinner;
   if (n == "credit") return kScreenCredits;
+  if (n == "recordings") return kScreenRecordings;
   if (n == "quit") return kScreenQuit;
+  if (n == "options") return kScreenOptions;
   return kScreenJoin;
 }
 
@@ -254,6 +289,30 @@ int32_t BackButton(const MenuWidgets& w) {
   return found;
 }
 
+int32_t DefaultFocus(const MenuWidgets& w) {
+  // What a player most likely wants next on each screen.
+  static constexpr int32_t kPreferred[][4] = {
+      {0, 0, 0, 0},                                               // splash
+      {19, 20, 21, 22},                                           // main: Create Game
+      {kStartGameId, 0, 0, 0},                                    // create
+      {kStartGameId, 0, 0, 0},                                    // advanced
+      {41, 53, 52, kReturnToMenuId},                              // join: the game on show
+      {kReturnToMenuId, 0, 0, 0},                                 // winner
+      {kReturnToMenuId, 0, 0, 0},                                 // credits
+      {0, 0, 0, 0},                                               // quit
+  };
+  const int32_t n = static_cast<int32_t>(w.buttons.size());
+  if (w.screen >= 0 && w.screen < 8) {
+    for (int32_t id : kPreferred[w.screen]) {
+      for (int32_t i = 0; id != 0 && i < n; ++i)
+        if (w.buttons[i].id == id && UsableOnScreen(w, i)) return i;
+    }
+  }
+  for (int32_t i = 0; i < n; ++i)
+    if (UsableOnScreen(w, i)) return i;
+  return -1;
+}
+
 }  // namespace
 
 int32_t UpdateWidgets(MenuWidgets& w, const MouseState& mouse, const MenuKeys& keys,
@@ -265,14 +324,22 @@ int32_t UpdateWidgets(MenuWidgets& w, const MouseState& mouse, const MenuKeys& k
   action = "none";
   int32_t result = NoWidget;
 
-  if (keys.up) selectedWidget = Navigate(w, Direction::Up);
-  else if (keys.down) selectedWidget = Navigate(w, Direction::Down);
-  else if (keys.left) selectedWidget = Navigate(w, Direction::Left);
-  else if (keys.right) selectedWidget = Navigate(w, Direction::Right);
+  // A screen always has its focus on something usable: a focus left on the
+  // screen before, or on a button that has just been disabled, moves to the
+  // screen's natural choice.
+  KeepFocusOnScreen(w);
 
-  if (selectedWidget >= 0 && selectedWidget < static_cast<int32_t>(w.buttons.size()) &&
-      w.buttons[selectedWidget].state == Disabled) {
-    selectedWidget = -1;
+  // Left and Right on a value row step the value, as its arrows do.
+  int32_t stepArrow = -1;
+  if (UsableOnScreen(w, selectedWidget) && w.buttons[selectedWidget].action != "none" && (keys.left || keys.right) &&
+      !keys.up && !keys.down) {
+    stepArrow = RowArrow(w, w.buttons[selectedWidget], keys.left ? kArrowLeftId : kArrowRightId);
+  }
+  if (stepArrow < 0) {
+    if (keys.up) selectedWidget = Navigate(w, Direction::Up);
+    else if (keys.down) selectedWidget = Navigate(w, Direction::Down);
+    else if (keys.left) selectedWidget = Navigate(w, Direction::Left);
+    else if (keys.right) selectedWidget = Navigate(w, Direction::Right);
   }
 
   for (const MenuBanner& b : w.banners)
@@ -294,7 +361,7 @@ int32_t UpdateWidgets(MenuWidgets& w, const MouseState& mouse, const MenuKeys& k
     b.state = Highlighted;
     if (mouse.leftDown && inside) b.state = Pressed;
     if ((mouse.leftReleased && inside) || keys.select) {
-      if (b.action == "none" && b.id != kStartGameId) {
+      if (b.action == "none" && LeadsToAScreen(b.id)) {
         w.risingButton = i;
         w.risingClock.Restart(0u);
       }
@@ -304,13 +371,18 @@ int32_t UpdateWidgets(MenuWidgets& w, const MouseState& mouse, const MenuKeys& k
     }
     DrawButton(b);
   }
+  if (stepArrow >= 0 && !activated) {
+    action = w.buttons[stepArrow].action;
+    result = w.buttons[stepArrow].id;
+    activated = true;
+  }
   // Back activates the screen's return button as choosing it would.
   if (keys.back && !activated) {
     const int32_t i = BackButton(w);
     if (i >= 0) {
       const MenuButton& b = w.buttons[i];
       selectedWidget = i;
-      if (b.action == "none") {
+      if (b.action == "none" && LeadsToAScreen(b.id)) {
         w.risingButton = i;
         w.risingClock.Restart(0u);
       }
@@ -319,6 +391,17 @@ int32_t UpdateWidgets(MenuWidgets& w, const MouseState& mouse, const MenuKeys& k
     }
   }
   return result;
+}
+
+void KeepFocusOnScreen(const MenuWidgets& w) {
+  if (!UsableOnScreen(w, selectedWidget)) selectedWidget = DefaultFocus(w);
+}
+
+void DrawWidgets(const MenuWidgets& w) {
+  for (const MenuBanner& b : w.banners)
+    if (b.screen == w.screen) DrawBanner(b);
+  for (const MenuButton& b : w.buttons)
+    if (b.screen == w.screen) DrawButton(b);
 }
 
 bool DrawTransition(MenuWidgets& w, int32_t leaving, int32_t entering) {

@@ -29,6 +29,8 @@ enum MenuScreen : int32_t {
   kScreenWinner = 5,
   kScreenCredits = 6,
   kScreenQuit = 7,
+  kScreenOptions = 8,
+  kScreenRecordings = 9,
 };
 
 struct MenuButton {
@@ -93,6 +95,12 @@ void LoadMenuDescription(MenuWidgets& w);
 int32_t UpdateWidgets(MenuWidgets& w, const MouseState& mouse, const MenuKeys& keys,
                       std::string& action);
 bool DrawTransition(MenuWidgets& w, int32_t leaving, int32_t entering);
+// Puts the focus on the current screen's natural choice unless it already
+// rests on a usable button of that screen.
+void KeepFocusOnScreen(const MenuWidgets& w);
+// The current screen's widgets as they stand, answering nothing (under a
+// question asked over the screen).
+void DrawWidgets(const MenuWidgets& w);
 void DrawRisingButton(MenuWidgets& w);
 void DrawCursor(const MouseState& mouse);
 

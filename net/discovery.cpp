@@ -82,9 +82,14 @@ void NetworkManager::OnGameQuery(const NetMessage& m) {
   // the computer plays.
   if (state_ == Hosting && announceLength_ != 0) {
     Queue(msg::Announce, m.address, announce_, announceLength_);
+    // The level too, while both answers together stay within what was sent
+    // (the longest, a running custom game's, goes without it).
+    if (announceLength_ + kComputerLevelBytes <= m.length) QueueComputerLevel(m.address);
   } else if (state_ == HostPlaying && ComputerSlots() != 0) {
     uint8_t p[kRunningAnnounceMax] = {};
-    Queue(msg::AnnounceRunning, m.address, p, RunningAnnouncePayload(p));
+    const uint8_t length = RunningAnnouncePayload(p);
+    Queue(msg::AnnounceRunning, m.address, p, length);
+    if (length + kComputerLevelBytes <= m.length) QueueComputerLevel(m.address);
   }
 }
 

@@ -60,6 +60,7 @@ uint8_t NetworkManager::AnnounceLobby(const MatchSettings& s) {
   uint8_t p[2 + kMatchSettingsSize] = {};
   const uint8_t length = AnnouncePayload(s, p);
   Queue(msg::Announce, kBroadcastAddress, p, length);
+  QueueComputerLevel(kBroadcastAddress);
   RememberAnnounce(p, length);
   return RemotePlayerCount();
 }
@@ -70,6 +71,24 @@ void NetworkManager::AnnounceRunning() {
   runningAnnounceWatch_.Restart();
   uint8_t p[kRunningAnnounceMax] = {};
   Queue(msg::AnnounceRunning, kBroadcastAddress, p, RunningAnnouncePayload(p));
+  QueueComputerLevel(kBroadcastAddress);
+}
+
+void NetworkManager::QueueComputerLevel(uint32_t address) {
+  const uint8_t level = computerLevel_;
+  Queue(msg::ComputerLevel, address, &level, 1);
+}
+
+void NetworkManager::OnComputerLevel(const NetMessage& m) {
+  if (m.local || m.length < 1 || m.payload[0] >= kComputerLevels) return;
+  const uint8_t level = m.payload[0];
+  if (state_ == Idle || state_ == Joined) {
+    // Only a game already heard of: its Announce came first.
+    for (DiscoveredGame& g : discovered_)
+      if (g.entry.hostAddress == m.address) g.entry.computerLevel = level;
+  }
+  // Ours to keep, should the host leave us its match.
+  if (state_ == Joined && FromHost(m)) computerLevel_ = level;
 }
 
 uint8_t NetworkManager::RunningAnnouncePayload(uint8_t* p) const {
@@ -100,14 +119,18 @@ void NetworkManager::RequestJoin(uint32_t hostAddress) {
   state_ = Idle;
   joinAskedAddress_ = hostAddress;
   joinRunningAsked_ = false;
-  for (const DiscoveredGame& g : discovered_)
-    if (g.entry.hostAddress == hostAddress) joinRunningAsked_ = g.entry.running;
+  for (const DiscoveredGame& g : discovered_) {
+    if (g.entry.hostAddress != hostAddress) continue;
+    joinRunningAsked_ = g.entry.running;
+    if (g.entry.computerLevel < kComputerLevels) computerLevel_ = g.entry.computerLevel;
+  }
   Queue(joinRunningAsked_ ? msg::JoinRunning : msg::JoinRequest, hostAddress, nullptr, 0);
 }
 
-void NetworkManager::SendStart(const MatchSettings& s) {
+void NetworkManager::SendStart(const MatchSettings& asked) {
   if (state_ == HostStarting || state_ == ClientStarting) return;
   if (state_ != Hosting) BecomeHost();
+  const MatchSettings s = WithCountsHeld(asked);
   playerCount_ = s.arena;
   uint8_t p[kMaxPayload] = {};
   SerialiseMatchSettings(s, p);
@@ -171,7 +194,7 @@ bool NetworkManager::ReadAnnounce(const uint8_t* p, size_t length, MatchSettings
   }
   if (length != 2 + kMatchSettingsSize) return false;
   s = ParseMatchSettings(p + 2);
-  return ValidArena(s.arena);
+  return ValidArena(s.arena) && CountsWithinBounds(s);
 }
 
 NetworkManager::DiscoveredGame& NetworkManager::Discover(uint32_t host) {
@@ -260,6 +283,14 @@ void NetworkManager::OnStart(const NetMessage& m) {
   const MatchSettings s = ParseMatchSettings(m.payload);
   if (!ValidArena(s.arena) || m.length != kMatchSettingsSize + 4 * (s.arena - 1)) return;
   if (state_ == Joined && localSlot_ >= s.arena) return;  // no place for us in it
+  if (state_ == Joined && !CountsWithinBounds(s)) {
+    // More than this game builds in a frame, and built otherwise than the
+    // host builds it the match would part: this machine stays out of it.
+    Queue(msg::Leave, m.address, nullptr, 0);
+    state_ = Idle;
+    if (hooks_.onJoinResult) hooks_.onJoinResult(255);
+    return;
+  }
 
   catchUpScoresPending_ = false;
   for (int i = 1; i < kSlots; ++i)
@@ -509,6 +540,12 @@ void NetworkManager::OnCatchUp(const NetMessage& m) {
   if (!ValidArena(s.arena) || m.length != 2 + kMatchSettingsSize + 8 * s.arena + 8) return;
   const uint8_t slot = m.payload[0], host = m.payload[1];
   if (slot >= s.arena || host >= s.arena || slot == host) return;
+  if (!CountsWithinBounds(s)) {
+    joinRunningAsked_ = false;
+    Queue(msg::Leave, m.address, nullptr, 0);
+    if (hooks_.onJoinResult) hooks_.onJoinResult(255);
+    return;
+  }
 
   joinRunningAsked_ = false;
   localSlot_ = slot;

@@ -12,6 +12,9 @@ namespace QUILO {
 
 // Start-up and shutdown.
 bool NetworkInit();
+// The UDP port the last NetworkInit could not bind (held by another copy of
+// the game or another program); 0 when it started.
+uint16_t NetworkUnboundPort();
 void NetworkShutdown();
 
 // Once per frame: received messages first, then time-outs and the flush.
@@ -34,6 +37,11 @@ uint32_t GetTimeLeft();
 // slot back; the match screen says so.
 bool RejoiningHost();
 uint8_t RemotePlayerCount();
+// The level of the computer players: on a host the one chosen for its
+// lobby (told to every machine that hears it), on a joined machine its
+// host's, which it keeps should it take the match over.
+void SetComputerLevel(uint8_t level);
+uint8_t GetComputerLevel();
 
 // Match.
 void ReportAward(uint8_t player, Vec2 place, int32_t points, uint8_t force);

@@ -40,7 +40,11 @@ void NetworkManager::ApplySettings() {
 bool NetworkManager::Init() {
   if (initialised_) return true;
   ApplySettings();
-  if (!transport_.Open(timings_.port)) return false;
+  if (!transport_.Open(timings_.port)) {
+    unboundPort_ = timings_.port;
+    return false;
+  }
+  unboundPort_ = 0;
   transport_.RestartClock();
   state_ = Idle;
   initialised_ = true;
@@ -70,6 +74,7 @@ void NetworkManager::Update() {
   UpdateRejoining();
   UpdateClosing();
   UpdateDiscovery();
+  UpdateNames();
   transport_.Flush(slotAddress_, SlotCount());
 }
 
@@ -106,7 +111,11 @@ void NetworkManager::Dispatch(const NetMessage& m) {
     case msg::JoinRunning: OnJoinRunning(m); break;
     case msg::CatchUp: OnCatchUp(m); break;
     case msg::Seat: OnSeat(m); break;
+    case msg::PlayerName: OnPlayerName(m); break;
+    case msg::Roster: OnRoster(m); break;
+    case msg::Chat: OnChat(m); break;
     case msg::ScoreTable: OnScoreTable(m); break;
+    case msg::ComputerLevel: OnComputerLevel(m); break;
     default: break;  // keep-alives, the wake byte and unknown types only needed their ack
   }
 }
@@ -162,6 +171,7 @@ void NetworkManager::RefreshNoRemotePlayers() {
 
 // The free functions the rest of the game calls.
 bool NetworkInit() { return Network().Init(); }
+uint16_t NetworkUnboundPort() { return Network().UnboundPort(); }
 void NetworkShutdown() { Network().Shutdown(); }
 void NetworkReceive() { Network().Receive(); }
 void NetworkUpdate() { Network().Update(); }
@@ -176,6 +186,8 @@ uint8_t GetLocalSlot() { return Network().GetLocalSlot(); }
 uint32_t GetTimeLeft() { return Network().GetTimeLeft(); }
 bool RejoiningHost() { return Network().Rejoining(); }
 uint8_t RemotePlayerCount() { return Network().RemotePlayerCount(); }
+void SetComputerLevel(uint8_t level) { Network().SetComputerLevel(level); }
+uint8_t GetComputerLevel() { return Network().ComputerLevel(); }
 void ReportAward(uint8_t player, Vec2 place, int32_t points, uint8_t force) {
   Network().ReportAward(player, place, points, force);
 }

@@ -4,9 +4,12 @@
 // (Network(), and the free functions of net/network.h); tests and tools may
 // run several in one process, wired together through their transports' taps.
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "config/computer_level.h"
 #include "config/match_settings.h"
 #include "core/codes.h"
 #include "core/stopwatch.h"
@@ -34,9 +37,24 @@ struct GameListEntry {
   bool running = false;
   uint32_t timeLeftMs = 0;
   uint8_t computerSlots = 0;
+  // The level of the host's computer players, from its ComputerLevel;
+  // kComputerLevels for a host that does not tell it.
+  uint8_t computerLevel = kComputerLevels;
 };
 
 constexpr int kSlots = 8;
+
+// Names and chat (net/players.cpp).
+constexpr size_t kMaxPlayerName = 16;
+constexpr size_t kMaxChatText = 80;
+// Messages a machine may send in any second; more are dropped.
+constexpr int kChatPerSecond = 2;
+
+struct ChatLine {
+  uint8_t slot = 0;
+  std::string text;
+  uint32_t atMs = 0;  // networkClock when it arrived
+};
 
 class NetworkManager {
  public:
@@ -53,6 +71,8 @@ class NetworkManager {
   bool Init();
   void Shutdown();
   bool IsInitialised() const { return initialised_; }
+  // The port the last start could not bind; 0 after a good start.
+  uint16_t UnboundPort() const { return unboundPort_; }
   // The settings group again, without touching sockets.
   void ApplySettings();
 
@@ -80,6 +100,23 @@ class NetworkManager {
   uint32_t GetTimeLeft() const;
   uint8_t RemotePlayerCount() const;
 
+  // Names: this machine's player's (empty: none, the colour's stands for
+  // it), and every slot's as the host last told them (empty where none is
+  // known: a slot nobody holds, or a machine of the first wire).
+  void SetLocalName(const std::string& name);
+  const std::string& LocalName() const { return localName_; }
+  std::string SlotName(int slot) const;
+  // Chat: sends a line to every machine of the lobby or the match. False,
+  // with the reason in `refusal`, when it cannot go (nothing to send, no
+  // lobby, more than kChatPerSecond this second).
+  bool SendChat(const std::string& text, std::string* refusal = nullptr);
+  // Lines received (this machine's own included), oldest first; the menu
+  // and the match show the recent ones. At most kChatKept are kept.
+  static constexpr size_t kChatKept = 64;
+  const std::deque<ChatLine>& ChatLog() const { return chatLog_; }
+  // Every line received since the last call (tools report them all).
+  std::vector<ChatLine> TakeNewChat();
+
   // Match.
   void ReportAward(uint8_t player, Vec2 place, int32_t points, uint8_t force);
   void ReportPenalty(uint8_t player, Vec2 place, int32_t points);
@@ -99,6 +136,8 @@ class NetworkManager {
   uint32_t SlotAddress(int i) const { return i >= 0 && i < kSlots ? slotAddress_[i] : 0; }
   // Slots of the current match that the computer plays.
   uint8_t ComputerSlots() const;
+  void SetComputerLevel(uint8_t level) { computerLevel_ = level < kComputerLevels ? level : kDefaultComputerLevel; }
+  uint8_t ComputerLevel() const { return computerLevel_; }
   bool NoRemotePlayers() const { return noRemotePlayers_ != 0; }
   uint32_t SnapshotNumber() const { return snapshotNumber_; }
   const NetTimings& Timings() const { return timings_; }
@@ -142,7 +181,19 @@ class NetworkManager {
   void OnJoinRunning(const NetMessage& m);
   void OnCatchUp(const NetMessage& m);
   void OnSeat(const NetMessage& m);
+  void OnPlayerName(const NetMessage& m);
+  void OnRoster(const NetMessage& m);
+  void OnChat(const NetMessage& m);
+  // Each Update: a host tells every slot the names when they changed, a
+  // client tells its host its own name when it has not yet.
+  void UpdateNames();
+  // Whether `slot` may send another line now (and counts it when so).
+  bool ChatAllowed(uint8_t slot);
   void OnScoreTable(const NetMessage& m);
+  void OnComputerLevel(const NetMessage& m);
+  // The computer players' level, after an Announce or AnnounceRunning to
+  // the same address.
+  void QueueComputerLevel(uint32_t address);
 
   // Announce payload of `s` (7 or 58 bytes) at `out`; returns its length.
   uint8_t AnnouncePayload(const MatchSettings& s, uint8_t* out) const;
@@ -209,10 +260,21 @@ class NetworkManager {
   void CallAddController(uint8_t slot);
   void RefreshNoRemotePlayers();
 
+  std::string localName_;
+  std::string slotNames_[kSlots];
+  std::string rosterSent_;        // the last Roster's payload, with who held each slot
+  uint32_t nameSentTo_ = 0;       // the host told our name, and which name
+  std::string nameSent_;
+  std::deque<ChatLine> chatLog_;
+  std::vector<ChatLine> newChat_;
+  // The times of the last lines from each slot, and (last) of our own sends.
+  std::deque<uint32_t> chatTimes_[kSlots + 1];
+
   NetworkHooks hooks_;
   Transport transport_;
   NetTimings timings_;
   bool initialised_ = false;
+  uint16_t unboundPort_ = 0;
 
   LobbyState state_ = Idle;
   uint8_t localSlot_ = 0;
@@ -232,7 +294,8 @@ class NetworkManager {
   Stopwatch interfacesWatch_{2000u};
   uint8_t announce_[kMaxPayload] = {};  // the payload of our latest Announce
   uint8_t announceLength_ = 0;
-  uint32_t joinAskedAddress_ = 0;  // the only machine whose JoinReply counts
+  uint32_t joinAskedAddress_ = 0;
+  uint8_t computerLevel_ = kDefaultComputerLevel;  // the only machine whose JoinReply counts
   bool joinRunningAsked_ = false;  // and what it was asked: a running match
   // Who last played each slot, so a machine coming back gets its own, and
   // the machine it was lost with, and when (held for it kRejoinMs from then).

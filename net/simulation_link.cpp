@@ -1,7 +1,7 @@
 #include "net/simulation_link.h"
 
 #include "sim/entities/entities.h"
-#include "sim/match/current_match.h"
+#include "sim/match/world.h"
 #include "sim/registry/registry.h"
 
 namespace QUILO {
@@ -14,10 +14,9 @@ void AppendClass(std::vector<T>& entities, ReplicatedList& out) {
 
 }  // namespace
 
-ReplicatedList RegistryReplicatedEntities() {
+ReplicatedList RegistryReplicatedEntities(EntityRegistry& r) {
   // The same order as the registry's own replication list, so that index k
   // names the same entity on every machine.
-  EntityRegistry& r = EntityRegistry::Instance();
   ReplicatedList list;
   AppendClass(r.Flippers(), list);
   AppendClass(r.Pinballs(), list);
@@ -30,14 +29,15 @@ ReplicatedList RegistryReplicatedEntities() {
   return list;
 }
 
-void UseSimulation(NetworkHooks& h) {
-  h.replicatedEntities = RegistryReplicatedEntities;
-  h.flipperCount = [] { return EntityRegistry::Instance().Flippers().size(); };
-  h.flipperCommand = [](uint8_t player, uint8_t side, bool pressed) {
-    EntityRegistry::Instance().FlipperCommand(player, side, pressed);
+void UseSimulation(NetworkHooks& h, MatchWorld& world) {
+  EntityRegistry& registry = world.registry;
+  h.replicatedEntities = [&registry] { return RegistryReplicatedEntities(registry); };
+  h.flipperCount = [&registry] { return registry.Flippers().size(); };
+  h.flipperCommand = [&registry](uint8_t player, uint8_t side, bool pressed) {
+    registry.FlipperCommand(player, side, pressed);
   };
   // The match's settings are held once, by the simulation's world.
-  h.setCurrentMatchSettings = [](const MatchSettings& s) { SetCurrentMatch(s); };
+  h.setCurrentMatchSettings = [&world](const MatchSettings& s) { world.settings = s; };
 }
 
 }  // namespace QUILO

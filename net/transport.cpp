@@ -308,6 +308,23 @@ void Transport::Measure(Peer& p, uint32_t sampleMs) {
 void Transport::CheckPeers(uint32_t keepAliveMs, uint32_t ackTimeoutMs,
                            const std::function<void(uint32_t)>& lost) {
   const uint32_t now = Now();
+  // A long pass of this machine's own (an arena being built, a stall) is
+  // time in which it could not take its peers' answers: they wait in the
+  // queue, or the peers were held up as well, as they are when every machine
+  // builds its arena at the count-in. That time does not count against them.
+  const uint32_t away = now - lastCheck_;
+  // Only what was already there before the pass moves on with it: a time
+  // taken since would land in the future.
+  auto shift = [&](uint32_t& t) {
+    if (static_cast<int32_t>(t - lastCheck_) <= 0) t += away;
+  };
+  if (checked_ && away > kLongPassMs)
+    for (Peer& p : peers_) {
+      shift(p.lastHeardAt);
+      for (NetMessage& m : p.pending) shift(m.queuedAt);
+    }
+  checked_ = true;
+  lastCheck_ = now;
   std::vector<uint32_t> silent;
   for (Peer& p : peers_) {
     const uint32_t loss = p.LossAfterMs(ackTimeoutMs);

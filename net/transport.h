@@ -153,7 +153,10 @@ class Transport {
   const std::list<Peer>& Peers() const { return peers_; }
 
   // Loss and keep-alives. `lost` is called once for each peer silent for
-  // its loss time (see above); it is expected to remove it.
+  // its loss time (see above); it is expected to remove it. Time between
+  // two calls beyond kLongPassMs (a frame far longer than any frame of
+  // play) is not counted.
+  static constexpr uint32_t kLongPassMs = 250;
   void CheckPeers(uint32_t keepAliveMs, uint32_t ackTimeoutMs,
                   const std::function<void(uint32_t)>& lost);
 
@@ -162,19 +165,24 @@ class Transport {
   // is this machine.
   void Flush(const uint32_t* slots, int slotCount);
 
-  // Announcements and game queries belong to no channel: each goes alone
+  // Announcements (with the computer players' level that follows each) and
+  // game queries belong to no channel: each goes alone
   // in a datagram of its own, with no peer made for it. An announcement to
   // the broadcast address goes to 255.255.255.255 and to every one of
   // `announceTargets` (each LAN's own broadcast address, listed machines).
   static bool SendsAlone(uint8_t type) {
-    return type == msg::Announce || type == msg::AnnounceRunning || type == msg::GameQuery;
+    return type == msg::Announce || type == msg::AnnounceRunning || type == msg::GameQuery ||
+           type == msg::ComputerLevel;
   }
   void SetAnnounceTargets(std::vector<uint32_t> targets) { announceTargets_ = std::move(targets); }
   const std::vector<uint32_t>& AnnounceTargets() const { return announceTargets_; }
 
   // networkClock: milliseconds since the transport was (re)started.
   uint32_t Now() const { return clock_.Elapsed(); }
-  void RestartClock() { clock_.Restart(0); }
+  void RestartClock() {
+    clock_.Restart(0);
+    checked_ = false;
+  }
 
   uint16_t Port() const { return port_; }
 
@@ -203,6 +211,8 @@ class Transport {
   std::deque<NetMessage> outgoing_;
   std::list<Peer> peers_;
   Stopwatch clock_{0u};
+  uint32_t lastCheck_ = 0;
+  bool checked_ = false;
   Tap tap_;
   std::function<void(uint32_t)> restarted_;
   std::vector<uint32_t> announceTargets_;

@@ -73,6 +73,27 @@
 //                   table holds (u32), then arena scores (i32). The host's
 //                   scores are reliable and in order, so of two tables the
 //                   one holding more changes holds all the other does.
+//   PlayerName      0x67, reliable, length 0-16, a machine to its host: its
+//                   player's name, in the font's glyphs (empty: none).
+//   Roster          0x68, reliable, host to every slot: for each of the
+//                   eight slots in order, a length (u8, 0-16) and that many
+//                   bytes of the name; 0 where no name is known (an empty
+//                   slot, the computer, a machine that sends none).
+//   Chat            0x69, reliable, length 1-81: 0 the slot of the player
+//                   who wrote it, 1.. the line (at most 80 glyphs of the
+//                   font). Sent to every slot; in a lobby the joined machines
+//                   know only the host, which passes each line on to the
+//                   others. A machine of the first wire sends none of these
+//                   and ignores them, and keeps its colour for a name.
+// Every name and line from the wire is held to the font's glyphs and cut
+// to its length before it is kept.
+//   ComputerLevel   0x2B, unreliable, length 1, sent by a host after each
+//                   Announce and AnnounceRunning, to the same address: 0 the
+//                   level of its computer players (0 Easy, 1 Normal, 2 Hard,
+//                   3 Expert). A later build may send more bytes; a
+//                   machine reads the first and ignores the rest. After the
+//                   answer to a GameQuery only while both together are no
+//                   longer than the query's payload.
 #include <cstddef>
 #include <cstdint>
 
@@ -105,12 +126,18 @@ constexpr uint8_t JoinRunning = 0x61;      // 'a'
 constexpr uint8_t CatchUp = 0x62;          // 'b'
 constexpr uint8_t Seat = 0x63;             // 'c'
 constexpr uint8_t ScoreTable = 0x64;       // 'd'
+constexpr uint8_t PlayerName = 0x67;       // 'g'
+constexpr uint8_t Roster = 0x68;           // 'h'
+constexpr uint8_t Chat = 0x69;             // 'i'
+constexpr uint8_t ComputerLevel = 0x2B;    // '+'
 }  // namespace msg
 
 constexpr size_t kMaxDatagram = 1024;
 constexpr size_t kMaxPayload = 255;
 
 constexpr uint8_t kGameQueryVersion = 1;
+// A ComputerLevel message on the wire: type, length, level.
+constexpr uint8_t kComputerLevelBytes = 3;
 // The longest answer's payload: an AnnounceRunning of a custom game.
 constexpr uint8_t kGameQueryLength = 63;
 

@@ -48,6 +48,7 @@ struct Audio {
   std::vector<RecordedPlay> recorded;
   std::atomic<int64_t> mixed{0};
   std::atomic<bool> closing{false};
+  std::atomic<int> volumePercent{100};
   float limiterPeak = 0.0f;  // the device's thread only
 };
 
@@ -102,6 +103,11 @@ void Mix(void*, Uint8* stream, int len) {
       while (v.starts.size() > 1 && v.starts.front() + v.frames <= pos + n) v.starts.pop_front();
     }
   }
+  // The player's volume scales the sum, so the limiter below sees what
+  // will actually sound.
+  const int volume = a.volumePercent.load();
+  if (volume != 100)
+    for (int32_t& v : acc) v = static_cast<int32_t>(int64_t{v} * volume / 100);
   // Busy moments stack many sounds at once; a peak limiter (instant attack,
   // slow release, both channels alike) keeps the sum under the ceiling
   // instead of letting it clip. A lone sound never reaches it.
@@ -200,8 +206,15 @@ int CreateVoice(const PcmFormat& f, const uint8_t* data, uint32_t bytes, int32_t
   Audio& a = A();
   if (!a.open || !IsPlayableFormat(f)) return -1;
   Voice v;
-  v.samples = Convert(f, data, bytes);
-  v.frames = static_cast<int64_t>(v.samples.size() / 2);
+  if (a.device != 0) {
+    v.samples = Convert(f, data, bytes);
+    v.frames = static_cast<int64_t>(v.samples.size() / 2);
+  } else {
+    // Nothing mixes on a device of the virtual clock: only how long the
+    // voice would play counts (a start inside it is not layered).
+    const int64_t inFrames = bytes / f.blockAlign;
+    v.frames = inFrames == 0 ? 0 : (inFrames * kMixRate + f.samplesPerSec - 1) / f.samplesPerSec;
+  }
   v.tag = tag;
   v.alive = true;
   std::lock_guard<std::mutex> lock(a.m);
@@ -251,6 +264,9 @@ void ClearRecordedPlays() {
   std::lock_guard<std::mutex> lock(a.m);
   a.recorded.clear();
 }
+
+void SetMixVolume(int percent) { A().volumePercent.store(std::clamp(percent, 0, 100)); }
+int MixVolume() { return A().volumePercent.load(); }
 
 int64_t MixedFrames() { return A().mixed.load(); }
 

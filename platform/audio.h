@@ -4,8 +4,8 @@
 // A voice holds one sound, converted once when it is created to the mixer's
 // format (16-bit stereo at 44100 Hz). Playing a voice starts it from its
 // beginning; a request for a voice that is still playing is ignored, so a
-// sound never layers over itself. There is no stopping, looping, volume or
-// pan.
+// sound never layers over itself. There is no stopping, looping or pan; one
+// volume scales the whole mix.
 //
 // Real backend: an SDL2 audio device. Headless backend: no device unless
 // SDL_AUDIODRIVER names an SDL driver (for example "disk" with
@@ -55,6 +55,10 @@ int64_t VoiceFrames(int voice);
 // Starts the voice from its beginning; false (and nothing happens) when it
 // is still playing or does not exist.
 bool PlayVoice(int voice);
+
+// The whole mix at 0-100 % (clamped), from the next buffer on.
+void SetMixVolume(int percent);
+int MixVolume();
 
 // Headless only: every start, oldest first.
 struct RecordedPlay {

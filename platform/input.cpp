@@ -26,10 +26,14 @@ constexpr size_t kMouseBufferLimit = 4096;
 
 struct ScriptEvent {
   int64_t ms = 0;
-  enum Kind { KeyDown, KeyUp, Move, Wheel, ButtonDown, ButtonUp, PadDown, PadUp, PadAxis } kind = KeyDown;
+  enum Kind { KeyDown, KeyUp, Move, Wheel, ButtonDown, ButtonUp, PadDown, PadUp, PadAxis, Text } kind = KeyDown;
   int32_t a = 0;
   int32_t b = 0;
+  std::string text;
 };
+
+// Typed text waiting for its reader; a burst beyond this is dropped.
+constexpr size_t kTypedTextLimit = 1024;
 
 struct Devices {
   bool created = false;
@@ -40,6 +44,8 @@ struct Devices {
   std::map<int32_t, PadState> pads;
   bool controllersStarted = false;
   std::map<int32_t, SDL_GameController*> controllers;
+  std::string typed;
+  bool textInput = false;
   std::vector<ScriptEvent> script;
   size_t scriptNext = 0;
   int64_t scriptStartMs = 0;
@@ -97,6 +103,7 @@ void PlayDueScript() {
       case ScriptEvent::PadDown: InjectPadButton(0, static_cast<pad::Button>(e.a), true); break;
       case ScriptEvent::PadUp: InjectPadButton(0, static_cast<pad::Button>(e.a), false); break;
       case ScriptEvent::PadAxis: InjectPadAxis(0, static_cast<pad::Axis>(e.a), static_cast<int16_t>(e.b)); break;
+      case ScriptEvent::Text: InjectText(e.text); break;
     }
   }
 }
@@ -154,6 +161,9 @@ void DrainSdlEvents() {
           if (code) InjectKey(code, e.type == SDL_KEYDOWN);
           break;
         }
+        case SDL_TEXTINPUT:
+          if (D().textInput) InjectText(e.text.text);
+          break;
         case SDL_MOUSEMOTION: InjectMouseMove(e.motion.xrel, e.motion.yrel); break;
         case SDL_MOUSEWHEEL: {
           const int32_t dir = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
@@ -272,6 +282,44 @@ void InjectPadAxis(int32_t id, pad::Axis axis, int16_t value) {
 
 void InjectPadRemoved(int32_t id) { D().pads.erase(id); }
 
+void InjectText(const std::string& utf8) {
+  std::string& t = D().typed;
+  if (t.size() + utf8.size() <= kTypedTextLimit) t += utf8;
+}
+
+void SetTextInput(bool on) {
+  Devices& d = D();
+  if (d.textInput == on) return;
+  d.textInput = on;
+  d.typed.clear();
+  if (GetBackend() == Backend::Real && HasWindow()) {
+    if (on) SDL_StartTextInput();
+    else SDL_StopTextInput();
+  }
+}
+
+bool TextInputOn() { return D().textInput; }
+
+std::string TakeTypedText() {
+  if (!D().created) return "";
+  Update();
+  std::string t;
+  t.swap(D().typed);
+  // Typed while nobody asked for text (a script's, in a match): not for later.
+  if (!D().textInput) t.clear();
+  return t;
+}
+
+std::string KeyNameOf(uint8_t code) {
+  if (code == 0) return "";
+  for (int s = 0; s < SDL_NUM_SCANCODES; ++s) {
+    if (ScanCodeFromSdl(s) != code) continue;
+    const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(s));
+    if (name && name[0]) return name;
+  }
+  return "";
+}
+
 void InjectMouseMove(int32_t dx, int32_t dy) {
   if (dx) PushMouse(kMouseX, dx);
   if (dy) PushMouse(kMouseY, dy);
@@ -310,7 +358,17 @@ bool LoadInputScript(const std::string& text, std::string* error) {
       continue;  // blank or comment line
     }
     if (e.ms < 0) return fail("negative time");
-    if (!(ls >> device)) return fail("expected key, mouse or pad");
+    if (!(ls >> device)) return fail("expected key, mouse, pad or text");
+    if (device == "text") {
+      // The rest of the line after one blank, blanks and all.
+      std::string rest;
+      std::getline(ls, rest);
+      if (rest.empty() || rest[0] != ' ' || rest.size() < 2) return fail("expected the characters typed");
+      e.kind = ScriptEvent::Text;
+      e.text = rest.substr(1);
+      events.push_back(e);
+      continue;
+    }
     if (device == "key") {
       int code = 0;
       if (!(ls >> what >> code) || code < 0 || code > 255) return fail("expected down|up <0..255>");

@@ -37,6 +37,8 @@
 //   <ms> pad axis <name> <value>     (leftx lefty rightx righty: -32768..32767,
 //                                     y < 0 pushed away from the user;
 //                                     lefttrigger righttrigger: 0..32767)
+//   <ms> text <characters>           (typed text: the rest of the line after
+//                                     one blank; seen only while text input is on)
 //
 // An event is delivered by the first device read at or after its time.
 #include <cstddef>
@@ -141,6 +143,19 @@ void InjectMouseButton(int button, bool down);
 void InjectPadButton(int32_t id, pad::Button button, bool down);
 void InjectPadAxis(int32_t id, pad::Axis axis, int16_t value);
 void InjectPadRemoved(int32_t id);
+// Text as the keyboard's text input delivers it (UTF-8), apart from the keys.
+void InjectText(const std::string& utf8);
+
+// Text input (the system's composition of characters from keys, with its
+// layouts and dead keys) on or off; off drops whatever was typed and not read.
+void SetTextInput(bool on);
+bool TextInputOn();
+// What was typed since the last call (UTF-8); empty while text input is off.
+std::string TakeTypedText();
+
+// The keyboard's own name of a scan code ("Left Ctrl", "A", "Keypad 5");
+// empty for a code the keyboard lacks.
+std::string KeyNameOf(uint8_t code);
 
 // Replaces any script; false with a message in `error` (line number and
 // text) when a line cannot be read, and then nothing is loaded.

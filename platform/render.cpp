@@ -95,15 +95,27 @@ bool CreateRenderDevice(RenderDeviceKind kind, int32_t width, int32_t height, bo
     Fail("renderer");
     return false;
   }
-  g_device.target = SDL_CreateTexture(g_device.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                      SDL_TEXTUREACCESS_TARGET, width, height);
-  if (!g_device.target) {
-    Fail("back buffer");
-    return false;
+  if (kind == RenderDeviceKind::Window) {
+    // The window is drawn straight in, at its own size: the back buffer's
+    // coordinates are scaled to it (its shape kept, black bars beside), so
+    // every layer costs the window's pixels, and no scaled copy of a larger
+    // picture is made each frame.
+    if (SDL_RenderSetLogicalSize(g_device.renderer, width, height) != 0) {
+      Fail("scaling to the window");
+      return false;
+    }
+    SDL_SetRenderDrawColor(g_device.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g_device.renderer);
+  } else {
+    g_device.target = SDL_CreateTexture(g_device.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!g_device.target) {
+      Fail("back buffer");
+      return false;
+    }
+    SDL_SetTextureBlendMode(g_device.target, SDL_BLENDMODE_NONE);
+    SDL_SetRenderTarget(g_device.renderer, g_device.target);
   }
-  // The back buffer is copied as it is: no blending with the window's old contents.
-  SDL_SetTextureBlendMode(g_device.target, SDL_BLENDMODE_NONE);
-  SDL_SetRenderTarget(g_device.renderer, g_device.target);
   // Untextured quads (missing textures) blend like textured ones.
   SDL_SetRenderDrawBlendMode(g_device.renderer, SDL_BLENDMODE_BLEND);
   g_device.ok = true;
@@ -112,6 +124,16 @@ bool CreateRenderDevice(RenderDeviceKind kind, int32_t width, int32_t height, bo
 
 RenderDeviceKind GetRenderDeviceKind() { return g_device.kind; }
 bool RenderDeviceDraws() { return g_device.renderer != nullptr; }
+
+void ReleaseWindowRenderDevice() {
+  if (g_device.kind != RenderDeviceKind::Window || !g_device.renderer) return;
+  // The renderer's textures go with it; the game never touches them again,
+  // as every draw and every new texture asks for the renderer first.
+  SDL_DestroyRenderer(g_device.renderer);
+  g_device.renderer = nullptr;
+  g_device.target = nullptr;
+  g_device.window = nullptr;
+}
 int32_t BackBufferWidth() { return g_device.width; }
 int32_t BackBufferHeight() { return g_device.height; }
 
@@ -139,6 +161,21 @@ Texture* CreateTexture(std::vector<Image> levels) {
         if (d2 < nearest2) nearest2 = d2;
       }
     t->opaque = opaque;
+    int32_t x0 = base.width, y0 = base.height, x1 = -1, y1 = -1;
+    for (int32_t y = 0; y < base.height; ++y)
+      for (int32_t x = 0; x < base.width; ++x) {
+        if ((base.At(x, y) >> 24) == 0) continue;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+    if (x1 >= 0) {
+      t->contentU0 = static_cast<float>(x0) / static_cast<float>(base.width);
+      t->contentU1 = static_cast<float>(x1 + 1) / static_cast<float>(base.width);
+      t->contentV0 = static_cast<float>(y0) / static_cast<float>(base.height);
+      t->contentV1 = static_cast<float>(y1 + 1) / static_cast<float>(base.height);
+    }
     // Less the half diagonal of a texel: the disc holds only whole opaque texels.
     const float r = std::sqrt(nearest2) - 0.7072f;
     t->opaqueRadius = opaque ? std::min(cx, cy) : (r > 0.0f ? r : 0.0f);
@@ -175,8 +212,38 @@ void ClearBackBuffer(uint32_t argb) {
   // Clearing writes the colour as it is, alpha included, like a device clear.
   SDL_SetRenderDrawBlendMode(g_device.renderer, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(g_device.renderer, c.r, c.g, c.b, c.a);
-  SDL_RenderClear(g_device.renderer);
+  // Drawn straight into the window, the picture is filled and the bars
+  // beside it stay black.
+  if (g_device.kind == RenderDeviceKind::Window && !SDL_GetRenderTarget(g_device.renderer))
+    SDL_RenderFillRect(g_device.renderer, nullptr);
+  else
+    SDL_RenderClear(g_device.renderer);
   SDL_SetRenderDrawBlendMode(g_device.renderer, SDL_BLENDMODE_BLEND);
+}
+
+Texture* CreateLayerTexture(bool opaque) {
+  if (!g_device.renderer) return nullptr;
+  SDL_Texture* tex = SDL_CreateTexture(g_device.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                       g_device.width, g_device.height);
+  if (!tex) return nullptr;
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  // Drawn over the back buffer one texel to a pixel, nothing to filter; a
+  // window drawn at its own size scales it.
+  SDL_SetTextureScaleMode(tex, g_device.kind == RenderDeviceKind::Window ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  Texture* t = new Texture;
+  t->width = g_device.width;
+  t->height = g_device.height;
+  t->levelCount = 1;
+  t->opaque = opaque;
+  t->opaqueRadius = opaque ? 0.5f * static_cast<float>(std::min(t->width, t->height)) : 0.0f;
+  t->levels.push_back(tex);
+  return t;
+}
+
+void DrawInto(Texture* layer) {
+  if (!g_device.renderer) return;
+  SDL_Texture* into = layer && !layer->levels.empty() ? static_cast<SDL_Texture*>(layer->levels[0]) : g_device.target;
+  SDL_SetRenderTarget(g_device.renderer, into);
 }
 
 int32_t ChooseMipLevel(const Texture& texture, const RenderVertex q[4]) {
@@ -219,12 +286,68 @@ void Submit(Texture* texture, SDL_Texture* tex, const RenderVertex* q, int32_t c
 
 }  // namespace
 
+namespace {
+
+// A quad that maps a texture's texels along its edges (corner 1 along u from
+// corner 0, corner 3 along v), cut down to the part that maps the texture's
+// content, widened by two texels of `level` for the filter's reach. The
+// pixels left out would blend texels of alpha 0, which change nothing.
+// False when there is nothing to cut.
+bool CutToContent(const Texture& t, int32_t level, const RenderVertex q[4], RenderVertex out[4]) {
+  const bool mapsAlongEdges = q[1].v == q[0].v && q[3].u == q[0].u && q[2].u == q[1].u && q[2].v == q[3].v;
+  const bool uniform = q[1].colour == q[0].colour && q[2].colour == q[0].colour && q[3].colour == q[0].colour;
+  // The sides must be parallel for the corners to be found by interpolation.
+  const bool parallelogram = std::fabs((q[0].x + q[2].x) - (q[1].x + q[3].x)) < 0.01f &&
+                             std::fabs((q[0].y + q[2].y) - (q[1].y + q[3].y)) < 0.01f;
+  const float du = q[1].u - q[0].u, dv = q[3].v - q[0].v;
+  if (!mapsAlongEdges || !uniform || !parallelogram || du == 0.0f || dv == 0.0f) return false;
+  const float reachU = 2.0f * static_cast<float>(1 << level) / static_cast<float>(t.width);
+  const float reachV = 2.0f * static_cast<float>(1 << level) / static_cast<float>(t.height);
+  const float cu0 = t.contentU0 - reachU, cu1 = t.contentU1 + reachU;
+  const float cv0 = t.contentV0 - reachV, cv1 = t.contentV1 + reachV;
+  // Where along each edge (0 .. 1 from corner 0) the content begins and ends.
+  float s0 = (cu0 - q[0].u) / du, s1 = (cu1 - q[0].u) / du;
+  float t0 = (cv0 - q[0].v) / dv, t1 = (cv1 - q[0].v) / dv;
+  if (s0 > s1) std::swap(s0, s1);
+  if (t0 > t1) std::swap(t0, t1);
+  s0 = std::max(s0, 0.0f);
+  s1 = std::min(s1, 1.0f);
+  t0 = std::max(t0, 0.0f);
+  t1 = std::min(t1, 1.0f);
+  // Worth it only when it leaves out a good part of the quad.
+  if ((s1 - s0) * (t1 - t0) > 0.8f) return false;
+  if (s1 <= s0 || t1 <= t0) return false;
+  auto at = [&](float s, float tt) {
+    RenderVertex v;
+    v.x = q[0].x + s * (q[1].x - q[0].x) + tt * (q[3].x - q[0].x);
+    v.y = q[0].y + s * (q[1].y - q[0].y) + tt * (q[3].y - q[0].y);
+    v.colour = q[0].colour;
+    v.u = q[0].u + s * du;
+    v.v = q[0].v + tt * dv;
+    return v;
+  };
+  out[0] = at(s0, t0);
+  out[1] = at(s1, t0);
+  out[2] = at(s1, t1);
+  out[3] = at(s0, t1);
+  return true;
+}
+
+}  // namespace
+
 void DrawQuad(Texture* texture, const RenderVertex q[4]) {
   if (!g_device.renderer) return;
   static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
   SDL_Texture* tex = nullptr;
-  if (texture && !texture->levels.empty())
-    tex = static_cast<SDL_Texture*>(texture->levels[ChooseMipLevel(*texture, q)]);
+  if (texture && !texture->levels.empty()) {
+    const int32_t level = ChooseMipLevel(*texture, q);
+    tex = static_cast<SDL_Texture*>(texture->levels[static_cast<size_t>(level)]);
+    RenderVertex cut[4];
+    if (!texture->opaque && CutToContent(*texture, level, q, cut)) {
+      Submit(texture, tex, cut, 4, kIndices, 6);
+      return;
+    }
+  }
   Submit(texture, tex, q, 4, kIndices, 6);
 }
 
@@ -341,25 +464,13 @@ void PresentBackBuffer() {
     SyncBackBuffer();
     return;
   }
-  SDL_SetRenderTarget(g_device.renderer, nullptr);
-  int ow = 0, oh = 0;
-  SDL_GetRendererOutputSize(g_device.renderer, &ow, &oh);
+  SDL_RenderPresent(g_device.renderer);
+  g_device.pacer.Wait();
+  // The bars beside the picture (a window of another shape) stay black: the
+  // next frame's first layer may cover only the picture.
   SDL_SetRenderDrawBlendMode(g_device.renderer, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(g_device.renderer, 0, 0, 0, 255);
   SDL_RenderClear(g_device.renderer);
-  // Keep the back buffer's shape on any screen; 800 x 600 fills the window exactly.
-  SDL_Rect dst{0, 0, ow, oh};
-  if (static_cast<int64_t>(ow) * g_device.height > static_cast<int64_t>(oh) * g_device.width) {
-    dst.w = static_cast<int>(static_cast<int64_t>(oh) * g_device.width / g_device.height);
-    dst.x = (ow - dst.w) / 2;
-  } else {
-    dst.h = static_cast<int>(static_cast<int64_t>(ow) * g_device.height / g_device.width);
-    dst.y = (oh - dst.h) / 2;
-  }
-  SDL_RenderCopy(g_device.renderer, g_device.target, nullptr, &dst);
-  SDL_RenderPresent(g_device.renderer);
-  g_device.pacer.Wait();
-  SDL_SetRenderTarget(g_device.renderer, g_device.target);
   SDL_SetRenderDrawBlendMode(g_device.renderer, SDL_BLENDMODE_BLEND);
 }
 

@@ -40,6 +40,9 @@ struct Texture {
   // The largest disc about the image's centre, in level-0 texels, inside
   // which every texel is opaque (0 when the centre texel is not).
   float opaqueRadius = 0.0f;
+  // The box, in texture coordinates, outside which every level-0 texel is
+  // fully transparent: a quad that maps the whole texture is drawn cut to it.
+  float contentU0 = 0.0f, contentV0 = 0.0f, contentU1 = 1.0f, contentV1 = 1.0f;
 };
 
 // Creates the one device of the process (a second call replaces nothing and
@@ -52,6 +55,10 @@ RenderDeviceKind GetRenderDeviceKind();
 // False on the None device (or one that failed to start): nothing is drawn,
 // so neither texels nor sprites need any work.
 bool RenderDeviceDraws();
+// The window's device ends before the window does: a present through a
+// renderer whose window is gone can hang inside the GL driver. Afterwards
+// the device draws nothing, as the None device.
+void ReleaseWindowRenderDevice();
 int32_t BackBufferWidth();
 int32_t BackBufferHeight();
 
@@ -62,6 +69,13 @@ Texture* CreateTexture(std::vector<Image> levels);
 Texture* CreateTextureShape(int32_t width, int32_t height, int32_t levelCount);
 
 void ClearBackBuffer(uint32_t argb);
+// A texture the size of the back buffer that draws can be sent into
+// (DrawInto) and that is then drawn like any other, marked opaque when its
+// maker covers it whole; sampled texel for texel. Null on the None device.
+Texture* CreateLayerTexture(bool opaque);
+// Sends the draws and clears that follow into `layer` (one that
+// CreateLayerTexture made), or back into the back buffer for null.
+void DrawInto(Texture* layer);
 // The mip level is chosen from the quad's size on the screen against the
 // texels it covers: floor(log2(texels / pixels)) on its more reduced side.
 // A null texture draws the quad in its vertex colours. Triangles 0-1-2 and
@@ -78,9 +92,10 @@ void DrawQuadAroundHole(Texture* texture, const RenderVertex quad[4], float hole
 // Triangles from one mip level of a texture, under the same blending rule.
 void DrawTriangles(Texture* texture, int32_t level, const RenderVertex* vertices, int32_t count,
                    const int32_t* indices, int32_t indexCount);
-// Window: copies the back buffer into the window and waits for the retrace
-// (or the frame's deadline, where the swap does not wait). Offscreen: waits
-// until the frame is drawn.
+// Window (drawn straight in, the back buffer's coordinates scaled to the
+// window's size): shows the frame and waits for the retrace (or the
+// frame's deadline, where the swap does not wait). Offscreen: waits until
+// the frame is drawn.
 void PresentBackBuffer();
 // Waits until every draw so far has reached the back buffer (benchmarks).
 void SyncBackBuffer();

@@ -3,7 +3,10 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <deque>
+
+#include "platform/render.h"
 
 namespace platform {
 namespace {
@@ -25,12 +28,32 @@ bool CreateMainWindow(const char* title, int width, int height) {
   g_windowHeight = height;
   g_headlessFullScreen = false;
   if (g_backend == Backend::Headless) return true;
+  // With no display SDL falls back to a driver that shows nothing: the game
+  // would run unseen at full speed. Such a driver is only ever used when it
+  // is asked for by name (the tools and the tests do).
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const bool driverAsked = asked && *asked;
+  if (!driverAsked && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr, "quilo: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set)\n");
+    return false;
+  }
+  // An X display alone: probing for Wayland as well would only add its
+  // complaints to our one line when the display cannot be opened.
+  if (!driverAsked && !SDL_getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "quilo: cannot start the video system: %s\n", SDL_GetError());
+    std::fprintf(stderr, "quilo: cannot open a window on the display %s: %s\n",
+                 SDL_getenv("DISPLAY") ? SDL_getenv("DISPLAY") : "", SDL_GetError());
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driverAsked && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    std::fprintf(stderr, "quilo: cannot open the display %s: no window can be shown\n",
+                 SDL_getenv("DISPLAY") ? SDL_getenv("DISPLAY") : SDL_getenv("WAYLAND_DISPLAY"));
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return false;
   }
   g_window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                              height, SDL_WINDOW_SHOWN);
+                              height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
   if (!g_window) {
     std::fprintf(stderr, "quilo: cannot create the window: %s\n", SDL_GetError());
     return false;
@@ -44,6 +67,7 @@ bool HasWindow() { return g_window != nullptr; }
 
 void DestroyMainWindow() {
   if (g_window) {
+    ReleaseWindowRenderDevice();
     SDL_DestroyWindow(g_window);
     g_window = nullptr;
   }
@@ -61,6 +85,35 @@ void SetFullScreen(bool on) {
   // Without a window manager to restore it (and under SDL's own test
   // drivers) the window would keep the screen's size.
   if (!on) SDL_SetWindowSize(g_window, g_windowWidth, g_windowHeight);
+}
+
+void SetWindowSize(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  g_windowWidth = width;
+  g_windowHeight = height;
+  if (g_backend == Backend::Headless || !g_window) return;
+  if (!(SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN)) SDL_SetWindowSize(g_window, width, height);
+}
+
+void GetWindowSize(int& width, int& height) {
+  width = g_windowWidth;
+  height = g_windowHeight;
+  if (g_window && !(SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN)) SDL_GetWindowSize(g_window, &width, &height);
+}
+
+void GetDesktopSize(int& width, int& height) {
+  width = height = 0;
+  if (g_backend == Backend::Headless) {
+    width = 1920;
+    height = 1080;
+    return;
+  }
+  SDL_DisplayMode mode;
+  const int display = g_window ? SDL_GetWindowDisplayIndex(g_window) : 0;
+  if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) == 0) {
+    width = mode.w;
+    height = mode.h;
+  }
 }
 
 bool IsFullScreen() {

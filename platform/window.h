@@ -34,6 +34,14 @@ void DestroyMainWindow();
 void SetFullScreen(bool on);
 bool IsFullScreen();
 
+// The window's own size (kept for when full screen ends); the window may
+// also be resized by dragging its edges, and the picture is then scaled to
+// fit with black bars. Headless: only remembered.
+void SetWindowSize(int width, int height);
+void GetWindowSize(int& width, int& height);
+// The desktop's size, or 0 x 0 when unknown (headless: 1920 x 1080).
+void GetDesktopSize(int& width, int& height);
+
 // Takes at most one message without waiting. Keyboard and mouse events are
 // not messages: they stay queued for the input devices.
 bool PeekMessage(Message& out);

@@ -13,7 +13,7 @@ cmake -S "$src" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILO_FUZZ=ON >/dev/null
 # target:folder of its kept inputs
 targets=(fuzz_net_datagram:net_datagram fuzz_net_snapshot:net_snapshot fuzz_net_query:net_query fuzz_config_files:config fuzz_image_decode:image
-         fuzz_wave_file:wave fuzz_menu_file:menu fuzz_texture_list:texture_list)
+         fuzz_wave_file:wave fuzz_menu_file:menu fuzz_texture_list:texture_list fuzz_recording:recording)
 cmake --build "$out" --target "${targets[@]%%:*}" -j "$(nproc)"
 # UBSan reports and carries on unless told to stop.
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
 # Runs every benchmark program the build made, from the runnable folder so
 # that they find Bin/, then the figures measured from outside: the headless
-# standard match, the largest match drawn on two cores, the idle menu and
-# the largest LAN match.
+# standard match, the largest match drawn on two cores, the idle menu, the
+# real game's largest match against its reference and the largest LAN
+# match.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 src=$(cd "$(dirname "$0")/.." && pwd)
 cd "$build/game"
-cores=$(nproc)
-last=$((cores - 1))
-two="0"
-[ "$cores" -ge 2 ] && two="$((cores - 2)),$last"
+# The cores this run may use (under `taskset` a few of the machine's, not
+# its first ones): the last two of them, and the last alone.
+allowed=()
+for part in $(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status | tr ',' ' '); do
+  if [[ $part == *-* ]]; then
+    for ((c = ${part%-*}; c <= ${part#*-}; c++)); do allowed+=("$c"); done
+  else
+    allowed+=("$part")
+  fi
+done
+[ ${#allowed[@]} -gt 0 ] || allowed=(0)
+last=${allowed[${#allowed[@]} - 1]}
+two=$last
+[ ${#allowed[@]} -ge 2 ] && two="${allowed[${#allowed[@]} - 2]},$last"
 found=0
 for b in ../bench/*/bench_*; do
   [ -x "$b" ] || continue
@@ -41,6 +52,13 @@ if [ -f ../bench/app/present_rate.so ]; then
   bash "$src/bench/app/menu_rate.sh" . ../bench/app/present_rate.so
 else
   echo "menu_rate skipped (present_rate.so not built)"
+fi
+
+echo "== the real game's largest match through the menus under Xvfb (two rasteriser threads on cores $two), and the reference"
+if [ -f ../bench/app/present_rate.so ] && [ -x ../bench/app/quilo-reference-frame ]; then
+  bash "$src/bench/app/match_rate.sh" . ../bench/app/present_rate.so ../bench/app/quilo-reference-frame "$two"
+else
+  echo "match_rate skipped (present_rate.so or quilo-reference-frame not built)"
 fi
 
 echo "== LAN frame rate of the largest match"

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/bytes.h"
-#include "core/random.h"
 #include "platform/files.h"
 
 namespace QUILO {
@@ -152,10 +151,10 @@ void SoundManager::PlayEventSound(int32_t code, Vec2 position) {
   if (!soundEnabled_) return;
   switch (code) {
     case 6: PlaySound(0, position); break;                      // a pinball drained
-    case 9: PlaySound(9 + GameRandom() % 4, position); break;   // bumper or generator hit
-    case 10: PlaySound(13 + GameRandom() % 5, position); break; // flipper swing
+    case 9: PlaySound(9 + variants_.Next() % 4, position); break;   // bumper or generator hit
+    case 10: PlaySound(13 + variants_.Next() % 5, position); break; // flipper swing
     case 12: PlaySound(5, position); break;                     // train wall
-    case 13: PlaySound(6 + GameRandom() % 3, position); break;  // gremlin blast
+    case 13: PlaySound(6 + variants_.Next() % 3, position); break;  // gremlin blast
     case 14: PlaySound(18, position); break;                    // bumper appears or bursts
     default: break;
   }

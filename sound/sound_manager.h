@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/random.h"
 #include "core/types.h"
 #include "platform/audio.h"
 
@@ -57,6 +58,7 @@ class SoundManager {
 
   bool Enabled() const { return soundEnabled_; }
   const SoundChannel& Channel(int channel) const { return channels_[channel]; }
+  RandomStream& VariantStream() { return variants_; }
 
   // Tests: back to the state before start-up.
   void Reset();
@@ -64,6 +66,9 @@ class SoundManager {
  private:
   SoundChannel channels_[kSoundChannels];
   bool soundEnabled_ = false;
+  // Which of a sound's variants plays: drawn here, never from the match's
+  // generator, so a match with sound plays as the same match without.
+  RandomStream variants_;
 };
 
 // The one sound manager, built before the game starts.

@@ -4,7 +4,7 @@
 
 #include "ai/bot_controller.h"
 #include "ai/neural_net.h"
-#include "core/random.h"
+#include "sim/match/world.h"
 
 namespace {
 

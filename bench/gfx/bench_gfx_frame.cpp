@@ -51,9 +51,11 @@ void SetUpOnce(platform::RenderDeviceKind kind) {
   InitGraphics(o);
   const MatchSettings s = Largest();
   SetCurrentMatch(s);
-  EntityRegistry::Instance().Clear();
+  EntityRegistry& arena = ActiveWorld().registry;
+  arena.Clear();
   BuildArena(ActiveWorld(), s, ArenaTuning{});
   ResetScores();
+  ShowArena(&arena);
   SetViewAngle(2.3561926f);
   SetMatchPlayers(8);
   SetPlacing(3);
@@ -75,7 +77,8 @@ void Frame(benchmark::State& state) {
   for (auto _ : state) {
     // What a running match queues every frame: the clock, now and then an
     // award and a burst.
-    QueueText(-448, -339, " 4:59", 0, 0xFFFFFFFF, 26);
+    const HudText at = MatchClockPlace();
+    QueueText(at.x, at.y, " 4:59", 0, 0xFFFFFFFF, at.size);
     if (frames % 30 == 0) {
       ShowScorePopup(500, Vec2{100, 50}, static_cast<int32_t>(frames / 30 % 8));
       AddEffect(EffectDesc{0, 0, 1500, 5, 5, kTwoPi, 100, 1, 0, 1});
@@ -89,7 +92,7 @@ void Frame(benchmark::State& state) {
   gm.spriteObserver = nullptr;
   state.counters["all_threads_cpu_ms_per_frame"] = frames ? cpuMs / static_cast<double>(frames) : 0.0;
   state.counters["sprites_per_frame"] = frames ? static_cast<double>(sprites) / static_cast<double>(frames) : 0.0;
-  state.counters["entities_drawn"] = static_cast<double>(EntityRegistry::Instance().DrawingList().size());
+  state.counters["entities_drawn"] = static_cast<double>(ActiveWorld().registry.DrawingList().size());
 }
 
 void BM_FrameOffscreenGL(benchmark::State& state) {

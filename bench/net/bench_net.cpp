@@ -151,19 +151,19 @@ void BM_MatchTraffic(benchmark::State& state) {
     s.bombs = 20;
   }
   platform::UseVirtualClock(1000);
-  EntityRegistry::Instance().Clear();
+  ActiveWorld().registry.Clear();
   SetCurrentMatch(s);
   BuildArena(ActiveWorld(), s, ArenaTuning{});
-  const ReplicatedList list = RegistryReplicatedEntities();
+  const ReplicatedList list = RegistryReplicatedEntities(ActiveWorld().registry);
   // Ten seconds of play first: a freshly built arena holds much out of play,
   // whose records are shorter than in a running match.
-  GetPhysicsWorld().Initialise();
-  ArenaDirector director(EntityRegistry::Instance());
+  ActiveWorld().physics.Initialise();
+  ArenaDirector director(ActiveWorld().registry);
   for (int frame = 0; frame < 600; ++frame) {
-    if (frame % 15 == 0) EntityRegistry::Instance().FlipperCommand(frame / 15 % s.arena, frame / 30 % 2, frame % 30 == 0);
+    if (frame % 15 == 0) ActiveWorld().registry.FlipperCommand(frame / 15 % s.arena, frame / 30 % 2, frame % 30 == 0);
     director.Step();
     platform::AdvanceVirtualClock(16);
-    GetPhysicsWorld().Step(0.016f);
+    ActiveWorld().physics.Step(0.016f);
   }
 
   NetworkManager host;
@@ -215,7 +215,7 @@ void BM_MatchTraffic(benchmark::State& state) {
   state.counters["snapshot_messages"] = static_cast<double>(snapshotMessages);
   state.counters["bytes_per_frame_per_peer"] = static_cast<double>(bytes) / frames / peers;
   state.counters["datagrams_per_frame_per_peer"] = static_cast<double>(datagrams) / frames / peers;
-  EntityRegistry::Instance().Clear();
+  ActiveWorld().registry.Clear();
   platform::UseRealClock();
 }
 BENCHMARK(BM_MatchTraffic)->ArgName("largest")->Arg(0)->Arg(1)->Arg(2)->Arg(3);

@@ -51,12 +51,12 @@ MatchSettings LargestMatch() {
 
 void Frame(ArenaAI& director) {
   director.Step();
-  GetPhysicsWorld().Step(kFrame);
+  ActiveWorld().physics.Step(kFrame);
 }
 
 // Everything that can be in play is, and boids never run out of life.
 void FillArena() {
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   int32_t player = 0;
   for (Pinball& p : reg.Pinballs()) {
     if (!p.IsAlive()) p.Revive(kNoPlayer);
@@ -73,7 +73,7 @@ enum class Part { WholeFrame, DirectorOnly };
 
 void MatchFrame(benchmark::State& state, MatchSettings settings, bool fill, Part part) {
   platform::UseVirtualClock(0);
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   reg.Clear();
   ResetMatchScores();
   SetCurrentMatch(settings);
@@ -81,7 +81,7 @@ void MatchFrame(benchmark::State& state, MatchSettings settings, bool fill, Part
     state.SkipWithError("arena not built");
     return;
   }
-  GetPhysicsWorld().Initialise();
+  ActiveWorld().physics.Initialise();
   if (fill) FillArena();
   ArenaAI& director = WorldDirector(ActiveWorld());
   for (int i = 0; i < kWarmUpFrames; ++i) Frame(director);

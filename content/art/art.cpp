@@ -580,6 +580,9 @@ void Buttons() {
   ButtonSheet("buttonJoinGame.png", 312, 512, 90, "JOIN GAME", 177, true, mainSize);
   ButtonSheet("buttonCredits.png", 312, 512, 90, "CREDITS", 177, true, mainSize);
   ButtonSheet("buttonQuitGame.png", 312, 512, 90, "QUIT GAME", 177, true, mainSize);
+  ButtonSheet("buttonOptions.png", 312, 512, 90, "OPTIONS", 177, true, mainSize);
+  // Later than the four above, so it takes their size and leaves them as they were.
+  ButtonSheet("buttonRecordings.png", 312, 512, 90, "RECORDINGS", 177, true, mainSize);
   ButtonSheet("buttonReturnToMenu.png", 177, 384, 96, "RETURN TO MENU", 177, false, 30);
   const struct {
     const char* file;
@@ -766,7 +769,7 @@ void Placing() {
 
 void FontSheet() {
   // 512 x 512, 32 x 32 cells, 16 to a row: A-Z 0-25, space 26, digits 27-36,
-  // then + - , : . ' ! in 37-43. The game sets every character in a square
+  // then + - , : . ' ! in 37-43 and ? ( ) in 44-46. The game sets every character in a square
   // as tall as it is wide, so letters and digits are widened to fill their
   // cell (anything narrower reads as wide letter-spacing), all standing on
   // one baseline with a thin dark rim that stays inside the cell.
@@ -775,7 +778,7 @@ void FontSheet() {
   for (char ch = 'A'; ch <= 'Z'; ++ch) chars += ch;
   chars += ' ';
   for (char ch = '0'; ch <= '9'; ++ch) chars += ch;
-  chars += "+-,:.'!";
+  chars += "+-,:.'!?()";
   // Drawn large and filtered down, so the widening keeps smooth edges.
   const int hiSize = 320;
   const float capH = 23.0f, baseline = 26.0f, fullW = 27.0f;
@@ -986,6 +989,7 @@ int main(int argc, char** argv) {
   CreditsBanner();
   HeadingBanner("bannerSettings.png", "GAME SETTINGS");
   HeadingBanner("bannerAdvancedSettings.png", "ADVANCED SETTINGS");
+  HeadingBanner("bannerRecordings.png", "RECORDINGS");
   Scoreboard();
   HudLeft();
   HudRight();

@@ -5,6 +5,7 @@
 
 #include "core/bytes.h"
 #include "sim/match/current_match.h"
+#include "sim/match/world.h"
 #include "sim/outward.h"
 
 namespace QUILO {
@@ -26,6 +27,7 @@ Boid::Boid(float x, float y, float dirX, float dirY, int32_t mode)
 }
 
 void Boid::Launch(int32_t newOwner, int32_t newTarget) {
+  ++BodyPlacements();
   life = kLifetime;
   owner = newOwner;
   target = newTarget;
@@ -61,7 +63,7 @@ void Boid::ClearForces() {
 
 void Boid::ApplyForces(float dt) { SetVelocity(speed * direction + dt * (steering + force)); }
 
-void Boid::Move(float dt) {
+void Boid::Move(MatchWorld&, float dt) {
   position += (dt * speed) * direction;
   if (spinTimer > 0.0f) {
     spinTimer -= dt;
@@ -74,11 +76,11 @@ void Boid::Move(float dt) {
   if (life <= 0.0f) life = 0.0f;
 }
 
-void Boid::OnCollision(oPhysics* other) {
+void Boid::OnCollision(MatchWorld& world, oPhysics* other) {
   if (other == nullptr) return;
   const int32_t type = other->GetType();
   // The spin doubles as the catch's cooldown: a spinning boid cannot pay again.
-  if (CurrentMatch().boidRule != 0 && (type == kPinball || type == kFlipper) && spinTimer <= 0.0f) {
+  if (world.settings.boidRule != 0 && (type == kPinball || type == kFlipper) && spinTimer <= 0.0f) {
     if (owner >= 0 && owner == other->GetOwner()) {
       sim_out::ReportAward(PlayerToByte(owner), position, GetPointValue(), 0);
     }

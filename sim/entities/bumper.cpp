@@ -6,6 +6,7 @@
 #include "core/bytes.h"
 #include "sim/entities/pinball.h"
 #include "sim/match/current_match.h"
+#include "sim/match/world.h"
 #include "sim/outward.h"
 #include "sim/registry/registry.h"
 
@@ -35,6 +36,7 @@ Bumper::Bumper(float x, float y, bool isBig, int32_t initialMode, bool isActive)
       active(isActive ? 1 : 0) {}
 
 void Bumper::Activate(int32_t newMode) {
+  ++BodyPlacements();
   mode = newMode;
   active = 1;
   sim_out::AddEffect(EntityBurst(position));
@@ -79,7 +81,7 @@ void Bumper::TakeOverWithFlash(int32_t player) {
   StartBlend();
 }
 
-void Bumper::Move(float dt) {
+void Bumper::Move(MatchWorld&, float dt) {
   position += dt * velocity;
   if (cooldown > 0.0f) cooldown = std::max(0.0f, cooldown - dt);
   if (!big) {
@@ -98,9 +100,9 @@ void Bumper::Move(float dt) {
   }
 }
 
-void Bumper::OwnedHit(int32_t o, bool boidRuleMayWithhold) {
+void Bumper::OwnedHit(MatchWorld& world, int32_t o, bool boidRuleMayWithhold) {
   if (o == kNoPlayer) return;
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = world.registry;
   switch (mode) {
     case 1:
       TakeOverWithFlash(o);
@@ -131,7 +133,7 @@ void Bumper::OwnedHit(int32_t o, bool boidRuleMayWithhold) {
         if (mode == 3) {
           reg.SpawnBoids(position, radius + 10.0f, big ? 10 : 5, owner);
           // Where boids pay their releaser, the release itself does not.
-          if (!(boidRuleMayWithhold && CurrentMatch().boidRule == 1)) AwardTo(owner);
+          if (!(boidRuleMayWithhold && world.settings.boidRule == 1)) AwardTo(owner);
         } else {
           reg.SpawnGremlins(position, radius + 10.0f, big ? 2 : 1, owner);
           AwardTo(owner);
@@ -144,21 +146,21 @@ void Bumper::OwnedHit(int32_t o, bool boidRuleMayWithhold) {
   }
 }
 
-void Bumper::OnCollision(oPhysics* other) {
+void Bumper::OnCollision(MatchWorld& world, oPhysics* other) {
   if (other == nullptr) return;
   const int32_t type = other->GetType();
   if (type == kPinball) {
     if (cooldown > 0.0f) return;
     cooldown = big ? kBigCooldown : kSmallCooldown;
     const int32_t o = other->GetOwner();
-    EntityRegistry& reg = EntityRegistry::Instance();
+    EntityRegistry& reg = world.registry;
     if (mode == 5) {
       TakeOverWithFlash(o);
       if (o != kNoPlayer) AwardTo(o);
       sim_out::PlayEventSound(kSoundHit, position);
       if (!big) {
         cooldown = kReleaseCooldown;
-        const MatchSettings& m = CurrentMatch();
+        const MatchSettings& m = world.settings;
         // This game mode caps the multiball six short of the match's count.
         if (m.gameModeRule == 6 && reg.CountAlivePinballs() >= static_cast<int32_t>(m.pinballs) - 6)
           return;
@@ -169,7 +171,7 @@ void Bumper::OnCollision(oPhysics* other) {
       if (o != kNoPlayer) TakeOverWithFlash(o);
       if (charge <= kSwallowCapacity) {
         if (o != kNoPlayer) AwardTo(o);
-        static_cast<Pinball*>(other)->Kill();
+        static_cast<Pinball*>(other)->Kill(world);
       } else {
         if (o != kNoPlayer) AwardTo(o);
         // The pinball that fills the bumper stays in play beside the released ones.
@@ -179,13 +181,13 @@ void Bumper::OnCollision(oPhysics* other) {
         charge = 0;
       }
     } else if (mode >= 1 && mode <= 4) {
-      OwnedHit(o, true);
+      OwnedHit(world, o, true);
     }
     return;
   }
   if (type == kFlipper && cooldown <= 0.0f) {
     cooldown = kFlipperCooldown;
-    if (mode >= 1 && mode <= 4) OwnedHit(other->GetOwner(), false);
+    if (mode >= 1 && mode <= 4) OwnedHit(world, other->GetOwner(), false);
   }
 }
 

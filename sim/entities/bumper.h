@@ -33,15 +33,18 @@ class Bumper : public oGame, public oPhysics, public oGraphics, public oNetwork,
   SegmentList GetSegmentsAt(float) override { return {}; }
   SegmentList GetSegments() override { return {}; }
   Segment GetSegmentAt(float) override { return {}; }
-  void OnCollision(oPhysics* other) override;
-  void Move(float dt) override;
+  void OnCollision(MatchWorld& world, oPhysics* other) override;
+  void Move(MatchWorld& world, float dt) override;
   void SetVelocity(Vec2 v) override { velocity = v; }
   float GetMass() override { return kMass; }
   int32_t IsStatic() override { return 0; }
   Material GetMaterial() override { return kMaterial; }
   Vec2 GetVelocity() override { return velocity; }
   Vec2 GetPosition() override { return position; }
-  void SetPosition(Vec2 p) override { position = p; }
+  void SetPosition(Vec2 p) override {
+    position = p;
+    ++BodyPlacements();
+  }
   void AddForce(Vec2 f) override { force += f; }
   Vec2 GetForce() override { return force; }
   void ClearForces() override;
@@ -83,7 +86,7 @@ class Bumper : public oGame, public oPhysics, public oGraphics, public oNetwork,
   void TakeOverWithFlash(int32_t player);
   // Modes 1 to 4 react the same way to an owned pinball and to a flipper;
   // only the boid rule's say over the mode-3 award differs.
-  void OwnedHit(int32_t o, bool boidRuleMayWithhold);
+  void OwnedHit(MatchWorld& world, int32_t o, bool boidRuleMayWithhold);
 };
 
 }  // namespace QUILO

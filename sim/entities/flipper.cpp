@@ -83,7 +83,7 @@ float Flipper::AngleAfter(float dt) const {
   return a;
 }
 
-void Flipper::Move(float dt) {
+void Flipper::Move(MatchWorld&, float dt) {
   const float target = pressed ? raisedAngle : restAngle;
   moving = currentAngle != target ? 1 : 0;
   currentAngle = AngleAfter(dt);

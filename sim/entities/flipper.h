@@ -43,8 +43,8 @@ class Flipper : public oGame, public oPhysics, public oGraphics, public oNetwork
   SegmentList GetSegmentsAt(float) override { return {}; }
   SegmentList GetSegments() override { return {}; }
   Segment GetSegmentAt(float dt) override;
-  void OnCollision(oPhysics*) override {}
-  void Move(float dt) override;
+  void OnCollision(MatchWorld&, oPhysics*) override {}
+  void Move(MatchWorld& world, float dt) override;
   void SetVelocity(Vec2) override {}
   float GetMass() override { return kMass; }
   int32_t IsStatic() override { return 1; }

@@ -5,6 +5,7 @@
 
 #include "core/bytes.h"
 #include "sim/match/current_match.h"
+#include "sim/match/world.h"
 #include "sim/outward.h"
 #include "sim/registry/registry.h"
 
@@ -43,11 +44,11 @@ void Generator::FlashFor(int32_t o) {
   StartBlend();
 }
 
-void Generator::OnCollision(oPhysics* other) {
+void Generator::OnCollision(MatchWorld& world, oPhysics* other) {
   if (other == nullptr || other->GetType() != kPinball || cooldown > 0.0f) return;
   cooldown = kHitCooldown;
   const int32_t o = other->GetOwner();
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = world.registry;
   auto award = [&] {
     if (owner != kNoPlayer) sim_out::ReportAward(PlayerToByte(owner), position, kHitPoints, 1);
   };
@@ -60,7 +61,7 @@ void Generator::OnCollision(oPhysics* other) {
       reg.SpawnPinballs(position, kReleaseRing, 1, o);
       award();
       sim_out::PlayEventSound(kSoundHit, position);
-      if (reg.CountAlivePinballs() == static_cast<int32_t>(CurrentMatch().pinballs)) {
+      if (reg.CountAlivePinballs() == static_cast<int32_t>(world.settings.pinballs)) {
         stage = 1;
         hits = 0;
         for (int32_t m : kBumperModes) reg.SpawnBumper(position, kBumperRing, m, 0);
@@ -85,23 +86,23 @@ void Generator::OnCollision(oPhysics* other) {
   }
 }
 
-void Generator::Move(float dt) {
+void Generator::Move(MatchWorld& world, float dt) {
   position += dt * velocity;
   if (cooldown > 0.0f) cooldown = std::max(0.0f, cooldown - dt);
   if (stage == 2) {
     gremlinTimer += dt;
     if (gremlinTimer >= kGremlinInterval) {
-      EntityRegistry::Instance().SpawnGremlins(position, kTimedGremlinRing, 1, owner);
+      world.registry.SpawnGremlins(position, kTimedGremlinRing, 1, owner);
       gremlinTimer = 0.0f;
     }
   }
 }
 
-void Generator::KeepPinballsComing() {
+void Generator::KeepPinballsComing(MatchWorld& world) {
   if (stage != 0) return;
-  const MatchSettings& m = CurrentMatch();
+  const MatchSettings& m = world.settings;
   const int32_t quota = std::min<int32_t>(m.pinballs, m.arena + hits / 2);
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = world.registry;
   int32_t alive = reg.CountAlivePinballs();
   while (alive < quota) {
     reg.SpawnPinballs(position, kTopUpRing, 1, kNoPlayer);

@@ -24,7 +24,7 @@ class Generator : public oGame, public oPhysics, public oGraphics, public oNetwo
 
   Generator(float x, float y);
 
-  void KeepPinballsComing();
+  void KeepPinballsComing(MatchWorld& world);
 
   // oPhysics
   Circle GetCircleAt(float dt) override;
@@ -32,15 +32,18 @@ class Generator : public oGame, public oPhysics, public oGraphics, public oNetwo
   SegmentList GetSegmentsAt(float) override { return {}; }
   SegmentList GetSegments() override { return {}; }
   Segment GetSegmentAt(float) override { return {}; }
-  void OnCollision(oPhysics* other) override;
-  void Move(float dt) override;
+  void OnCollision(MatchWorld& world, oPhysics* other) override;
+  void Move(MatchWorld& world, float dt) override;
   void SetVelocity(Vec2 v) override { velocity = v; }
   float GetMass() override { return kMass; }
   int32_t IsStatic() override { return 0; }
   Material GetMaterial() override { return kMaterial; }
   Vec2 GetVelocity() override { return velocity; }
   Vec2 GetPosition() override { return position; }
-  void SetPosition(Vec2 p) override { position = p; }
+  void SetPosition(Vec2 p) override {
+    position = p;
+    ++BodyPlacements();
+  }
   void AddForce(Vec2 f) override { force += f; }
   Vec2 GetForce() override { return force; }
   void ClearForces() override;

@@ -5,6 +5,7 @@
 #include "core/bytes.h"
 #include "sim/entities/pinball.h"
 #include "sim/match/current_match.h"
+#include "sim/match/world.h"
 #include "sim/outward.h"
 #include "sim/registry/registry.h"
 
@@ -36,6 +37,7 @@ Gremlin::Gremlin(float x, float y, int8_t targetIndex, uint8_t explosionIndex, f
 }
 
 void Gremlin::Activate() {
+  ++BodyPlacements();
   active = 1;
   fuse = 0.0f;
 }
@@ -67,7 +69,7 @@ void Gremlin::ClearForces() {
 
 void Gremlin::ApplyForces(float dt) { velocity += dt * (force + steering); }
 
-void Gremlin::Move(float dt) {
+void Gremlin::Move(MatchWorld&, float dt) {
   if (fuse > 0.0f) {
     fuse -= dt;
     if (fuse <= 0.0f) {
@@ -80,17 +82,17 @@ void Gremlin::Move(float dt) {
   position += dt * velocity;
 }
 
-void Gremlin::OnCollision(oPhysics* other) {
+void Gremlin::OnCollision(MatchWorld& world, oPhysics* other) {
   if (other == nullptr) return;
   const int32_t type = other->GetType();
   if (type == kPinball && fuse <= 0.0f) {
-    if (GremlinsAreSingleUse(CurrentMatch())) active = 0;
+    if (GremlinsAreSingleUse(world.settings)) active = 0;
     steering = {};
     velocity *= 0.5f;
     fuse = fuseTime;
     pace = 0.0f;
     target = -1;
-    std::vector<Explosion>& blasts = EntityRegistry::Instance().Explosions();
+    std::vector<Explosion>& blasts = world.registry.Explosions();
     if (explosion < blasts.size()) blasts[explosion].Detonate(position.x, position.y);
     sim_out::PlayEventSound(kSoundBlast, position);
     const int32_t culprit = other->GetOwner();

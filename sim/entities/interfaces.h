@@ -11,6 +11,19 @@
 
 namespace QUILO {
 
+// Counts, on this thread, the times the game's rules placed a body (put it
+// somewhere, brought it into or out of play) rather than the physics step
+// moving it: after a contact the step reads again only the two bodies in
+// it, unless the contact's rules placed one. Only ever compared for change,
+// so a placement in another match on the thread costs a re-read, nothing
+// more.
+inline uint32_t& BodyPlacements() {
+  static thread_local uint32_t placements = 0;
+  return placements;
+}
+
+struct MatchWorld;
+
 class oGame {};
 
 class oPhysics {
@@ -23,8 +36,10 @@ class oPhysics {
   virtual SegmentList GetSegmentsAt(float dt) = 0;
   virtual SegmentList GetSegments() = 0;
   virtual Segment GetSegmentAt(float dt) = 0;
-  virtual void OnCollision(oPhysics* other) = 0;
-  virtual void Move(float dt) = 0;
+  // A contact's rules, in the match `world` the two bodies are in.
+  virtual void OnCollision(MatchWorld& world, oPhysics* other) = 0;
+  // Moves the body by dt seconds; what its rules bring into play goes into `world`.
+  virtual void Move(MatchWorld& world, float dt) = 0;
   virtual void SetVelocity(Vec2 v) = 0;
   virtual float GetMass() = 0;
   virtual int32_t IsStatic() = 0;

@@ -4,7 +4,7 @@
 
 #include "core/bytes.h"
 #include "core/codes.h"
-#include "core/random.h"
+#include "sim/match/world.h"
 #include "sim/match/current_match.h"
 #include "sim/outward.h"
 #include "sim/registry/registry.h"
@@ -17,7 +17,7 @@ constexpr float kCurve = 0.003f;
 // Spin decays linearly towards 0 at this rate per second.
 constexpr float kSpinDecay = 0.1f;
 // A pinball sent back from a drain leaves with a spin of 0 .. 12 in steps
-// of 0.001, drawn from the shared generator.
+// of 0.001, drawn from the match's generator.
 constexpr int32_t kReturnSpinSteps = 12001;
 constexpr float kReturnSpinStep = 0.001f;
 }  // namespace
@@ -27,14 +27,16 @@ Pinball::Pinball() = default;
 Pinball::Pinball(float x, float y, bool isAlive) : position(x, y), alive(isAlive ? 1 : 0) {}
 
 void Pinball::Revive(int32_t player) {
+  ++BodyPlacements();
   owner = player;
   alive = 1;
   velocity = {};
 }
 
-void Pinball::Kill() {
+void Pinball::Kill(MatchWorld& world) {
+  ++BodyPlacements();
   alive = 0;
-  if (EntityRegistry::Instance().CountAlivePinballs() == 0) sim_out::EndMatchAll(kEndNoPinball);
+  if (world.registry.CountAlivePinballs() == 0) sim_out::EndMatchAll(kEndNoPinball);
 }
 
 Circle Pinball::GetCircleAt(float dt) {
@@ -44,7 +46,7 @@ Circle Pinball::GetCircleAt(float dt) {
 
 Circle Pinball::GetCircle() { return {radius, position.x, position.y}; }
 
-void Pinball::Move(float dt) {
+void Pinball::Move(MatchWorld&, float dt) {
   position += dt * velocity;
 
   if (spin > kMaxSpin) spin = kMaxSpin;
@@ -77,9 +79,9 @@ void Pinball::TakeOwnerOf(oPhysics* other) {
   claimed = 1.0f;
 }
 
-void Pinball::OnCollision(oPhysics* other) {
+void Pinball::OnCollision(MatchWorld& world, oPhysics* other) {
   if (other == nullptr) return;
-  const MatchSettings& m = CurrentMatch();
+  const MatchSettings& m = world.settings;
   const int32_t type = other->GetType();
 
   if (type == kFlipper && m.ownershipRule != 2) {
@@ -92,7 +94,7 @@ void Pinball::OnCollision(oPhysics* other) {
     if (owner == kNoPlayer && other->GetOwner() != kNoPlayer) TakeOwnerOf(other);
   } else if (type == kDrain) {
     if (m.drainRule == 0) {
-      Kill();
+      Kill(world);
     } else {
       if (m.ownershipRule != 2) {
         owner = kNoPlayer;
@@ -100,11 +102,11 @@ void Pinball::OnCollision(oPhysics* other) {
         blend = 0.0f;
       }
       position = other->GetPosition();
-      spin = kReturnSpinStep * static_cast<float>(GameRandom() % kReturnSpinSteps);
+      spin = kReturnSpinStep * static_cast<float>(world.random.Next() % kReturnSpinSteps);
       velocity = -position;
     }
   } else if (type == kGremlin) {
-    if (m.drainRule == 0) Kill();
+    if (m.drainRule == 0) Kill(world);
   }
 
   // An owned pinball shows its owner's colour at once, without a fade.

@@ -27,7 +27,8 @@ class Pinball : public oGame, public oPhysics, public oGraphics, public oNetwork
   void Revive(int32_t player);
   void SetOwner(int32_t player) { owner = player; }
   // Leaves play; the last pinball to leave ends the match.
-  void Kill();
+  // Out of play; the match's last pinball ends it.
+  void Kill(MatchWorld& world);
 
   // oPhysics
   Circle GetCircleAt(float dt) override;
@@ -35,8 +36,8 @@ class Pinball : public oGame, public oPhysics, public oGraphics, public oNetwork
   SegmentList GetSegmentsAt(float) override { return {}; }
   SegmentList GetSegments() override { return {}; }
   Segment GetSegmentAt(float) override { return {}; }
-  void OnCollision(oPhysics* other) override;
-  void Move(float dt) override;
+  void OnCollision(MatchWorld& world, oPhysics* other) override;
+  void Move(MatchWorld& world, float dt) override;
   void SetVelocity(Vec2 v) override { velocity = v; }
   float GetMass() override { return mass; }
   int32_t IsStatic() override { return 0; }
@@ -45,7 +46,10 @@ class Pinball : public oGame, public oPhysics, public oGraphics, public oNetwork
   void SetSpin(float s) override { spin = s; }
   Vec2 GetVelocity() override { return velocity; }
   Vec2 GetPosition() override { return position; }
-  void SetPosition(Vec2 p) override { position = p; }
+  void SetPosition(Vec2 p) override {
+    position = p;
+    ++BodyPlacements();
+  }
   void AddForce(Vec2 f) override { force += f; }
   Vec2 GetForce() override { return force; }
   void ClearForces() override { force = {}; }

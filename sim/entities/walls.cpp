@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/bytes.h"
-#include "core/random.h"
+#include "sim/match/world.h"
 #include "sim/match/current_match.h"
 #include "sim/match/scores.h"
 #include "sim/outward.h"
@@ -103,18 +103,19 @@ int32_t Drain::PenaltyFor(int32_t rule, int32_t score) {
   }
 }
 
-void Drain::OnCollision(oPhysics* other) {
+void Drain::OnCollision(MatchWorld& world, oPhysics* other) {
   if (other == nullptr || other->GetType() != kPinball) return;
   sim_out::PlayEventSound(kDrainSound, other->GetPosition());
 
-  const int32_t rule = CurrentMatch().drainPenaltyRule;
+  const int32_t rule = world.settings.drainPenaltyRule;
+  const uint8_t drained = PlayerToByte(player);
   if (rule >= 1 && rule <= 5) {
-    const int32_t loss = PenaltyFor(rule, GetScore(PlayerToByte(player)));
+    const int32_t loss = PenaltyFor(rule, drained < kMaxPlayers ? world.scores[drained] : 0);
     sim_out::ReportPenalty(PlayerToByte(player), returnPoint, loss);
   }
 
   // Replaces whatever spin the pinball gave itself on its way back.
-  other->SetSpin(GameRandom() % 2 == 0 ? -kDrainSpin : kDrainSpin);
+  other->SetSpin(world.random.Next() % 2 == 0 ? -kDrainSpin : kDrainSpin);
 }
 
 RenderInfo Drain::GetRenderInfo() { return SegmentSprite(segment, LengthOf(segment), kDrainColour); }
@@ -138,7 +139,7 @@ void CWall::ClearForces() {
 
 void CWall::ApplyForces(float dt) { velocity += dt * (force + steering); }
 
-void CWall::Move(float dt) {
+void CWall::Move(MatchWorld&, float dt) {
   if (cooldown > 0.0f) {
     cooldown -= dt;
     if (cooldown < 0.0f) cooldown = 0.0f;
@@ -146,7 +147,7 @@ void CWall::Move(float dt) {
   position += dt * velocity;
 }
 
-void CWall::OnCollision(oPhysics* other) {
+void CWall::OnCollision(MatchWorld&, oPhysics* other) {
   if (other == nullptr || other->GetType() != kPinball) return;
   // A train wall that is cooling down keeps its first hitter and pays once.
   if (cooldown > 0.0f) return;

@@ -24,8 +24,8 @@ class Wall : public oGame, public oPhysics, public oGraphics {
   SegmentList GetSegmentsAt(float) override { return {segment}; }
   SegmentList GetSegments() override { return {segment}; }
   Segment GetSegmentAt(float) override { return segment; }
-  void OnCollision(oPhysics*) override {}
-  void Move(float) override {}
+  void OnCollision(MatchWorld&, oPhysics*) override {}
+  void Move(MatchWorld&, float) override {}
   void SetVelocity(Vec2 v) override { velocity = v; }
   float GetMass() override { return mass; }
   int32_t IsStatic() override { return 1; }
@@ -59,8 +59,8 @@ class Drain : public oGame, public oPhysics, public oGraphics {
   SegmentList GetSegmentsAt(float) override { return {segment}; }
   SegmentList GetSegments() override { return {segment}; }
   Segment GetSegmentAt(float) override { return segment; }
-  void OnCollision(oPhysics* other) override;
-  void Move(float) override {}
+  void OnCollision(MatchWorld& world, oPhysics* other) override;
+  void Move(MatchWorld&, float) override {}
   void SetVelocity(Vec2 v) override { velocity = v; }
   float GetMass() override { return mass; }
   int32_t IsStatic() override { return 1; }
@@ -118,15 +118,18 @@ class CWall : public oGame, public oPhysics, public oGraphics, public oNetwork {
   SegmentList GetSegmentsAt(float) override { return {}; }
   SegmentList GetSegments() override { return {}; }
   Segment GetSegmentAt(float) override { return {}; }
-  void OnCollision(oPhysics* other) override;
-  void Move(float dt) override;
+  void OnCollision(MatchWorld& world, oPhysics* other) override;
+  void Move(MatchWorld& world, float dt) override;
   void SetVelocity(Vec2 v) override { velocity = v; }
   float GetMass() override { return kMass; }
   int32_t IsStatic() override { return 0; }
   Material GetMaterial() override { return kMaterial; }
   Vec2 GetVelocity() override { return velocity; }
   Vec2 GetPosition() override { return position; }
-  void SetPosition(Vec2 p) override { position = p; }
+  void SetPosition(Vec2 p) override {
+    position = p;
+    ++BodyPlacements();
+  }
   void AddForce(Vec2 f) override { force += f; }
   Vec2 GetForce() override { return force; }
   void ClearForces() override;

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "config/game_config.h"
-#include "core/random.h"
 #include "core/types.h"
 #include "sim/entities/entities.h"
 #include "sim/match/current_match.h"
@@ -107,7 +106,7 @@ void TurnRing(float& angle, float& radius, float step) {
   }
 }
 
-int32_t DrawSlot(int32_t sides) { return GameRandom() % sides; }
+int32_t DrawSlot(RandomStream& random, int32_t sides) { return random.Next() % sides; }
 
 void BuildRim(EntityRegistry& registry, const Layout& layout, const ArenaTuning& tuning) {
   const int32_t n = layout.sides;
@@ -162,7 +161,7 @@ void BuildBumperRing(EntityRegistry& registry, const MatchSettings& m, int32_t n
   int32_t mode = alternate ? 3 : m.ringBumperRule;
   const bool active = m.gameModeRule != 9;
   const int32_t k = m.bumpers;
-  const int32_t slot = DrawSlot(n);
+  const int32_t slot = DrawSlot(registry.World().random, n);
   if (k < 1) return;
   const float step = kTwoPi / static_cast<float>(k);
   float angle = static_cast<float>(slot) * (kTwoPi / static_cast<float>(n)) + step;
@@ -183,7 +182,7 @@ void BuildBumperRing(EntityRegistry& registry, const MatchSettings& m, int32_t n
 void BuildPinballs(EntityRegistry& registry, const MatchSettings& m, int32_t n) {
   const int32_t total = m.pinballs;
   const int32_t alive = StartingPinballs(m);
-  const int32_t slot = DrawSlot(n);
+  const int32_t slot = DrawSlot(registry.World().random, n);
   if (total < 1) return;
   // With none alive at the start (settings the menu never produces) the
   // idle pinballs still spread round the ring rather than stack outward.
@@ -208,9 +207,9 @@ struct Scatter {
   Vec2 inward;
 };
 
-Scatter DrawScatter() {
-  const float d = static_cast<float>(GameRandom() % 2800) * 0.1f;
-  const float b = static_cast<float>(GameRandom() % 1000) * 0.00628318f;
+Scatter DrawScatter(RandomStream& random) {
+  const float d = static_cast<float>(random.Next() % 2800) * 0.1f;
+  const float b = static_cast<float>(random.Next() % 1000) * 0.00628318f;
   const float c = std::cos(b);
   const float s = std::sin(b);
   return {{d * c, d * s}, {-c, -s}};
@@ -219,7 +218,7 @@ Scatter DrawScatter() {
 void BuildBoids(EntityRegistry& registry, const MatchSettings& m) {
   for (int32_t i = 0; i < m.boids; ++i) {
     for (int32_t attempt = 0; attempt < kMaxPlacementAttempts; ++attempt) {
-      const Scatter at = DrawScatter();
+      const Scatter at = DrawScatter(registry.World().random);
       if (registry.AddBoid(Boid(at.spot.x, at.spot.y, at.inward.x, at.inward.y, m.boidRule))) break;
     }
   }
@@ -228,7 +227,7 @@ void BuildBoids(EntityRegistry& registry, const MatchSettings& m) {
 void BuildTrainWalls(EntityRegistry& registry, const MatchSettings& m, const ArenaTuning& tuning) {
   for (int32_t i = 0; i < m.trainWalls; ++i) {
     for (int32_t attempt = 0; attempt < kMaxPlacementAttempts; ++attempt) {
-      const Scatter at = DrawScatter();
+      const Scatter at = DrawScatter(registry.World().random);
       if (registry.AddCWall(
               CWall(at.spot.x, at.spot.y, at.inward.x, at.inward.y, tuning.trainWallCooldown))) break;
     }
@@ -240,13 +239,13 @@ void BuildGremlins(EntityRegistry& registry, const MatchSettings& m, int32_t n,
   const int32_t count = m.bombs;
   const int32_t pinballs = m.pinballs;
   const float step = kTwoPi / static_cast<float>(count + 1);
-  float angle = static_cast<float>(DrawSlot(n)) * (kTwoPi / static_cast<float>(n));
+  float angle = static_cast<float>(DrawSlot(registry.World().random, n)) * (kTwoPi / static_cast<float>(n));
   float radius = 45.0f;
   for (int32_t g = 0; g < count; ++g) {
     for (int32_t attempt = 0; attempt < kMaxPlacementAttempts; ++attempt) {
       // The target is drawn even when there is no pinball to hunt, so the
       // draws stay in step; without pinballs the gremlin hunts nothing.
-      const int32_t draw = GameRandom() & 255;
+      const int32_t draw = registry.World().random.Next() & 255;
       const int8_t target = pinballs > 0 ? static_cast<int8_t>(draw % pinballs) : int8_t{-1};
       const Vec2 spot = {radius * std::cos(angle), radius * std::sin(angle)};
       // A gremlin refers to its explosion by index: the next one appended,
@@ -281,8 +280,7 @@ bool BuildArena(MatchWorld& world, const MatchSettings& settings, const ArenaTun
     case 8: layout = &kOctagon; break;
     default: return false;
   }
-  // The entities read their rules from their world's match, and draw from
-  // its generator, while they are built.
+  // A gremlin still reads its game mode from the active world as it is made.
   const ActiveWorldScope active(world);
   world.settings = settings;
   EntityRegistry& registry = world.registry;
@@ -291,7 +289,7 @@ bool BuildArena(MatchWorld& world, const MatchSettings& settings, const ArenaTun
 
   BuildRim(registry, *layout, tuning);
 
-  SeedGameRandom(settings.seed);
+  world.random.Seed(settings.seed);
   BuildCentrePiece(registry, settings);
   BuildBumperRing(registry, settings, n);
   BuildPinballs(registry, settings, n);

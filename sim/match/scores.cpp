@@ -1,7 +1,6 @@
 #include "sim/match/scores.h"
 
 #include "core/types.h"
-#include "sim/match/current_match.h"
 #include "sim/match/world.h"
 
 namespace QUILO {
@@ -15,15 +14,17 @@ void ResetMatchScores() {
   for (int32_t& s : ActiveWorld().scores) s = 0;
 }
 
-uint8_t BestOpponent(uint8_t player) {
-  int n = CurrentMatch().arena;
+uint8_t BestOpponent(const MatchWorld& world, uint8_t player) {
+  int n = world.settings.arena;
   if (n > kMaxPlayers) n = kMaxPlayers;
   uint8_t best = player == 0 ? 1 : 0;
   for (int k = 0; k < n; ++k) {
     if (k == player) continue;
-    if (GetScore(static_cast<uint8_t>(k)) > GetScore(best)) best = static_cast<uint8_t>(k);
+    if (world.scores[k] > world.scores[best]) best = static_cast<uint8_t>(k);
   }
   return best;
 }
+
+uint8_t BestOpponent(uint8_t player) { return BestOpponent(ActiveWorld(), player); }
 
 }  // namespace QUILO

@@ -1,35 +1,32 @@
 #include "sim/match/world.h"
 
-#include "core/random.h"
 #include "sim/entities/entities.h"
 
 namespace QUILO {
 namespace {
 
+// Each thread has its own: two matches stepped on two threads at once
+// never meet, and each plays as it does alone.
 MatchWorld& DefaultWorld() {
-  static MatchWorld world;
+  thread_local MatchWorld world;
   return world;
 }
 
-MatchWorld* g_active = nullptr;
+thread_local MatchWorld* g_active = nullptr;
 
 }  // namespace
 
-MatchWorld::MatchWorld() : physics(registry) {}
+MatchWorld::MatchWorld() : registry(*this), physics(*this) {}
 MatchWorld::~MatchWorld() = default;
 
 MatchWorld& ActiveWorld() { return g_active ? *g_active : DefaultWorld(); }
 
-ActiveWorldScope::ActiveWorldScope(MatchWorld& world) : previous_(&ActiveWorld()) {
-  previous_->random = GameRandomState();
-  g_active = &world;
-  SeedGameRandom(world.random);
-}
+ActiveWorldScope::ActiveWorldScope(MatchWorld& world) : previous_(&ActiveWorld()) { g_active = &world; }
 
-ActiveWorldScope::~ActiveWorldScope() {
-  ActiveWorld().random = GameRandomState();
-  g_active = previous_;
-  SeedGameRandom(previous_->random);
-}
+ActiveWorldScope::~ActiveWorldScope() { g_active = previous_; }
+
+void SeedGameRandom(uint32_t seed) { ActiveWorld().random.Seed(seed); }
+int32_t GameRandom() { return ActiveWorld().random.Next(); }
+uint32_t GameRandomState() { return ActiveWorld().random.State(); }
 
 }  // namespace QUILO

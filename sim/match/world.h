@@ -1,18 +1,21 @@
 #pragma once
 // One match's simulation as a value: its entities, its physics, its arena
-// AI, its settings, its scores and its share of the random generator. Two worlds can
-// live in one process and be stepped in turn, each giving exactly what it
-// gives alone.
+// AI, its settings, its scores and its random generator. Two worlds can
+// live in one process and be stepped in turn, or on two threads at once,
+// each giving exactly what it gives alone. The physics step hands its world
+// to every contact's and every body's rules; the registry, the arena
+// director and the match manager work on the world they belong to.
 //
-// The simulation's code finds the world it works on as the active world
-// (EntityRegistry::Instance, GetPhysicsWorld, CurrentMatch, the score table
-// and the shared generator all read it). A process starts with one default
-// world active; ActiveWorldScope makes another the active one for a stretch
-// of work and puts the previous one back, the generator's state with it.
+// What does not take its world yet finds it as the active world: a
+// gremlin's game mode as it is made, a bumper's picture, the free score and
+// settings calls and the generator calls below. Each thread starts with a
+// default world of its own active; ActiveWorldScope makes another the active
+// one of its thread for a stretch of work and puts the previous one back.
 #include <cstdint>
 #include <memory>
 
 #include "config/match_settings.h"
+#include "core/random.h"
 #include "core/types.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
@@ -43,11 +46,17 @@ struct MatchWorld {
   // match holds them: all zero until first set.
   MatchSettings settings{};
   int32_t scores[kMaxPlayers] = {};
-  // The shared generator's state while another world is active.
-  uint32_t random = 1;
+  // The simulation's generator, seeded with the match seed as the arena is
+  // built; nothing that only looks or sounds draws from it.
+  RandomStream random;
 };
 
 MatchWorld& ActiveWorld();
+
+// The active world's generator.
+void SeedGameRandom(uint32_t seed);
+int32_t GameRandom();
+uint32_t GameRandomState();
 
 class ActiveWorldScope {
  public:

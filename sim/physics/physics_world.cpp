@@ -57,7 +57,6 @@
 #include "sim/entities/gremlin.h"
 #include "sim/entities/pinball.h"
 #include "sim/entities/walls.h"
-#include "sim/match/current_match.h"
 #include "sim/match/world.h"
 #include "sim/physics/collision.h"
 #include "sim/physics/pair_grid.h"
@@ -145,16 +144,21 @@ struct PassShapes {
   // Below this many entries every pair is cheaper than the grid.
   static constexpr size_t kGridFrom = 32;
 
-  // The segments the grid's boxes were made from, and where they began in
-  // the list: walls and drains never move and flippers mostly rest, so the
-  // boxes usually stand from one step to the next.
+  // The segments the grid's boxes were made from: walls and drains never
+  // move, so the boxes stand from one step to the next.
   std::vector<Segment> boxedSegments;
   size_t boxedFrom = 0;
   bool boxesValid = false;
+  // The flippers, which swing from step to step, stay out of the grid: every
+  // query's candidates hand out all of them in their place in the list
+  // ([flipFrom, flipTo)), and the box test at the pair drops the far ones.
+  int32_t flipFrom = 0;
+  int32_t flipTo = 0;
 
   // `capacity`: the most entries the list can hold in this match, so that
-  // the storage is sized once.
-  void Load(const std::vector<oPhysics*>& list, size_t capacity) {
+  // the storage is sized once; `flippers`: how many of the static entries
+  // that follow the moving ones are flippers.
+  void Load(const std::vector<oPhysics*>& list, size_t capacity, size_t flippers = 0) {
     const size_t n = list.size();
     useGrid = n >= kGridFrom;
     if (isStatic.capacity() < capacity) {
@@ -198,25 +202,30 @@ struct PassShapes {
         if (!isStatic[j]) Refresh(list, j);
       return;
     }
-    const size_t tail = n - firstStatic;
+    // Flippers apart only where the list is as the main pass makes it.
+    if (!staticTail || firstStatic + flippers > n) flippers = 0;
+    flipFrom = static_cast<int32_t>(firstStatic);
+    flipTo = static_cast<int32_t>(firstStatic + flippers);
+    const size_t boxedStart = firstStatic + flippers;
+    const size_t tail = n - boxedStart;
     const bool same = staticTail && boxesValid && boxedSegments.size() == tail &&
                       std::equal(boxedSegments.begin(), boxedSegments.end(),
-                                 segment.begin() + static_cast<std::ptrdiff_t>(firstStatic),
+                                 segment.begin() + static_cast<std::ptrdiff_t>(boxedStart),
                                  [](const Segment& a, const Segment& b) {
                                    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
                                  });
     if (same) {
-      grid.ResetCircles(n, static_cast<int32_t>(firstStatic));
+      grid.ResetCircles(n, static_cast<int32_t>(boxedStart));
     } else {
       grid.Reset(n);
-      const size_t base = staticTail ? firstStatic : 0;
+      const size_t base = staticTail ? boxedStart : 0;
       grid.ResetCircles(n, static_cast<int32_t>(base));
       for (size_t j = 0; j < n; ++j)
-        if (isStatic[j])
+        if (isStatic[j] && (j < static_cast<size_t>(flipFrom) || j >= static_cast<size_t>(flipTo)))
           grid.AddBox(static_cast<int32_t>(j), box[4 * j], box[4 * j + 1], box[4 * j + 2], box[4 * j + 3]);
       boxesValid = staticTail;
       if (staticTail)
-        boxedSegments.assign(segment.begin() + static_cast<std::ptrdiff_t>(firstStatic), segment.end());
+        boxedSegments.assign(segment.begin() + static_cast<std::ptrdiff_t>(boxedStart), segment.end());
     }
     for (size_t j = 0; j < n; ++j)
       if (!isStatic[j]) Refresh(list, j);
@@ -227,6 +236,14 @@ struct PassShapes {
     if (useGrid && !(c == circle[j] && placed[j])) grid.PlaceCircle(static_cast<int32_t>(j), c);
     circle[j] = c;
     placed[j] = 1;
+  }
+
+  // A moving entry placed already: moves cells only when it changed.
+  void RefreshOne(const std::vector<oPhysics*>& list, size_t k) {
+    const Circle c = list[k]->GetCircleAt(0.0f);
+    const bool same = c == circle[k];
+    circle[k] = c;  // the exact bits, signed zeros included
+    if (useGrid && !same) grid.PlaceCircle(static_cast<int32_t>(k), c);
   }
 
   // Every moving entry, all placed already: only a changed one moves cells.
@@ -327,18 +344,30 @@ Found EarliestContact(const std::vector<oPhysics*>& list, PassShapes& shapes, si
   };
   if (shapes.useGrid && !shapes.grid.SawNonFinite() &&
       shapes.grid.Query(atEnd.x, atEnd.y, atEnd.radius, kFarMargin, shapes.candidates)) {
-    for (const int32_t index : shapes.candidates) consider(index);
+    // The candidates come in list order; the flippers go in at their place.
+    bool flippersDone = shapes.flipFrom == shapes.flipTo;
+    for (const int32_t index : shapes.candidates) {
+      if (!flippersDone && index >= shapes.flipFrom) {
+        for (int32_t f = shapes.flipFrom; f < shapes.flipTo; ++f) consider(f);
+        flippersDone = true;
+      }
+      consider(index);
+    }
+    if (!flippersDone)
+      for (int32_t f = shapes.flipFrom; f < shapes.flipTo; ++f) consider(f);
   } else {
     for (size_t j = 0; j < list.size(); ++j) consider(static_cast<int32_t>(j));
   }
   return best;
 }
 
-// Moves the mover to its contact and answers the contact.
-void Resolve(const std::vector<oPhysics*>& list, PassShapes& shapes, size_t i, const Found& f,
-             float dt, float timeEpsilon) {
+// Moves the mover to its contact and answers the contact. The two bodies
+// in contact are read again after the contact's rules; every body only when
+// those rules placed one (BodyPlacements).
+void Resolve(MatchWorld& world, const std::vector<oPhysics*>& list, PassShapes& shapes, size_t i,
+             const Found& f, float dt, float timeEpsilon) {
   oPhysics* m = list[i];
-  m->Move(f.time);
+  m->Move(world, f.time);
   if (m->GetType() == kGenerator) {
     shapes.RefreshAll(list);
   } else {
@@ -347,13 +376,21 @@ void Resolve(const std::vector<oPhysics*>& list, PassShapes& shapes, size_t i, c
   if (f.index < 0) return;
   if (f.time < timeEpsilon) shapes.partner[static_cast<size_t>(f.index)] = static_cast<int32_t>(i);
   if (!(f.time < dt)) return;
-  oPhysics* other = list[static_cast<size_t>(f.index)];
-  if (other->IsStatic() != 0) {
-    PhysicsWorld::BounceOffStatic(m, other, f.point);
+  const size_t j = static_cast<size_t>(f.index);
+  oPhysics* other = list[j];
+  const uint32_t placements = BodyPlacements();
+  const bool otherStatic = other->IsStatic() != 0;
+  if (otherStatic) {
+    PhysicsWorld::BounceOffStatic(world, m, other, f.point);
   } else {
-    PhysicsWorld::ElasticCollision(m, other, f.point);
+    PhysicsWorld::ElasticCollision(world, m, other, f.point);
   }
-  shapes.RefreshAll(list);
+  if (BodyPlacements() != placements) {
+    shapes.RefreshAll(list);
+    return;
+  }
+  shapes.RefreshOne(list, i);
+  if (!otherStatic && shapes.isStatic[j] == 0) shapes.RefreshOne(list, j);
 }
 
 }  // namespace
@@ -380,11 +417,10 @@ float CappedStep(float dt) {
 
 }  // namespace
 
-PhysicsWorld::PhysicsWorld(EntityRegistry& registry)
-    : registry_(registry), buffers_(std::make_unique<StepBuffers>()) {}
+PhysicsWorld::PhysicsWorld(MatchWorld& world)
+    : world_(world), registry_(world.registry), buffers_(std::make_unique<StepBuffers>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
-PhysicsWorld& PhysicsWorld::Instance() { return ActiveWorld().physics; }
 
 void PhysicsWorld::Initialise() { Initialise(kDefaultGravity, kDefaultDrag); }
 
@@ -425,7 +461,7 @@ void PhysicsWorld::Step(float requested) {
   buffers.colliders.reserve(allColliders);
   registry.MoverList(movers);
 
-  for (Flipper& flipper : registry.Flippers()) flipper.Move(dt);
+  for (Flipper& flipper : registry.Flippers()) flipper.Move(world_, dt);
 
   // Only a swinging blade pushes; a blade at rest is an ordinary static
   // collider of the main pass.
@@ -447,7 +483,7 @@ void PhysicsWorld::Step(float requested) {
       e->SetPosition(c + u * (circle.radius - length));
       const float s = kFlipperPush * std::fabs(flipper.GetSpin()) * Length(p1 - f);
       e->SetVelocity(e->GetVelocity() + u * s);
-      e->OnCollision(&flipper);
+      e->OnCollision(world_, &flipper);
     }
   }
 
@@ -464,7 +500,7 @@ void PhysicsWorld::Step(float requested) {
   std::vector<oPhysics*>& colliders = buffers.colliders;
   registry.ColliderList(colliders);
   for (oPhysics* e : movers) {
-    if (e->GetType() == kPinball) e->AddForce(SideDirection(e->GetPosition()) * gravity);
+    if (e->GetType() == kPinball) e->AddForce(SideDirection(e->GetPosition(), world_.settings.arena) * gravity);
     e->AddForce(-drag * e->GetVelocity());
     e->ApplyForces(dt);
     e->ClearForces();
@@ -477,11 +513,11 @@ void PhysicsWorld::Step(float requested) {
   const size_t moverCount =
       colliders.size() - registry.Flippers().size() - registry.Walls().size() - registry.Drains().size();
   PassShapes& shapes = buffers.main;
-  shapes.Load(colliders, allColliders);
+  shapes.Load(colliders, allColliders, registry.Flippers().size());
   for (size_t i = 0; i < moverCount; ++i) {
     if (shapes.isStatic[i] != 0) continue;
     const Found f = EarliestContact(colliders, shapes, i, dt, contactTolerance, true);
-    Resolve(colliders, shapes, i, f, dt, timeEpsilon);
+    Resolve(world_, colliders, shapes, i, f, dt, timeEpsilon);
   }
 }
 
@@ -500,7 +536,7 @@ void PhysicsWorld::StepCWalls(float dt) {
   for (size_t i = 0; i < list.size(); ++i) {
     if (shapes.isStatic[i] != 0) break;
     const Found f = EarliestContact(list, shapes, i, dt, contactTolerance, false);
-    Resolve(list, shapes, i, f, dt, timeEpsilon);
+    Resolve(world_, list, shapes, i, f, dt, timeEpsilon);
     list[i]->ClearForces();
   }
 
@@ -512,7 +548,7 @@ void PhysicsWorld::StepCWalls(float dt) {
         if (!p.IsAlive()) continue;
         if (CircleCircleContact(x->GetCircleAt(0.0f), p.GetCircleAt(0.0f), contactTolerance).result ==
             Overlapping)
-          x->OnCollision(&p);
+          x->OnCollision(world_, &p);
       }
     }
     return;
@@ -535,7 +571,7 @@ void PhysicsWorld::StepCWalls(float dt) {
     for (size_t k = 0; k < pinballs.size(); ++k) {
       if (!alive[k] || FarApart(xc, circle[k])) continue;
       if (CircleCircleContact(xc, circle[k], contactTolerance).result != Overlapping) continue;
-      x->OnCollision(&pinballs[k]);
+      x->OnCollision(world_, &pinballs[k]);
       readPinballs();
       xc = x->GetCircleAt(0.0f);
     }
@@ -563,7 +599,6 @@ float PhysicsWorld::RestitutionFor(Material a, Material b) {
   return 0.6f;
 }
 
-Vec2 PhysicsWorld::SideDirection(Vec2 point) { return SideDirection(point, CurrentMatch().arena); }
 
 Vec2 PhysicsWorld::SideDirection(Vec2 point, int32_t sides) {
   const float x = point.x;
@@ -609,7 +644,7 @@ Vec2 PhysicsWorld::SideDirection(Vec2 point, int32_t sides) {
   }
 }
 
-void PhysicsWorld::BounceOffStatic(oPhysics* m, oPhysics* s, Vec2 q) {
+void PhysicsWorld::BounceOffStatic(MatchWorld& world, oPhysics* m, oPhysics* s, Vec2 q) {
   const Segment seg = s->GetSegmentAt(0.0f);
   const Vec2 c = m->GetCircle().Centre();
   const Vec2 v = m->GetVelocity();
@@ -625,11 +660,11 @@ void PhysicsWorld::BounceOffStatic(oPhysics* m, oPhysics* s, Vec2 q) {
   const Vec2 r = m->GetPosition() - q;
   m->SetSpin(m->GetSpin() + kContactSpin * (r.x * sp * along.y - r.y * sp * along.x));
 
-  m->OnCollision(s);
-  s->OnCollision(m);
+  m->OnCollision(world, s);
+  s->OnCollision(world, m);
 }
 
-void PhysicsWorld::ElasticCollision(oPhysics* a, oPhysics* b, Vec2 q) {
+void PhysicsWorld::ElasticCollision(MatchWorld& world, oPhysics* a, oPhysics* b, Vec2 q) {
   const float ma = a->GetMass();
   const float mb = b->GetMass();
   const Vec2 ra = a->GetPosition() - q;
@@ -652,8 +687,8 @@ void PhysicsWorld::ElasticCollision(oPhysics* a, oPhysics* b, Vec2 q) {
   a->SetVelocity(va + n * (ua2 - ua));
   b->SetVelocity(vb + n * (ub2 - ub));
 
-  a->OnCollision(b);
-  b->OnCollision(a);
+  a->OnCollision(world, b);
+  b->OnCollision(world, a);
 }
 
 }  // namespace QUILO

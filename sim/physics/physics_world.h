@@ -13,6 +13,7 @@
 namespace QUILO {
 
 class EntityRegistry;
+struct MatchWorld;
 
 class PhysicsWorld {
  public:
@@ -21,13 +22,11 @@ class PhysicsWorld {
   static constexpr float kDefaultGravity = 100.0f;
   static constexpr float kDefaultDrag = 0.1f;
 
-  // One per match world (sim/match/world.h), stepping that world's entities;
-  // Instance is the active world's.
-  explicit PhysicsWorld(EntityRegistry& registry);
+  // One per match world (sim/match/world.h), stepping that world's entities.
+  explicit PhysicsWorld(MatchWorld& world);
   ~PhysicsWorld();
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
-  static PhysicsWorld& Instance();
 
   // Resets the constants and clears the started flag, so the next Tick
   // starts measuring afresh. Gravity and drag come from the settings file.
@@ -49,12 +48,12 @@ class PhysicsWorld {
   static float RestitutionFor(Material moving, Material still);
   // Gravity's direction at a point: the outward normal of the nearest side
   // of the current arena (a regular polygon of `sides` sides).
-  static Vec2 SideDirection(Vec2 point);
   static Vec2 SideDirection(Vec2 point, int32_t sides);
 
   // Responses to the one contact a mover resolves in a step.
-  static void BounceOffStatic(oPhysics* mover, oPhysics* still, Vec2 contact);
-  static void ElasticCollision(oPhysics* a, oPhysics* b, Vec2 contact);
+  // The contact's rules run in `world`.
+  static void BounceOffStatic(MatchWorld& world, oPhysics* mover, oPhysics* still, Vec2 contact);
+  static void ElasticCollision(MatchWorld& world, oPhysics* a, oPhysics* b, Vec2 contact);
 
   bool Started() const { return started != 0; }
 
@@ -69,10 +68,9 @@ class PhysicsWorld {
  private:
   // The lists and shapes of the passes, kept from step to step.
   struct StepBuffers;
+  MatchWorld& world_;
   EntityRegistry& registry_;
   std::unique_ptr<StepBuffers> buffers_;
 };
-
-inline PhysicsWorld& GetPhysicsWorld() { return PhysicsWorld::Instance(); }
 
 }  // namespace QUILO

@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-#include "core/random.h"
 #include "sim/entities/entities.h"
-#include "sim/match/current_match.h"
 #include "sim/match/scores.h"
 #include "sim/match/seats.h"
 #include "sim/match/world.h"
@@ -12,7 +10,7 @@
 // Why kMaxPlacementAttempts is 1000. Nothing else ends a placement loop: a
 // ring keeps turning and growing, a random pattern keeps drawing. The bound
 // has to be one constant, the same on every machine of a match, because a
-// random attempt draws from the shared generator and every machine must give
+// random attempt draws from the match's generator and every machine must give
 // up after the same draw. 1000 is far beyond what any layout the settings
 // allow needs: every ring completes a turn within about 30 attempts and then
 // grows by 8 to 24 units, so within 1000 attempts it has passed every
@@ -50,9 +48,7 @@ void AppendAll(std::vector<T>& from, List& to) {
 
 }  // namespace
 
-EntityRegistry& EntityRegistry::Instance() { return ActiveWorld().registry; }
-
-EntityRegistry::EntityRegistry() = default;
+EntityRegistry::EntityRegistry(MatchWorld& world) : world_(world) {}
 EntityRegistry::~EntityRegistry() = default;
 
 bool EntityRegistry::AddPinball(const Pinball& p) {
@@ -257,9 +253,9 @@ bool EntityRegistry::IsBlocked(oPhysics& e) {
 float EntityRegistry::SlotAngle(int32_t player) {
   // Every arena but the 6-player one starts its spawners from the
   // 8-player seats (a 4-player arena's seats are the first four of them).
-  const SeatAngles* seat = Seat(CurrentMatch().arena == 6 ? 6 : 8, player);
+  const SeatAngles* seat = Seat(world_.settings.arena == 6 ? 6 : 8, player);
   if (seat) return seat->spawn;
-  return static_cast<float>(GameRandom()) * 0.000030518509f * 6.28318f;
+  return static_cast<float>(world_.random.Next()) * 0.000030518509f * 6.28318f;
 }
 
 namespace {
@@ -326,10 +322,10 @@ void EntityRegistry::SpawnBoids(Vec2 centre, float radius, int32_t count, int32_
   const float step = kPi / static_cast<float>(count + 1);
   float angle = start;
   // The whole swarm chases one player, chosen once for the release.
-  const int32_t rule = CurrentMatch().boidRule;
+  const int32_t rule = world_.settings.boidRule;
   int32_t target = -1;
   if (rule == 0)
-    target = BestOpponent(PlayerToByte(player));
+    target = BestOpponent(world_, PlayerToByte(player));
   else if (rule == 1)
     target = player;
   size_t i = 0;

@@ -30,17 +30,21 @@ class Drain;
 
 // Placement attempts per entity, for the arena construction and for every
 // spawner. Each machine must give up at the same attempt, since an attempt
-// of a random pattern draws from the shared generator; see registry.cpp.
+// of a random pattern draws from the match's generator; see registry.cpp.
 constexpr int32_t kMaxPlacementAttempts = 1000;
+
+struct MatchWorld;
 
 class EntityRegistry {
  public:
-  // One per match world (sim/match/world.h); Instance is the active world's.
-  EntityRegistry();
+  // One per match world (sim/match/world.h), whose settings, scores and
+  // generator its spawners read.
+  explicit EntityRegistry(MatchWorld& world);
   ~EntityRegistry();
   EntityRegistry(const EntityRegistry&) = delete;
   EntityRegistry& operator=(const EntityRegistry&) = delete;
-  static EntityRegistry& Instance();
+  // The world this registry's entities play in.
+  MatchWorld& World() { return world_; }
 
   // Appended only where the free-space test finds the spot free.
   bool AddPinball(const Pinball& p);
@@ -111,6 +115,7 @@ class EntityRegistry {
   void SpawnBumper(Vec2 centre, float radius, int32_t mode, int32_t player);
 
  private:
+  MatchWorld& world_;
 
   std::vector<Pinball> pinballs;
   std::vector<Flipper> flippers;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config/game_config.h"
+#include "sim/match/world.h"
 
 #include "tests/sim/things_fixture.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 class ArenaDirectorTest : public ThingsTest {
  protected:
-  ArenaDirector director{EntityRegistry::Instance()};  // the settings file's defaults
+  ArenaDirector director{ActiveWorld().registry};  // the settings file's defaults
 
   Boid& AddBoid(Vec2 p, Vec2 v, int32_t target) {
     EXPECT_TRUE(Reg().AddBoid(Boid(p.x, p.y, v.x, v.y, 1)));
@@ -50,7 +51,7 @@ TEST_F(ArenaDirectorTest, TheGamesDirectorSteersByTheSettingsFile) {
                             "90",  "100", "100", "1", "120", "5", "0", "0"};
   for (const char* v : tuning) file += std::string(v) + "\n";
   ParseSettingsText(file, GetGameConfig().settings);
-  ArenaDirector game(EntityRegistry::Instance(), DirectorTuningFromSettings());
+  ArenaDirector game(ActiveWorld().registry, DirectorTuningFromSettings());
   EXPECT_EQ(game.flockRadius(), 150.0f);
   EXPECT_EQ(game.avoidDistance(), 40.0f);
   EXPECT_EQ(game.cruiseSpeed(), 90.0f);
@@ -154,8 +155,8 @@ TEST_F(ArenaDirectorTest, SidePointsOfASixPlayerArena) {
   const float c = 360.0f * std::cos(kPi / 6.0f);
   const float s = 360.0f * std::sin(kPi / 6.0f);
   const Vec2 want[8] = {{0, -360}, {0, 360}, {c, -s}, {-c, -s}, {c, s}, {-c, s}, {0, 0}, {0, 0}};
-  for (int p = 0; p < 8; ++p) ExpectNear(ArenaDirector::SidePoint(p), want[p], "side point");
-  ExpectNear(ArenaDirector::SidePoint(-1), {0, 0}, "nobody");
+  for (int p = 0; p < 8; ++p) ExpectNear(ArenaDirector::SidePoint(p, settings.arena), want[p], "side point");
+  ExpectNear(ArenaDirector::SidePoint(-1, settings.arena), {0, 0}, "nobody");
 }
 
 TEST_F(ArenaDirectorTest, GremlinsHuntLivePinballsAndKeepTargetsWhenNoneIsLeft) {
@@ -180,8 +181,8 @@ TEST_F(ArenaDirectorTest, GremlinsHuntLivePinballsAndKeepTargetsWhenNoneIsLeft) 
   EXPECT_EQ(g[2].steering, Vec2(0, 0));
 
   for (Gremlin& each : g) each.ClearForces();
-  Ball(0).Kill();
-  Ball(1).Kill();
+  Ball(0).Kill(ActiveWorld());
+  Ball(1).Kill(ActiveWorld());
   const int8_t before[3] = {g[0].GetTargetIndex(), g[1].GetTargetIndex(), g[2].GetTargetIndex()};
   director.SteerGremlins(Reg());
   for (int i = 0; i < 3; ++i) {
@@ -222,7 +223,7 @@ TEST_F(ArenaDirectorTest, TrainWallNeverLeadsItsOwnLeaderAndBreaksWhenHit) {
   EXPECT_EQ(w[0].GetFollower(), -1);
 
   AddPinballs(1, 0);
-  w[1].OnCollision(&Ball(0));
+  w[1].OnCollision(ActiveWorld(), &Ball(0));
   ASSERT_TRUE(w[1].IsCoolingDown());
   director.SteerTrainWalls(Reg());
   EXPECT_EQ(w[1].GetFollower(), -1);

@@ -8,10 +8,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/random.h"
+#include "sim/match/world.h"
 #include "sim/entities/flipper.h"
 #include "sim/entities/pinball.h"
 #include "sim/registry/registry.h"
+#include "tests/temp_folder.h"
 
 namespace QUILO {
 namespace {
@@ -220,16 +221,16 @@ class ArenaBotTest : public BotControllerTest {
  protected:
   void SetUp() override {
     BotControllerTest::SetUp();
-    EntityRegistry::Instance().Clear();
+    ActiveWorld().registry.Clear();
   }
   void TearDown() override {
-    EntityRegistry::Instance().Clear();
+    ActiveWorld().registry.Clear();
     BotControllerTest::TearDown();
   }
 };
 
 TEST_F(ArenaBotTest, RuleSetWatchesTheRegistrysPinballs) {
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   ASSERT_TRUE(reg.AddPinball(Pinball(0.0f, -240.0f, true)));
   BotController bot;
   bot.Setup(kHome.x, kHome.y, 0, 0);
@@ -238,7 +239,7 @@ TEST_F(ArenaBotTest, RuleSetWatchesTheRegistrysPinballs) {
 }
 
 TEST_F(ArenaBotTest, NetworkSeesItsOwnFlippersLift) {
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   for (int p = 0; p < 2; ++p)
     for (int side = 0; side < 2; ++side)
       reg.AddFlipper(Flipper(p, 100.0f * side, 0.0f, 0.0f, 0.6f, 12.0f, side));
@@ -267,14 +268,12 @@ class WeightFileDirTest : public BotControllerTest {
   void SetUp() override {
     BotControllerTest::SetUp();
     old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("quilo_bot_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
+    dir_ = folder_.Path();
     fs::create_directories(dir_ / "Bin");
     fs::current_path(dir_);
   }
   void TearDown() override {
     fs::current_path(old_);
-    fs::remove_all(dir_);
     BotControllerTest::TearDown();
   }
   static std::string ReadWeights() {
@@ -283,6 +282,7 @@ class WeightFileDirTest : public BotControllerTest {
     s << in.rdbuf();
     return s.str();
   }
+  quilo_test::TempFolder folder_;
   fs::path old_, dir_;
 };
 

@@ -9,7 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/random.h"
+#include "sim/match/world.h"
+#include "tests/temp_folder.h"
 
 namespace QUILO {
 namespace {
@@ -26,11 +27,8 @@ NeuralNet SeededNet(uint32_t seed) {
 class WeightFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quilo_nnw_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = folder_.Path();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
   void Write(const std::string& name, const std::string& text) const {
@@ -43,6 +41,7 @@ class WeightFileTest : public ::testing::Test {
     return s.str();
   }
 
+  quilo_test::TempFolder folder_;
   fs::path dir_;
 };
 

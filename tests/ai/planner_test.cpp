@@ -14,6 +14,8 @@
 #include "sim/outward.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
+#include "sim/match/world.h"
+#include "tests/ai/player_zero_blades.h"
 
 namespace QUILO {
 namespace {
@@ -27,13 +29,13 @@ TEST(PlannerTest, AheadFollowsThePhysicsStepOfAFreeBall) {
   MatchSettings s{};
   s.arena = 4;
   SetCurrentMatch(s);
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   reg.Clear();
   const Vec2 start(-40.0f, -60.0f), velocity(90.0f, 35.0f);
   ASSERT_TRUE(reg.AddPinball(Pinball(start.x, start.y, true)));
   reg.Pinballs()[0].SetVelocity(velocity);
-  GetPhysicsWorld().Initialise(100.0f, 0.1f);
-  for (int k = 0; k < 30; ++k) GetPhysicsWorld().Step(0.016f);
+  ActiveWorld().physics.Initialise(100.0f, 0.1f);
+  for (int k = 0; k < 30; ++k) ActiveWorld().physics.Step(0.016f);
   const Vec2 stepped = reg.Pinballs()[0].GetPosition();
   reg.Clear();
 
@@ -50,15 +52,15 @@ TEST(PlannerTest, AheadBouncesOffAWallAsThePhysicsStepDoes) {
   MatchSettings s{};
   s.arena = 4;
   SetCurrentMatch(s);
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   reg.Clear();
   const Segment wall{100.0f, -200.0f, 100.0f, 100.0f};
   reg.AddWall(Wall(wall.x1, wall.y1, wall.x2, wall.y2));
   const Vec2 start(20.0f, -50.0f), velocity(250.0f, 20.0f);
   ASSERT_TRUE(reg.AddPinball(Pinball(start.x, start.y, true)));
   reg.Pinballs()[0].SetVelocity(velocity);
-  GetPhysicsWorld().Initialise(100.0f, 0.1f);
-  for (int k = 0; k < 30; ++k) GetPhysicsWorld().Step(0.016f);
+  ActiveWorld().physics.Initialise(100.0f, 0.1f);
+  for (int k = 0; k < 30; ++k) ActiveWorld().physics.Step(0.016f);
   const Vec2 stepped = reg.Pinballs()[0].GetPosition();
 
   // The arena's walls as the registry holds them, and the same wall given.
@@ -75,25 +77,7 @@ TEST(PlannerTest, AheadBouncesOffAWallAsThePhysicsStepDoes) {
   reg.Clear();
 }
 
-// Player 0's blades: the gate between their pivots lies at y = -350, and
-// each swings by 1.2 rad at 12 rad/s, so it is across the gate 0.05 s after
-// it leaves its rest.
-std::array<BladeView, 2> Blades(bool leftRaised) {
-  std::array<BladeView, 2> b;
-  b[0].pivot = Vec2(-64.9f, -350.0f);
-  b[0].restAngle = 5.68318f;
-  b[0].raisedAngle = 6.88318f;
-  b[0].currentAngle = leftRaised ? b[0].raisedAngle : b[0].restAngle;
-  b[1].pivot = Vec2(64.9f, -350.0f);
-  b[1].restAngle = 3.74159f;
-  b[1].raisedAngle = 2.54159f;
-  b[1].currentAngle = b[1].restAngle;
-  for (BladeView& v : b) {
-    v.speed = 12.0f;
-    v.present = true;
-  }
-  return b;
-}
+std::array<BladeView, 2> Blades(bool leftRaised) { return testing::PlayerZeroBlades(leftRaised); }
 
 TEST(PlannerTest, StrikesSoThatTheBladeIsAcrossTheGateWhenTheBallGetsThere) {
   PlannerTuning t = DefaultPlannerTuning();
@@ -137,7 +121,7 @@ TEST(PlannerTest, ASharedForecastAnswersAsAPlannerAlone) {
   MatchSettings s{};
   s.arena = 4;
   SetCurrentMatch(s);
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   reg.Clear();
   reg.AddWall(Wall(-200.0f, -300.0f, -60.0f, -345.0f));
   reg.AddWall(Wall(200.0f, -300.0f, 60.0f, -345.0f));

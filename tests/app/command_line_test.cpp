@@ -12,6 +12,7 @@ TEST(CommandLineTest, HostAddressesAndMistakes) {
     std::vector<const char*> args;
     std::vector<std::string> addresses;
     std::string error;
+    bool noRecordings = false;
   };
   const Case cases[] = {
       {{}, {}, ""},
@@ -21,6 +22,8 @@ TEST(CommandLineTest, HostAddressesAndMistakes) {
       {{"--host-address", ","}, {}, "--host-address needs a list of addresses"},
       {{"--host-adress", "10.0.1.2"}, {}, "unknown option --host-adress"},
       {{"10.0.1.2"}, {}, "unknown option 10.0.1.2"},
+      {{"--no-recordings", "--host-address", "10.0.1.2"}, {"10.0.1.2"}, "", true},
+      {{"--no-recordings=1"}, {}, "unknown option --no-recordings=1"},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"quilo"};
@@ -30,6 +33,7 @@ TEST(CommandLineTest, HostAddressesAndMistakes) {
     EXPECT_EQ(error, c.error) << c.args.size();
     if (c.error.empty()) {
       EXPECT_EQ(line.hostAddresses, c.addresses);
+      EXPECT_EQ(line.noRecordings, c.noRecordings);
     }
   }
 }

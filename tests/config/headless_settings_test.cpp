@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/config/temp_folder.h"
+#include "tests/temp_folder.h"
 
 #ifndef QUILO_HEADLESS
 #error "tests/config/CMakeLists.txt passes the path of quilo-headless"

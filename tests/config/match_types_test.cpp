@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "config/game_config.h"
 #include "config/match_types.h"
-#include "tests/config/temp_folder.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -69,16 +70,26 @@ TEST(MatchTypesFileTest, ReadsBlocksIntoThreeRecords) {
   EXPECT_EQ(types[1].settings8.bombs, 14);
 }
 
-TEST(MatchTypesFileTest, CountsAreTheLowByteOfTheNumber) {
-  const auto types = Read("t\n" + Block("Bytes", "0 0 0 0 0 0 0 0 -5 300 -1 256 511 65"));
+TEST(MatchTypesFileTest, CountsAreHeldToWhatAMatchHoldsAndEachMoveIsNamed) {
+  // Each count beyond its bound moves to the nearer end and says so on one
+  // line: the file, the match type, the value's place, its text, the value used.
+  ::testing::internal::CaptureStderr();
+  const auto types = Read("t\n" + Block("Bytes", "0 0 0 0 0 0 0 0 -5 300 -1 256 99999 20"));
+  const std::string said = ::testing::internal::GetCapturedStderr();
   ASSERT_EQ(types.size(), 1u);
   const MatchSettings& s = types[0].settings4;
   EXPECT_EQ(s.pointLimit, -5);
-  EXPECT_EQ(s.pinballs, 44);
-  EXPECT_EQ(s.bumpers, 255);
-  EXPECT_EQ(s.boids, 0);
-  EXPECT_EQ(s.trainWalls, 255);
-  EXPECT_EQ(s.bombs, 65);
+  EXPECT_EQ(s.pinballs, 25);
+  EXPECT_EQ(s.bumpers, 0);
+  EXPECT_EQ(s.boids, 150);
+  EXPECT_EQ(s.trainWalls, 150);
+  EXPECT_EQ(s.bombs, 20);  // at its bound: kept, and not named
+  EXPECT_NE(said.find("MatchTypes.cfg: match type 0 \"Bytes\", value 10 (pinballs) \"300\" is outside 0..25; 25 used\n"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("value 11 (bumpers) \"-1\" is outside 0..15; 0 used"), std::string::npos) << said;
+  EXPECT_NE(said.find("value 13 (trainWalls) \"99999\" is outside 0..150; 150 used"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 4) << said;
 }
 
 TEST(MatchTypesFileTest, WhereTheListEnds) {

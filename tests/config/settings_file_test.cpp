@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/game_config.h"
-#include "tests/config/temp_folder.h"
+#include "tests/temp_folder.h"
 
 namespace {
 

@@ -36,7 +36,7 @@ TEST(CorpusReplayTest, EveryKeptFileIsReadWithoutFault) {
   };
   const Reader readers[] = {{"config", CheckConfigFiles},   {"image", CheckImage},
                             {"menu", CheckMenuDescription}, {"texture_list", CheckTextureList},
-                            {"wave", CheckWave}};
+                            {"wave", CheckWave},        {"recording", CheckRecording}};
   for (const Reader& r : readers) {
     const std::filesystem::path dir = std::filesystem::path(QUILO_CORPUS_DIR) / r.folder;
     int files = 0;

@@ -14,6 +14,7 @@
 
 #include "config/game_config.h"
 #include "config/match_types.h"
+#include "config/recording.h"
 #include "gfx/graphics.h"
 #include "gfx/textures.h"
 #include "menu/menu_widgets.h"
@@ -134,6 +135,41 @@ inline int CheckTextureList(const uint8_t* data, size_t size) {
   int faults = paths.size() > static_cast<size_t>(kMaxTextureEntries);
   for (const std::string& p : paths)
     for (char c : p) faults += c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  return faults;
+}
+
+// A match recording: whatever it reads must hang together, so that a
+// replay can walk it without a check of its own.
+inline int CheckRecording(const uint8_t* data, size_t size) {
+  Recording r;
+  std::string why;
+  const RecordingStatus status = ReadRecording(data, size, r, &why);
+  int faults = (status == RecordingStatus::Ok) != why.empty();
+  if (status != RecordingStatus::Ok && status != RecordingStatus::Truncated) return faults;
+  // Cut off before its header: nothing to watch.
+  if (status == RecordingStatus::Truncated && r.header.settings.arena == 0) return faults + !r.runs.empty();
+  const uint8_t n = r.header.settings.arena;
+  faults += n != 4 && n != 6 && n != 8;
+  faults += r.header.seats.size() != n || r.header.localSeat >= n;
+  for (const RecordingSeat& seat : r.header.seats) faults += seat.name.size() > kMaxSeatName;
+  for (const RecordedEvent& e : r.events) faults += e.kind != RecordedEvent::TakeOver && e.player >= n;
+  uint64_t steps = 0;
+  for (const RecordedRun& run : r.runs) {
+    faults += static_cast<uint64_t>(run.firstEvent) + run.eventCount > r.events.size();
+    steps += run.count;
+  }
+  faults += steps != r.steps;
+  if (status == RecordingStatus::Ok) faults += r.end.steps != r.steps;
+  // Walking it visits every step once, the events in bounds.
+  RecordingCursor cursor(r);
+  uint32_t ms = 0, count = 0;
+  const RecordedEvent* events = nullptr;
+  uint64_t walked = 0;
+  while (walked <= steps && cursor.Next(ms, events, count)) {
+    ++walked;
+    faults += count > 0 && (events < r.events.data() || events + count > r.events.data() + r.events.size());
+  }
+  faults += walked != steps || cursor.Ms() != r.totalMs;
   return faults;
 }
 

@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "ai/arena_director.h"
-#include "core/random.h"
 #include "net/replication.h"
 #include "net/simulation_link.h"
 #include "platform/clock.h"
@@ -27,7 +26,6 @@ namespace QUILO::fuzz {
 class SnapshotFuzzArena {
  public:
   SnapshotFuzzArena() { Reset(); }
-  ~SnapshotFuzzArena() { EntityRegistry::Instance().Clear(); }
 
   // A freshly built arena.
   void Reset() {
@@ -42,10 +40,10 @@ class SnapshotFuzzArena {
     m.bombs = 6;
     m.timeLimit = 300;
     SetCurrentMatch(m);
-    EntityRegistry::Instance().Clear();
+    ActiveWorld().registry.Clear();
     BuildArena(ActiveWorld(), m, ArenaTuning{});
-    GetPhysicsWorld().Initialise();
-    list_ = RegistryReplicatedEntities();
+    ActiveWorld().physics.Initialise();
+    list_ = RegistryReplicatedEntities(ActiveWorld().registry);
   }
 
   void Feed(const uint8_t* data, size_t size, bool runFrame = true) {
@@ -57,7 +55,7 @@ class SnapshotFuzzArena {
     ApplySnapshot(m, list_);
     if (runFrame) {
       WorldDirector(ActiveWorld()).Step();
-      GetPhysicsWorld().Step(0.016f);
+      ActiveWorld().physics.Step(0.016f);
     }
     uint8_t out[256];
     for (const ReplicatedEntity& e : list_) e.entity->WriteState(out);

@@ -39,6 +39,8 @@ inline GraphicsManager& FreshGraphics() {
   gm.splashRequested = 0;
   gm.viewAngle = 0.0f;
   gm.scoreboardRows = 0;
+  gm.scoreTable = nullptr;
+  gm.drawnArena = nullptr;
   gm.matchPlayers = 0;
   gm.backgroundFrom = gm.backgroundTo = 0xFF000000;
   for (auto& s : gm.particles.slots) s.active = false;

@@ -48,8 +48,8 @@ TEST(Particles, SpawnWindowGrowsByATenthPerFrame) {
 
 TEST(Particles, BurstFliesOutStopsAndFades) {
   testing::EnsureOffscreenDevice();
-  SeedGameRandom(7);
   auto ps = std::make_unique<ParticleSystem>();
+  ps->random.Seed(7);
   ps->AddEffect(Burst(10));
   ps->UpdateParticles();
   const Particle p0 = ps->particles[0][0];

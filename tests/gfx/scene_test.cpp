@@ -10,6 +10,7 @@
 #include "gfx/textures.h"
 #include "sim/entities/entities.h"
 #include "sim/match/current_match.h"
+#include "sim/match/world.h"
 #include "sim/registry/registry.h"
 #include "tests/gfx/gfx_fixture.h"
 
@@ -42,6 +43,32 @@ TEST(ScreenFade, AlphaIsClampedAndHeld) {
   EXPECT_TRUE(Is(last, {-1000, -1000, 1000, 1000}));
   EXPECT_EQ(last.corners[0], 0x7FFFFFFFu);
   EXPECT_TRUE(last.rotateWithView);
+}
+
+// A fade to the colour holds its layer for good; a fade away from it stops
+// drawing one once over (it would only tint every pixel by alpha 2).
+TEST(ScreenFade, OnlyAFadeToTheColourOutlivesItsDuration) {
+  for (const bool toColour : {true, false}) {
+    GraphicsManager& gm = FreshGraphics();
+    StartScreenFade(750, toColour, 0x00000000);
+    SpriteRecorder rec(gm);
+    auto fadeLayers = [&] {
+      rec.calls.clear();
+      RenderFrame();
+      int n = 0;
+      for (const SpriteCall& c : rec.calls) n += Is(c, {-1000, -1000, 1000, 1000}) ? 1 : 0;
+      return n;
+    };
+    platform::AdvanceVirtualClock(740);
+    EXPECT_EQ(fadeLayers(), 1) << toColour;
+    platform::AdvanceVirtualClock(10);
+    EXPECT_EQ(fadeLayers(), toColour ? 1 : 0) << toColour;
+    platform::AdvanceVirtualClock(5000);
+    EXPECT_EQ(fadeLayers(), toColour ? 1 : 0) << toColour;
+    // A new fade brings the layer back.
+    StartScreenFade(750, false, 0x00000000);
+    EXPECT_EQ(fadeLayers(), 1) << toColour;
+  }
 }
 
 TEST(Scene, SplashShowsForOneFrame) {
@@ -137,8 +164,9 @@ TEST(Scene, QueuedSpritesAreTintedAndLastOneFrame) {
 TEST(Scene, EntitiesTurnWithTheViewUnderTheirOverlays) {
   GraphicsManager& gm = FreshGraphics();
   SetCurrentMatch(MatchSettings{});
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   reg.Clear();
+  ShowArena(&reg);
   ASSERT_TRUE(reg.AddPinball(Pinball(100.0f, 0.0f, true)));
   Bumper swallow(-100.0f, 0.0f, false, 6, true);
   swallow.charge = 3;
@@ -256,8 +284,8 @@ TEST(Scoreboard, MarkedRowsAreLabelledForOneFrame) {
   GraphicsManager& gm = FreshGraphics();
   gm.scoreboardVisible = true;
   gm.scoreboardRows = 6;
-  const int32_t points[6] = {300, 1200, 5000, 0, 700, 100};
-  for (int k = 0; k < 6; ++k) gm.scores[k].points = points[k];
+  const int32_t points[8] = {300, 1200, 5000, 0, 700, 100};
+  ShowScoreTable(points);
   MarkScoreboard(4, 1u << 2);
   auto labelRows = [&](const std::vector<SpriteCall>& calls, int32_t x) {
     std::vector<int32_t> ys;
@@ -271,11 +299,12 @@ TEST(Scoreboard, MarkedRowsAreLabelledForOneFrame) {
   const std::vector<int32_t> win = labelRows(rec.calls, -476), you = labelRows(rec.calls, -434);
   EXPECT_EQ(win, std::vector<int32_t>{274});
   EXPECT_EQ(you, std::vector<int32_t>{234});
-  // Player 4's dark grey total: four ring copies in the light colour, then
-  // the total itself, all ending at the same cell.
-  int ring = 0;
-  for (const SpriteCall& c : rec.calls) ring += c.texture == gm.fontTexture && c.corners[0] == kTextHalo;
-  EXPECT_EQ(ring, 4 * 3);  // "700" drawn four times over
+  // Player 4's dark grey total is drawn once, in its grey lightened to read
+  // on the row.
+  int total = 0;
+  for (const SpriteCall& c : rec.calls)
+    total += c.texture == gm.fontTexture && c.corners[0] == ReadableTint(PlayerColour(4), kScoreRowColour);
+  EXPECT_EQ(total, 3);  // "700"
   rec.calls.clear();
   RenderFrame();
   EXPECT_TRUE(labelRows(rec.calls, -476).empty());
@@ -290,7 +319,9 @@ TEST(Scoreboard, MarkedRowsShowInTheFrame) {
   GraphicsManager& gm = FreshGraphics();
   gm.scoreboardVisible = true;
   gm.scoreboardRows = 8;
-  for (int k = 0; k < 8; ++k) gm.scores[k].points = 100 * k;  // player 7 on top, player 0 at the bottom
+  int32_t points[8];
+  for (int k = 0; k < 8; ++k) points[k] = 100 * k;  // player 7 on top, player 0 at the bottom
+  ShowScoreTable(points);
   // Whether any pixel of the cells of a 3-character label at (x, y) is near `colour`.
   auto shows = [](const platform::Image& f, int32_t x, int32_t y, uint32_t colour) {
     for (int32_t py = y; py < y + 12; ++py)

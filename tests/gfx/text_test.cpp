@@ -4,6 +4,8 @@
 #include <climits>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gfx/scene.h"
 #include "gfx/text.h"
@@ -20,8 +22,9 @@ bool IsGlyph(const SpriteCall& c) { return c.cellWidth == 32 && c.cellHeight == 
 TEST(Font, GlyphCells) {
   const std::pair<char, int32_t> cases[] = {{'A', 0}, {'z', 25}, {' ', 26}, {'0', 27}, {'9', 36}, {'+', 37},
                                             {'-', 38}, {',', 39}, {':', 40}, {'.', 41}, {'\'', 42}, {'!', 43},
+                                            {'?', 44}, {'(', 45}, {')', 46},
                                             // Outside the font: the same arithmetic, no meaningful glyph.
-                                            {'#', 35 - 21}, {'?', 63 - 65}, {'_', 95 - 65}};
+                                            {'#', 35 - 21}, {'_', 95 - 65}};
   for (auto [ch, cell] : cases) EXPECT_EQ(GlyphCell(ch), cell) << ch;
 }
 
@@ -91,7 +94,8 @@ TEST(ScorePopup, StartsAtTheTurnedPlaceRisesAndFades) {
   EXPECT_EQ(p.text, "+1,500");
   EXPECT_EQ(p.x, -48);
   EXPECT_EQ(p.y, 92);
-  EXPECT_EQ(gm.scores[2].points, 1500);
+  // A popup only shows points: the match's score table counts them.
+  EXPECT_EQ(gm.scores[2].points, 0);
 
   const struct {
     uint32_t ms;
@@ -105,7 +109,8 @@ TEST(ScorePopup, StartsAtTheTurnedPlaceRisesAndFades) {
     EXPECT_EQ(pose.finished, c.finished) << c.ms;
   }
 
-  // Drawn with a black shadow, then in the player's colour at the same alpha.
+  // Drawn with a black shadow, then in the player's colour (lightened to
+  // read on the floor) at the same alpha.
   platform::AdvanceVirtualClock(500);
   SpriteRecorder rec(gm);
   RenderFrame();
@@ -116,7 +121,7 @@ TEST(ScorePopup, StartsAtTheTurnedPlaceRisesAndFades) {
   EXPECT_EQ(glyphs[0].corners[0], 0x7F000000u);
   EXPECT_EQ(glyphs[0].rect.x1, -45);
   EXPECT_EQ(glyphs[0].rect.y1, 114);
-  EXPECT_EQ(glyphs[6].corners[0], 0x7F0000FFu);
+  EXPECT_EQ(glyphs[6].corners[0], (ReadableTint(0xFF0000FFu, kFloorColour) & 0x00FFFFFFu) | 0x7F000000u);
   EXPECT_EQ(glyphs[6].rect.y1, 117);
 
   // Removed on the first frame at which its second is over.
@@ -126,20 +131,47 @@ TEST(ScorePopup, StartsAtTheTurnedPlaceRisesAndFades) {
   EXPECT_EQ(gm.livePopups, 0);
 }
 
-TEST(ScorePopup, TheThirtySixthIsNotShownButCounts) {
+TEST(ScorePopup, TheThirtySixthIsNotShown) {
   GraphicsManager& gm = FreshGraphics();
   for (int i = 0; i < 36; ++i) ShowScorePopup(10, Vec2{0, 0}, 5);
   EXPECT_EQ(gm.livePopups, 35);
   EXPECT_EQ(gm.popupList.size(), 35u);
-  EXPECT_EQ(gm.scores[5].points, 360);
+}
+
+// The panel reads the score table it is given on every frame: a change
+// made there (an award, or scores handed over whole) shows on the next
+// frame, sorted, with no popup; a reset puts the rows back in player order.
+TEST(Scoreboard, ShowsTheScoreTableOnEveryFrame) {
+  GraphicsManager& gm = FreshGraphics();
+  gm.scoreboardRows = 4;
+  int32_t table[8] = {0, 0, 0, 0};
+  ShowScoreTable(table);
+  RenderFrame();
+  const struct {
+    int32_t points[4];
+    std::vector<std::pair<int32_t, int32_t>> shown;  // top row first
+  } frames[] = {
+      {{0, 500, 0, 0}, {{1, 500}, {3, 0}, {2, 0}, {0, 0}}},
+      {{66500, 59500, 55500, 100}, {{0, 66500}, {1, 59500}, {2, 55500}, {3, 100}}},
+      {{-20, 59500, 55500, 70000}, {{3, 70000}, {1, 59500}, {2, 55500}, {0, -20}}},
+  };
+  for (const auto& f : frames) {
+    for (int k = 0; k < 4; ++k) table[k] = f.points[k];
+    RenderFrame();
+    std::vector<std::pair<int32_t, int32_t>> shown;
+    for (const ScoreboardRow& r : ShownScoreboard()) shown.emplace_back(r.player, r.points);
+    EXPECT_EQ(shown, f.shown) << f.points[0];
+  }
+  EXPECT_TRUE(gm.popupList.empty());
   ResetScores();
-  EXPECT_EQ(gm.scores[5].points, 0);
+  EXPECT_EQ(gm.scores[3].player, 3);
+  EXPECT_EQ(gm.scores[3].points, 0);
 }
 
 TEST(Scoreboard, HighestOnTopRightAligned) {
   GraphicsManager& gm = FreshGraphics();
-  const int32_t points[] = {300, -20, 1500, 0};
-  for (int k = 0; k < 4; ++k) gm.scores[k].points = points[k];
+  const int32_t points[8] = {300, -20, 1500, 0};
+  ShowScoreTable(points);
   gm.scoreboardVisible = true;
   gm.scoreboardRows = 4;
   SpriteRecorder rec(gm);
@@ -163,7 +195,7 @@ TEST(Scoreboard, HighestOnTopRightAligned) {
     ASSERT_TRUE(rows.count(e.y)) << e.y;
     EXPECT_EQ(rows[e.y].first, e.text);
     EXPECT_EQ(rows[e.y].second.rect.x2, -284) << e.text;
-    EXPECT_EQ(rows[e.y].second.corners[0], e.colour) << e.text;
+    EXPECT_EQ(rows[e.y].second.corners[0], ReadableTint(e.colour, kScoreRowColour)) << e.text;
   }
   // Equal points keep their order; credits still find a player by its field.
   ScorePopup entries[3];

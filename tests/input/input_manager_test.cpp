@@ -144,10 +144,41 @@ TEST_F(InputTest, ReadingTheControlsSendsNothingByItself) {
   EXPECT_EQ(g_sent, (Sent{{kFlipperRightUp, kLocalPlayer}, {kFlipperLeftUp, kLocalPlayer}}));
 }
 
-TEST_F(InputTest, EscapeStopsTheFlippersUntilReset) {
-  platform::InjectKey(platform::key::kEscape, true);
-  EXPECT_EQ(ReadAndSend().controlState, ControlState::kLeaveRequested);
-  platform::InjectKey(platform::key::kEscape, false);
+TEST_F(InputTest, EscapeAsksAndASecondEscapeOrReturnLeavesAnythingElsePlaysOn) {
+  using namespace platform::key;
+  struct Case {
+    uint8_t answer;
+    ControlState after;
+  };
+  const Case cases[] = {{kEscape, ControlState::kLeaveRequested},
+                        {kReturn, ControlState::kLeaveRequested},
+                        {kUp, ControlState::kPlaying},
+                        {kLeft, ControlState::kPlaying}};
+  for (const Case& c : cases) {
+    ResetInputState();
+    ReadAndSend();
+    g_sent.clear();
+    platform::InjectKey(kEscape, true);
+    EXPECT_EQ(ReadAndSend().controlState, ControlState::kLeaveAsked) << int(c.answer);
+    platform::InjectKey(kEscape, false);
+    // Still asking, the flippers work: the match goes on meanwhile.
+    EXPECT_EQ(ReadAndSend().controlState, ControlState::kLeaveAsked) << int(c.answer);
+    platform::InjectKey(c.answer, true);
+    EXPECT_EQ(ReadAndSend().controlState, c.after) << int(c.answer);
+    platform::InjectKey(c.answer, false);
+    ReadAndSend();
+  }
+  // The flipper key that answered flipped too.
+  EXPECT_EQ(g_sent, (Sent{{kFlipperLeftUp, kLocalPlayer}, {kFlipperLeftDown, kLocalPlayer}}));
+}
+
+TEST_F(InputTest, LeavingStopsTheFlippersUntilReset) {
+  for (int i = 0; i < 2; ++i) {
+    platform::InjectKey(platform::key::kEscape, true);
+    ReadAndSend();
+    platform::InjectKey(platform::key::kEscape, false);
+    ReadAndSend();
+  }
   platform::InjectKey(platform::key::kLeft, true);
   platform::InjectMouseButton(1, true);
   EXPECT_EQ(ReadAndSend().controlState, ControlState::kLeaveRequested);
@@ -367,14 +398,14 @@ TEST_F(InputTest, StickMovesOncePerPushTheWayItLeansMost) {
   EXPECT_TRUE(g_sent.empty());
 }
 
-TEST_F(InputTest, StartOrBackLeavesTheMatchButBDoesNot) {
+TEST_F(InputTest, StartOrBackAsksToLeaveTheMatchButBDoesNot) {
   const std::pair<platform::pad::Button, bool> cases[] = {
       {platform::pad::kB, false}, {platform::pad::kA, false},
       {platform::pad::kStart, true}, {platform::pad::kBack, true}};
   for (auto [button, leaves] : cases) {
     ResetInputState();
     platform::InjectPadButton(0, button, true);
-    EXPECT_EQ(ReadAndSend().controlState == ControlState::kLeaveRequested, leaves) << int(button);
+    EXPECT_EQ(ReadAndSend().controlState == ControlState::kLeaveAsked, leaves) << int(button);
     platform::InjectPadButton(0, button, false);
   }
 }

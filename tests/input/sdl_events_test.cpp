@@ -201,11 +201,13 @@ TEST_F(VirtualPadTest, WalksTheMainMenu) {
   EXPECT_EQ(selectedWidget, 1);
   button(SDL_CONTROLLER_BUTTON_A);
   EXPECT_EQ(menu.widgets.screen, kScreenCredits);
-  // Start goes back to the main menu; up from the Return to Menu it came
-  // by, the d-pad and the stick climb the column to Create Game.
+  // Start goes back to the main menu, whose focus is on Create Game again;
+  // the d-pad goes down the column and the stick and the d-pad climb it.
   button(SDL_CONTROLLER_BUTTON_START);
   EXPECT_EQ(menu.widgets.screen, kScreenMain);
-  button(SDL_CONTROLLER_BUTTON_DPAD_UP);
+  EXPECT_EQ(selectedWidget, 0);
+  button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
   EXPECT_EQ(selectedWidget, 2);
   press([&] { Axis(SDL_CONTROLLER_AXIS_LEFTY, -32768); }, [&] { Axis(SDL_CONTROLLER_AXIS_LEFTY, 0); });
   EXPECT_EQ(selectedWidget, 1);

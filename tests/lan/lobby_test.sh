@@ -11,6 +11,7 @@ lan_up 2 || { echo "could not build the test network"; exit 1; }
 # A lossy network: every message of the lobby is either repeated or resent.
 [ "${LAN_LOSS:-30}" -gt 0 ] && lan_loss "${LAN_LOSS:-30}"
 out=$(mktemp -d)
+trap 'lan_down; rm -rf "$out"' EXIT
 lan_exec 1 "$HEADLESS" lobby --host --players 1 --timeout 8000 > "$out/host.json" &
 host=$!
 lan_exec 2 "$HEADLESS" lobby --join --timeout 8000 > "$out/client.json" &

@@ -27,7 +27,9 @@
 #             largest
 #   rejoin    a client killed mid-match (kill -9) and started again at once
 #             joins the running match into its own slot, catches up and
-#             ends with the same scores as the others
+#             ends with the same scores as the others; from its first
+#             frame its score panel shows the match's scores, those scored
+#             before it joined included, and its winner screen the host's
 #   rejoin_late  the same, started again only once the host has given its
 #             slot to the computer
 #   rejoin_leave  the same as rejoin, and later the host leaves: the next
@@ -35,6 +37,11 @@
 #   rejoin_largest  rejoin in the largest match: after catching up, every
 #             whole snapshot the new process applied leaves its entities
 #             with the host's records of it, wide parts included
+#   stall     every machine stands still for 1.5 s, the clients from 0.3 s
+#             before the host, as each does while it builds a large arena
+#             at the count-in: none of them
+#             counts that time against the others, so every machine keeps
+#             its slot and all play on to the end with the same scores
 #   leave_held  four machines; the host leaves while the bridge holds back
 #             everything it sends to the machine in slot 3 for 0.8 s, so
 #             that machine hears slot 1 play host before the Leave: all
@@ -57,6 +64,11 @@
 #             slot 3 for 0.6 s and the host is killed at the end of it, so
 #             its last scores reach two machines and not the third: all
 #             three lose the host and end with the same scores
+#
+# Every machine records its match; in plain, lossy, leave and rejoin each
+# recording of a machine that played to the end replays to the host's
+# scores (a client's from the awards it received, the host's from its own
+# steps, to the same final state as well).
 set -u
 HEADLESS=${1:?path to quilo-headless}
 SCENARIO=${2:?scenario}
@@ -118,17 +130,18 @@ case "$SCENARIO" in plain|lossy|largest|largest6|narrow|reorder) checked=(--snap
 joiners=2
 [ "$HELD" = 1 ] && joiners=3
 lan_start 1 "$HEADLESS" lan host --machines "$joiners" --time "$TIME" --seed 4242 "${host_opts[@]}" "${checked[@]}" \
-  > "$out/m1.json" 2> "$out/m1.err" &
+  --record "$out/m1.qrec" > "$out/m1.json" 2> "$out/m1.err" &
 p1=$!
 sleep 0.2
-lan_start 2 "$HEADLESS" lan join "${checked[@]}" > "$out/m2.json" 2> "$out/m2.err" &
+lan_start 2 "$HEADLESS" lan join "${checked[@]}" --record "$out/m2.qrec" > "$out/m2.json" 2> "$out/m2.err" &
 p2=$!
 # One at a time, so the slots go in the order the machines start.
 [ "$HELD" = 1 ] && sleep 0.5
 if [ "$SCENARIO" = narrow ]; then
   lan_start 3 python3 "$here/stranger.py" play 2006 $((TIME + 25)) > "$out/m3.json" 2> "$out/m3.err" &
 else
-  lan_start 3 "$HEADLESS" lan join --control script "${checked[@]}" > "$out/m3.json" 2> "$out/m3.err" &
+  lan_start 3 "$HEADLESS" lan join --control script "${checked[@]}" --record "$out/m3.qrec" \
+    > "$out/m3.json" 2> "$out/m3.err" &
 fi
 p3=$!
 if [ "$HELD" = 1 ]; then
@@ -143,6 +156,15 @@ fi
 killed=0
 [ "$HELD" = 1 ] || p4=
 case "$SCENARIO" in
+  stall)
+    sleep 9
+    # The clients first: what the host sends them meanwhile waits for acks.
+    kill -STOP "$p2" "$p3"
+    sleep 0.3
+    kill -STOP "$p1"
+    sleep 1.5
+    kill -CONT "$p1" "$p2" "$p3"
+    ;;
   leave_held|host_held)
     sleep 9
     lan_hold 1 4
@@ -173,7 +195,8 @@ case "$SCENARIO" in
     if [ "$SCENARIO" = rejoin ]; then
       wait "$victim" 2> /dev/null
       sleep "$REJOIN_DELAY"
-      lan_start 3 "$HEADLESS" lan join --control script "${checked[@]}" > "$out/m4.json" 2> "$out/m4.err" &
+      lan_start 3 "$HEADLESS" lan join --control script "${checked[@]}" --record "$out/m4.qrec" \
+        > "$out/m4.json" 2> "$out/m4.err" &
       p4=$!
     fi
     ;;
@@ -185,11 +208,12 @@ for i in 1 2 3; do echo "machine $i:"; cat "$out/m$i.json" "$out/m$i.err"; done
 [ "$HELD" = 1 ] && { echo "machine 4:"; cat "$out/m4.json" "$out/m4.err"; }
 [ -n "$p4" ] && [ "$HELD" = 0 ] && { echo "machine 3, started again:"; cat "$out/m4.json" "$out/m4.err"; }
 
-python3 - "$SCENARIO" "$killed" "$out" "$HOST_LEAVES" "$LARGEST" "$TIME" <<'PY'
-import json, os, sys
+python3 - "$SCENARIO" "$killed" "$out" "$HOST_LEAVES" "$LARGEST" "$HEADLESS" "$TIME" <<'PY'
+import json, os, subprocess, sys
 scenario, killed, out, host_leaves = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4] == "1"
 largest = sys.argv[5] == "1"
-time_limit = int(sys.argv[6])
+headless = sys.argv[6]
+time_limit = int(sys.argv[7])
 arena = 8 if largest else 4
 def load(i):
     path = os.path.join(out, f"m{i}.json")
@@ -203,6 +227,12 @@ def check(ok, what):
     if not ok:
         failures.append(what)
 
+def by_player(rows):
+    shown = [None] * arena
+    for player, points in rows:
+        if 0 <= player < arena: shown[player] = points
+    return shown
+
 def same_match(machines):
     codes = {i: m[i]["endCode"] for i in machines}
     scores = {i: m[i]["scores"] for i in machines}
@@ -210,6 +240,27 @@ def same_match(machines):
     check(len({tuple(s) for s in scores.values()}) == 1, f"the same scores everywhere: {scores}")
     for i in machines:
         check(m[i]["finished"] and m[i]["settings"]["arena"] == arena, f"machine {i} played a {arena}-player match")
+        # What a player reads: the panel on every frame and on the winner screen.
+        check(m[i]["panelDiffers"] == 0, f"machine {i}'s panel showed other scores on {m[i]['panelDiffers']}"
+              f" of {m[i]['panelFrames']} frames")
+        check(by_player(m[i]["winnerPanel"]) == m[i]["scores"],
+              f"machine {i}'s winner screen shows its scores: {m[i]['winnerPanel']} against {m[i]['scores']}")
+        shown = [points for _, points in m[i]["winnerPanel"]]
+        check(shown == sorted(shown, reverse=True), f"machine {i}'s panel is highest first: {shown}")
+
+def replays_to_the_end(machines):
+    # Each machine's recording, played back offline, ends as that machine
+    # ended: the same end code and the same (the host's) scores.
+    for i in machines:
+        path = os.path.join(out, f"m{i}.qrec")
+        run = subprocess.run([headless, "replay", path], capture_output=True, text=True)
+        got = json.loads(run.stdout) if run.stdout.strip() else {}
+        arena_of = m[i]["settings"]["arena"]
+        print(f"machine {i}'s recording: {os.path.getsize(path) if os.path.exists(path) else 0} bytes,"
+              f" replay status {run.returncode}, scores {got.get('scores')} {run.stderr.strip()}")
+        check(run.returncode == 0, f"machine {i}'s recording replays to its recorded end")
+        check(got.get("scores") == m[i]["scores"][:arena_of], f"machine {i}'s recording replays to its scores")
+        check(got.get("endCode") == m[i]["endCode"], f"machine {i}'s recording replays to its end code")
 
 def same_records(least_entities, clients=(2, 3), least_whole=100):
     host = m[1]["snapshotHashes"]
@@ -240,7 +291,13 @@ def weather_report(machines):
             print(f"machine {i}: {applied / entities / m[i]['seconds']:.1f} updates per entity per second,"
                   f" {m[i].get('recordsStale', 0)} stale records stepped over")
 
-if scenario in ("plain", "lossy", "stranger", "largest", "largest6", "far", "silence", "reorder", "cut"):
+if scenario == "stall":
+    check(all(m[i] for i in (1, 2, 3)), "every machine reports")
+    if failures: print(failures); sys.exit(1)
+    same_match((1, 2, 3))
+    computer = [e["slot"] for e in m[1]["events"] if e["event"] == "computer"]
+    check(computer == [3], f"only the empty slot is the computer's: {computer}")
+elif scenario in ("plain", "lossy", "stranger", "largest", "largest6", "far", "silence", "reorder", "cut"):
     check(all(m[i] for i in (1, 2, 3)), "every machine reports")
     if failures: print(failures); sys.exit(1)
     same_match((1, 2, 3))
@@ -268,6 +325,8 @@ if scenario in ("plain", "lossy", "stranger", "largest", "largest6", "far", "sil
         check(len(set(snaps.values())) == 1 and snaps[1], f"the last snapshot is the same everywhere")
     if scenario in ("plain", "lossy", "largest", "largest6"):
         same_records({"plain": 1, "lossy": 1, "largest": 390, "largest6": 280}[scenario])
+    if scenario in ("plain", "lossy"):
+        replays_to_the_end((1, 2, 3))
     if scenario == "stranger":
         check(not [e for e in m[1]["events"] if e["event"] == "person"], "no slot was handed to the stranger")
         for i in (1, 2, 3):
@@ -318,6 +377,14 @@ elif scenario == "rejoin":
     check(len(computer) == 1, f"the computer played slot {gone} in between, once: {m[1]['events']}")
     check([e["slot"] for e in person] == [gone], f"the host hands slot {gone} back to a person once: {m[1]['events']}")
     check(m[4]["catchUpMs"] >= 0, "the new process applied a snapshot")
+    # Its first frame already shows what was scored before it came.
+    first = m[4]["firstScores"]
+    check(any(first), f"points were scored before the new process joined: {first}")
+    check(by_player(m[4]["firstPanel"]) == first,
+          f"the new process's first frame shows the scores it was handed: {m[4]['firstPanel']} against {first}")
+    ruler = 2 if host_leaves else 1
+    check(by_player(m[4]["winnerPanel"]) == m[ruler]["scores"],
+          f"the new process's winner screen shows the host's scores: {m[4]['winnerPanel']} against {m[ruler]['scores']}")
     if person:
         print(f"slot {gone} back to a person {person[0]['wall'] - killed} ms after the kill;"
               f" catch-up from the join request to the first applied snapshot: {m[4]['catchUpMs']} ms")
@@ -326,6 +393,8 @@ elif scenario == "rejoin":
     if largest:
         # The new process plays only the match's last seconds.
         same_records(390, clients=(2, 4), least_whole=50)
+    else:
+        replays_to_the_end((2, 4) if host_leaves else (1, 2, 4))
 elif scenario == "host":
     check(m[1] is None and m[2] and m[3], "the clients report; the killed host does not")
     if failures: print(failures); sys.exit(1)
@@ -355,6 +424,7 @@ elif scenario == "leave":
     new_host = 2 if m[2]["slot"] == 1 else 3
     took = [e["slot"] for e in m[new_host]["events"] if e["event"] == "computer"]
     check(sorted(took) == [0, 3], f"the new host plays the empty slots by computer: {took}")
+    replays_to_the_end((2, 3))
 elif scenario in ("leave_held", "host_held"):
     killed_host = scenario == "host_held"
     check((m[1] is None) == killed_host and m[2] and m[3] and m[4], "every machine still running reports")

@@ -13,6 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/netns.sh"
 lan_up 3 || { echo "could not build the test network"; exit 1; }
 out=$(mktemp -d)
+trap 'lan_down; rm -rf "$out"' EXIT
 cd "$game_dir" || exit 1
 # MENU_LAN_PNG=<folder>: each machine also saves a picture every half second.
 run() {  # run <machine> <script> <report>

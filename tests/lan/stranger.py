@@ -10,11 +10,16 @@ catch-up nobody asked for; reliable ones numbered the way a real peer
 numbers them, so they pass the transport and reach the match's own checks.
 
     stranger.py play PORT SECONDS
+    stranger.py talk PORT SECONDS
 
 joins the first lobby it hears of and plays its slot without ever pressing
 a flipper, speaking only the first wire: every reliable message is
 acknowledged, snapshot types beyond 0x20 are stepped over by their length
-byte like any type it does not know. It prints what it saw as one JSON
+byte like any type it does not know. With talk it also sends, once
+joined, forged names and chat lines to its host: a name too long and with
+bytes the font lacks, lines with such bytes, one of only such bytes, one
+far too long, one that claims another slot, and, 1.5 s later, a flood of
+eight. It prints what it saw as one JSON
 line: its slot, the end code, the scores summed from the host's Score
 messages, and the snapshot parts it took and stepped over.
 """
@@ -56,7 +61,20 @@ def split(data):
     return out
 
 
-def play(port, seconds):
+def talk_messages(slot, phase):
+    """The forged names and lines of each phase, as (type, payload)."""
+    if phase == 0:
+        name = b"ABCDEFGHIJ\x01KLMNOP/QRSTUVWXYZ0123456789"
+        line = lambda text, who=slot: (0x69, bytes([len(text) + 1, who]) + text)
+        return [(0x67, bytes([len(name)]) + name),
+                line(b"Hello\x07 there/ friend"),
+                line(b"\x01\x02\x1b\x7f\xff"),
+                line(b"Not mine", (slot + 1) % 8),
+                line(b"L" * 200)]
+    return [(0x69, bytes([8, slot]) + b"flood %d" % n) for n in range(8)]
+
+
+def play(port, seconds, talk=False):
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     sock.bind(("", port))
@@ -69,6 +87,7 @@ def play(port, seconds):
     numbers, narrow, stepped_over, highest_first = set(), 0, 0, -1
     asked = time.monotonic()
     ended_at = None
+    sent_number, talked, joined_at = 1, 0, None
     stop = time.monotonic() + seconds
     while time.monotonic() < stop and (ended_at is None or time.monotonic() < ended_at + 1.0):
         try:
@@ -95,6 +114,7 @@ def play(port, seconds):
                 continue
             elif kind == 0x41 and payload:
                 slot = payload[0]
+                joined_at = joined_at or time.monotonic()
             elif kind == 0x60 and len(payload) >= 56:
                 arena = payload[0]
             elif kind == 0x43 and len(payload) == 13:
@@ -111,6 +131,14 @@ def play(port, seconds):
                 stepped_over += 1  # a type of a later wire, or one never sent
         if acks:
             sock.sendto(acks, (sender, port))
+        if talk and slot is not None and slot < 8 and talked < 2 and \
+                time.monotonic() - joined_at >= 0.3 + 1.5 * talked:
+            datagram = b""
+            for kind, payload in talk_messages(slot, talked):
+                sent_number += 1
+                datagram += struct.pack("<BI", kind, sent_number) + payload
+            sock.sendto(datagram, (host, port))
+            talked += 1
         if host is not None and not join_acked and time.monotonic() - asked > 0.05:
             asked = time.monotonic()
             sock.sendto(struct.pack("<BI", 0x50, 1), (host, port))
@@ -119,8 +147,70 @@ def play(port, seconds):
                       "steppedOver": stepped_over}))
 
 
-if len(sys.argv) > 1 and sys.argv[1] == "play":
-    play(int(sys.argv[2]), float(sys.argv[3]))
+def host(port, seconds):
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+    sock.bind(("", port))
+    sock.settimeout(0.02)
+    joiner, started, start_acked, left = None, None, False, False
+    last_received = {}
+    announced = 0.0
+    arena = 4
+    settings = bytearray(56)
+    settings[0] = arena
+    struct.pack_into("<I", settings, 4, 777)       # seed
+    struct.pack_into("<iiiiiiii", settings, 8, 1, 1, 0, 0, 2, 1, 0, 0)
+    struct.pack_into("<Ii", settings, 40, 30, 0)   # time limit, point limit
+    settings[48:53] = bytes([255] * 5)             # every count at its byte's most
+    # JoinReply (slot 1) and the Start, the host's first two reliable
+    # messages to the joiner, sent together until the Start is acknowledged.
+    # The Start names no other machine: the other slots are the computer's.
+    welcome = (struct.pack("<BIB", 0x41, 1, 1) +
+               struct.pack("<BIB", 0x60, 2, 56 + 4 * (arena - 1)) + bytes(settings) + bytes(4 * (arena - 1)))
+    stop = time.monotonic() + seconds
+    while time.monotonic() < stop and not left:
+        now = time.monotonic()
+        if joiner is None and now - announced > 0.1:
+            announced = now
+            # Announce of match type 0: nothing joined yet, 4 players, 30 s.
+            sock.sendto(struct.pack("<BBBBBI", 0x21, 7, 0, 0, arena, 30), ("255.255.255.255", port))
+        try:
+            data, (sender, _) = sock.recvfrom(2048)
+        except socket.timeout:
+            data, sender = b"", None
+        acks = b""
+        for kind, sequence, payload in split(data):
+            if kind & ACK:
+                if sender == joiner and kind == (0x60 | ACK) and sequence == 2:
+                    start_acked = True
+                continue
+            if kind & RELIABLE:
+                last = last_received.get(sender, 0)
+                if sequence > last + 1:
+                    continue
+                acks += struct.pack("<BI", kind | ACK, sequence)
+                if sequence <= last:
+                    continue
+                last_received[sender] = sequence
+            if kind == 0x50 and joiner is None:
+                joiner, started = sender, 0.0
+            elif kind == 0x51 and sender == joiner and started is not None:
+                left = True
+        if acks:
+            sock.sendto(acks, (sender, port))
+        if started is not None and not start_acked and time.monotonic() - started > 0.05:
+            started = time.monotonic()
+            sock.sendto(welcome, (joiner, port))
+    print(json.dumps({"joined": joiner is not None, "startAcked": start_acked, "left": left}))
+
+
+if len(sys.argv) > 1 and sys.argv[1] == "host":
+    host(int(sys.argv[2]), float(sys.argv[3]))
+    sys.exit(0)
+
+if len(sys.argv) > 1 and sys.argv[1] in ("play", "talk"):
+    play(int(sys.argv[2]), float(sys.argv[3]), sys.argv[1] == "talk")
     sys.exit(0)
 
 port, seconds, targets = int(sys.argv[1]), float(sys.argv[2]), sys.argv[3:]

@@ -45,7 +45,7 @@ class MatchManagerTest : public ::testing::Test {
   MatchWorld world_;
   std::optional<ActiveWorldScope> active_;
   MenuManager menu_{};
-  MatchManager match_{};
+  MatchManager match_{world_};
 
   static MatchSettings Settings(uint8_t arena, int32_t pointLimit = 0, uint32_t timeLimit = 180) {
     MatchSettings s = GetMatchSettings(0, arena, timeLimit, 4321);

@@ -113,8 +113,8 @@ if not b > r + 10:
 press("Return")  # Create Game
 time.sleep(2.0)
 colours("create")
-# down to the arena arrow and the time arrow, right, down to START GAME
-for k in ("Down", "Down", "Right", "Down", "Return"):
+# up from START GAME to the time row, one step longer, down to START GAME
+for k in ("Up", "Right", "Down", "Return"):
     press(k)
 time.sleep(5.0)
 r, _, b = colours("match")

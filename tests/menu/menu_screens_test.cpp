@@ -7,6 +7,7 @@
 #include "app/frames.h"
 #include "gfx/graphics.h"
 #include "gfx/scene.h"
+#include "gfx/text.h"
 #include "config/match_settings.h"
 #include "config/game_config.h"
 #include "config/match_types.h"
@@ -19,6 +20,7 @@
 #include "net/network.h"
 #include "net/wire.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/input.h"
 #include "platform/udp.h"
 #include "platform/window.h"
@@ -124,6 +126,7 @@ class MenuScreensTest : public ::testing::Test {
     m.settings.pinballs = 21;
     m.settings.boids = 35;
     m.advancedVisited = true;
+    m.customFrom = 1;
     m.widgets.screen = kScreenCreate;
     return m;
   }
@@ -196,13 +199,11 @@ class MenuScreensTest : public ::testing::Test {
 TEST_F(MenuScreensTest, JoinGameIsDisabledAndUnreachableWithoutGames) {
   Frame();
   EXPECT_EQ(Button(kScreenMain, 20).state, Disabled);
-  // Down from Create Game lands on Join Game, which clears the selection.
+  // Down from Create Game passes the greyed Join Game over, to Credits.
   selectedWidget = 0;
   Key(platform::key::kDown);
-  EXPECT_EQ(selectedWidget, -1);
+  EXPECT_EQ(Menu().widgets.buttons[selectedWidget].id, 21);
   EXPECT_EQ(Button(kScreenMain, 20).state, Disabled);
-  Key(platform::key::kReturn);
-  EXPECT_EQ(Menu().widgets.screen, kScreenMain);
 
   hosts = {FakeHost(5)};
   Frames(2);
@@ -367,7 +368,7 @@ TEST_F(MenuScreensTest, HowAMatchEndsDecidesTheScreen) {
     uint8_t code;
     int32_t screen;
   };
-  for (Case c : {Case{101, kScreenMain}, Case{100, kScreenWinner}, Case{102, kScreenWinner}}) {
+  for (Case c : {Case{101, kScreenWinner}, Case{100, kScreenWinner}, Case{102, kScreenWinner}}) {
     Menu().widgets.screen = kScreenCreate;
     Menu().winners = {3};
     Menu().ShowMatchAborted(c.code);
@@ -426,7 +427,7 @@ TEST_F(MenuScreensTest, BackFromAdvancedTheCreateScreenShowsWhatStartPlays) {
   m.Frame();
   const std::vector<TextRecord> texts = TakeTexts();
   EXPECT_EQ(m.settings.matchType, CustomMatchType);
-  EXPECT_NE(FindText(texts, "Custom"), nullptr);
+  EXPECT_NE(FindText(texts, "Custom (from " + GetMatchTypeName(1) + ")"), nullptr);
   EXPECT_EQ(FindText(texts, GetMatchTypeName(2)), nullptr);
   bool valuesShown = false;
   for (const TextRecord& t : texts) valuesShown = valuesShown || t.text.find("21 Pinballs") != std::string::npos;
@@ -441,7 +442,7 @@ TEST_F(MenuScreensTest, BackFromAdvancedTheCreateScreenShowsWhatStartPlays) {
     const TextRecord& last = *std::find_if(texts.rbegin(), texts.rend(), [&](const TextRecord& r) { return r.text == line; });
     EXPECT_EQ(last.colour, 0xFF000000u) << line;
     EXPECT_EQ(last.x, -330);
-    EXPECT_EQ(last.size, 10);
+    EXPECT_EQ(last.size, 12);
   }
   TakeTexts();
 
@@ -493,24 +494,146 @@ TEST_F(MenuScreensTest, TheWinnerScreenNamesTheWinnerAndMarksTheLocalRow) {
   m.ShowWinner(2, 3);
   m.shownLocalPlayer = 1;
   TakeTexts();
+  GetGraphicsManager().plateQueue.clear();
   m.Frame();
   const std::vector<TextRecord> texts = TakeTexts();
   ASSERT_NE(FindText(texts, "We have a winner"), nullptr);
   const TextRecord* label = FindText(texts, "Winner: ");
   const TextRecord* name = nullptr;
   for (const TextRecord& t : texts)
-    if (t.text == "Blue" && t.colour == PlayerColour(2)) name = &t;
+    if (t.text == "Blue") name = &t;
   ASSERT_NE(label, nullptr);
   ASSERT_NE(name, nullptr);
   EXPECT_LT(name->y, 172);  // below "Your rank was 3"
   const TextRecord* mine = nullptr;
   for (const TextRecord& t : texts)
-    if (t.text == "Green" && t.colour == PlayerColour(1)) mine = &t;
+    if (t.text == "Green") mine = &t;
   ASSERT_NE(mine, nullptr);
+  // Each name in its player's colour, lightened to read on the dark plate
+  // under the lines, whatever the ground.
+  EXPECT_EQ(name->colour, ReadableTint(PlayerColour(2), 0xFF141420));
+  EXPECT_EQ(mine->colour, ReadableTint(PlayerColour(1), 0xFF141420));
+  EXPECT_EQ(GetGraphicsManager().plateQueue.size(), 1u);
+  GetGraphicsManager().plateQueue.clear();
   EXPECT_LT(mine->y, name->y);
   EXPECT_EQ(GetGraphicsManager().markedLocalPlayer, 1);
   EXPECT_EQ(GetGraphicsManager().markedWinners, 1u << 2);
   MarkScoreboard(-1, 0);
+}
+
+
+// The shipped layout, every screen walked with the keyboard alone: each
+// opens with its natural focus, and no arrow ever leaves it on nothing, on
+// a greyed button or on another screen.
+TEST_F(MenuScreensTest, EveryScreenKeepsItsFocusUnderTheArrows) {
+  std::string layout;
+  ASSERT_TRUE(platform::ReadWholeFile(QUILO_CONTENT_DIR "/Bin/menu.cfg", layout));
+  LoadShippedMatchTypes();
+  MenuManager& m = Menu();
+  m.matchTypeCount = static_cast<uint8_t>(GetMatchTypeCount());
+  ParseMenuDescription(m.widgets, layout);
+  struct Case {
+    int32_t screen;
+    bool gameHeard;
+    int32_t opensOn;
+  };
+  const Case cases[] = {{kScreenMain, false, 19},   {kScreenCreate, false, 40}, {kScreenAdvanced, false, 40},
+                        {kScreenJoin, false, 39},   {kScreenJoin, true, 41},    {kScreenWinner, false, 39},
+                        {kScreenCredits, false, 39}};
+  using namespace platform::key;
+  const uint8_t walk[] = {kUp, kUp, kLeft, kDown, kDown, kDown, kRight, kRight, kDown, kUp, kLeft, kUp, kUp, kUp};
+  for (const Case& c : cases) {
+    hosts.clear();
+    if (c.gameHeard) hosts = {FakeHost(5)};
+    Frames(2);
+    m.selectedHost = 0;
+    m.joinedSlot = 255;
+    m.widgets.screen = c.screen;
+    selectedWidget = 0;  // the main screen's first button: another screen's for most
+    Frame();
+    const std::string where = "screen " + std::to_string(c.screen) + (c.gameHeard ? " with a game" : "");
+    auto focusIsUsable = [&] {
+      return selectedWidget >= 0 && selectedWidget < static_cast<int32_t>(m.widgets.buttons.size()) &&
+             m.widgets.buttons[selectedWidget].screen == c.screen &&
+             m.widgets.buttons[selectedWidget].state != Disabled;
+    };
+    ASSERT_TRUE(focusIsUsable()) << where;
+    EXPECT_EQ(m.widgets.buttons[selectedWidget].id, c.opensOn) << where;
+    for (uint8_t key : walk) {
+      Key(key);
+      EXPECT_EQ(m.widgets.screen, c.screen) << where << " key " << int(key);
+      EXPECT_TRUE(focusIsUsable()) << where << " key " << int(key);
+    }
+  }
+  hosts.clear();
+}
+
+// QUIT GAME asks first, with No focused: Return keeps the game; so does
+// Escape; Left then Return quits. Escape on the main screen itself does
+// nothing at all.
+TEST_F(MenuScreensTest, QuitAsksFirstAndEscapeOnTheMainScreenDoesNothing) {
+  using namespace platform::key;
+  MenuManager& m = Menu();
+  Key(kEscape);
+  EXPECT_EQ(m.widgets.screen, kScreenMain);
+  EXPECT_FALSE(m.quitAsked);
+  for (uint8_t answer : {kReturn, kEscape}) {
+    Press(22);
+    ASSERT_TRUE(m.quitAsked);
+    TakeTexts();
+    m.Frame();
+    EXPECT_NE(FindText(TakeTexts(), "Quit QUILO?"), nullptr);
+    EXPECT_FALSE(m.quitYesFocused);
+    Key(answer);
+    EXPECT_FALSE(m.quitAsked) << int(answer);
+    EXPECT_EQ(m.widgets.screen, kScreenMain) << int(answer);
+  }
+  Press(22);
+  platform::InjectKey(kLeft, true);
+  Frame();
+  platform::InjectKey(kLeft, false);
+  Frame();
+  EXPECT_TRUE(m.quitYesFocused);
+  platform::InjectKey(kReturn, true);
+  EXPECT_EQ(Frame(), 2);
+  platform::InjectKey(kReturn, false);
+  EXPECT_EQ(m.widgets.screen, kScreenQuit);
+}
+
+// Left and Right on a value row step it, whichever of its arrows holds the
+// focus; the focus stays on the row.
+TEST_F(MenuScreensTest, LeftAndRightOnAValueRowStepTheValue) {
+  MenuManager& m = Menu();
+  m.widgets.screen = kScreenCreate;
+  Frame();
+  const uint32_t start = m.settings.timeLimit;
+  for (int i = 0; i < static_cast<int32_t>(m.widgets.buttons.size()); ++i)
+    if (m.widgets.buttons[i].screen == kScreenCreate && m.widgets.buttons[i].id == 43) selectedWidget = i;
+  const int32_t row = selectedWidget;
+  Key(platform::key::kLeft);
+  EXPECT_LT(m.settings.timeLimit, start);
+  Key(platform::key::kRight);
+  Key(platform::key::kRight);
+  EXPECT_GT(m.settings.timeLimit, start);
+  EXPECT_EQ(selectedWidget, row);
+}
+
+// With no game heard the join screen greys what cannot act, and a game
+// that goes silent takes its Join Game with it.
+TEST_F(MenuScreensTest, TheJoinScreenGreysWhatCannotActWithoutAGame) {
+  MenuManager& m = Menu();
+  m.widgets.screen = kScreenJoin;
+  Frames(2);
+  for (int32_t id : {51, 52, 41, 53}) EXPECT_EQ(Button(kScreenJoin, id).state, Disabled) << id;
+  EXPECT_EQ(m.widgets.buttons[selectedWidget].id, 39);
+  hosts = {FakeHost(5)};
+  Frames(2);
+  EXPECT_EQ(Button(kScreenJoin, 41).state, Normal);
+  hosts.clear();
+  platform::AdvanceVirtualClock(1000);
+  Frames(2);
+  EXPECT_EQ(Button(kScreenJoin, 41).state, Disabled);
+  EXPECT_EQ(m.widgets.buttons[selectedWidget].id, 39);
 }
 
 }  // namespace

@@ -123,9 +123,13 @@ TEST_F(MenuWidgetsTest, WidgetsNearTheIntegerLimitsKeepTheirEdgesInOrder) {
   EXPECT_FLOAT_EQ(gm.spriteQueue[1].width, 2000.0f - 353.0f) << "up to INT32_MAX";
 
   // Squared distances between such centres need more than 64 bits: from the
-  // far left, the nearest button to the right is the one above the middle.
+  // far left, Right goes along the row to the far right, and Up to the one
+  // above the middle.
   selectedWidget = 1;
   Frame({.cursorX = 2147482100, .cursorY = 0}, {.right = true});
+  EXPECT_EQ(selectedWidget, 0);
+  selectedWidget = 1;
+  Frame({.cursorX = 2147482100, .cursorY = 0}, {.up = true});
   EXPECT_EQ(selectedWidget, 2);
 }
 
@@ -152,11 +156,14 @@ TEST_F(MenuWidgetsTest, ArrowNavigationByNearestCentre) {
   EXPECT_EQ(w.buttons[1].state, Highlighted);
   EXPECT_EQ(w.buttons[0].state, Normal);
 
-  // A disabled button reached by keys clears the selection.
-  w.buttons[2].state = Disabled;
+  // A focus disabled under it moves to the screen's natural choice, and a
+  // disabled button is passed over: the focus goes on to the next below.
+  w.buttons[1].state = Disabled;
+  Frame(still);
+  EXPECT_EQ(selectedWidget, 0);
   Frame(still, down);
-  EXPECT_EQ(selectedWidget, -1);
-  EXPECT_EQ(w.buttons[2].state, Disabled);
+  EXPECT_EQ(selectedWidget, 2);
+  EXPECT_EQ(w.buttons[1].state, Disabled);
 }
 
 TEST_F(MenuWidgetsTest, MouseSelectionPressAndReleaseOnAnotherButton) {

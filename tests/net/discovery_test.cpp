@@ -114,13 +114,17 @@ TEST_F(DiscoveryTest, OnlyAnOpenLobbyAnswersAndNeverWithMoreThanItWasSent) {
     Forge(host, c.from, Query(c.length));
     Frame();
     int answers = 0;
+    size_t bytes = 0;  // all that goes back, the level after the answer included
     for (const WireMessage& w : wire) {
-      if (w.from != host.address || w.m.type != msg::Announce || w.to == kBroadcastAddress) continue;
+      if (w.from != host.address || w.to == kBroadcastAddress) continue;
+      bytes += 2u + w.m.length;
+      if (w.m.type != msg::Announce) continue;
       ++answers;
       EXPECT_EQ(w.to, c.from);
       EXPECT_LE(w.m.length, c.length);
     }
     EXPECT_EQ(answers, c.answered ? 1 : 0);
+    EXPECT_LE(bytes, 2u + c.length);
   }
 }
 
@@ -171,17 +175,22 @@ TEST_F(DiscoveryTest, ARunningMatchWithAComputerSlotAnswersWithItsRunningAnnounc
   wire.clear();
   Frames(20);
   int answers = 0;
+  int levels = 0;
   for (const WireMessage& w : wire)
-    if (w.to == far.address) {
+    if (w.to == far.address && w.m.type == msg::ComputerLevel) {
+      ++levels;
+    } else if (w.to == far.address) {
       EXPECT_EQ(w.m.type, msg::AnnounceRunning);
       EXPECT_LE(w.m.length, kGameQueryLength);
       ++answers;
     }
   EXPECT_GE(answers, 1);
+  EXPECT_EQ(levels, answers) << "each answer tells the computer players' level";
   const auto games = far.net->GetGameList();
   ASSERT_EQ(games.size(), 1u);
   EXPECT_TRUE(games[0].running);
   EXPECT_EQ(games[0].computerSlots, 2);
+  EXPECT_EQ(games[0].computerLevel, kDefaultComputerLevel);
 }
 
 // An older machine splits a query by its length byte like any message it

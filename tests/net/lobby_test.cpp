@@ -316,6 +316,47 @@ TEST_F(LobbyTest, GameListHoldsAnnouncedLobbiesUntilTheyFallSilent) {
   EXPECT_TRUE(seeker.net->GetGameList().empty());
 }
 
+// Every announcement is followed by the level of the host's computer
+// players: a machine looking for games lists it, a joined machine keeps it
+// for the match it may take over. A host of the first wire tells none, and
+// a level beyond the four is no level.
+TEST_F(LobbyTest, TheComputerPlayersLevelGoesWithTheAnnouncement) {
+  Machine& host = Add(Host(1));
+  Machine& seeker = Add(Host(2));
+  Machine& joiner = Add(Host(3));
+  host.net->SetComputerLevel(kHard);
+  host.net->AnnounceLobby(Settings(6));
+  Frames(2);
+  auto list = seeker.net->GetGameList();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].computerLevel, kHard);
+
+  joiner.net->RequestJoin(Host(1));
+  Frames(3);
+  ASSERT_EQ(joiner.net->State(), Joined);
+  EXPECT_EQ(joiner.net->ComputerLevel(), kHard);
+  host.net->SetComputerLevel(kExpert);
+  host.net->AnnounceLobby(Settings(6));
+  Frames(2);
+  EXPECT_EQ(joiner.net->ComputerLevel(), kExpert);
+  EXPECT_EQ(seeker.net->GetGameList()[0].computerLevel, kExpert);
+  // Another host's level is only listed, never taken.
+  Forge(joiner, Host(9), Msg(msg::ComputerLevel, {kEasy}));
+  Forge(seeker, Host(1), Msg(msg::ComputerLevel, {7}));
+  Frames(1);
+  EXPECT_EQ(joiner.net->ComputerLevel(), kExpert);
+  EXPECT_EQ(seeker.net->GetGameList()[0].computerLevel, kExpert);
+
+  // A first-wire host: its Announce alone.
+  uint8_t p[7] = {0, 0, 4, 180, 0, 0, 0};
+  Forge(seeker, Host(8), Msg(msg::Announce, std::vector<uint8_t>(p, p + sizeof p)));
+  Frames(1);
+  list = seeker.net->GetGameList();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].hostAddress, Host(8));
+  EXPECT_EQ(list[1].computerLevel, kComputerLevels);
+}
+
 // The list is only read: a host that looks at it goes on hosting until it
 // stops in so many words, and a game that falls silent and comes back is
 // listed after the one that kept announcing.

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "ai/arena_director.h"
-#include "core/random.h"
 #include "net/network_manager.h"
 #include "net/replication.h"
 #include "net/simulation_link.h"
@@ -43,7 +42,7 @@ std::vector<std::vector<uint8_t>> Records(const ReplicatedList& list) {
 TEST_F(ReplicationTest, ListFollowsTheRegistryAndEveryRecordKnowsItsLength) {
   SetCurrentMatch(BusyMatch(3));
   ASSERT_TRUE(BuildArena(ActiveWorld(), BusyMatch(3), ArenaTuning{}));
-  const ReplicatedList list = RegistryReplicatedEntities();
+  const ReplicatedList list = RegistryReplicatedEntities(ActiveWorld().registry);
   const std::vector<oNetwork*> reference = registry().ReplicationList();
   ASSERT_EQ(list.size(), reference.size());
   for (size_t k = 0; k < list.size(); ++k) EXPECT_EQ(list[k].entity, reference[k]) << k;
@@ -62,14 +61,14 @@ TEST_F(ReplicationTest, SnapshotCarriesOneArenaOntoAnother) {
   SetCurrentMatch(BusyMatch(1));
   ASSERT_TRUE(BuildArena(ActiveWorld(), BusyMatch(1), ArenaTuning{}));
   std::vector<NetMessage> parts;
-  WriteSnapshot(5, RegistryReplicatedEntities(), [&](const NetMessage& m) { parts.push_back(m); });
-  const auto original = Records(RegistryReplicatedEntities());
+  WriteSnapshot(5, RegistryReplicatedEntities(ActiveWorld().registry), [&](const NetMessage& m) { parts.push_back(m); });
+  const auto original = Records(RegistryReplicatedEntities(ActiveWorld().registry));
   ASSERT_GT(parts.size(), 1u);
 
   registry().Clear();
   SetCurrentMatch(BusyMatch(2));
   ASSERT_TRUE(BuildArena(ActiveWorld(), BusyMatch(2), ArenaTuning{}));
-  const ReplicatedList other = RegistryReplicatedEntities();
+  const ReplicatedList other = RegistryReplicatedEntities(ActiveWorld().registry);
   ASSERT_EQ(other.size(), original.size());
   ASSERT_NE(Records(other), original);  // another seed, another layout
   size_t applied = 0;
@@ -81,7 +80,7 @@ TEST_F(ReplicationTest, SnapshotCarriesOneArenaOntoAnother) {
 TEST_F(ReplicationTest, EveryEntityTravelsUnderItsTrueIndex) {
   SetCurrentMatch(BusyMatch(4, 150, 150));
   ASSERT_TRUE(BuildArena(ActiveWorld(), BusyMatch(4, 150, 150), ArenaTuning{}));
-  const ReplicatedList list = RegistryReplicatedEntities();
+  const ReplicatedList list = RegistryReplicatedEntities(ActiveWorld().registry);
   ASSERT_GT(list.size(), 300u);
   std::vector<NetMessage> parts;
   WriteSnapshot(1, list, [&](const NetMessage& m) { parts.push_back(m); });
@@ -141,16 +140,16 @@ TEST_F(ReplicationTest, ClientHoldsTheHostsRecordsAfterEveryPartOfTheLargestMatc
     SetCurrentMatch(m);
     SeedGameRandom(m.seed);
     ASSERT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
-    ASSERT_GE(RegistryReplicatedEntities().size(), c.atLeast);
-    GetPhysicsWorld().Initialise();
+    ASSERT_GE(RegistryReplicatedEntities(ActiveWorld().registry).size(), c.atLeast);
+    ActiveWorld().physics.Initialise();
     ArenaDirector director(registry());
     for (int frame = 0; frame < 600; ++frame) {
       if (frame % 20 == 0) registry().FlipperCommand(frame / 20 % 8, frame / 10 % 2, frame % 40 == 0);
       director.Step();
       platform::AdvanceVirtualClock(16);
-      GetPhysicsWorld().Step(0.016f);
+      ActiveWorld().physics.Step(0.016f);
     }
-    const ReplicatedList hostList = RegistryReplicatedEntities();
+    const ReplicatedList hostList = RegistryReplicatedEntities(ActiveWorld().registry);
     const auto host = Records(hostList);
     // The parts as the transport sends them: packed into datagrams and split.
     std::vector<NetMessage> parts;
@@ -172,7 +171,7 @@ TEST_F(ReplicationTest, ClientHoldsTheHostsRecordsAfterEveryPartOfTheLargestMatc
       registry().Clear();
       SeedGameRandom(m.seed);
       ASSERT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
-      const ReplicatedList client = RegistryReplicatedEntities();
+      const ReplicatedList client = RegistryReplicatedEntities(ActiveWorld().registry);
       ASSERT_EQ(client.size(), host.size());
       const auto before = Records(client);
       size_t firstWide = client.size();
@@ -202,7 +201,7 @@ TEST_F(ReplicationTest, FlipperInputPressesTheRegistrysFlipper) {
   SetCurrentMatch(BusyMatch(1));
   ASSERT_TRUE(BuildArena(ActiveWorld(), BusyMatch(1), ArenaTuning{}));
   NetworkManager net;
-  UseSimulation(net.Hooks());
+  UseSimulation(net.Hooks(), ActiveWorld());
   net.ApplySettings();
   net.SendStart(BusyMatch(1));
   for (int i = 0; i < 5; ++i) {

@@ -97,7 +97,9 @@ TEST(SocketsTest, LobbyRunsLocallyWhenThePortIsTaken) {
     MenuManager menu{};
     MatchManager match{};
     WireSubsystems(menu, match);
+    // The refusal keeps which port, for the game to name it.
     if (NetworkInit()) return 2;
+    if (NetworkUnboundPort() != 2006) return 5;
     if (Outward().reportPenalty != &ReportPenalty) return 3;
     int begun = 0;
     Network().Hooks().beginMatch = [&] { ++begun; };

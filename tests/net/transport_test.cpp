@@ -194,6 +194,29 @@ TEST_F(TransportTest, BroadcastGoesToEverySlotOnce) {
   }
 }
 
+TEST_F(TransportTest, ALongPassOfItsOwnDoesNotCountAgainstAPeer) {
+  // A message to A goes out, then this machine is away for 1.5 s in one
+  // pass (building an arena) while A's ack waits; A answers only after it.
+  constexpr uint32_t kKeepAlive = 3000, kAckTimeout = 1000;
+  t->QueueMessage(Make(msg::Score, kA));
+  t->CheckPeers(kKeepAlive, kAckTimeout, [](uint32_t) {});
+  Flush();
+  ASSERT_EQ(t->FindPeer(kA)->pending.size(), 1u);
+  platform::AdvanceVirtualClock(1500);
+  bool lost = false;
+  t->CheckPeers(kKeepAlive, kAckTimeout, [&](uint32_t) { lost = true; });
+  EXPECT_FALSE(lost);
+  // Frames of play again: a peer that stays silent is lost three seconds on.
+  int64_t silentFor = 0;
+  for (; silentFor < 5000 && !lost; silentFor += 16) {
+    platform::AdvanceVirtualClock(16);
+    t->CheckPeers(kKeepAlive, kAckTimeout, [&](uint32_t) { lost = true; });
+  }
+  EXPECT_TRUE(lost);
+  EXPECT_GT(silentFor, 3000 - 32);
+  EXPECT_LE(silentFor, 3000 + 32);
+}
+
 // A machine at a given round trip that acknowledges everything, except
 // while it is silent; we send it a Score every `everyMs` (0: nothing but
 // what the transport sends by itself). What each row must show: the round

@@ -6,13 +6,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include "tests/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(FilesTest, FallsBackToCaseInsensitiveComponents) {
-  const fs::path root = fs::temp_directory_path() / ("quilo_files_" + std::to_string(::getpid()));
+  const quilo_test::TempFolder folder;
+  const fs::path root = folder.Path();
   fs::create_directories(root / "Bin" / "Media");
   std::ofstream(root / "Bin" / "Media" / "tex.tld") << "x";
   const std::string base = root.string() + "/";
@@ -26,7 +28,6 @@ TEST(FilesTest, FallsBackToCaseInsensitiveComponents) {
   std::fclose(f);
   EXPECT_TRUE(fs::exists(root / "Bin" / "new.nnw"));
   EXPECT_FALSE(platform::FileExists(base + "Bin/none.cfg"));
-  fs::remove_all(root);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <map>
 #include <utility>
 
-#include "core/random.h"
 #include "sim/entities/entities.h"
 #include "sim/match/arena.h"
 #include "sim/match/world.h"

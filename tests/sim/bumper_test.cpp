@@ -1,4 +1,5 @@
 #include "sim/entities/bumper.h"
+#include "sim/match/world.h"
 
 #include <cmath>
 
@@ -12,7 +13,7 @@ class BumperTest : public ThingsTest {
   // A hit after the bumper's cooldown has run out.
   void HitBy(Bumper& b, oPhysics& other) {
     b.cooldown = 0.0f;
-    b.OnCollision(&other);
+    b.OnCollision(ActiveWorld(), &other);
   }
   int ActiveBoids() {
     int n = 0;
@@ -36,12 +37,12 @@ TEST_F(BumperTest, DoubleHitWithinTheCooldownCountsOnce) {
   for (const Case& c : cases) {
     Recorded().awards.clear();
     Bumper b(0, 0, c.big, 1, true);
-    b.OnCollision(&Ball(0));
-    b.Move(c.cooldown * 0.9f);
-    b.OnCollision(&Ball(0));
+    b.OnCollision(ActiveWorld(), &Ball(0));
+    b.Move(ActiveWorld(), c.cooldown * 0.9f);
+    b.OnCollision(ActiveWorld(), &Ball(0));
     EXPECT_EQ(Recorded().awards.size(), 1u) << "big " << c.big;
-    b.Move(c.cooldown * 0.2f);
-    b.OnCollision(&Ball(0));
+    b.Move(ActiveWorld(), c.cooldown * 0.2f);
+    b.OnCollision(ActiveWorld(), &Ball(0));
     ASSERT_EQ(Recorded().awards.size(), 2u) << "big " << c.big;
     EXPECT_EQ(Recorded().awards[0].points, c.big ? 5000 : 1000);
     EXPECT_EQ(Recorded().awards[0].force, c.big ? 1 : 0);
@@ -52,12 +53,12 @@ TEST_F(BumperTest, UnownedPinballOnlySetsTheCooldownInModesOneToFour) {
   AddPinballs(1, 5);
   for (int mode = 1; mode <= 4; ++mode) {
     Bumper b(0, 0, false, mode, true);
-    b.OnCollision(&Ball(0));
+    b.OnCollision(ActiveWorld(), &Ball(0));
     b.cooldown = 0.0f;
-    b.OnCollision(&Ball(0));
+    b.OnCollision(ActiveWorld(), &Ball(0));
     EXPECT_EQ(b.owner, -1) << "mode " << mode;
     EXPECT_EQ(b.charge, 0) << "mode " << mode;
-    b.OnCollision(&Ball(0));
+    b.OnCollision(ActiveWorld(), &Ball(0));
     EXPECT_FLOAT_EQ(b.cooldown, 0.1f) << "mode " << mode;
   }
   EXPECT_TRUE(Recorded().awards.empty());
@@ -74,9 +75,9 @@ TEST_F(BumperTest, PayoutChargeCapsAtTenAndChangesHandsWithChargeOne) {
   EXPECT_EQ(b.charge, 10);
   EXPECT_TRUE(Recorded().awards.empty()) << "hits only charge the payout";
 
-  b.Move(0.25f);
+  b.Move(ActiveWorld(), 0.25f);
   EXPECT_TRUE(Recorded().awards.empty());
-  b.Move(0.25f);
+  b.Move(ActiveWorld(), 0.25f);
   ASSERT_EQ(Recorded().awards.size(), 1u);
   EXPECT_EQ(Recorded().awards[0].player, 0);
   EXPECT_EQ(Recorded().awards[0].points, 1000);
@@ -87,7 +88,7 @@ TEST_F(BumperTest, PayoutChargeCapsAtTenAndChangesHandsWithChargeOne) {
   HitBy(b, Ball(1));
   EXPECT_EQ(b.owner, 1);
   EXPECT_EQ(b.charge, 1);
-  b.Move(0.5f);
+  b.Move(ActiveWorld(), 0.5f);
   ASSERT_EQ(Recorded().awards.size(), 2u);
   EXPECT_EQ(Recorded().awards[1].player, 1);
   EXPECT_EQ(Recorded().awards[1].points, 100);
@@ -197,7 +198,7 @@ TEST_F(BumperTest, MultiballReleasesOnePinballUnlessTheModeCapsIt) {
     AddPinballs(2, 4);
     Ball(0).SetOwner(1);
     Bumper b(0, 0, c.big, 5, true);
-    b.OnCollision(&Ball(0));
+    b.OnCollision(ActiveWorld(), &Ball(0));
     EXPECT_EQ(Reg().CountAlivePinballs(), 2 + c.released) << c.big << " " << c.gameModeRule;
     EXPECT_FLOAT_EQ(b.cooldown, c.cooldown);
     EXPECT_EQ(b.owner, 1);
@@ -207,11 +208,11 @@ TEST_F(BumperTest, MultiballReleasesOnePinballUnlessTheModeCapsIt) {
 TEST_F(BumperTest, SmallBumpersHomeOrbitsTheCentre) {
   const float quarterTurn = (kPi / 2.0f) / Bumper::kHomeTurnRate;
   Bumper small(1, 0, false, 1, true);
-  small.Move(quarterTurn);
+  small.Move(ActiveWorld(), quarterTurn);
   EXPECT_NEAR(small.GetHome().x, 0.0f, 1e-5f);
   EXPECT_NEAR(small.GetHome().y, 1.0f, 1e-5f);
   Bumper big(1, 0, true, 1, true);
-  big.Move(quarterTurn);
+  big.Move(ActiveWorld(), quarterTurn);
   EXPECT_EQ(big.GetHome(), Vec2(1, 0));
 }
 

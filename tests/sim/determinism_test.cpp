@@ -1,10 +1,9 @@
 // Every machine of a match builds its arena from the seed alone, so two
 // constructions from the same settings must agree byte for byte in what the
-// state replication sends, and in where they leave the shared generator.
+// state replication sends, and in where they leave the world's generator.
 #include <cstdint>
 #include <vector>
 
-#include "core/random.h"
 #include "sim/entities/entities.h"
 #include "sim/match/arena.h"
 #include "sim/match/world.h"
@@ -21,7 +20,7 @@ constexpr size_t kMaxRecord = 64;
 
 std::vector<uint8_t> ReplicationBytes() {
   std::vector<uint8_t> bytes;
-  for (oNetwork* e : EntityRegistry::Instance().ReplicationList()) {
+  for (oNetwork* e : ActiveWorld().registry.ReplicationList()) {
     uint8_t record[kMaxRecord] = {};
     const int32_t n = e->WriteState(record);
     bytes.insert(bytes.end(), record, record + n);
@@ -38,8 +37,8 @@ struct Built {
 Built Build(const MatchSettings& m) {
   SeedGameRandom(0xDEADBEEF);  // whatever came before must not matter
   EXPECT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
-  Built b{ReplicationBytes(), GameRandomState(), EntityRegistry::Instance().ReplicationList().size()};
-  EntityRegistry::Instance().Clear();
+  Built b{ReplicationBytes(), GameRandomState(), ActiveWorld().registry.ReplicationList().size()};
+  ActiveWorld().registry.Clear();
   return b;
 }
 

@@ -15,8 +15,8 @@ class FakeBody : public oPhysics {
   SegmentList GetSegmentsAt(float) override { return {}; }
   SegmentList GetSegments() override { return {}; }
   Segment GetSegmentAt(float) override { return {}; }
-  void OnCollision(oPhysics*) override {}
-  void Move(float) override {}
+  void OnCollision(MatchWorld&, oPhysics*) override {}
+  void Move(MatchWorld&, float) override {}
   void SetVelocity(Vec2) override {}
   float GetMass() override { return mass; }
   int32_t IsStatic() override { return 0; }

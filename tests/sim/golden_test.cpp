@@ -2,7 +2,7 @@
 // size with the most of everything the match settings allow, stepped a
 // fixed number of 16 ms frames with the arena director, the physics and
 // every contact's rules. Each frame folds every replicated entity's record,
-// the scores, the shared generator's state and every call out of the
+// the scores, the simulation's generator's state and every call out of the
 // simulation (sounds, bursts, awards, penalties, the end) into one hash.
 //
 // The expected values record the simulation as it played when they were
@@ -83,7 +83,7 @@ void EndAll(uint8_t code) { Call(6, code); }
 // Everything that can be in play is: every pinball, every boid launched at
 // a side, every gremlin awake.
 void FillArena() {
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   for (Pinball& p : reg.Pinballs())
     if (!p.IsAlive()) p.Revive(kNoPlayer);
   int32_t player = 0;
@@ -121,8 +121,8 @@ uint64_t PlayAndHash(const Golden& c) {
   out.endMatchAll = EndAll;
 
   EXPECT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
-  EntityRegistry& reg = EntityRegistry::Instance();
-  PhysicsWorld& world = GetPhysicsWorld();
+  EntityRegistry& reg = ActiveWorld().registry;
+  PhysicsWorld& world = ActiveWorld().physics;
   world.Initialise();
   if (c.filled) FillArena();
   ArenaDirector director(reg, kDefaultDirectorTuning);

@@ -62,8 +62,8 @@ void Check(std::vector<T>& list, const char* cls, InPlay inPlay, int frame, bool
 
 Outcome Play(const MatchSettings& m, double seconds, uint32_t testSeed, bool withDirector) {
   EXPECT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
-  EntityRegistry& reg = EntityRegistry::Instance();
-  PhysicsWorld& world = GetPhysicsWorld();
+  EntityRegistry& reg = ActiveWorld().registry;
+  PhysicsWorld& world = ActiveWorld().physics;
   world.Initialise();
   ArenaDirector director(reg);
   std::mt19937 choices(testSeed);

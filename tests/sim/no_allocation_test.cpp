@@ -43,8 +43,8 @@ TEST_F(NoAllocationTest, ARunningFrameAllocatesNothing) {
     testing::WithTheMostOfEverything(m);
     SetCurrentMatch(m);
     ASSERT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
-    EntityRegistry& reg = EntityRegistry::Instance();
-    PhysicsWorld& world = GetPhysicsWorld();
+    EntityRegistry& reg = ActiveWorld().registry;
+    PhysicsWorld& world = ActiveWorld().physics;
     world.Initialise();
     for (Pinball& p : reg.Pinballs())
       if (!p.IsAlive()) p.Revive(kNoPlayer);

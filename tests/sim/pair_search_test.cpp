@@ -39,7 +39,7 @@ int g_meddles = 0;
 // Called from inside the entities' rules; what it does depends only on the
 // call's arguments and how many came before, so both runs meddle alike.
 void Meddle(int32_t code, Vec2 at) {
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   const int n = g_meddles++;
   std::vector<Pinball>& pinballs = reg.Pinballs();
   std::vector<Boid>& boids = reg.Boids();
@@ -51,7 +51,7 @@ void Meddle(int32_t code, Vec2 at) {
     case 1:
       if (!pinballs.empty()) {
         Pinball& p = pinballs[static_cast<size_t>(n * 11) % pinballs.size()];
-        if (p.IsAlive() && reg.CountAlivePinballs() > 2) p.Kill();
+        if (p.IsAlive() && reg.CountAlivePinballs() > 2) p.Kill(ActiveWorld());
       }
       break;
     case 2:
@@ -89,7 +89,7 @@ struct Played {
 Played Play(const MatchRun& r, PairSearch mode) {
   PairSearchMode() = mode;
   platform::UseVirtualClock(0);
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   reg.Clear();
   ResetMatchScores();
   MatchSettings m = testing::ShippedSettings(r.type, r.players);
@@ -104,7 +104,7 @@ Played Play(const MatchRun& r, PairSearch mode) {
   g_meddles = 0;
 
   EXPECT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
-  PhysicsWorld& world = GetPhysicsWorld();
+  PhysicsWorld& world = ActiveWorld().physics;
   world.Initialise();
   if (r.largest) {
     for (Pinball& p : reg.Pinballs())
@@ -116,7 +116,7 @@ Played Play(const MatchRun& r, PairSearch mode) {
     }
     for (Gremlin& g : reg.Gremlins()) g.Activate();
   }
-  ArenaDirector director(EntityRegistry::Instance(), kDefaultDirectorTuning);
+  ArenaDirector director(ActiveWorld().registry, kDefaultDirectorTuning);
   std::mt19937 choices(r.seed);
   std::uniform_int_distribution<int> toss(0, 9);
   const int32_t flippers = static_cast<int32_t>(reg.Flippers().size());

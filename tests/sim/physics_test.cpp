@@ -11,6 +11,7 @@
 #include "sim/physics/collision.h"
 #include "tests/sim/outward_recorder.h"
 #include "tests/sim/sim_fixture.h"
+#include "sim/match/world.h"
 
 namespace QUILO::testing {
 namespace {
@@ -33,7 +34,7 @@ class PhysicsTest : public SimTest {
     World().Initialise();
     SimTest::TearDown();
   }
-  static PhysicsWorld& World() { return PhysicsWorld::Instance(); }
+  static PhysicsWorld& World() { return ActiveWorld().physics; }
   // Pinballs are placed after the free-space test, so a test can put them
   // touching a wall or each other. Take references only once all are added.
   void AddBalls(std::initializer_list<std::pair<Vec2, Vec2>> placesAndVelocities) {
@@ -88,10 +89,11 @@ TEST_F(PhysicsTest, SideDirectionPointsAtTheNearestSide) {
   for (const Case& c : cases) {
     ExpectDirection(PhysicsWorld::SideDirection(c.at, c.sides), c.want, "boundary", c.at);
   }
-  // Without an arena size the current match's counts.
+  // The step pulls by its world's arena size.
   MatchSettings m = PlainMatch(4);
   SetCurrentMatch(m);
-  ExpectDirection(PhysicsWorld::SideDirection({1, 1}), {1, 0}, "current match", {1, 1});
+  ExpectDirection(PhysicsWorld::SideDirection({1, 1}, ActiveWorld().settings.arena), {1, 0}, "current match",
+                  {1, 1});
 }
 
 TEST_F(PhysicsTest, RestitutionTable) {
@@ -151,7 +153,7 @@ TEST_F(PhysicsTest, EqualMassesExchangeTheirNormalVelocities) {
   a.spin = b.spin = 0.0f;
   a.velocity = {100, 20};
   b.velocity = {-50, 20};
-  PhysicsWorld::ElasticCollision(&a, &b, {12, 0});
+  PhysicsWorld::ElasticCollision(ActiveWorld(), &a, &b, {12, 0});
   EXPECT_FLOAT_EQ(a.velocity.x, -50.0f);
   EXPECT_FLOAT_EQ(a.velocity.y, 20.0f);
   EXPECT_FLOAT_EQ(b.velocity.x, 100.0f);

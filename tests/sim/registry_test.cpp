@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/random.h"
+#include "sim/match/world.h"
 #include "sim/entities/entities.h"
 #include "tests/sim/sim_fixture.h"
 
@@ -82,7 +82,7 @@ TEST_F(RegistryTest, SlotAngles) {
     EXPECT_EQ(GameRandomState(), before) << "a table entry draws nothing";
   }
   // Nobody, players 6 and 7 of a hexagon, and indices off the table take a
-  // random angle from the shared generator.
+  // random angle from the match's generator.
   SetCurrentMatch(PlainMatch(6));
   for (int32_t player : {-1, 6, 7, 8}) {
     SeedGameRandom(99);
@@ -180,7 +180,7 @@ TEST_F(RegistryTest, SpawnPinballsBringsIdleOnesOntoTheRing) {
   EXPECT_EQ(revived.GetVelocity(), Vec2(0.0f, 0.0f));
 
   // Count below 1 brings none.
-  registry().Pinballs()[1].Kill();
+  registry().Pinballs()[1].Kill(ActiveWorld());
   registry().SpawnPinballs({0.0f, 0.0f}, 44.0f, 0, 2);
   EXPECT_EQ(registry().CountAlivePinballs(), 1);
 }

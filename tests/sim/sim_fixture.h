@@ -1,10 +1,13 @@
 #pragma once
-// A clean simulation for each test: an empty registry, a known current
-// match, the virtual clock, no outward observers, the scores at zero.
+// A clean simulation for each test: a fresh world of its own (an empty
+// registry, a known match, the scores at zero, the generator at 1) active
+// for the test's length, the virtual clock and no outward observers.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "config/match_settings.h"
-#include "core/random.h"
+#include "sim/match/world.h"
 #include "platform/clock.h"
 #include "sim/match/current_match.h"
 #include "sim/match/scores.h"
@@ -28,16 +31,19 @@ class SimTest : public ::testing::Test {
   void SetUp() override {
     platform::UseVirtualClock(0);
     Outward() = SimOutward{};
-    EntityRegistry::Instance().Clear();
-    SetCurrentMatch(PlainMatch(4));
-    ResetMatchScores();
-    SeedGameRandom(1);
+    world_.settings = PlainMatch(4);
+    active_.emplace(world_);
   }
   void TearDown() override {
-    EntityRegistry::Instance().Clear();
+    active_.reset();
     Outward() = SimOutward{};
   }
-  EntityRegistry& registry() { return EntityRegistry::Instance(); }
+  EntityRegistry& registry() { return world_.registry; }
+  MatchWorld& world() { return world_; }
+
+ private:
+  MatchWorld world_;
+  std::optional<ActiveWorldScope> active_;
 };
 
 }  // namespace QUILO::testing

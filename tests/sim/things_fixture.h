@@ -3,7 +3,7 @@
 // outward calls are recorded, and the rule values are set per test.
 #include <gtest/gtest.h>
 
-#include "core/random.h"
+#include "sim/match/world.h"
 #include "sim/entities/entities.h"
 #include "sim/match/current_match.h"
 #include "sim/registry/registry.h"
@@ -28,7 +28,7 @@ class ThingsTest : public ::testing::Test {
     SetCurrentMatch(MatchSettings{});
   }
 
-  static EntityRegistry& Reg() { return EntityRegistry::Instance(); }
+  static EntityRegistry& Reg() { return ActiveWorld().registry; }
   void Rules(void (*edit)(MatchSettings&)) {
     edit(settings);
     SetCurrentMatch(settings);

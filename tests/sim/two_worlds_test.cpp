@@ -1,13 +1,14 @@
 // Two matches in one process. Each world holds its own entities, physics,
-// settings, scores and share of the shared generator, so two different
-// arenas stepped in turn give exactly what each gives alone, and neither
+// settings, scores and generator, so two different arenas stepped in turn,
+// or at once on two threads, give exactly what each gives alone, and neither
 // touches the world that was active before.
 #include <cstdint>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "ai/arena_director.h"
 #include "config/match_types.h"
-#include "core/random.h"
 #include "platform/clock.h"
 #include "sim/entities/entities.h"
 #include "sim/match/arena.h"
@@ -112,9 +113,33 @@ TEST_F(TwoWorldsTest, TwoArenasSteppedInTurnPlayAsEachAlone) {
 
   // The world active all along kept its own entities, settings and draws.
   EXPECT_EQ(GameRandomState(), before);
-  EXPECT_TRUE(EntityRegistry::Instance().Pinballs().empty());
+  EXPECT_TRUE(ActiveWorld().registry.Pinballs().empty());
   EXPECT_EQ(CurrentMatch().arena, 4);
   EXPECT_EQ(GetScore(0), 0);
+}
+
+// The training tool's workers and a host beside a replay: two matches
+// stepped at the same time on two threads, on a clock that stands still
+// (neither thread may move what the other reads), end as each does alone.
+TEST_F(TwoWorldsTest, TwoArenasOnTwoThreadsPlayAsEachAlone) {
+  const MatchSettings square = Busy(4, 1234, 0);
+  const MatchSettings octagon = Busy(8, 98765, 1);
+  platform::UseVirtualClock(kStartMs);
+  auto play = [](Arena& a) {
+    for (int f = 0; f < kFrames; ++f) a.Step();
+  };
+  Arena squareAlone(square), octagonAlone(octagon);
+  play(squareAlone);
+  play(octagonAlone);
+  ASSERT_NE(squareAlone.trace.front(), squareAlone.trace.back()) << "the square stood still";
+
+  Arena squareThere(square), octagonThere(octagon);
+  std::thread one(play, std::ref(squareThere)), two(play, std::ref(octagonThere));
+  one.join();
+  two.join();
+  EXPECT_EQ(squareThere.trace, squareAlone.trace);
+  EXPECT_EQ(octagonThere.trace, octagonAlone.trace);
+  EXPECT_TRUE(ActiveWorld().registry.Pinballs().empty());
 }
 
 }  // namespace

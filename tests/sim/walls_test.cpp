@@ -7,6 +7,7 @@
 
 #include "sim/entities/pinball.h"
 #include "sim/match/scores.h"
+#include "sim/match/world.h"
 #include "tests/sim/fake_body.h"
 #include "tests/sim/outward_recorder.h"
 #include "tests/sim/sim_fixture.h"
@@ -68,7 +69,7 @@ TEST_F(WallsTest, WallsAndDrainsIgnoreWhatWouldMoveThem) {
     e->SetSpin(5.0f);
     e->AddForce({9, 9});
     e->ApplyForces(1.0f);
-    e->Move(1.0f);
+    e->Move(ActiveWorld(), 1.0f);
     EXPECT_EQ(e->GetSegmentAt(7.0f), (Segment{0, 0, 10, 20}));
     EXPECT_EQ(e->GetSegments().size(), 1u);
     EXPECT_EQ(e->GetCircle(), Circle());
@@ -102,7 +103,7 @@ TEST_F(WallsTest, DrainChargesItsPlayerByRule) {
     Recorded() = OutwardRecord{};
     Drain d(0, 0, 10, 0, 7, -380, 3);
     Pinball p(5, 0, true);
-    d.OnCollision(&p);
+    d.OnCollision(ActiveWorld(), &p);
     ASSERT_EQ(Recorded().CountSounds(6), 1);
     if (c.charged == -99) {
       EXPECT_TRUE(Recorded().penalties.empty()) << "rule " << c.rule;
@@ -121,7 +122,7 @@ TEST_F(WallsTest, DrainIgnoresEverythingButPinballs) {
   Drain d(0, 0, 10, 0, 7, -380, 3);
   for (int32_t type : {kFlipper, kBumper, kBoid, kGremlin, kGenerator, kCWall, kWall}) {
     FakeBody other(type, 2);
-    d.OnCollision(&other);
+    d.OnCollision(ActiveWorld(), &other);
   }
   EXPECT_TRUE(Recorded().penalties.empty());
   EXPECT_TRUE(Recorded().sounds.empty());
@@ -132,9 +133,9 @@ TEST_F(WallsTest, TrainWallPaysItsFirstHitterOncePerCooldown) {
   Pinball a(0, 0, true), b(0, 0, true), unowned(0, 0, true);
   a.owner = 1;
   b.owner = 2;
-  w.OnCollision(&a);
-  w.Move(1.0f);
-  w.OnCollision(&b);
+  w.OnCollision(ActiveWorld(), &a);
+  w.Move(ActiveWorld(), 1.0f);
+  w.OnCollision(ActiveWorld(), &b);
   EXPECT_EQ(w.owner, 1);
   ASSERT_EQ(Recorded().awards.size(), 1u);
   EXPECT_EQ(Recorded().awards[0].player, 1);
@@ -143,17 +144,17 @@ TEST_F(WallsTest, TrainWallPaysItsFirstHitterOncePerCooldown) {
   EXPECT_TRUE(w.IsCoolingDown());
   EXPECT_EQ(w.GetRenderInfo().frame, 1);
 
-  w.Move(2.5f);  // cooldown runs out, not below 0
+  w.Move(ActiveWorld(), 2.5f);  // cooldown runs out, not below 0
   EXPECT_EQ(w.cooldown, 0.0f);
   EXPECT_FALSE(w.IsCoolingDown());
-  w.OnCollision(&unowned);
+  w.OnCollision(ActiveWorld(), &unowned);
   EXPECT_EQ(w.owner, -1);
   EXPECT_EQ(Recorded().awards.size(), 1u);
   EXPECT_EQ(w.GetRenderInfo().colourFrom, -1);
 
   FakeBody boid(kBoid, 4);
   CWall fresh(0, 0, 0, 0);
-  fresh.OnCollision(&boid);
+  fresh.OnCollision(ActiveWorld(), &boid);
   EXPECT_FALSE(fresh.IsCoolingDown());
 }
 
@@ -166,7 +167,7 @@ TEST_F(WallsTest, TrainWallMotionAndForces) {
   w.ClearForces();
   EXPECT_EQ(w.force, Vec2());
   EXPECT_EQ(w.steering, Vec2());
-  w.Move(0.5f);
+  w.Move(ActiveWorld(), 0.5f);
   EXPECT_EQ(w.position, Vec2(6.75f, -7.75f));
   EXPECT_EQ(w.GetCircleAt(1.0f), (Circle{8.0f, 18.25f, -27.25f}));
   EXPECT_EQ(w.GetCircleAt(0.0f), w.GetCircle());

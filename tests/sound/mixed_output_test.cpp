@@ -19,6 +19,7 @@
 #include "platform/window.h"
 #include "sim/outward.h"
 #include "sound/sound_manager.h"
+#include "tests/temp_folder.h"
 
 namespace QUILO {
 namespace {
@@ -61,9 +62,8 @@ struct Capture {
 template <typename Play>
 Capture CaptureRun(int frames, Play play) {
   Capture c;
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("quilo-capture-" + std::to_string(::getpid()) + ".raw"))
-                               .string();
+  const quilo_test::TempFolder folder;
+  const std::string path = folder / "capture.raw";
   ::setenv("SDL_AUDIODRIVER", "disk", 1);
   ::setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
   ::setenv("SDL_DISKAUDIODELAY", "0", 1);  // the mixer keeps to the virtual clock itself
@@ -142,6 +142,29 @@ TEST(MixedOutput, EverySoundAtOnceStaysUnderTheCeiling) {
   for (int16_t v : c.samples) peak = std::max(peak, std::abs(int(v)));
   EXPECT_LE(peak, 29205);  // -1 dBFS
   EXPECT_GE(peak, 26000);  // held down, not muted
+}
+
+TEST(MixedOutput, VolumeScalesTheMix) {
+  // The same drain at each volume: its level follows the volume, and 0 is silence.
+  const int volumes[] = {100, 50, 10, 0};
+  double level[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    platform::SetMixVolume(volumes[i]);
+    int64_t at = 0;
+    const Capture c = CaptureRun(40, [](int frame) {
+      if (frame != 5) return false;
+      sim_out::PlayEventSound(6, Vec2{});
+      return true;
+    });
+    ASSERT_EQ(c.starts.size(), 1u);
+    at = c.starts[0];
+    level[i] = Rms(c.samples, at, at + platform::kMixRate / 4);
+  }
+  platform::SetMixVolume(100);
+  ASSERT_GT(level[0], 0.02);
+  EXPECT_NEAR(level[1] / level[0], 0.5, 0.01);
+  EXPECT_NEAR(level[2] / level[0], 0.1, 0.01);
+  EXPECT_EQ(level[3], 0.0);
 }
 
 }  // namespace

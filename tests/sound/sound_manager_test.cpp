@@ -10,6 +10,7 @@
 
 #include "app/wiring.h"
 #include "core/random.h"
+#include "sim/match/world.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -53,7 +54,7 @@ class SoundTest : public ::testing::Test {
 
 using Numbers = std::vector<int32_t>;
 
-TEST_F(SoundTest, EventCodesPickTheirSoundsWithTheSharedGenerator) {
+TEST_F(SoundTest, EventCodesPickTheirSoundsWithTheirOwnStream) {
   ASSERT_TRUE(StartIn(test::GameFolder("events")));
   struct Case {
     int32_t code;
@@ -62,15 +63,17 @@ TEST_F(SoundTest, EventCodesPickTheirSoundsWithTheSharedGenerator) {
                {14, 18, 1}, {7, 0, 0}, {8, 0, 0},   {11, 0, 0}, {0, 0, 0}, {-3, 0, 0}};
   for (const Case& c : cases) {
     for (uint32_t seed : {1u, 77u, 4242u}) {
-      SeedGameRandom(seed);
-      const uint32_t seeded = GameRandomState();
+      RandomStream mine(seed);
       int32_t expect = c.first;
-      if (c.variants > 1) expect += GameRandom() % c.variants;
-      const uint32_t afterOneDraw = GameRandomState();
+      if (c.variants > 1) expect += mine.Next() % c.variants;
+      RandomStream& variants = Sounds().VariantStream();
+      variants.Seed(seed);
       SeedGameRandom(seed);
       PlayEventSound(c.code, Vec2{10, 20});
-      // Only a choice among variants draws, and exactly once.
-      EXPECT_EQ(GameRandomState(), c.variants > 1 ? afterOneDraw : seeded) << "code " << c.code;
+      // Only a choice among variants draws, and exactly once, from the
+      // sound's own stream: the match's generator stays where it was.
+      EXPECT_EQ(variants.State(), mine.State()) << "code " << c.code;
+      EXPECT_EQ(GameRandomState(), seed) << "code " << c.code;
       EXPECT_EQ(Played(), c.variants ? Numbers{expect} : Numbers{}) << "code " << c.code;
     }
   }

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "sound/sound_manager.h"
+#include "tests/temp_folder.h"
 
 namespace QUILO::test {
 
@@ -62,12 +64,14 @@ inline std::string Tone(int channels, int bits, int rate, int frames) {
   return Riff({{"fmt ", Fmt(channels, bits, rate)}, {"data", data}});
 }
 
+// A fresh folder of its own (`name` says whose), removed when the test
+// program ends.
 inline std::string TempDir(const std::string& name) {
-  auto dir = std::filesystem::temp_directory_path() /
-             ("quilo-" + name + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
+  static std::vector<std::unique_ptr<quilo_test::TempFolder>> folders;
+  folders.push_back(std::make_unique<quilo_test::TempFolder>());
+  const std::string dir = folders.back()->Path() + "/" + name;
   std::filesystem::create_directories(dir);
-  return dir.string();
+  return dir;
 }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/tools/run_headless.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -15,8 +16,8 @@ using Outcome = QUILO::testing::HeadlessRun;
 
 // Runs the runner beside the game's Bin/ with `line`.
 Outcome RunHeadless(const std::string& line) {
-  return QUILO::testing::RunHeadless(QUILO_GAME_DIR, line,
-                                     ::testing::TempDir() + "headless_err_" + std::to_string(::getpid()) + ".txt");
+  const quilo_test::TempFolder folder;
+  return QUILO::testing::RunHeadless(QUILO_GAME_DIR, line, folder / "stderr.txt");
 }
 
 TEST(HeadlessCommandLineTest, RefusesWhatTheCommandCannotHonourBeforeAnyWork) {
@@ -29,7 +30,11 @@ TEST(HeadlessCommandLineTest, RefusesWhatTheCommandCannotHonourBeforeAnyWork) {
       {"arena --players 5", "--players takes 4, 6 or 8, not '5'"},
       {"match --players 4 --time -5", "--time"},
       {"match --players 4 --time 4294968", "--time"},  // its milliseconds overflow the clock
-      {"arena --players 4 --pinballs 300", "--pinballs"},  // a count is one byte
+      {"arena --players 4 --pinballs 300", "--pinballs"},
+      {"arena --players 4 --pinballs 26", "--pinballs"},  // counts are held to what a match holds
+      {"match --players 4 --time 1 --boids 151", "--boids"},
+      {"lan host --train-walls 151", "--train-walls"},
+      {"frame --out x.png --bombs 21", "--bombs"},
       {"arena --seed 12abc", "--seed"},
       {"arena --seed -1", "--seed"},
       {"arena --players 4 --players 6", "given twice"},
@@ -53,12 +58,12 @@ TEST(HeadlessCommandLineTest, RefusesWhatTheCommandCannotHonourBeforeAnyWork) {
 }
 
 TEST(HeadlessCommandLineTest, GoodLinesRunAsBefore) {
-  // Counts beyond the menu's arrows are the command's to honour.
-  const Outcome arena = RunHeadless("arena --players 6 --seed 7 --boids 200 --point-limit -5");
+  // A count at its bound, and rules the menu never offers.
+  const Outcome arena = RunHeadless("arena --players 6 --seed 7 --boids 150 --point-limit -5");
   EXPECT_EQ(arena.status, 0) << arena.err;
   EXPECT_NE(arena.out.find("\"players\": 6, \"seed\": 7, \"matchType\": 255, \"built\": true"), std::string::npos)
       << arena.out;
-  EXPECT_NE(arena.out.find("\"boids\": 200"), std::string::npos);
+  EXPECT_NE(arena.out.find("\"boids\": 150"), std::string::npos);
   EXPECT_EQ(arena.err, "");
 
   const Outcome match = RunHeadless("match --players 4 --time 0 --seed 3 --stage-rule 2 --idle-local");

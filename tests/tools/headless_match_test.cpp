@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/config/temp_folder.h"
+#include "tests/temp_folder.h"
 #include "tests/tools/run_headless.h"
 
 namespace {
@@ -76,6 +76,78 @@ TEST(HeadlessMatchTest, ControllersGoToTheSeatsNoPersonHoldsInOrder) {
     EXPECT_EQ(r.status, 2) << bad;
     EXPECT_NE(r.err.find("--controllers"), std::string::npos) << r.err;
   }
+}
+
+std::string Levels(const std::string& out) {
+  std::string levels;
+  const std::regex kind("\"kind\": (-?[0-9]+)(, \"level\": \"([A-Za-z]+)\")?");
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), kind); it != std::sregex_iterator(); ++it) {
+    if (!levels.empty()) levels += ',';
+    levels += (*it)[3].matched ? (*it)[3].str() : "-";
+  }
+  return levels;
+}
+
+void ShippedPlanner(const quilo_test::TempFolder& dir) {
+  std::ifstream planner(std::string(QUILO_GAME_DIR) + "/Bin/planner.txt");
+  std::stringstream p;
+  p << planner.rdbuf();
+  dir.Write("Bin/planner.txt", p.str());
+}
+
+// A level goes with kind 4 alone; left out, the seat plays the lobby's
+// level (Normal, or the one --level sets), as the settings file's kind 4 does.
+TEST(HeadlessMatchTest, LevelsGoToTheLookAheadSeatsTheyAreGivenTo) {
+  quilo_test::TempFolder dir;
+  GameFolder(dir, 4);
+  ShippedPlanner(dir);
+  const struct {
+    const char* options;
+    const char* kinds;
+    const char* levels;
+  } cases[] = {
+      {"--controllers 4:easy,4:EXPERT,0,4", "4,4,0,4", "Easy,Expert,-,Normal"},
+      {"--level hard --controllers 4:normal,1", "4,1,4,4", "Normal,-,Hard,Hard"},
+      {"--players 6 --controllers 4:hard,4:expert", "4,4,4,4,4,4", "Hard,Expert,Normal,Normal,Normal,Normal"},
+  };
+  for (const auto& c : cases) {
+    const HeadlessRun r = Headless(dir.Path(), std::string("--time 1 --seed 3 ") + c.options);
+    EXPECT_EQ(r.status, 0) << c.options << r.err;
+    EXPECT_EQ(Kinds(r.out), c.kinds) << c.options << "\n" << r.out;
+    EXPECT_EQ(Levels(r.out), c.levels) << c.options << "\n" << r.out;
+  }
+  for (const char* bad : {"4:genius", "0:easy", "1:hard", "4:", "4:easy:hard"}) {
+    const HeadlessRun r = Headless(dir.Path(), std::string("--time 1 --controllers '") + bad + "'");
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("--controllers"), std::string::npos) << r.err;
+  }
+}
+
+// Over a whole match with many balls, every level keeps a blade pressed and
+// released for at least its least press and release (never a press and a
+// release on consecutive frames), and presses no faster than fingers do.
+TEST(HeadlessMatchTest, NoLevelTwitchesOverAMatch) {
+  quilo_test::TempFolder dir;
+  GameFolder(dir, 4);
+  ShippedPlanner(dir);
+  const HeadlessRun r =
+      Headless(dir.Path(), "--match-type 4 --time 60 --seed 5 --presses --controllers 4:easy,4:normal,4:hard,4:expert");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::regex player("\"level\": \"([A-Za-z]+)\", \"presses\": ([0-9]+), \"shortestPress\": (-?[0-9]+), "
+                          "\"shortestRelease\": (-?[0-9]+)");
+  int seen = 0;
+  for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), player); it != std::sregex_iterator(); ++it) {
+    const std::string level = (*it)[1].str();
+    const int presses = std::stoi((*it)[2].str());
+    const int shortestPress = std::stoi((*it)[3].str());
+    const int shortestRelease = std::stoi((*it)[4].str());
+    EXPECT_GT(presses, 20) << level;       // it does play
+    EXPECT_LT(presses, 60 * 8) << level;   // under eight presses a second, both blades together
+    EXPECT_GE(shortestPress, 4) << level;  // 64 ms
+    EXPECT_GE(shortestRelease, 4) << level;
+    ++seen;
+  }
+  EXPECT_EQ(seen, 4) << r.out;
 }
 
 // Without a weight file every network plays the random weights it drew, so
@@ -175,3 +247,28 @@ TEST(HeadlessMatchTest, KindFourFallsBackToKindOneWithoutItsTuning) {
 }
 
 }  // namespace
+
+// Sound picks its variants from a stream of its own: the same match played
+// with a working sound device (every start captured) and without one ends
+// the same, point for point and frame for frame.
+TEST(HeadlessMatchTest, AMatchWithSoundPlaysAsTheSameMatchWithout) {
+  // Without the sound files the game plays silent.
+  quilo_test::TempFolder silent, sounding;
+  GameFolder(silent, 0);
+  GameFolder(sounding, 0);
+  fs::create_directory_symlink(std::string(QUILO_GAME_DIR) + "/Bin/Media", sounding.Path() + "/Bin/Media");
+  for (const char* options : {"--match-type 0 --players 4 --time 12 --seed 11",
+                              "--match-type 5 --players 8 --time 12 --seed 12"}) {
+    const HeadlessRun quiet = Headless(silent.Path(), options);
+    const HeadlessRun heard =
+        Headless(sounding.Path(), std::string(options) + " --capture '" + sounding.Path() + "/sound.raw'");
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    ASSERT_EQ(heard.status, 0) << heard.err;
+    const size_t capture = heard.out.find(", \"capture\": {");
+    ASSERT_NE(capture, std::string::npos) << "no sound was played: " << heard.out;
+    EXPECT_NE(heard.out.find("\"starts\": [["), std::string::npos) << heard.out.substr(capture, 200);
+    std::string report = heard.out;
+    report.erase(capture, report.rfind('}') - capture);
+    EXPECT_EQ(report, quiet.out) << options;
+  }
+}

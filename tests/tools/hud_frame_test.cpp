@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/image.h"
-#include "tests/config/temp_folder.h"
+#include "tests/temp_folder.h"
 #include "tests/tools/run_headless.h"
 
 namespace {
@@ -22,8 +22,9 @@ struct Blade {
 
 // The flippers of an arena, from the arena command's listing.
 std::vector<Blade> Flippers(int players) {
-  const auto run = QUILO::testing::RunHeadless(QUILO_GAME_DIR, "arena --players " + std::to_string(players),
-                                               "/tmp/quilo_hud_arena_" + std::to_string(players) + ".txt");
+  const quilo_test::TempFolder folder;
+  const auto run =
+      QUILO::testing::RunHeadless(QUILO_GAME_DIR, "arena --players " + std::to_string(players), folder / "stderr.txt");
   EXPECT_EQ(run.status, 0) << run.err;
   static const std::regex flipper(
       "\"class\": \"Flipper\"[^\\n]*\"owner\": (\\d+), \"side\": (\\d+)[^\\n]*\"x1\": ([-0-9.e]+), \"y1\": "

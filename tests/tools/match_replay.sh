@@ -2,8 +2,9 @@
 # Computer-only matches on the virtual clock replay exactly: for each line of
 # match_replay.cases (match types, sizes, seeds, the largest counts), the
 # runner's report must equal the line recorded in match_replay.expected,
-# byte for byte. Drawing, sounds and particles all draw from the game's one
-# generator, so any change in what they draw, or in their order, shows here.
+# byte for byte, the state the simulation's generator ended in included: any
+# change in what the simulation draws, or in its order, shows here. Sounds,
+# particles and the menu draw from streams of their own and must not.
 #
 # The first cases pin the rule set, so that a new tuning of the shipped
 # computer player leaves them alone; the others play the shipped kind.

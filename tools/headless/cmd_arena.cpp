@@ -199,7 +199,7 @@ int Arena(const headless::Args& args) {
   }
   if (args.Has("--time-limit")) m.timeLimit = static_cast<uint32_t>(args.GetInt("--time-limit", 0));
   if (custom) m.matchType = CustomMatchType;
-  EntityRegistry& reg = EntityRegistry::Instance();
+  EntityRegistry& reg = ActiveWorld().registry;
   const bool built = BuildArena(ActiveWorld(), m, ArenaTuning{});
   std::printf("{\n  \"players\": %d, \"seed\": %u, \"matchType\": %u, \"built\": %s,\n",
               static_cast<int>(m.arena), m.seed, static_cast<unsigned>(m.matchType),

@@ -95,7 +95,8 @@ void QueueMenu(int frame) {
 void QueueMatchClock(uint32_t ms) {
   char text[6];
   MatchClockText(ms, text);
-  QueueText(-448, -339, text, 0, 0xFFFFFFFF, 26);
+  const HudText at = MatchClockPlace();
+  QueueText(at.x, at.y, text, 0, 0xFFFFFFFF, at.size);
 }
 
 // Every entity sheet in every player's colour, unturned, for looking at the art.
@@ -158,10 +159,13 @@ int Frame(const headless::Args& args) {
       headless::ApplyMatchOptions(args, m);
     }
     SetCurrentMatch(m);
-    EntityRegistry::Instance().Clear();
-    BuildArena(ActiveWorld(), m, ArenaTuning{});
-    PhysicsWorld::Instance().Initialise();
+    MatchWorld& world = ActiveWorld();
+    world.registry.Clear();
+    BuildArena(world, m, ArenaTuning{});
+    world.physics.Initialise();
     ResetScores();
+    ShowArena(&world.registry);
+    ShowScoreTable(world.scores);
     SetViewAngle(LocalViewAngle(players, view));
     // The backdrop shows the colour the running fade started from: fade
     // twice and let the second finish, as a match a while in shows it.
@@ -189,7 +193,7 @@ int Frame(const headless::Args& args) {
     if (scene == "arena" && f > 0) {
       // The running match's order: the arena AI, then one physics step.
       WorldDirector(ActiveWorld()).Step();
-      PhysicsWorld::Instance().Step(0.016f);
+      ActiveWorld().physics.Step(0.016f);
     }
     RenderFrame();
     if (f + 1 < frames) platform::AdvanceVirtualClock(16);

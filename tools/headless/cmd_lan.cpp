@@ -18,10 +18,20 @@
 // snapshot, by its number: as the host wrote them, or as a client's
 // entities held them once it had applied every part, so a test can set
 // them side by side.
+// With --name the machine tells the lobby its player's name; with --say
+// S:TEXT (several joined by '|') it sends a chat line S seconds after its
+// start, once it is in a lobby or a match (a host with --start-after holds
+// its lobby open that long). The report lists every slot's name as this
+// machine knows it, the chat lines it received and the ones it could not
+// send.
+// Also what the score panel showed: on the first match frame, on how many
+// frames it differed from the match's scores, and on the winner screen.
 // It broadcasts, so it refuses to run outside a test network namespace.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +40,7 @@
 #include "app/wiring.h"
 #include "config/game_config.h"
 #include "config/match_types.h"
+#include "gfx/scene.h"
 #include "net/network.h"
 #include "net/network_manager.h"
 #include "platform/clock.h"
@@ -85,6 +96,50 @@ void ScriptFrame(int64_t frame) {
   if (phase == 8) SendFlipperInput(second, 255);
 }
 
+struct Say {
+  int64_t ms;
+  std::string text;
+  bool sent = false;
+};
+
+std::vector<Say> ParseSays(const std::string& spec) {
+  std::vector<Say> says;
+  std::istringstream in(spec);
+  std::string one;
+  while (std::getline(in, one, '|')) {
+    const size_t colon = one.find(':');
+    if (colon == std::string::npos || colon == 0) continue;
+    says.push_back({static_cast<int64_t>(std::atof(one.substr(0, colon).c_str()) * 1000), one.substr(colon + 1)});
+  }
+  return says;
+}
+
+void PrintJsonString(const std::string& s) {
+  std::printf("\"");
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') std::printf("\\%c", c);
+    else if (c < 0x20 || c >= 0x7F) std::printf("\\u%04x", c);
+    else std::printf("%c", c);
+  }
+  std::printf("\"");
+}
+
+// The panel's rows as "[[player, points], ...]", top row first.
+std::string PanelJson(const std::vector<ScoreboardRow>& rows) {
+  std::string text = "[";
+  for (size_t i = 0; i < rows.size(); ++i)
+    text += (i ? ", [" : "[") + std::to_string(rows[i].player) + ", " + std::to_string(rows[i].points) + "]";
+  return text + "]";
+}
+
+// Whether the panel shows exactly the match's scores, each player once.
+bool PanelShowsScores(const std::vector<ScoreboardRow>& rows, int players) {
+  if (static_cast<int>(rows.size()) != players) return false;
+  for (const ScoreboardRow& r : rows)
+    if (r.player < 0 || r.player >= players || r.points != GetScore(static_cast<uint8_t>(r.player))) return false;
+  return true;
+}
+
 int Lan(const headless::Args& args) {
   const std::string role = args.Words().empty() ? "" : args.Words()[0];
   if (role != "host" && role != "join") {
@@ -109,6 +164,10 @@ int Lan(const headless::Args& args) {
   const uint8_t arena = static_cast<uint8_t>(args.GetInt("--arena", 4));
   const uint32_t timeLimit = static_cast<uint32_t>(args.GetInt("--time", 30));
   const uint32_t seed = static_cast<uint32_t>(args.GetInt("--seed", 12345));
+  const int64_t startAfterMs = args.GetInt("--start-after", 0) * 1000;
+  std::vector<Say> says = ParseSays(args.Get("--say"));
+  std::vector<ChatLine> heard;
+  std::vector<std::string> refused;
 
   platform::SetBackend(platform::Backend::Headless);
   platform::UseRealClock();
@@ -154,6 +213,8 @@ int Lan(const headless::Args& args) {
   // each for its game, a host announces to each); read at the network's start.
   GetGameConfig().commandLineHostAddresses = SplitAddressList(args.Get("--host-address"));
   mm.StartUp();
+  mm.recordFile = args.Get("--record", "");
+  Network().SetLocalName(args.Get("--name"));
   if (!Network().IsInitialised()) {
     std::fprintf(stderr, "lan: no network\n");
     return 1;
@@ -168,17 +229,30 @@ int Lan(const headless::Args& args) {
   Clock::time_point askedAt = started;
   int64_t catchUpMs = -1;
   int64_t frames = 0, matchFrames = 0;
+  int64_t panelFrames = 0, panelDiffers = 0;
+  std::vector<ScoreboardRow> firstPanel;
+  int32_t firstScores[kMaxPlayers] = {};
   int32_t mode = 1;
   platform::FramePacer pacer(60.0);
   // Far beyond the time limit: a match that cannot end is reported, not waited on.
   const int64_t matchDeadlineMs = lobbyTimeoutMs + (static_cast<int64_t>(timeLimit) + 20) * 1000;
+  auto talk = [&] {
+    for (Say& say : says) {
+      if (say.sent || Since(started) < say.ms || Network().State() == Idle) continue;
+      say.sent = true;
+      std::string why;
+      if (!Network().SendChat(say.text, &why)) refused.push_back(say.text + ": " + why);
+    }
+    for (ChatLine& c : Network().TakeNewChat()) heard.push_back(std::move(c));
+  };
   while (Since(started) < matchDeadlineMs) {
+    talk();
     if (!setUp) {
       if (Since(started) > lobbyTimeoutMs) break;
       NetworkReceive();
       if (host && !sentStart && Clock::now() - lastAnnounce >= std::chrono::milliseconds(100)) {
         lastAnnounce = Clock::now();
-        if (AnnounceLobby(s) >= others) {
+        if (AnnounceLobby(s) >= others && Since(started) >= startAfterMs) {
           SendStart(s);
           sentStart = true;
         }
@@ -203,6 +277,9 @@ int Lan(const headless::Args& args) {
       }
       NetworkUpdate();
     } else {
+      // Counted once the arena stands, whether or not a whole snapshot arrives.
+      if (entities == 0 && args.Has("--snapshot-hashes") && h.replicatedEntities && !mm.Waiting())
+        entities = h.replicatedEntities().size();
       if (joinedRunning && catchUpMs < 0 && !Network().LastSnapshotBytes().empty()) {
         catchUpMs = Since(askedAt);
         event("caught up", GetLocalSlot());
@@ -218,11 +295,25 @@ int Lan(const headless::Args& args) {
       }
       mode = MatchPass(menu, mm);
       if (mode == 0) break;
+      // The frame just drawn, as a player read it.
+      const std::vector<ScoreboardRow> panel = ShownScoreboard();
+      if (panelFrames == 0) {
+        firstPanel = panel;
+        for (int k = 0; k < kMaxPlayers; ++k) firstScores[k] = GetScore(static_cast<uint8_t>(k));
+      }
+      ++panelFrames;
+      if (!PanelShowsScores(panel, CurrentMatch().arena)) ++panelDiffers;
     }
     pacer.Wait();
     ++frames;
   }
   const int64_t matchMs = Since(begun);
+  // The winner screen's frame: the panel stays up over it.
+  std::vector<ScoreboardRow> winnerPanel;
+  if (mode == 0) {
+    RenderFrame();
+    winnerPanel = ShownScoreboard();
+  }
 
   // Stay a little while, so the last reliable messages (the End above all)
   // are resent until every machine has acknowledged them.
@@ -232,6 +323,7 @@ int Lan(const headless::Args& args) {
     NetworkUpdate();
     bool pending = false;
     for (const Peer& p : Network().GetTransport().Peers()) pending = pending || !p.pending.empty();
+    for (ChatLine& c : Network().TakeNewChat()) heard.push_back(std::move(c));
     if (!pending && Since(lingering) > 200) break;
     pacer.Wait();
   }
@@ -246,7 +338,12 @@ int Lan(const headless::Args& args) {
   // A joining machine plays the host's settings, not its own options.
   const int players = CurrentMatch().arena;
   for (int k = 0; k < players && k < 8; ++k) std::printf("%s%d", k ? ", " : "", GetScore(static_cast<uint8_t>(k)));
-  std::printf("], \"events\": [");
+  std::printf("], \"firstScores\": [");
+  for (int k = 0; k < players && k < 8; ++k) std::printf("%s%d", k ? ", " : "", firstScores[k]);
+  std::printf("], \"firstPanel\": %s, \"panelFrames\": %lld, \"panelDiffers\": %lld, \"winnerPanel\": %s",
+              PanelJson(firstPanel).c_str(), static_cast<long long>(panelFrames),
+              static_cast<long long>(panelDiffers), PanelJson(winnerPanel).c_str());
+  std::printf(", \"events\": [");
   for (size_t i = 0; i < events.size(); ++i)
     std::printf("%s{\"event\": \"%s\", \"slot\": %d, \"ms\": %lld, \"wall\": %lld, \"kind\": %d}", i ? ", " : "",
                 events[i].what, events[i].slot, static_cast<long long>(events[i].ms),
@@ -268,6 +365,23 @@ int Lan(const headless::Args& args) {
   std::printf(", \"snapshotNumber\": %u, \"snapshot\": \"", Network().SnapshotNumber());
   for (uint8_t b : Network().LastSnapshotBytes()) std::printf("%02x", b);
   std::printf("\"");
+  std::printf(", \"names\": [");
+  for (int k = 0; k < kSlots; ++k) {
+    std::printf("%s", k ? ", " : "");
+    PrintJsonString(Network().SlotName(k));
+  }
+  std::printf("], \"chat\": [");
+  for (size_t i = 0; i < heard.size(); ++i) {
+    std::printf("%s{\"slot\": %d, \"text\": ", i ? ", " : "", heard[i].slot);
+    PrintJsonString(heard[i].text);
+    std::printf("}");
+  }
+  std::printf("], \"chatRefused\": [");
+  for (size_t i = 0; i < refused.size(); ++i) {
+    std::printf("%s", i ? ", " : "");
+    PrintJsonString(refused[i]);
+  }
+  std::printf("]");
   if (args.Has("--snapshot-hashes")) {
     std::printf(", \"entities\": %zu, \"snapshotHashes\": {", entities);
     for (size_t i = 0; i < snapshotHashes.size(); ++i)
@@ -286,15 +400,17 @@ QUILO_HEADLESS_COMMAND("lan",
                        "host --machines K [--arena 4|6|8] [--match-type T] [--time S] [--seed X] [rule and count options] "
                        "| join, "
                        "[--control bot|script|idle] [--leave-after S] [--leave-on-signal] [--lobby-timeout ms] [--snapshot-hashes] "
-                       "[--host-address A[,B...]]: one machine of a "
+                       "[--host-address A[,B...]] [--name N] [--say S:TEXT[|S:TEXT...]] [--start-after S] [--record FILE]: one "
+                       "machine of a "
                        "LAN match over UDP, to its end; only inside a network namespace",
                        Lan,
                        headless::Options{headless::Word({"host", "join"}), headless::Int("--machines", 1, 7),
-                                         headless::Text("--control", {"bot", "script", "idle"}),
+                                         headless::Text("--control", {"bot", "script", "idle"}), headless::Text("--record"),
                                          headless::Seconds("--leave-after"), headless::Flag("--leave-on-signal"),
                                          headless::Int("--lobby-timeout", 0, INT32_MAX),
                                          headless::Flag("--snapshot-hashes"),
-                                         headless::Text("--host-address"),
+                                         headless::Text("--host-address"), headless::Text("--name"),
+                                         headless::Text("--say"), headless::Seconds("--start-after"),
                                          headless::MatchType("--match-type"), headless::Players("--arena"),
                                          headless::Seconds("--time"), headless::Seed("--seed")} +
                            headless::MatchRuleOptions());

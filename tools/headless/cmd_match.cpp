@@ -2,7 +2,8 @@
 // computer, offline, and plays it to its end on the virtual clock. Prints
 // the settings, the end code, every player's score and the frames simulated,
 // and per player the score, the points charged by penalties (the drains,
-// plus bomb gremlins where the match has them) and the controller kind.
+// plus bomb gremlins where the match has them) and the controller kind, and
+// the state the simulation's generator ended in.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "app/frames.h"
 #include "app/wiring.h"
+#include "config/computer_level.h"
 #include "config/game_config.h"
 #include "config/match_types.h"
 #include "net/network.h"
@@ -23,6 +25,7 @@
 #include "menu/menu_manager.h"
 #include "sim/match/current_match.h"
 #include "sim/match/scores.h"
+#include "sim/match/world.h"
 #include "sim/outward.h"
 #include "tools/headless/capture.h"
 #include "tools/headless/command.h"
@@ -54,20 +57,32 @@ void PrintCapture(const std::string& path) {
   std::printf("]}");
 }
 
-// --controllers K,K,...: the kinds of the computer seats, in seat order;
-// seats beyond the list get the settings file's controllerKind.
+// --controllers K[:LEVEL],...: the kinds of the computer seats, in seat
+// order, each with its level (kind 4 only; the lobby's level when left
+// out); seats beyond the list get the settings file's controllerKind.
 std::vector<int32_t> g_seatKinds;
+std::vector<int32_t> g_seatLevels;  // -1: the lobby's
 uint8_t g_firstComputerSeat = 0;
 
-bool ParseKinds(const std::string& text, std::vector<int32_t>& kinds) {
+bool ParseKinds(const std::string& text, std::vector<int32_t>& kinds, std::vector<int32_t>& levels) {
   size_t at = 0;
   while (at <= text.size()) {
     const size_t comma = std::min(text.find(',', at), text.size());
-    const std::string item = text.substr(at, comma - at);
+    std::string item = text.substr(at, comma - at);
+    int32_t level = -1;
+    const size_t colon = item.find(':');
+    if (colon != std::string::npos) {
+      uint8_t l = 0;
+      if (!QUILO::ParseComputerLevel(item.substr(colon + 1), l)) return false;
+      level = l;
+      item.resize(colon);
+    }
     char* end = nullptr;
     const long k = std::strtol(item.c_str(), &end, 10);
     if (item.empty() || *end != '\0' || k < 0 || k > 255) return false;
+    if (level >= 0 && k != 4) return false;  // only the look-ahead player has levels
     kinds.push_back(static_cast<int32_t>(k));
+    levels.push_back(level);
     at = comma + 1;
   }
   return true;
@@ -77,10 +92,43 @@ MatchManager* g_match = nullptr;
 
 void AddSeatController(uint8_t seat) {
   const size_t i = static_cast<size_t>(seat - g_firstComputerSeat);
-  if (seat >= g_firstComputerSeat && i < g_seatKinds.size())
+  if (seat >= g_firstComputerSeat && i < g_seatKinds.size() && g_seatLevels[i] >= 0)
+    g_match->AddController(seat, g_seatKinds[i], static_cast<uint8_t>(g_seatLevels[i]));
+  else if (seat >= g_firstComputerSeat && i < g_seatKinds.size())
     g_match->AddController(seat, g_seatKinds[i]);
   else
     g_match->AddController(seat);
+}
+
+// --presses: every flipper code a computer player sends, counted per
+// player, with the shortest time a blade stayed pressed and released.
+struct Presses {
+  int64_t presses = 0;
+  int64_t shortestPress = -1, shortestRelease = -1;  // frames; -1: none seen
+  std::array<int64_t, 2> changedAt{-1, -1};
+  std::array<bool, 2> pressed{};
+};
+std::array<Presses, 8> g_presses{};
+int64_t g_frame = 0;
+void (*g_sendFlipper)(uint8_t, uint8_t) = nullptr;
+
+void CountFlipper(uint8_t bits, uint8_t player) {
+  if (player < g_presses.size()) {
+    Presses& p = g_presses[player];
+    const size_t side = (bits & 0x20) ? 1 : 0;
+    const bool press = (bits & 0x10) != 0;
+    if (press != p.pressed[side]) {
+      if (p.changedAt[side] >= 0) {
+        int64_t& shortest = p.pressed[side] ? p.shortestPress : p.shortestRelease;
+        const int64_t held = g_frame - p.changedAt[side];
+        if (shortest < 0 || held < shortest) shortest = held;
+      }
+      p.changedAt[side] = g_frame;
+      p.pressed[side] = press;
+      if (press) ++p.presses;
+    }
+  }
+  if (g_sendFlipper) g_sendFlipper(bits, player);
 }
 
 std::array<int64_t, 8> g_charged{};
@@ -107,12 +155,28 @@ int Match(const headless::Args& args) {
   mm.graphicsDevice = platform::RenderDeviceKind::None;
   WireSubsystems(menu, mm);
   mm.StartUp();
-  if (args.Has("--controllers") && !ParseKinds(args.Get("--controllers"), g_seatKinds)) {
-    std::fprintf(stderr, "match: --controllers wants kinds 0-255 separated by commas, as 0,1,4,0\n");
+  mm.recordFile = args.Get("--record", "");
+  if (args.Has("--controllers") && !ParseKinds(args.Get("--controllers"), g_seatKinds, g_seatLevels)) {
+    std::fprintf(stderr,
+                 "match: --controllers wants kinds 0-255 separated by commas, kind 4 with a level if wanted "
+                 "(easy, normal, hard, expert), as 0,1,4:expert,4\n");
     return 2;
+  }
+  if (args.Has("--level")) {
+    uint8_t l = 0;
+    if (!QUILO::ParseComputerLevel(args.Get("--level"), l)) {
+      std::fprintf(stderr, "match: --level wants easy, normal, hard or expert\n");
+      return 2;
+    }
+    QUILO::SetComputerLevel(l);
   }
   g_reportPenalty = Outward().reportPenalty;
   Outward().reportPenalty = CountPenalty;
+  const bool presses = args.Has("--presses");
+  if (presses) {
+    g_sendFlipper = Outward().sendFlipperInput;
+    Outward().sendFlipperInput = CountFlipper;
+  }
 
   const uint8_t type = static_cast<uint8_t>(args.GetInt("--match-type", 0));
   const uint8_t arena = static_cast<uint8_t>(args.GetInt("--players", 4));
@@ -134,6 +198,8 @@ int Match(const headless::Args& args) {
   bool setUp = false;
   std::array<int32_t, 8> kinds;
   kinds.fill(-1);  // no controller: a person's seat
+  std::array<int32_t, 8> levels;
+  levels.fill(-1);
   int64_t frames = 0;
   int32_t mode = 1;
   // Far beyond any time limit: a match that cannot end is reported, not waited on.
@@ -145,7 +211,10 @@ int Match(const headless::Args& args) {
         if (!idleLocal) AddSeatController(GetLocalSlot());
         mm.SetUpMatch();
         for (const BotController& c : mm.controllers)
-          if (c.player < kinds.size()) kinds[c.player] = c.kind;
+          if (c.player < kinds.size()) {
+            kinds[c.player] = c.kind;
+            if (c.kind == 4) levels[c.player] = c.level;
+          }
         setUp = true;
       }
       NetworkUpdate();
@@ -155,6 +224,7 @@ int Match(const headless::Args& args) {
     }
     platform::AdvanceVirtualClock(16);
     ++frames;
+    g_frame = frames;
   }
 
   std::printf("{\"settings\": ");
@@ -165,10 +235,25 @@ int Match(const headless::Args& args) {
   for (int k = 0; k < s.arena && k < 8; ++k) std::printf("%s%d", k ? ", " : "", GetScore(static_cast<uint8_t>(k)));
   std::printf("], \"players\": [");
   for (int k = 0; k < s.arena && k < 8; ++k)
-    std::printf("%s{\"score\": %d, \"drained\": %lld, \"kind\": %d}", k ? ", " : "",
+  {
+    const int32_t level = levels[static_cast<size_t>(k)];
+    std::printf("%s{\"score\": %d, \"drained\": %lld, \"kind\": %d", k ? ", " : "",
                 GetScore(static_cast<uint8_t>(k)), static_cast<long long>(g_charged[static_cast<size_t>(k)]),
                 kinds[static_cast<size_t>(k)]);
-  std::printf("]");
+    // Only the look-ahead player has a level.
+    if (level >= 0) std::printf(", \"level\": \"%s\"", QUILO::ComputerLevelName(static_cast<uint8_t>(level)));
+    if (presses) {
+      const Presses& p = g_presses[static_cast<size_t>(k)];
+      std::printf(", \"presses\": %lld, \"shortestPress\": %lld, \"shortestRelease\": %lld",
+                  static_cast<long long>(p.presses), static_cast<long long>(p.shortestPress),
+                  static_cast<long long>(p.shortestRelease));
+    }
+    std::printf("}");
+  }
+  // Where the simulation's generator ended: any draw more or fewer, or in
+  // another order, shows here even when the scores come out alike.
+  std::printf("], \"random\": %u", GameRandomState());
+  if (!mm.recordFile.empty()) std::printf(", \"stateHash\": \"%016llx\"", static_cast<unsigned long long>(mm.LastStateHash()));
   if (!capture.empty()) PrintCapture(capture);
   std::printf("}\n");
   NetworkShutdown();
@@ -178,11 +263,14 @@ int Match(const headless::Args& args) {
 }  // namespace
 
 QUILO_HEADLESS_COMMAND("match",
-                       "--match-type T --players N --time S --seed X [--idle-local] [--controllers K,K,...] "
+                       "--match-type T --players N --time S --seed X [--idle-local] [--controllers K[:LEVEL],...] "
+                       "[--level LEVEL] [--presses] [--record FILE] "
                        "[rule and count options]: a computer-only match to its end",
                        Match,
                        headless::Options{headless::MatchType("--match-type"), headless::Players("--players"),
                                          headless::Seconds("--time"), headless::Seed("--seed"),
                                          headless::Flag("--idle-local"), headless::Int("--max-frames", 0, INT32_MAX),
-                                         headless::Text("--capture"), headless::IntList("--controllers", 0, 255)} +
+                                         headless::Text("--capture"), headless::Text("--controllers"), headless::Flag("--presses"),
+                                         headless::Text("--level", {"easy", "normal", "hard", "expert"}),
+                                         headless::Text("--record")} +
                            headless::MatchRuleOptions());

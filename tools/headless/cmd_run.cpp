@@ -8,12 +8,14 @@
 // Offline by default: no socket opens, so nothing is broadcast. --network
 // opens the real sockets, and is refused outside a test network namespace.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "app/shell.h"
+#include "config/options.h"
 #include "core/codes.h"
 #include "menu/menu_manager.h"
 #include "net/network_manager.h"
@@ -44,6 +46,9 @@ struct RunState {
   int32_t matchesStarted = 0;
   int32_t lastEndCode = -1;
   int32_t scores[8] = {};
+  // The level of each computer player of the last match started, in seat
+  // order ("-" for a kind without levels).
+  std::vector<std::string> computerLevels;
   bool wasInMatch = false;
   // Times this machine's lobby became joined to a host's.
   int32_t joins = 0;
@@ -70,7 +75,12 @@ void AfterPass() {
   const MatchManager& mm = *g_run.match;
   const int32_t screen = g_run.menu->widgets.screen;
   const bool inMatch = mm.IsSetUp() && !mm.Waiting();
-  if (inMatch && !g_run.wasInMatch) ++g_run.matchesStarted;
+  if (inMatch && !g_run.wasInMatch) {
+    ++g_run.matchesStarted;
+    g_run.computerLevels.clear();
+    for (const BotController& c : mm.controllers)
+      g_run.computerLevels.push_back(c.kind == 4 ? ComputerLevelName(c.level) : "-");
+  }
   if (inMatch) {
     for (int k = 0; k < 8; ++k) g_run.scores[k] = GetScore(static_cast<uint8_t>(k));
   }
@@ -128,8 +138,13 @@ int Run(const headless::Args& args) {
   g_run.pngEvery = static_cast<uint64_t>(args.GetInt("--png-every", 0));
   g_run.pngOnScreenChange = args.Has("--png-on-screen");
   for (int64_t frame : args.GetInts("--png-at")) g_run.pngAt.insert(static_cast<uint64_t>(frame));
+  // A player's options only where the caller names the folder: a run never
+  // reads or writes the options of whoever started it.
+  if (std::getenv("XDG_CONFIG_HOME")) UseOptionsFile(OptionsFilePath());
   MenuManager menu{};
   MatchManager match{};
+  // Recordings only where the run is told: never the user's own folder.
+  menu.recordingsFolder = match.recordingsFolder = args.Get("--recordings", "");
   g_run.menu = &menu;
   g_run.match = &match;
   match.graphicsDevice =
@@ -150,6 +165,9 @@ int Run(const headless::Args& args) {
   std::printf("], \"matchesStarted\": %d, \"lastEndCode\": %d, \"scores\": [", g_run.matchesStarted,
               g_run.lastEndCode);
   for (int k = 0; k < 8; ++k) std::printf("%s%d", k ? ", " : "", g_run.scores[k]);
+  std::printf("], \"computerLevels\": [");
+  for (size_t i = 0; i < g_run.computerLevels.size(); ++i)
+    std::printf("%s\"%s\"", i ? ", " : "", g_run.computerLevels[i].c_str());
   std::printf("], \"fullScreen\": %d, \"joins\": %d}\n", platform::IsFullScreen() ? 1 : 0, g_run.joins);
   return 0;
 }
@@ -158,9 +176,9 @@ int Run(const headless::Args& args) {
 
 QUILO_HEADLESS_COMMAND("run",
                        "--frames N [--input script] [--png-dir D [--png-every K] [--png-at a,b,..] "
-                       "[--png-on-screen]] [--network]: the whole game for N frames",
+                       "[--png-on-screen]] [--network] [--recordings D]: the whole game for N frames",
                        Run,
                        headless::Options{headless::Int("--frames", 1, INT32_MAX), headless::Flag("--network"),
                                          headless::Text("--input"), headless::Text("--png-dir"),
-                                         headless::Int("--png-every", 0, INT32_MAX), headless::Flag("--png-on-screen"),
+                                         headless::Int("--png-every", 0, INT32_MAX), headless::Flag("--png-on-screen"), headless::Text("--recordings"),
                                          headless::IntList("--png-at", 0, INT32_MAX)});

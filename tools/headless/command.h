@@ -17,7 +17,7 @@ enum class OptionKind {
   Int,      // --name N, a decimal integer within [min, max] (or one of `only`)
   IntList,  // --name N,N,..., each within [min, max]
   Text,     // --name WORD, any word (or one of `words`)
-  Word,     // a bare word, one of `words` (the command's verb, as "lan host")
+  Word,     // a bare word, one of `words` (the command's verb, as "lan host"), any if none
 };
 
 struct Option {

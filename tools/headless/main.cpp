@@ -93,7 +93,7 @@ Args::Args(int argc, char** argv, int first, const Options& options, std::string
     if (a.rfind("--", 0) != 0) {
       if (!word || !words_.empty()) {
         fail("unexpected argument '" + a + "'");
-      } else if (std::find(word->words.begin(), word->words.end(), a) == word->words.end()) {
+      } else if (!word->words.empty() && std::find(word->words.begin(), word->words.end(), a) == word->words.end()) {
         fail("'" + a + "' is not one of " + Choices(word->words));
       } else {
         words_.push_back(a);

@@ -47,8 +47,11 @@ Options MatchRuleOptions() {
   for (const char* rule : {"--game-mode", "--ring-bumper", "--ownership", "--scoring", "--drain-penalty",
                            "--drain-rule", "--boid-rule", "--stage-rule", "--point-limit"})
     out.push_back(Int(rule, INT32_MIN, INT32_MAX));
-  for (const char* count : {"--pinballs", "--bumpers", "--boids", "--train-walls", "--bombs"})
-    out.push_back(Int(count, 0, 255));
+  out.push_back(Int("--pinballs", 0, QUILO::kMostPinballs));
+  out.push_back(Int("--bumpers", 0, QUILO::kMostBumpers));
+  out.push_back(Int("--boids", 0, QUILO::kMostBoids));
+  out.push_back(Int("--train-walls", 0, QUILO::kMostTrainWalls));
+  out.push_back(Int("--bombs", 0, QUILO::kMostBombs));
   return out;
 }
 

@@ -18,7 +18,6 @@
 
 #include "ai/neural_net.h"
 #include "ai/planner.h"
-#include "core/random.h"
 #include "platform/files.h"
 #include "tools/train/objective.h"
 #include "tools/train/search.h"

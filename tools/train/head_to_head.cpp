@@ -11,6 +11,7 @@
 #include "ai/bot_controller.h"
 #include "ai/neural_net.h"
 #include "ai/planner.h"
+#include "config/computer_level.h"
 #include "config/match_types.h"
 #include "tools/train/objective.h"
 #include "tools/train/workers.h"
@@ -36,14 +37,23 @@ bool ParseContender(const std::string& text, Contender& c) {
     c.seat.kind = what == "rules" ? SeatKind::Rules : SeatKind::Still;
     return colon == std::string::npos;
   }
-  if (what == "net") {
+  uint8_t level = 0;
+  if (what == "planner" || what == "4" || QUILO::ParseComputerLevel(what, level)) {
+    // planner[:FILE] is the look-ahead player at its best; a level by name
+    // (easy, ... expert, or 4:LEVEL) plays the shipped tuning at that level.
+    c.seat.kind = SeatKind::Planner;
+    c.seat.level = QUILO::kExpert;
+    if (what == "4") {
+      if (!QUILO::ParseComputerLevel(file, level)) return false;
+      file.clear();
+    }
+    if (what != "planner") c.seat.level = level;
+    if (file.empty()) file = QUILO::kPlannerFile;
+    needed = QUILO::kPlannerNumbers;
+  } else if (what == "net") {
     c.seat.kind = SeatKind::Net;
     if (file.empty()) file = QUILO::kWeightFile;
     needed = 79;
-  } else if (what == "planner") {
-    c.seat.kind = SeatKind::Planner;
-    if (file.empty()) file = QUILO::kPlannerFile;
-    needed = QUILO::kPlannerNumbers;
   } else {
     return false;
   }
@@ -76,6 +86,12 @@ Interval MeanOf(const std::vector<double>& x) {
 
 bool ParseSettings(const std::string& text, std::vector<Setting>& out) {
   out.clear();
+  if (text == "all") {
+    // Every match type of the file at every arena size.
+    for (int t = 0; t < QUILO::GetMatchTypeCount(); ++t)
+      for (int n : {4, 6, 8}) out.push_back({t, n});
+    return !out.empty();
+  }
   size_t at = 0;
   while (at < text.size()) {
     size_t comma = text.find(',', at);
@@ -110,8 +126,9 @@ PairResult PlayPair(const Seat& a, const Seat& b, const Setting& setting, uint32
     const MatchResult m = PlayMatch(HeadToHeadSeats(o.players, a, b, swapped), seed, o);
     for (int p = 0; p < o.players; ++p) {
       const bool isA = (p % 2 == 0) != swapped;
-      (isA ? r.drainsA : r.drainsB) += m.penalties[static_cast<size_t>(p)];
-      (isA ? r.scoreA : r.scoreB) += m.score[static_cast<size_t>(p)];
+      const double drained = m.penalties[static_cast<size_t>(p)];
+      (isA ? r.drainsA : r.drainsB) += drained;
+      (isA ? r.scoreA : r.scoreB) += m.score[static_cast<size_t>(p)] + (o.flatDrains ? drained : 0.0);
     }
   }
   // Each kind held half the seats of two matches: per player and match.
@@ -123,16 +140,68 @@ PairResult PlayPair(const Seat& a, const Seat& b, const Setting& setting, uint32
   return r;
 }
 
+namespace {
+
+// Half the width of the 95% interval of mean(a) / mean(b) over paired
+// samples (the delta method).
+double RatioHalf(const std::vector<double>& a, const std::vector<double>& b) {
+  const size_t n = a.size();
+  if (n < 2) return 0;
+  double ma = 0, mb = 0;
+  for (size_t i = 0; i < n; ++i) {
+    ma += a[i];
+    mb += b[i];
+  }
+  ma /= static_cast<double>(n);
+  mb /= static_cast<double>(n);
+  if (mb == 0) return 0;
+  const double r = ma / mb;
+  double sq = 0;
+  for (size_t i = 0; i < n; ++i) sq += (a[i] - r * b[i]) * (a[i] - r * b[i]);
+  return 1.96 * std::sqrt(sq / static_cast<double>(n - 1) / static_cast<double>(n)) / std::fabs(mb);
+}
+
+int PlayContenders(Contender& a, Contender& b, const std::vector<Setting>& settings, const Options& o);
+
+}  // namespace
+
 int HeadToHead(const Options& o) {
-  const size_t comma = o.headToHead.find(',');
-  Contender a, b;
   std::vector<Setting> settings;
-  if (comma == std::string::npos || !ParseContender(o.headToHead.substr(0, comma), a) ||
-      !ParseContender(o.headToHead.substr(comma + 1), b) || !ParseSettings(o.settings, settings)) {
-    std::fprintf(stderr, "quilo-train: --head-to-head wants A,B (rules, still, net[:FILE], planner[:FILE]) "
-                         "and --settings T:N,...\n");
+  if (!ParseSettings(o.settings, settings)) {
+    std::fprintf(stderr, "quilo-train: --settings wants T:N,... or all\n");
     return 2;
   }
+  // The ladder: each level against the level below and against the rule
+  // set, with the planner file given (or the shipped one).
+  const std::string ladder = "ladder";
+  if (o.headToHead.compare(0, ladder.size(), ladder) == 0) {
+    const std::string file = o.headToHead.size() > ladder.size() && o.headToHead[ladder.size()] == ':'
+                                 ? o.headToHead.substr(ladder.size())
+                                 : "";
+    const char* pairs[][2] = {{"easy", "rules"}, {"normal", "easy"},  {"normal", "rules"}, {"hard", "normal"},
+                              {"hard", "rules"}, {"expert", "hard"}, {"expert", "rules"}};
+    for (const auto& pair : pairs) {
+      Contender a, b;
+      if (!ParseContender(pair[0] + file, a) || !ParseContender(pair[1] == std::string("rules") ? "rules" : pair[1] + file, b))
+        return 2;
+      if (const int rc = PlayContenders(a, b, settings, o)) return rc;
+    }
+    return 0;
+  }
+  const size_t comma = o.headToHead.find(',');
+  Contender a, b;
+  if (comma == std::string::npos || !ParseContender(o.headToHead.substr(0, comma), a) ||
+      !ParseContender(o.headToHead.substr(comma + 1), b)) {
+    std::fprintf(stderr, "quilo-train: --head-to-head wants A,B (rules, still, net[:FILE], planner[:FILE], "
+                         "easy|normal|hard|expert[:FILE] or 4:LEVEL) or ladder[:FILE]\n");
+    return 2;
+  }
+  return PlayContenders(a, b, settings, o);
+}
+
+namespace {
+
+int PlayContenders(Contender& a, Contender& b, const std::vector<Setting>& settings, const Options& o) {
   if (!a.numbers.empty()) a.seat.weights = &a.numbers;
   if (!b.numbers.empty()) b.seat.weights = &b.numbers;
 
@@ -148,7 +217,7 @@ int HeadToHead(const Options& o) {
   std::printf("A = %s, B = %s; %d held-out seeds per setting, each played with A on the even seats and "
               "again on the odd ones, %d s matches.\nPer player and match, mean and 95%% interval:\n",
               a.name.c_str(), b.name.c_str(), perSetting, o.matchSeconds);
-  std::printf("%-24s %-17s %-17s %6s   %-17s %-17s %6s\n", "setting", "drains A", "drains B", "A/B",
+  std::printf("%-24s %-17s %-17s %-13s   %-17s %-17s %-13s\n", "setting", "drains A", "drains B", "A/B",
               "score A", "score B", "A/B");
   for (size_t k = 0; k < settings.size(); ++k) {
     std::vector<double> col[4];
@@ -167,12 +236,20 @@ int HeadToHead(const Options& o) {
                   QUILO::GetMatchTypeName(static_cast<uint8_t>(settings[k].matchType)).c_str(), settings[k].players);
     char cells[4][32];
     for (int c = 0; c < 4; ++c) std::snprintf(cells[c], sizeof cells[c], "%.0f ± %.0f", v[c].mean, v[c].half);
-    std::printf("%-24s %-17s %-17s %6.2f   %-17s %-17s %6.2f\n", name, cells[0], cells[1],
-                v[1].mean != 0 ? v[0].mean / v[1].mean : 0.0, cells[2], cells[3],
-                v[3].mean != 0 ? v[2].mean / v[3].mean : 0.0);
+    char ratios[2][32];
+    for (int c = 0; c < 2; ++c) {
+      const Interval& x = v[2 * c];
+      const Interval& y = v[2 * c + 1];
+      std::snprintf(ratios[c], sizeof ratios[c], "%.2f ± %.2f", y.mean != 0 ? x.mean / y.mean : 0.0,
+                    RatioHalf(col[2 * c], col[2 * c + 1]));
+    }
+    std::printf("%-24s %-17s %-17s %-13s   %-17s %-17s %-13s\n", name, cells[0], cells[1], ratios[0], cells[2],
+                cells[3], ratios[1]);
     std::fflush(stdout);
   }
   return 0;
 }
+
+}  // namespace
 
 }  // namespace train

@@ -12,7 +12,7 @@
 #include "ai/planner.h"
 #include "config/game_config.h"
 #include "config/match_types.h"
-#include "core/random.h"
+#include "sim/match/world.h"
 #include "platform/files.h"
 #include "tools/train/objective.h"
 #include "tools/train/search.h"
@@ -25,7 +25,7 @@ const char kUsage[] =
     "       [--population N] [--elite N] [--matches N] [--workers N] [--sigma X]\n"
     "       [--min-sigma X] [--players 4|6|8] [--match-seconds N] [--match-type N]\n"
     "       [--drain-weight X] [--start FILE] [--out FILE] [--evaluate FILE] [--evaluate-drains FILE]\n"
-    "       [--head-to-head A,B [--settings T:N,...] [--per-match 1]]\n"
+    "       [--head-to-head A,B [--settings T:N,...|all] [--per-match 1] [--flat-drains 1]]\n"
     "       (A, B: rules, still, net:FILE, planner or planner:FILE)\n"
     "       [--search cem|cma] [--player net|planner] [--state FILE] [--score-weight X]\n";
 
@@ -58,6 +58,7 @@ bool ParseOptions(int argc, char** argv, train::Options& o) {
     else if (key == "--player") o.player = v;
     else if (key == "--state") o.state = v;
     else if (key == "--score-weight") o.scoreWeight = std::strtof(v, nullptr);
+    else if (key == "--flat-drains") o.flatDrains = std::atoi(v);
     else return false;
   }
   return o.generations > 0 && o.population > 1 && o.elite > 0 && o.matches > 0 &&

@@ -32,7 +32,7 @@ bool g_ended = false;
 double g_penalties[kMaxPlayers] = {};
 
 void FlipperToArena(uint8_t bits, uint8_t player) {
-  EntityRegistry::Instance().FlipperCommand(player, (bits & 0x20) ? 1 : 0, (bits & 0x10) != 0);
+  ActiveWorld().registry.FlipperCommand(player, (bits & 0x20) ? 1 : 0, (bits & 0x10) != 0);
 }
 
 // The host's award rule: with a scoring rule set, only penalties and forced
@@ -62,10 +62,10 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
   for (double& p : g_penalties) p = 0.0;
 
   const int n = o.players;
-  const MatchSettings settings = GetMatchSettings(static_cast<uint8_t>(o.matchType),
-                                                  static_cast<uint8_t>(n),
-                                                  static_cast<uint32_t>(o.matchSeconds), matchSeed);
-  EntityRegistry::Instance().Clear();
+  MatchSettings settings = GetMatchSettings(static_cast<uint8_t>(o.matchType), static_cast<uint8_t>(n),
+                                            static_cast<uint32_t>(o.matchSeconds), matchSeed);
+  if (o.flatDrains) settings.drainPenaltyRule = 2;
+  ActiveWorld().registry.Clear();
   ResetMatchScores();
   SetCurrentMatch(settings);
 
@@ -81,17 +81,17 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
     BotHome(static_cast<uint8_t>(p), n, home);
     const int32_t kind = seat.kind == SeatKind::Net ? 1 : seat.kind == SeatKind::Planner ? 4 : 0;
     bots.emplace_back();
-    bots.back().Setup(home.x, home.y, static_cast<uint8_t>(p), kind, seat.weights);
+    bots.back().Setup(home.x, home.y, static_cast<uint8_t>(p), kind, seat.weights, seat.level);
   }
   ShareForecasts(bots);
   if (!BuildArena(ActiveWorld(), settings, ArenaTuningFromSettings())) return result;
   const FloatPair gd = GetGravityAndDrag();
-  GetPhysicsWorld().Initialise(gd.first, gd.second);
+  ActiveWorld().physics.Initialise(gd.first, gd.second);
 
   const uint64_t frames = static_cast<uint64_t>(o.matchSeconds) * 1000 / kStepMs;
   for (uint64_t f = 0; f < frames && !g_ended; ++f) {
     WorldDirector(ActiveWorld()).Step();
-    GetPhysicsWorld().Step(kStepSeconds);
+    ActiveWorld().physics.Step(kStepSeconds);
     for (BotController& b : bots) b.Update(ActiveWorld().registry);
     platform::AdvanceVirtualClock(kStepMs);
   }
@@ -101,7 +101,7 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
     result.score[static_cast<size_t>(p)] = GetScore(static_cast<uint8_t>(p));
     result.penalties[static_cast<size_t>(p)] = g_penalties[p];
   }
-  EntityRegistry::Instance().Clear();
+  ActiveWorld().registry.Clear();
   return result;
 }
 

@@ -35,6 +35,10 @@ struct Options {
   std::string player = "net";    // what is trained: net (79 weights) or planner (kind 4's tuning)
   std::string state;             // cma: the search's state, written every generation, continued from
   float scoreWeight = 0.5f;      // headtohead: weight of the score beside the drains
+  // Every match charges a flat 500 a drain (drain penalty rule 2), and a
+  // head-to-head's score leaves the drains out: the drains are then counted
+  // alike in every match type and the score is what was won.
+  int flatDrains = 0;
 };
 
 // Every candidate of a generation plays the same matches, so that their
@@ -65,6 +69,7 @@ enum class SeatKind { Still, Rules, Net, Planner };
 struct Seat {
   SeatKind kind;
   const std::vector<float>* weights;
+  uint8_t level = 3;  // the planner's level: 0 Easy .. 3 Expert
 };
 
 struct MatchResult {

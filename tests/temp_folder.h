@@ -1,8 +1,9 @@
 #pragma once
-// A folder of its own per test, removed afterwards.
-#include <unistd.h>
+// A folder of its own per test, made fresh under the temporary folder
+// (mkdtemp: a name no other run, of this user or another, can hold) and
+// removed with everything in it afterwards.
+#include <stdlib.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,14 +13,12 @@ namespace quilo_test {
 class TempFolder {
  public:
   TempFolder() {
-    static std::atomic<int> next{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("quilo_config_" + std::to_string(::getpid()) + "_" + std::to_string(next++));
-    std::filesystem::create_directories(path_);
+    std::string pattern = (std::filesystem::temp_directory_path() / "quilo-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path_ = pattern;
   }
   ~TempFolder() {
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
@@ -32,6 +31,8 @@ class TempFolder {
     return p.string();
   }
   std::string Path() const { return path_.string(); }
+  // A path inside the folder, nothing written yet.
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
 
  private:
   std::filesystem::path path_;

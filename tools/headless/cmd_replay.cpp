@@ -1,0 +1,131 @@
+// replay: plays a match recording to its end on the virtual clock, offline,
+// and prints the report `match` prints (settings, end code, scores, per
+// player the points charged and the controller kind; the frames are the
+// steps played, the seconds their recorded lengths) with the hash of the
+// final state and what the recording says they were. Exit status 0 when the
+// replayed end is the recorded one, 1 when it differs, 2 for a file that is
+// not a whole recording this game reads (one line on stderr says why).
+// With --png-dir, frames of the replay as PNG pictures (every K steps with
+// --png-every, or the listed steps with --png-at).
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "app/frames.h"
+#include "app/wiring.h"
+#include "config/recording.h"
+#include "match/match_manager.h"
+#include "match/match_replay.h"
+#include "menu/menu_manager.h"
+#include "net/network.h"
+#include "platform/clock.h"
+#include "platform/udp.h"
+#include "sim/match/current_match.h"
+#include "sim/match/scores.h"
+#include "sim/outward.h"
+#include "tools/headless/command.h"
+#include "tools/headless/frames.h"
+#include "tools/headless/match_json.h"
+
+namespace {
+
+using namespace QUILO;
+
+std::array<int64_t, 8> g_charged{};
+void (*g_reportPenalty)(uint8_t, Vec2, int32_t) = nullptr;
+
+void CountPenalty(uint8_t player, Vec2 place, int32_t points) {
+  if (player < g_charged.size()) g_charged[player] += points;
+  if (g_reportPenalty) g_reportPenalty(player, place, points);
+}
+
+int Replay(const headless::Args& args) {
+  if (args.Words().empty()) {
+    std::fprintf(stderr, "replay: name the recording to play\n");
+    return 2;
+  }
+  const std::string path = args.Words()[0];
+  Recording recording;
+  std::string why;
+  if (ReadRecordingFile(path, recording, &why) != RecordingStatus::Ok) {
+    std::fprintf(stderr, "replay: %s: %s\n", path.c_str(), why.c_str());
+    return 2;
+  }
+  headless::EnterHeadless();
+  platform::UdpSetDisabled(true);
+  const std::string pngDir = args.Get("--png-dir", "");
+  const int64_t pngEvery = args.GetInt("--png-every", 0);
+  std::set<int64_t> pngAt;
+  for (int64_t s : args.GetInts("--png-at")) pngAt.insert(s);
+  if (!pngDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(pngDir, ec);
+  }
+  MenuManager menu{};
+  MatchManager mm{};
+  mm.graphicsDevice = pngDir.empty() ? platform::RenderDeviceKind::None : platform::RenderDeviceKind::Offscreen;
+  WireSubsystems(menu, mm);
+  mm.StartUp();
+  // Penalties are counted where the replay hands them on (it swaps the
+  // table's award entries for its own while it plays).
+  const RecordingHeader header = recording.header;
+  const RecordingEnd recorded = recording.end;
+  const uint64_t recordedMs = recording.totalMs;
+  mm.StartReplay(std::move(recording), false);
+  g_reportPenalty = Outward().reportPenalty;
+  Outward().reportPenalty = CountPenalty;
+
+  int32_t mode = 1;
+  int64_t frames = 0;
+  while (mode != 0) {
+    const uint64_t step = mm.Replay() ? mm.Replay()->cursor.Step() : 0;
+    mode = MatchPass(menu, mm);
+    ++frames;
+    if (mode != 0 && !pngDir.empty() && mm.Replay()) {
+      const int64_t now = static_cast<int64_t>(mm.Replay()->cursor.Step());
+      if (now != static_cast<int64_t>(step) && (pngAt.count(now) || (pngEvery > 0 && now % pngEvery == 0))) {
+        char name[48];
+        std::snprintf(name, sizeof name, "/step%06lld.png", static_cast<long long>(now));
+        headless::WriteFramePng(pngDir + name);
+      }
+    }
+    platform::AdvanceVirtualClock(16);
+  }
+
+  const uint8_t n = header.settings.arena;
+  // A client's arena was overwritten by the host's snapshots as it played,
+  // so only a host's recording can be held to its final state; every
+  // recording is held to its scores and its end.
+  bool same = mm.EndCode() == recorded.code && (!header.host || mm.LastStateHash() == recorded.stateHash);
+  for (uint8_t k = 0; k < n; ++k) same = same && GetScore(k) == recorded.scores[k];
+  std::printf("{\"settings\": ");
+  headless::PrintMatchSettings(CurrentMatch());
+  std::printf(", \"endCode\": %d, \"finished\": true, \"frames\": %llu, \"seconds\": %.3f, \"scores\": [",
+              mm.EndCode(), static_cast<unsigned long long>(frames - 1), static_cast<double>(recordedMs) / 1000.0);
+  for (uint8_t k = 0; k < n; ++k) std::printf("%s%d", k ? ", " : "", GetScore(k));
+  std::printf("], \"players\": [");
+  for (uint8_t k = 0; k < n; ++k) {
+    const uint8_t c = header.seats[k].controller;
+    std::printf("%s{\"score\": %d, \"drained\": %lld, \"kind\": %d}", k ? ", " : "", GetScore(k),
+                static_cast<long long>(g_charged[k]), c == kSeatPerson ? -1 : c);
+  }
+  std::printf("], \"stateHash\": \"%016llx\", \"recorded\": {\"host\": %s, \"endCode\": %d, \"scores\": [",
+              static_cast<unsigned long long>(mm.LastStateHash()), header.host ? "true" : "false", recorded.code);
+  for (uint8_t k = 0; k < n; ++k) std::printf("%s%d", k ? ", " : "", recorded.scores[k]);
+  std::printf("], \"stateHash\": \"%016llx\"}, \"agrees\": %s}\n",
+              static_cast<unsigned long long>(recorded.stateHash), same ? "true" : "false");
+  NetworkShutdown();
+  return same ? 0 : 1;
+}
+
+}  // namespace
+
+QUILO_HEADLESS_COMMAND("replay",
+                       "FILE [--png-dir D [--png-every K] [--png-at a,b,..]]: plays a match recording to its "
+                       "end; status 1 when the end differs from the recorded one",
+                       Replay,
+                       headless::Options{headless::Word({}), headless::Text("--png-dir"),
+                                         headless::Int("--png-every", 0, INT32_MAX),
+                                         headless::IntList("--png-at", 0, INT32_MAX)});
