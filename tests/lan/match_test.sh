@@ -360,8 +360,9 @@ elif scenario == "client":
     if took:
         delay = took[0]["wall"] - killed
         print(f"slot {gone} was given to the computer {delay} ms after the kill")
-        # A peer is lost after three seconds without a word from it.
-        check(3000 <= delay <= 4000, f"soon after the kill: {delay} ms")
+        # A peer is lost three seconds after its last word, which may have
+        # come up to a second (a keep-alive's time) before the kill.
+        check(2000 <= delay <= 4000, f"soon after the kill: {delay} ms")
 elif scenario == "rejoin":
     check(m[1] and m[2] and m[3] is None and m[4], "the host, the client and the restarted process report")
     if failures: print(failures); sys.exit(1)
