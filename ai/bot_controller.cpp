@@ -173,6 +173,7 @@ void BotController::Setup(float homeX, float homeY, uint8_t playerIndex, int32_t
     } else {
       f = ReadNumberFile(kPlannerFile, kPlannerNumbers);
       ReportNumberFile(kPlannerFile, f.problem, "computer players of kind 4 play as kind 1");
+      if (f.usable && f.problem.empty()) HoldNumbers(kPlannerFile, f, PlannerRanges());
     }
     // Our own file: anything wrong with it and the tuning is not trusted.
     if (f.usable && f.problem.empty()) {
@@ -182,8 +183,9 @@ void BotController::Setup(float homeX, float homeY, uint8_t playerIndex, int32_t
       limits = LimitsOfLevel(level);
       t[kHorizon] *= limits.forecastShare;
       t[kLookahead] *= limits.forecastShare;
-      // Each player misjudges in its own way, the same in every run.
-      noiseState_ = 0x9E3779B9u ^ (static_cast<uint32_t>(playerIndex) * 0x85EBCA6Bu + level + 1u);
+      // The players of one level misjudge a ball alike (the same in every
+      // run), so that they still share one forecast of what they see.
+      noiseState_ = 0x9E3779B9u ^ (level + 1u);
       seenBefore_.clear();
       misjudged_.clear();
       sinceChange_ = {1000, 1000};
@@ -332,6 +334,8 @@ void BotController::UpdatePlanner(const std::vector<BallView>& balls, const std:
     const bool closest = planner->Tuning()[kClosest] > 0.5f;
     if (seconds > 0.0f)
       for (size_t i = 0; i < ahead.size(); ++i) {
+        // A ball out of the player's eye has no path worth following.
+        if (i < ignored_.size() && ignored_[i]) continue;
         BallView& b = ahead[i];
         b.position = closest ? planner->Closest(b.position, b.velocity, seconds, home, i)
                              : planner->Ahead(b.position, b.velocity, seconds, i);
@@ -378,6 +382,7 @@ std::vector<BallView> BotController::Perceive(const std::vector<BallView>& balls
       seen[i].velocity = m.scale * Vec2(c * v.x - s * v.y, s * v.x + c * v.y);
     }
   }
+  ignored_.assign(seen.size(), 0);
   if (limits.attended > 0) {
     // The nearest balls (where they are seen) hold the player's eye; the
     // others are as good as far away.
@@ -392,6 +397,7 @@ std::vector<BallView> BotController::Perceive(const std::vector<BallView>& balls
         b.alive = false;
         b.position = away;
         b.velocity = Vec2();
+        ignored_[near[k].second] = 1;
       }
     }
   }

@@ -31,7 +31,7 @@ constexpr uint8_t kPressRight = 0x30;
 // Bots' flipper codes go out through sim_out::SendFlipperInput
 // (sim/outward.h): the network layer's SendFlipperInput in the game.
 
-inline constexpr const char* kWeightFile = "bin/simpleBP7.nnw";
+inline constexpr const char* kWeightFile = "Bin/simpleBP7.nnw";
 
 // What the controller reads of one pinball.
 struct BallView {
@@ -134,6 +134,7 @@ class BotController {
     int32_t frames = 0;
   };
   std::vector<Misjudgement> misjudged_;
+  std::vector<uint8_t> ignored_;  // by ball: out of the player's eye this frame
   uint32_t noiseState_ = 1;
   std::array<int32_t, 2> sinceChange_{1000, 1000};
   float Noise();  // uniform in -1 .. 1, from the player's own stream

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "core/checked_value.h"
 #include "sim/match/world.h"
 #include "platform/files.h"
 
@@ -113,8 +114,8 @@ NumberFile ReadNumberFile(const std::string& path, size_t needed) {
   std::istringstream in(text);
   in.imbue(std::locale::classic());
   std::string token;
-  for (size_t i = 0; i <= f.values.size() && in >> token; ++i) {
-  }
+  for (size_t i = 0; i <= f.values.size() && in >> token; ++i)
+    if (i < f.values.size()) f.texts.push_back(token);
   const bool stoppedEarly = !token.empty() && static_cast<bool>(in);
   if (stoppedEarly) {
     // The token the stream could not take; a number too big for a float
@@ -135,6 +136,15 @@ NumberFile ReadNumberFile(const std::string& path, size_t needed) {
                 " are needed";
   }
   return f;
+}
+
+void HoldNumbers(const std::string& path, NumberFile& f, const std::vector<NumberRange>& ranges) {
+  for (size_t i = 0; i < ranges.size() && i < f.values.size(); ++i) {
+    const NumberRange& r = ranges[i];
+    const ValueSource at{path, "value " + std::to_string(i + 1) + " (" + r.name + ")",
+                         i < f.texts.size() ? std::string_view(f.texts[i]) : std::string_view()};
+    f.values[i] = static_cast<float>(HoldReal(at, f.values[i], r.low, r.high, r.fallback));
+  }
 }
 
 void ReportNumberFile(const std::string& path, const std::string& problem, const std::string& instead) {

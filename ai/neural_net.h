@@ -80,9 +80,23 @@ struct NumberFile {
   bool exists = false;
   bool usable = false;  // at least `needed` numbers were read
   std::vector<float> values;
+  std::vector<std::string> texts;  // what each value was read from
   std::string problem;
 };
 NumberFile ReadNumberFile(const std::string& path, size_t needed);
+
+// The range a tuning file's number is played with, and the number used in
+// its place when the file's lies outside it.
+struct NumberRange {
+  const char* name;
+  float low, high;
+  float fallback;
+};
+// Holds the first ranges.size() values of `f` to their ranges, in file
+// order: each value outside its range is replaced by its fallback, with one
+// line on stderr naming the file, the value's place and text, and what is
+// used. Any tuning file of numbers can be checked with a table of its own.
+void HoldNumbers(const std::string& path, NumberFile& f, const std::vector<NumberRange>& ranges);
 
 // One line on standard error about a damaged number file, and what the game
 // does instead. Said once until the file is sound again, so that a match of

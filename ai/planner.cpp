@@ -48,6 +48,34 @@ PlannerTuning DefaultPlannerTuning() {
   return t;
 }
 
+std::vector<NumberRange> PlannerRanges() {
+  const PlannerTuning d = DefaultPlannerTuning();
+  // Seconds stay within a few of play, distances within the arena (some
+  // 800 across), frames within ten seconds of them.
+  struct Range {
+    PlannerNumber number;
+    const char* name;
+    float low, high;
+  };
+  static constexpr Range kRanges[kPlannerNumbers] = {
+      {kLead, "lead", 0, 1},
+      {kReach, "reach", 0, 1000},
+      {kMargin, "margin", -1, 1},
+      {kHorizon, "horizon", 0, 5},
+      {kReleaseDelay, "releaseDelay", 0, 5},
+      {kLookahead, "lookahead", 0, 5},
+      {kNear, "near", 0, 1000},
+      {kFar, "far", 0, 2000},
+      {kHoldFrames, "holdFrames", 0, 600},
+      {kClosest, "closest", -10, 10},
+      {kGateOffset, "gateOffset", -100, 100},
+      {kRecockSlack, "recockSlack", -5, 5},
+  };
+  std::vector<NumberRange> out;
+  for (const Range& r : kRanges) out.push_back({r.name, r.low, r.high, d[r.number]});
+  return out;
+}
+
 std::vector<Segment> ArenaWalls(const EntityRegistry& arena) {
   std::vector<Segment> walls;
   for (const Wall& w : arena.Walls()) walls.push_back(w.segment);

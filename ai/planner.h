@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/neural_net.h"
 #include "core/types.h"
 
 namespace QUILO {
@@ -24,7 +25,7 @@ namespace QUILO {
 struct BallView;
 class EntityRegistry;
 
-inline constexpr const char* kPlannerFile = "bin/planner.txt";
+inline constexpr const char* kPlannerFile = "Bin/planner.txt";
 // A pinball's radius, as a new pinball has it.
 inline constexpr float kBallRadius = 12.0f;
 // The share of its mirrored speed a pinball keeps off a wall.
@@ -182,5 +183,9 @@ class Planner {
 // The tuning the game ships in its planner file; also the starting point of
 // the training tool's search.
 PlannerTuning DefaultPlannerTuning();
+// The range each tuning number is played with, in file order, with the
+// default in its place: a horizon of 100000 s froze the game, a number
+// of 3e38 turned into an integer undefined.
+std::vector<NumberRange> PlannerRanges();
 
 }  // namespace QUILO

@@ -13,6 +13,20 @@ namespace QUILO {
 
 namespace {
 
+// The score panel's names: the players' own, "Computer (level)" for a seat the
+// computer plays, none where the colour is all that is known.
+void PassScoreboardNames() {
+  std::string names[8];
+  NetworkManager& n = Network();
+  const bool inMatch = n.State() == HostPlaying || n.State() == ClientPlaying || n.State() == HostStarting ||
+                       n.State() == ClientStarting;
+  for (int k = 0; k < 8; ++k) {
+    names[k] = n.SlotName(k);
+    if (names[k].empty() && inMatch && k < n.PlayerCount() && n.SlotAddress(k) == 0) names[k] = ComputerSeatName();
+  }
+  SetScoreboardNames(names);
+}
+
 // The recording chosen on the RECORDINGS screen, set up as a match; false
 // when it cannot be read after all (it stays on the list's screen).
 bool StartChosenReplay(MenuManager& menu, MatchManager& match) {
@@ -50,6 +64,7 @@ int32_t MatchPass(MenuManager& menu, MatchManager& match) {
     return kModeMenu;
   }
   NetworkUpdate();
+  PassScoreboardNames();
   RenderFrame();
   if (phase == MatchPhase::Running) match.AfterFrame();
   return kModeMatch;

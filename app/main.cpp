@@ -8,6 +8,7 @@
 #include "config/recording.h"
 #include "match/match_manager.h"
 #include "menu/menu_manager.h"
+#include "sim/match/world.h"
 
 int main(int argc, char** argv) {
   std::string error;
@@ -24,9 +25,13 @@ int main(int argc, char** argv) {
   QUILO::GetGameConfig().commandLineHostAddresses = line.hostAddresses;
   // The player's own choices, from their own folder.
   QUILO::UseOptionsFile(QUILO::OptionsFilePath());
-  // The game's menu and match manager, for the whole run.
+  // The game's one match world, active for the whole run (what does not
+  // take it yet finds it so), with the menu and the match manager that
+  // plays it.
+  QUILO::MatchWorld world;
+  const QUILO::ActiveWorldScope active(world);
   QUILO::MenuManager menu{};
-  QUILO::MatchManager match{};
+  QUILO::MatchManager match{world};
   // Recordings go to the user's data folder, never into the game's own.
   menu.recordingsFolder = QUILO::RecordingsFolder();
   if (!line.noRecordings) match.recordingsFolder = menu.recordingsFolder;

@@ -2,7 +2,6 @@
 
 #include "input/input_manager.h"
 #include "platform/window.h"
-#include "sim/match/world.h"
 
 namespace QUILO {
 
@@ -41,9 +40,6 @@ uint32_t RunModeLoop(const ShellHooks& hooks, uint64_t* passes) {
 int GameMain(const ShellHooks& hooks) {
   // Without a window there is no game to play: a failure, not a quiet end.
   if (!platform::CreateMainWindow("QUILO", 800, 600)) return 1;
-  // The game's one match world lives here, for the whole run.
-  MatchWorld world;
-  ActiveWorldScope active(world);
   if (hooks.startUp) hooks.startUp();
   if (hooks.menuInit) hooks.menuInit();
   const uint32_t code = RunModeLoop(hooks);

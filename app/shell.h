@@ -2,13 +2,13 @@
 // The process entry and the mode loop: the top of the game.
 //
 // Who owns what. The shell owns the frame and the order of the subsystems;
-// nothing below calls up into it. main makes the game's MenuManager and
-// MatchManager, GameMain its MatchWorld; the passes and the wiring are
-// handed them.
+// nothing below calls up into it. main makes the game's MatchWorld, its
+// MenuManager and the MatchManager that plays that world; the passes and
+// the wiring are handed them.
 //   - platform/ owns the devices, the sockets and the clock (process-wide);
 //   - the simulation's state is a MatchWorld (sim/match/world.h): registry,
 //     physics, arena AI (the director, made at the first running frame),
-//     settings, scores, its share of the generator;
+//     settings, scores, its generator;
 //   - match/ (MatchManager) runs one match's part of a frame over it: the
 //     world's director, the physics tick, the computer players, the countdown;
 //     it hands a finished match back as a MatchEnd;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/match_settings.h"
@@ -67,7 +68,10 @@ GameConfig& GetGameConfig();
 // missing file changes nothing.
 void ReadSettingsFile(const std::string& path, Settings& settings);
 // The same for the file's text.
-void ParseSettingsText(std::string text, Settings& settings);
+// Each value outside the range the game plays with is replaced by its
+// built-in default, with one line on stderr naming `file`, the value's
+// place and text, and the default used.
+void ParseSettingsText(std::string text, Settings& settings, std::string_view file = "Bin/quilo.cfg");
 
 // "Bin/quilo.cfg" into GameConfig's settings.
 void LoadSettings();

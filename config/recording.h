@@ -160,6 +160,7 @@ class RecordingWriter {
   // Closes without an end chunk (a match that never began).
   void Abandon();
   uint64_t BytesWritten() const { return written_; }
+  uint32_t Steps() const { return steps_; }
 
   // Unflushed bytes never exceed this; a second of steps is far smaller.
   static constexpr size_t kBufferLimit = 8192;

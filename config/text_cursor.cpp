@@ -70,7 +70,7 @@ bool TextCursor::ReadInt(int32_t& out, std::string* text) {
   return true;
 }
 
-bool TextCursor::ReadFloat(float& out) {
+bool TextCursor::ReadFloat(float& out, std::string* text) {
   const size_t p = SignedStart();
   if (p >= text_.size()) return false;
   // A plain decimal number: digits first, or a point and a digit.
@@ -86,6 +86,7 @@ bool TextCursor::ReadFloat(float& out) {
   const auto [end, ec] = std::from_chars(first, last, v, std::chars_format::general);
   if (ec != std::errc() || !std::isfinite(v)) return false;
   out = v;
+  if (text) text->assign(first, end);
   pos_ = static_cast<size_t>(end - text_.data());
   return true;
 }

@@ -26,7 +26,7 @@ class TextCursor {
   bool ReadInt(int32_t& out, std::string* text = nullptr);
   // A float may have a fraction and an exponent; it is always finite: nan,
   // inf and a number too large for a float do not read.
-  bool ReadFloat(float& out);
+  bool ReadFloat(float& out, std::string* text = nullptr);
   // Skips blanks and line breaks, then reads the run of characters up to
   // the next blank or line break; false at the end of the text.
   bool ReadWord(std::string& out);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <set>
 
 namespace QUILO {
 
@@ -9,7 +11,7 @@ namespace {
 
 std::string Real(double v) {
   char text[48];
-  std::snprintf(text, sizeof text, "%.9g", v);
+  std::snprintf(text, sizeof text, "%.7g", v);  // as a float was written
   return text;
 }
 
@@ -18,6 +20,14 @@ std::string Range(const std::string& low, const std::string& high) { return "is 
 }  // namespace
 
 void ReportValue(const ValueSource& at, const std::string& why, const std::string& used) {
+  // Once per process: a file read again (the settings are, at start-up and
+  // with the textures; a tuning file by each computer player) says nothing new.
+  static std::mutex lock;
+  static std::set<std::string> said;
+  {
+    std::lock_guard<std::mutex> g(lock);
+    if (!said.insert(std::string(at.file) + '\n' + at.position + '\n' + std::string(at.text)).second) return;
+  }
   std::fprintf(stderr, "%.*s: %s \"%.*s\" %s; %s used\n", static_cast<int>(at.file.size()), at.file.data(),
                at.position.c_str(), static_cast<int>(at.text.size()), at.text.data(), why.c_str(), used.c_str());
 }

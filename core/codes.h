@@ -52,6 +52,18 @@ enum class Material : int32_t {
 };
 
 // The arena director's sixteen values, by their place in the settings file.
+// The events an entity raises for a sound, as the sound system knows them
+// (sound/sound_manager.cpp picks the sound of each).
+enum EventSound : int32_t {
+  kSoundDrain = 6,      // a pinball drained
+  kSoundHit = 9,        // a bumper or the generator is hit
+  kSoundFlipper = 10,   // a flipper swings up
+  kSoundChime = 11,     // a charged bumper pays out, with its level
+  kSoundTrainWall = 12, // a train wall is hit
+  kSoundBlast = 13,     // a bomb gremlin goes off
+  kSoundRelease = 14,   // a bumper appears or bursts
+};
+
 // The file keeps them as one plain array in this order; the director consults
 // only the named ones, the rest are read and kept.
 constexpr size_t kDirectorTuningCount = 16;

@@ -18,7 +18,6 @@ class Stopwatch {
   // Milliseconds beyond the period, 0 before it; the low 32 bits.
   uint32_t Elapsed() const;
 
-  int64_t StartMs() const { return startMs; }
   int64_t PeriodMs() const { return periodMs; }
 
   // Seconds of an Elapsed() value, kept positive above 2^31.

@@ -178,6 +178,8 @@ class GraphicsManager {
   // after a match): the local player's, -1 for none, and a bit per winner.
   int32_t markedLocalPlayer = -1;
   uint8_t markedWinners = 0;
+  // Each player's name for the score panel (empty: the colour says it).
+  std::string scoreboardNames[8];
   TextureHandle fontTexture = nullptr;
   bool fontTried = false;
   TextureHandle fadeTexture = nullptr;

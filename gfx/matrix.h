@@ -9,7 +9,6 @@ namespace QUILO {
 struct Matrix {
   float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 
-  static Matrix Identity() { return Matrix{}; }
   static Matrix Scaling(float sx, float sy, float sz) {
     Matrix r;
     r.m[0][0] = sx;

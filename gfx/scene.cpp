@@ -365,14 +365,19 @@ void RenderFrame() {
   // Asked even when nothing is drawn: taking a record advances the
   // entity's colour blend, which its replicated state carries.
   // Where each lies on the screen is kept for the HUD drawn over them.
+  // Where nothing is seen (a headless match) the records are taken and no
+  // list is made, nor anything placed.
   std::vector<ScreenBox> underHud;
-  const std::vector<oGraphics*> drawn = gm.drawnArena ? gm.drawnArena->DrawingList() : std::vector<oGraphics*>{};
-  for (oGraphics* e : drawn) {
-    const RenderInfo info = e->GetRenderInfo();
-    if (gm.matchPlayers != 0) underHud.push_back(BoxOf(info, gm.viewAngle));
-    if (!seen) continue;
-    DrawRecord(gm, info, true);
-    DrawOverlay(gm, info);
+  if (!seen) {
+    if (gm.drawnArena) gm.drawnArena->TakeDrawnRecords();
+  } else {
+    const std::vector<oGraphics*> drawn = gm.drawnArena ? gm.drawnArena->DrawingList() : std::vector<oGraphics*>{};
+    for (oGraphics* e : drawn) {
+      const RenderInfo info = e->GetRenderInfo();
+      if (gm.matchPlayers != 0) underHud.push_back(BoxOf(info, gm.viewAngle));
+      DrawRecord(gm, info, true);
+      DrawOverlay(gm, info);
+    }
   }
   // The panels stand clear of the rim as it is drawn this frame. The rim
   // holds still through a match (a flipper's whole swing counts), so the
@@ -464,6 +469,21 @@ void RenderFrame() {
       // The labels sit at the row's other end, clear of any total up to
       // seven characters.
       const int32_t player = gm.scores[k].player;
+      const bool labelled = player >= 0 && player < 8 &&
+                            (((gm.markedWinners >> player) & 1) || player == gm.markedLocalPlayer);
+      if (!labelled && player >= 0 && player < 8 && !gm.scoreboardNames[player].empty()) {
+        // Left of the total, in what room it leaves on the panel as it
+        // stands (a panel shrunk clear of the arena shrinks the names too).
+        const int32_t nameSize = panel.Size(11, 7);
+        const int32_t nameLeft = panel.PlaceX(-490);
+        const int32_t totalLeft = panel.PlaceX(-300) - size * (static_cast<int32_t>(text.size()) - 1);
+        const int32_t room = (totalLeft - nameSize / 2 - nameLeft) / nameSize;
+        if (room >= 3) {
+          const std::string shown = ShortenedName(gm.scoreboardNames[player], static_cast<size_t>(room));
+          gm.DrawText(nameLeft, y + (size - nameSize) / 2, shown.c_str(), 0,
+                      ReadableTint(PlayerColour(player), kScoreRowColour), nameSize);
+        }
+      }
       if (player >= 0 && player < 8 && (gm.markedWinners >> player) & 1) {
         gm.DrawText(panel.PlaceX(-475), y + 1, "Win", 0, 0xFF000000, labelSize);
         gm.DrawText(panel.PlaceX(-476), y + 2, "Win", 0, 0xFFFFFFFF, labelSize);
@@ -519,6 +539,26 @@ void RenderFrame() {
 
   // 14.
   gm.EndFrame();
+}
+
+void SetScoreboardNames(const std::string names[8]) {
+  GraphicsManager& gm = GetGraphicsManager();
+  for (int i = 0; i < 8; ++i) gm.scoreboardNames[i] = names[i];
+}
+
+std::string ShortenedName(const std::string& name, size_t chars) {
+  if (name.size() <= chars) return name;
+  if (chars == 0) return "";
+  std::string cut = name.substr(0, chars - 1);
+  // A remark in brackets that does not fit goes whole: "Computer (Normal)"
+  // reads "Computer", never "Computer (.".
+  const size_t bracket = name.find(" (");
+  if (bracket != std::string::npos && bracket <= chars && bracket < cut.size() + 1) {
+    cut = name.substr(0, bracket);
+    return cut;
+  }
+  while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+  return cut + ".";
 }
 
 const HudLayout& LastHudLayout() { return g_hudLayout; }

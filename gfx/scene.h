@@ -37,6 +37,11 @@ void StartScreenFade(uint32_t durationMs, bool toColour, ARGB colour);
 // (-1: none) "You" and the rows of the players in `winnerBits` (bit k for
 // player k) "Win".
 void MarkScoreboard(int32_t localPlayer, uint8_t winnerBits);
+// The players' names beside their totals on the score panel, cut to fit.
+void SetScoreboardNames(const std::string names[8]);
+// `name` cut to `chars` characters, its last a '.' when it was longer; a
+// bracketed remark that does not fit is left out whole.
+std::string ShortenedName(const std::string& name, size_t chars);
 
 // Where the match clock's text goes on its panel (left end, baseline, size).
 struct HudText {

@@ -163,8 +163,11 @@ void ShowScorePopup(int32_t points, Vec2 world, int32_t player) {
   const float c = std::cos(a);
   const float s = std::sin(a);
   ScorePopup p;
-  p.x = static_cast<int32_t>(world.x * c - world.y * s);
-  p.y = static_cast<int32_t>(world.x * s + world.y * c);
+  // A place that is no number on the screen (a peer's Score can carry any
+  // bits) shows at the centre rather than as an undefined conversion.
+  auto screen = [](float v) { return std::isfinite(v) && std::fabs(v) < 1e6f ? static_cast<int32_t>(v) : 0; };
+  p.x = screen(world.x * c - world.y * s);
+  p.y = screen(world.x * s + world.y * c);
   p.text = FormatPoints(points, true);
   p.x -= 8 * static_cast<int32_t>(p.text.size());
   p.y -= 8;

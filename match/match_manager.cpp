@@ -176,7 +176,6 @@ void MatchManager::SetUpMatch() {
 void MatchManager::BeginMatch() {
   waiting = 0;
   InitialisePhysics();
-  physicsStarted = 0;
 }
 
 void MatchManager::AddController(uint8_t player) { AddController(player, GetControllerSettings().first); }
@@ -188,6 +187,8 @@ void MatchManager::AddController(uint8_t player, int32_t kind) {
 void MatchManager::AddController(uint8_t player, int32_t kind, uint8_t level) {
   Vec2 home;
   if (!BotHome(player, PlayerCount(), home)) return;
+  // A network player's weights are drawn from the match's generator.
+  const ActiveWorldScope active(world_);
   controllers.emplace_back();
   controllers.back().Setup(home.x, home.y, player, kind, nullptr, level);
   ShareForecasts(controllers);
@@ -327,6 +328,13 @@ void MatchManager::AfterFrame() {
 MatchEnd MatchManager::Finish() {
   const uint64_t hash = StateHash();
   lastHash_ = hash;
+  if (writer_.IsOpen() && writer_.Steps() == 0) {
+    // A match that never began leaves nothing worth watching.
+    writer_.Abandon();
+    std::error_code ec;
+    std::filesystem::remove(lastRecording_, ec);
+    lastRecording_.clear();
+  }
   if (writer_.IsOpen()) {
     RecordingEnd e;
     e.code = endCode;

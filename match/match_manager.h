@@ -89,7 +89,6 @@ class MatchManager {
   // Set up and not finished yet.
   bool IsSetUp() const { return setUp; }
   bool Waiting() const { return waiting != 0; }
-  bool MatchOver() const { return matchOver != 0; }
   uint8_t EndCode() const { return endCode; }
   size_t ControllerCount() const { return controllers.size(); }
 
@@ -114,7 +113,6 @@ class MatchManager {
   uint64_t LastStateHash() const { return lastHash_; }
 
   uint8_t lastPlacing = 1;
-  uint8_t physicsStarted = 0;
   // The scores themselves live in the world's score table, which the
   // entities and the HUD read; this object is its only writer.
   uint8_t matchOver = 0;

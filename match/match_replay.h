@@ -9,7 +9,7 @@
 // The viewer's controls: Space or Return pause, 1, 2 and 4 (or + and -) set
 // the speed, N steps one frame while paused, Tab or Up/Down put another
 // seat's side at the bottom, Left/Right seek five seconds, Home goes back to
-// the start, Escape ends; the mouse works the strip at the bottom (the
+// the start, Escape ends; the mouse works the strip at the top (the
 // buttons and the seek bar), a game controller's pad, A and B do what the
 // arrow keys, Return and Escape do.
 #include <cstdint>
@@ -26,7 +26,7 @@ class MatchReplay {
 
   // Reads the viewer's keys, pad and mouse for this frame.
   void ReadControls();
-  // The strip at the bottom: buttons, the seek bar, the time.
+  // The strip at the top: buttons, the seek bar, the time.
   void DrawControls() const;
   // Steps to take this frame.
   uint32_t StepsThisFrame();

@@ -1,7 +1,9 @@
 #include "menu/chat_box.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "config/computer_level.h"
 #include "core/glyphs.h"
 #include "gfx/graphics.h"
 #include "gfx/scene.h"
@@ -17,15 +19,31 @@ constexpr uint8_t kChatKey = 20;  // T
 constexpr uint8_t kBackspace = 14;
 constexpr ARGB kWhite = 0xFFFFFFFF;
 constexpr ARGB kNoticeColour = 0xFFFFE040;
-// Bottom up: the typed line, then the lines received above it. In a match
-// they stand clear of the clock and the place in the lower corners.
-constexpr int32_t kTypedY[2] = {-372, -300};
-constexpr int32_t kLeft = -500;
-constexpr int32_t kRoom = 1000;
+// Where the lines stand: in a lobby the band above the screen's heading,
+// right of its buttons; in a match the upper right corner, outside every
+// arena's walls and clear of the score panel. Each area is a column of
+// rows, the line being typed at its top and the lines received below it.
+struct Area {
+  int32_t left, top, width, bottom, size;
+};
+// The match's corner ends above the upper right flippers of the six and
+// eight player arenas.
+constexpr Area kAreas[2] = {{-60, 364, 560, 256, 11}, {262, 364, 240, 230, 10}};
 
-int32_t FittedSize(size_t chars, int32_t largest) {
-  if (chars == 0) return largest;
-  return std::clamp<int32_t>(kRoom / static_cast<int32_t>(chars), 8, largest);
+// `text` in rows of at most `chars` characters, broken at blanks where it can.
+std::vector<std::string> Wrap(const std::string& text, size_t chars) {
+  std::vector<std::string> rows;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t n = std::min(chars, text.size() - at);
+    if (at + n < text.size()) {
+      const size_t blank = text.rfind(' ', at + n);
+      if (blank != std::string::npos && blank > at) n = blank - at + 1;
+    }
+    rows.push_back(text.substr(at, n));
+    at += n;
+  }
+  return rows;
 }
 
 }  // namespace
@@ -35,13 +53,17 @@ ChatBox& GameChat() {
   return chat;
 }
 
+std::string ComputerSeatName() {
+  return std::string("Computer (").append(ComputerLevelName(Network().ComputerLevel())).append(")");
+}
+
 std::string ShownName(int32_t slot) {
   NetworkManager& n = Network();
   const std::string name = n.SlotName(slot);
   if (!name.empty()) return name;
   const bool inMatch = n.State() == HostPlaying || n.State() == ClientPlaying || n.State() == HostStarting ||
                        n.State() == ClientStarting;
-  if (inMatch && slot >= 0 && slot < n.PlayerCount() && n.SlotAddress(slot) == 0) return "Computer";
+  if (inMatch && slot >= 0 && slot < n.PlayerCount() && n.SlotAddress(slot) == 0) return ComputerSeatName();
   return PlayerColourName(slot);
 }
 
@@ -92,28 +114,60 @@ void ChatBox::Frame(ChatPlace place, MenuKeys* keys, bool poll) {
 }
 
 void ChatBox::Draw(ChatPlace place) const {
+  const Area& a = kAreas[place == ChatPlace::kMatch ? 1 : 0];
+  const size_t chars = static_cast<size_t>(a.width / a.size);
+  const int32_t step = a.size + 4;
   const uint32_t now = Network().GetTransport().Now();
-  const int32_t typedY = kTypedY[place == ChatPlace::kMatch ? 1 : 0];
-  std::vector<const ChatLine*> shown;
-  const auto& log = Network().ChatLog();
-  for (auto it = log.rbegin(); it != log.rend() && shown.size() < kShownLines; ++it)
-    if (now - it->atMs < kShowMs) shown.push_back(&*it);
-  int32_t y = typedY + 24;
-  if (now < noticeUntilMs_) {
-    QueueReadableText(kLeft, y, notice_.c_str(), kNoticeColour, 12);
-    y += 20;
-  }
-  for (const ChatLine* c : shown) {
-    const std::string name = ShownName(c->slot) + ": ";
-    const int32_t size = FittedSize(name.size() + c->text.size(), 13);
-    QueueTextWithLightHalo(kLeft, y, name.c_str(), PlayerColour(c->slot), size);
-    QueueReadableText(kLeft + size * static_cast<int32_t>(name.size()), y, c->text.c_str(), kWhite, size);
-    y += size + 7;
-  }
+  int32_t y = a.top - a.size;
   if (open_) {
-    const std::string line = "Say: " + typed_ + "-";
-    QueuePlate(SpriteRect{kLeft - 6, typedY - 5, kLeft + kRoom + 6, typedY + 19}, 0xB0000000);
-    QueueText(kLeft, typedY, line.c_str(), 0, kWhite, FittedSize(line.size(), 13));
+    const std::vector<std::string> rows = Wrap("Say: " + typed_ + "-", chars);
+    const int32_t height = step * static_cast<int32_t>(rows.size());
+    QueuePlate(SpriteRect{a.left - 4, y - height + step - 3, a.left + a.width + 4, y + a.size + 3}, 0xC0000000);
+    for (const std::string& row : rows) {
+      QueueText(a.left, y, row.c_str(), 0, kWhite, a.size);
+      y -= step;
+    }
+  }
+  if (now < noticeUntilMs_) {
+    for (const std::string& row : Wrap(notice_, chars)) {
+      QueueReadableText(a.left, y, row.c_str(), kNoticeColour, a.size);
+      y -= step;
+    }
+  }
+  // The newest lines that fit, oldest of them first.
+  struct Shown {
+    const ChatLine* line;
+    std::string name;
+    std::vector<std::string> rows;
+  };
+  std::vector<Shown> shown;
+  const auto& log = Network().ChatLog();
+  int32_t room = (y - a.bottom) / step + 1;
+  for (auto it = log.rbegin(); it != log.rend() && shown.size() < kShownLines; ++it) {
+    if (now - it->atMs >= kShowMs) continue;
+    Shown s{&*it, ShownName(it->slot) + ":", {}};
+    s.rows = Wrap(s.name + " " + it->text, chars);
+    room -= static_cast<int32_t>(s.rows.size());
+    if (room < 0) break;
+    shown.insert(shown.begin(), std::move(s));
+  }
+  for (const Shown& s : shown) {
+    const ChatLine* c = s.line;
+    const std::string& name = s.name;
+    const std::vector<std::string>& rows = s.rows;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      if (r == 0) {
+        // The writer's name in its colour, the rest of the row in white.
+        const std::string head = rows[0].substr(0, std::min(rows[0].size(), name.size()));
+        QueueTextWithLightHalo(a.left, y, head.c_str(), PlayerColour(c->slot), a.size);
+        if (rows[0].size() > head.size())
+          QueueReadableText(a.left + a.size * static_cast<int32_t>(head.size()), y, rows[0].substr(head.size()).c_str(),
+                            kWhite, a.size);
+      } else {
+        QueueReadableText(a.left, y, rows[r].c_str(), kWhite, a.size);
+      }
+      y -= step;
+    }
   }
 }
 

@@ -41,7 +41,10 @@ class ChatBox {
 ChatBox& GameChat();
 
 // The name a player goes by on the screens: the name given, else
-// "Computer" for a slot the computer plays in a match, else the colour's.
+// "Computer (Normal)" for a slot the computer plays in a match, else the
+// colour's.
 std::string ShownName(int32_t slot);
+// "Computer (Normal)": a computer seat, at the level the host plays it.
+std::string ComputerSeatName();
 
 }  // namespace QUILO

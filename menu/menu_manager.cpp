@@ -379,6 +379,20 @@ void MenuManager::QueueCreateTexts(const MatchSettings& s, bool withLobbyTexts) 
   QueueTextWithLightShadow(-330, 95, "Adjust settings below.", kBlackText, kSmallestText);
 }
 
+void MenuManager::QueueSlotList(int32_t players) {
+  // Four to a row under the match's description, each in its player's
+  // colour: who is in the lobby, and what the computer will play.
+  NetworkManager& n = Network();
+  const int32_t count = std::clamp(players, 0, 8);
+  for (int32_t k = 0; k < count; ++k) {
+    std::string name = n.SlotName(k);
+    if (name.empty()) name = n.SlotIsComputer(k) ? ComputerSeatName() : PlayerColourName(k);
+    const std::string text = std::to_string(k + 1).append(" ").append(name);
+    // Ringed in light: some player colours are as dark as the spiral.
+    QueueTextWithLightHalo(-480 + 240 * (k % 4), -110 - 25 * (k / 4), text.c_str(), PlayerColour(k), 11);
+  }
+}
+
 void MenuManager::QueueAdvancedTexts() {
   QueueText(40, 10, (Number(settings.pointLimit) + " Points").c_str(), 0, kWhite, 12);
   QueueText(30, -70, (Number(settings.pinballs) + " Pinballs").c_str(), 0, kWhite, 12);
@@ -435,6 +449,7 @@ void MenuManager::ScreenCreate() {
     // Stepping the match type leaves the custom values for the type's own.
     if (wasCustom && settings.matchType != CustomMatchType) advancedVisited = false;
     QueueCreateTexts(settings, true);
+    QueueSlotList(settings.arena);
     QueueLevelTexts(computerLevel);
   }
   // The lobby tells the level with every announcement, and the host's
@@ -576,6 +591,7 @@ void MenuManager::ScreenJoin() {
       if (running && !transitionActive) QueueRunningText(GameTimeLeftMs(*entry));
     } else if (!transitionActive) {
       QueueCreateTexts(shown, false);
+      if (joinedSlot != 255 && !fadingOut) QueueSlotList(shown.arena);
       if (entry && entry->computerLevel < kComputerLevels) QueueLevelTexts(entry->computerLevel);
       if (running) {
         QueueRunningText(GameTimeLeftMs(*entry));
@@ -700,31 +716,58 @@ void MenuManager::QueueResultMarks() {
   // Below the result: who won and who this machine played, each name in
   // its player's colour, ringed in light as the ground is the winner's
   // colour; and on the scoreboard the same rows labelled.
+  // Names make the lines long: each is set as large as fits right of
+  // the score panel (24 at most), and winners that do not fit one line at
+  // a readable size stand one to a line.
+  constexpr int32_t kLeft = -175, kRight = 505, kLargest = 24;
+  auto fitted = [&](size_t chars) {
+    return std::clamp<int32_t>((kRight - kLeft) / static_cast<int32_t>(std::max<size_t>(chars, 1)), 10, kLargest);
+  };
   uint8_t winnerBits = 0;
-  std::string label = winners.size() == 1 ? "Winner: " : "Winners: ";
-  int32_t x = -175;
-  // On a dark plate the names read whatever the ground's colour (the
-  // winner's own): each in its player's colour, lightened as far as it takes.
-  size_t longest = label.size();
-  for (uint8_t w : winners) longest += std::strlen(PlayerColourName(w)) + 1;
-  if (shownLocalPlayer < 8) longest = std::max(longest, std::strlen("You played ") + std::strlen(PlayerColourName(shownLocalPlayer)));
-  QueuePlate(SpriteRect{-185, 62, std::min(505, -175 + 24 * static_cast<int32_t>(longest) + 10), 148}, kResultPlate);
-  QueueText(x + 2, 113, label.c_str(), 0, 0x99000000, 24);
-  QueueText(x, 115, label.c_str(), 0, 0xCCFFFFFF, 24);
-  x += 24 * static_cast<int32_t>(label.size());
+  const std::string label = winners.size() == 1 ? "Winner: " : "Winners: ";
+  std::vector<std::string> names;
+  size_t oneLine = label.size();
   for (size_t i = 0; i < winners.size(); ++i) {
     if (winners[i] < 8) winnerBits = static_cast<uint8_t>(winnerBits | (1u << winners[i]));
-    std::string name = PlayerLabel(winners[i]);
-    if (i + 1 < winners.size()) name += ",";
-    QueueText(x, 115, name.c_str(), 0, ReadableTint(PlayerColour(winners[i]), kResultPlate), 24);
-    x += 24 * static_cast<int32_t>(name.size() + 1);
+    names.push_back(PlayerLabel(winners[i]) + (i + 1 < winners.size() ? "," : ""));
+    oneLine += names.back().size() + 1;
+  }
+  const bool together = fitted(oneLine) >= 16;
+  // On a dark plate the names read whatever the ground's colour (the
+  // winner's own): each in its player's colour, lightened as far as it takes.
+  // The plate as tall as the lines and as wide as the widest of them.
+  const int32_t lowest = 115 - 30 * (together ? 0 : static_cast<int32_t>(names.size())) - (shownLocalPlayer < 8 ? 40 : 0);
+  int32_t widest = together ? fitted(oneLine) * static_cast<int32_t>(oneLine) : kLargest * static_cast<int32_t>(label.size());
+  if (!together)
+    for (const std::string& n : names) widest = std::max(widest, 24 + fitted(n.size() + 2) * static_cast<int32_t>(n.size()));
+  if (shownLocalPlayer < 8) {
+    const size_t chars = std::strlen("You played ") + PlayerLabel(shownLocalPlayer).size();
+    widest = std::max(widest, fitted(chars) * static_cast<int32_t>(chars));
+  }
+  QueuePlate(SpriteRect{-185, lowest - 13, std::min(kRight, kLeft + widest + 10), 148}, kResultPlate);
+  int32_t y = 115;
+  int32_t size = together ? fitted(oneLine) : kLargest;
+  QueueText(kLeft + 2, y - 2, label.c_str(), 0, 0x99000000, size);
+  QueueText(kLeft, y, label.c_str(), 0, 0xCCFFFFFF, size);
+  int32_t x = kLeft + size * static_cast<int32_t>(label.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!together) {
+      y -= 30;
+      x = kLeft + 24;
+      size = fitted(names[i].size() + 2);
+    }
+    QueueText(x, y, names[i].c_str(), 0, ReadableTint(PlayerColour(winners[i]), kResultPlate), size);
+    x += size * static_cast<int32_t>(names[i].size() + 1);
   }
   if (shownLocalPlayer < 8) {
-    const char* you = "You played ";
-    QueueText(-173, 73, you, 0, 0x99000000, 24);
-    QueueText(-175, 75, you, 0, 0xCCFFFFFF, 24);
-    QueueText(-175 + 24 * static_cast<int32_t>(std::strlen(you)), 75, PlayerColourName(shownLocalPlayer), 0,
-              ReadableTint(PlayerColour(shownLocalPlayer), kResultPlate), 24);
+    const std::string you = "You played ";
+    const std::string who = PlayerLabel(shownLocalPlayer);
+    const int32_t s = fitted(you.size() + who.size());
+    y -= 40;
+    QueueText(kLeft + 2, y - 2, you.c_str(), 0, 0x99000000, s);
+    QueueText(kLeft, y, you.c_str(), 0, 0xCCFFFFFF, s);
+    QueueText(kLeft + s * static_cast<int32_t>(you.size()), y, who.c_str(), 0,
+              ReadableTint(PlayerColour(shownLocalPlayer), kResultPlate), s);
   }
   MarkScoreboard(shownLocalPlayer < 8 ? shownLocalPlayer : -1, winnerBits);
 }
@@ -738,6 +781,10 @@ void MenuManager::ScreenOptions() {
   // The screen's own rows take the keys; the button only when it has the
   // focus, and nothing (not even Escape) while a key or a name is awaited.
   MenuKeys widgetKeys{};
+  // The button looks chosen only while the focus is on its row.
+  const MenuButton* back = FindButton(widgets, kScreenOptions, kReturnToMenu);
+  const int32_t backIndex = back ? static_cast<int32_t>(back - widgets.buttons.data()) : -1;
+  selectedWidget = options.Row() == OptionsScreen::kReturnRow ? backIndex : -1;
   if (options.KeysForWidgets()) widgetKeys = lastKeys;
   else if (!options.Capturing() && !options.EditingName()) widgetKeys.back = lastKeys.back;
   const MouseState widgetMouse = options.Capturing() || options.EditingName() ? MouseState{} : lastMouse;

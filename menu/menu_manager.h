@@ -135,6 +135,8 @@ class MenuManager {
   // "Computer players" over the level's name, right of the lobby's lines.
   void QueueLevelTexts(uint8_t level);
   void QueueAdvancedTexts();
+  // The lobby's slots by name (create screen, and the join screen once joined).
+  void QueueSlotList(int32_t players);
   void QueueResultMarks();
   // While joined only Leave works; otherwise browsing needs two games and
   // joining one heard.

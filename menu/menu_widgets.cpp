@@ -155,7 +155,7 @@ int32_t Navigate(const MenuWidgets& w, Direction d) {
 // list's PREVIOUS and NEXT) would fly up over the screen's texts.
 bool LeadsToAScreen(int32_t id) {
   switch (id) {
-    case 19: case 20: case 21: case kReturnToMenuId: case kReturnToCreateId: case 47: return true;
+    case 19: case 20: case 21: case 33: case kReturnToMenuId: case kReturnToCreateId: case 47: return true;
     default: return false;
   }
 }

@@ -324,7 +324,6 @@ bool OptionsScreen::Frame(const MenuKeys& keys, const MouseState& mouse, bool re
 
 void OptionsScreen::Draw() const {
   const Options& o = CurrentOptions();
-  QueueCentredText(0, 270, "OPTIONS", 40, kWhite, 0);
   const char* labels[kReturnRow] = {"Left flipper", "Right flipper", "", "Sound volume", "Window size",
                                     "Full screen",  "Your name"};
   for (int32_t r = 0; r < kReturnRow; ++r) {
@@ -344,8 +343,8 @@ void OptionsScreen::Draw() const {
         continue;
       }
       case kDefaultsRow: value = "Defaults"; break;
-      case kVolumeRow: value = std::string("< ").append(std::to_string(o.volume)).append(" percent >"); break;
-      case kWindowRow: value = std::string("< ").append(SizeText(o.windowWidth, o.windowHeight)).append(" >"); break;
+      case kVolumeRow: value = std::to_string(o.volume).append(" percent"); break;
+      case kWindowRow: value = SizeText(o.windowWidth, o.windowHeight); break;
       case kFullScreenRow: value = platform::IsFullScreen() ? "On" : "Off"; break;
       case kNameRow: value = o.name.empty() ? (editingName_ ? "" : "none: your colour's name") : o.name; break;
       default: break;
@@ -356,8 +355,8 @@ void OptionsScreen::Draw() const {
   }
   if (!message_.empty()) QueueCentredText(0, -170, message_.c_str(), 12, kWhite, 0);
   else
-    QueueCentredText(0, -170, "Up and down choose a row, Return or A changes it, Escape or B goes back.", 12,
-                     kDim, 0);
+    QueueCentredText(0, -170, "Up and down choose a row, left and right or Return change it, Escape goes back.",
+                     12, kDim, 0);
 }
 
 }  // namespace QUILO

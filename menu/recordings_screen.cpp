@@ -82,8 +82,9 @@ void MenuManager::ReadRecordingList() {
     Recording r;
     const RecordingStatus s = ReadRecordingFile(path, r, nullptr);
     // A match cut off by a crash can still be watched as far as it went.
-    if (s == RecordingStatus::Ok || (s == RecordingStatus::Truncated && r.header.settings.arena != 0 && r.steps > 0))
-      recordingLines.push_back(LineOf(path, r, s == RecordingStatus::Ok));
+    const bool whole = s == RecordingStatus::Ok;
+    if ((whole || (s == RecordingStatus::Truncated && r.header.settings.arena != 0)) && r.steps > 0)
+      recordingLines.push_back(LineOf(path, r, whole));
   }
   chosenRecording = 0;
   firstRecordingShown = 0;

@@ -95,7 +95,6 @@ class NetworkManager {
   // looks for games asks each with a GameQuery; a host announces to each.
   // Init fills them from the hook; tests and tools may set them.
   void SetListedAddresses(std::vector<uint32_t> addresses);
-  const std::vector<uint32_t>& ListedAddresses() const { return listedAddresses_; }
   uint8_t GetLocalSlot() const { return localSlot_; }
   uint32_t GetTimeLeft() const;
   uint8_t RemotePlayerCount() const;
@@ -106,6 +105,9 @@ class NetworkManager {
   void SetLocalName(const std::string& name);
   const std::string& LocalName() const { return localName_; }
   std::string SlotName(int slot) const;
+  // Whether the computer plays (or, in a lobby, will play) the slot, as far
+  // as this machine knows.
+  bool SlotIsComputer(int slot) const;
   // Chat: sends a line to every machine of the lobby or the match. False,
   // with the reason in `refusal`, when it cannot go (nothing to send, no
   // lobby, more than kChatPerSecond this second).
@@ -138,9 +140,7 @@ class NetworkManager {
   uint8_t ComputerSlots() const;
   void SetComputerLevel(uint8_t level) { computerLevel_ = level < kComputerLevels ? level : kDefaultComputerLevel; }
   uint8_t ComputerLevel() const { return computerLevel_; }
-  bool NoRemotePlayers() const { return noRemotePlayers_ != 0; }
   uint32_t SnapshotNumber() const { return snapshotNumber_; }
-  const NetTimings& Timings() const { return timings_; }
   // The entity records of the newest snapshot this machine sent (host) or
   // applied (client: as its entities write them after applying), in list
   // order: what tools compare across machines.
@@ -262,6 +262,8 @@ class NetworkManager {
 
   std::string localName_;
   std::string slotNames_[kSlots];
+  bool rosterComputer_[kSlots] = {};  // a joined machine's: the host said nobody holds it
+  static constexpr uint8_t kRosterComputer = 255;
   std::string rosterSent_;        // the last Roster's payload, with who held each slot
   uint32_t nameSentTo_ = 0;       // the host told our name, and which name
   std::string nameSent_;

@@ -34,6 +34,10 @@ void NetworkManager::UpdateNames() {
     for (int i = 0; i < kSlots; ++i) {
       if (slotAddress_[i] == 0) slotNames_[i].clear();
       const std::string name = i < SlotCount() ? SlotName(i) : "";
+      if (i < SlotCount() && slotAddress_[i] == 0) {
+        p[at++] = kRosterComputer;
+        continue;
+      }
       p[at++] = static_cast<uint8_t>(name.size());
       for (char c : name) p[at++] = static_cast<uint8_t>(c);
       held += std::to_string(slotAddress_[i]) + ",";
@@ -70,15 +74,29 @@ void NetworkManager::OnPlayerName(const NetMessage& m) {
 void NetworkManager::OnRoster(const NetMessage& m) {
   if (m.local || (state_ != Joined && state_ != ClientStarting && state_ != ClientPlaying) || !FromHost(m)) return;
   std::string names[kSlots];
+  bool computer[kSlots] = {};
   size_t at = 0;
   for (int i = 0; i < kSlots; ++i) {
     if (at >= m.length) return;  // cut short: keep what we had
     const size_t n = m.payload[at++];
+    if (n == kRosterComputer) {
+      computer[i] = true;
+      continue;
+    }
     if (at + n > m.length) return;
     names[i] = KeepFontGlyphs(std::string(reinterpret_cast<const char*>(m.payload + at), n), kMaxPlayerName);
     at += n;
   }
-  for (int i = 0; i < kSlots; ++i) slotNames_[i] = names[i];
+  for (int i = 0; i < kSlots; ++i) {
+    slotNames_[i] = names[i];
+    rosterComputer_[i] = computer[i];
+  }
+}
+
+bool NetworkManager::SlotIsComputer(int slot) const {
+  if (slot < 0 || slot >= kSlots) return false;
+  if (state_ == Joined) return rosterComputer_[slot];
+  return slot < SlotCount() && slotAddress_[slot] == 0 && state_ != Idle;
 }
 
 bool NetworkManager::ChatAllowed(uint8_t slot) {

@@ -175,7 +175,6 @@ class Transport {
            type == msg::ComputerLevel;
   }
   void SetAnnounceTargets(std::vector<uint32_t> targets) { announceTargets_ = std::move(targets); }
-  const std::vector<uint32_t>& AnnounceTargets() const { return announceTargets_; }
 
   // networkClock: milliseconds since the transport was (re)started.
   uint32_t Now() const { return clock_.Elapsed(); }
@@ -183,8 +182,6 @@ class Transport {
     clock_.Restart(0);
     checked_ = false;
   }
-
-  uint16_t Port() const { return port_; }
 
   // Holds the incoming queue's lock: the receive thread then stalls at its
   // next message. Lets a test stand in for a thread that does not stop.

@@ -77,8 +77,9 @@
 //                   player's name, in the font's glyphs (empty: none).
 //   Roster          0x68, reliable, host to every slot: for each of the
 //                   eight slots in order, a length (u8, 0-16) and that many
-//                   bytes of the name; 0 where no name is known (an empty
-//                   slot, the computer, a machine that sends none).
+//                   bytes of the name; 0 where no name is known (a machine
+//                   that sends none), 255 and no bytes for a slot nobody
+//                   holds, which the computer plays.
 //   Chat            0x69, reliable, length 1-81: 0 the slot of the player
 //                   who wrote it, 1.. the line (at most 80 glyphs of the
 //                   font). Sent to every slot; in a lobby the joined machines

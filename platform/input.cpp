@@ -164,7 +164,18 @@ void DrainSdlEvents() {
         case SDL_TEXTINPUT:
           if (D().textInput) InjectText(e.text.text);
           break;
-        case SDL_MOUSEMOTION: InjectMouseMove(e.motion.xrel, e.motion.yrel); break;
+        case SDL_MOUSEMOTION: {
+          // Scaled to the picture as it stands in the window; what a move
+          // leaves over carries into the next, so slow moves are not lost.
+          static double restX = 0, restY = 0;
+          const double k = MouseUnitsPerPixel();
+          const double x = e.motion.xrel * k + restX, y = e.motion.yrel * k + restY;
+          const int32_t dx = static_cast<int32_t>(x), dy = static_cast<int32_t>(y);
+          restX = x - dx;
+          restY = y - dy;
+          InjectMouseMove(dx, dy);
+          break;
+        }
         case SDL_MOUSEWHEEL: {
           const int32_t dir = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
           InjectMouseWheel(e.wheel.y * dir);

@@ -116,6 +116,28 @@ void GetDesktopSize(int& width, int& height) {
   }
 }
 
+PictureRect FitPicture(int ow, int oh, int bw, int bh) {
+  PictureRect r{0, 0, ow, oh};
+  if (ow <= 0 || oh <= 0 || bw <= 0 || bh <= 0) return r;
+  if (static_cast<int64_t>(ow) * bh > static_cast<int64_t>(oh) * bw) {
+    r.w = static_cast<int>(static_cast<int64_t>(oh) * bw / bh);
+    r.x = (ow - r.w) / 2;
+  } else {
+    r.h = static_cast<int>(static_cast<int64_t>(ow) * bh / bw);
+    r.y = (oh - r.h) / 2;
+  }
+  return r;
+}
+
+double MouseUnitsPerPixel() {
+  if (g_backend == Backend::Headless || !g_window) return 1.0;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(g_window, &w, &h);
+  // The picture's shape is the first window's, 4:3.
+  const PictureRect r = FitPicture(w, h, 800, 600);
+  return r.w > 0 ? 800.0 / r.w : 1.0;
+}
+
 bool IsFullScreen() {
   if (g_backend == Backend::Headless) return g_headlessFullScreen;
   return g_window && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN) != 0;

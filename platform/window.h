@@ -50,6 +50,19 @@ bool PeekMessage(Message& out);
 void PostMessage(const Message& m);
 void PostQuitMessage(uint32_t code);
 
+// Where a picture of `pictureW` x `pictureH` stands in a window of `windowW`
+// x `windowH`: as large as fits with its shape kept, centred, black bars
+// on the two other sides.
+struct PictureRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+PictureRect FitPicture(int windowW, int windowH, int pictureW, int pictureH);
+// Window pixels of relative mouse motion per unit of the game's cursor: 1
+// in the 800 x 600 window, so the pointer keeps its feel; in a window
+// resized or full screen, the cursor crosses the picture as the hand crosses
+// the window.
+double MouseUnitsPerPixel();
+
 // The SDL window handle for the render and input devices (null headless).
 void* NativeWindow();
 

@@ -6,6 +6,7 @@
 
 #include "core/bytes.h"
 #include "platform/files.h"
+#include "core/codes.h"
 
 namespace QUILO {
 namespace {
@@ -150,18 +151,18 @@ void SoundManager::PlaySound(int32_t number, Vec2) {
 void SoundManager::PlayEventSound(int32_t code, Vec2 position) {
   if (!soundEnabled_) return;
   switch (code) {
-    case 6: PlaySound(0, position); break;                      // a pinball drained
-    case 9: PlaySound(9 + variants_.Next() % 4, position); break;   // bumper or generator hit
-    case 10: PlaySound(13 + variants_.Next() % 5, position); break; // flipper swing
-    case 12: PlaySound(5, position); break;                     // train wall
-    case 13: PlaySound(6 + variants_.Next() % 3, position); break;  // gremlin blast
-    case 14: PlaySound(18, position); break;                    // bumper appears or bursts
+    case kSoundDrain: PlaySound(0, position); break;
+    case kSoundHit: PlaySound(9 + variants_.Next() % 4, position); break;
+    case kSoundFlipper: PlaySound(13 + variants_.Next() % 5, position); break;
+    case kSoundTrainWall: PlaySound(5, position); break;
+    case kSoundBlast: PlaySound(6 + variants_.Next() % 3, position); break;
+    case kSoundRelease: PlaySound(18, position); break;
     default: break;
   }
 }
 
 void SoundManager::PlayBumperChime(int32_t code, int32_t level, Vec2 position) {
-  if (!soundEnabled_ || code != 11) return;
+  if (!soundEnabled_ || code != kSoundChime) return;
   // Taken as unsigned, a negative level is a high one: the top chime.
   const uint32_t l = static_cast<uint32_t>(level);
   const int32_t number = l <= 1 ? 1 : l == 2 ? 2 : l == 3 ? 3 : 4;

@@ -9,6 +9,7 @@
 #include "sim/match/world.h"
 #include "sim/outward.h"
 #include "sim/registry/registry.h"
+#include "core/codes.h"
 
 namespace QUILO {
 
@@ -20,9 +21,6 @@ constexpr float kBigCooldown = 0.05f;
 constexpr float kSmallCooldown = 0.1f;
 constexpr float kFlipperCooldown = 0.05f;
 constexpr float kReleaseCooldown = 0.5f;
-constexpr int32_t kSoundHit = 9;
-constexpr int32_t kSoundRelease = 14;
-constexpr int32_t kChimePayout = 11;
 
 }  // namespace
 
@@ -93,7 +91,7 @@ void Bumper::Move(MatchWorld&, float dt) {
   if (mode == 2 && owner != kNoPlayer) {
     payoutTimer += dt;
     if (payoutTimer >= kPayoutInterval) {
-      sim_out::PlayBumperChime(kChimePayout, charge, position);
+      sim_out::PlayBumperChime(kSoundChime, charge, position);
       AwardTo(owner);
       payoutTimer = 0.0f;
     }

@@ -4,11 +4,11 @@
 
 #include "core/bytes.h"
 #include "sim/outward.h"
+#include "core/codes.h"
 
 namespace QUILO {
 
 namespace {
-constexpr int32_t kPressSound = 10;
 constexpr int32_t kTexture = 1;
 constexpr float kSprite = 100.0f;
 // 1 / 2pi: radians to turns.
@@ -67,7 +67,7 @@ Flipper::Flipper(int32_t playerIndex, float pivotX, float pivotY, float baseAngl
 }
 
 void Flipper::Press() {
-  sim_out::PlayEventSound(kPressSound, pivot);
+  sim_out::PlayEventSound(kSoundFlipper, pivot);
   pressed = 1;
 }
 

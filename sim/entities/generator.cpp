@@ -8,6 +8,7 @@
 #include "sim/match/world.h"
 #include "sim/outward.h"
 #include "sim/registry/registry.h"
+#include "core/codes.h"
 
 namespace QUILO {
 
@@ -18,7 +19,6 @@ constexpr float kReleaseRing = 44.0f;
 constexpr float kTimedGremlinRing = 42.0f;
 constexpr float kTopUpRing = 45.0f;
 constexpr float kBumperRing = 57.0f;
-constexpr int32_t kSoundHit = 9;
 // The bumpers a generator brings in when every pinball is in play.
 constexpr int32_t kBumperModes[4] = {1, 3, 1, 3};
 }  // namespace

@@ -4,15 +4,14 @@
 
 #include "core/bytes.h"
 #include "sim/entities/pinball.h"
-#include "sim/match/current_match.h"
 #include "sim/match/world.h"
 #include "sim/outward.h"
 #include "sim/registry/registry.h"
+#include "core/codes.h"
 
 namespace QUILO {
 
 namespace {
-constexpr int32_t kSoundBlast = 13;
 // The game mode in which gremlins wait for a generator or bumper to release them.
 constexpr int32_t kReleasedGremlinsMode = 9;
 constexpr float kMinLength = 0.00001f;
@@ -27,9 +26,11 @@ bool GremlinsAreSingleUse(const MatchSettings& m) {
 
 // ---------------------------------------------------------------- Gremlin
 
-Gremlin::Gremlin(float x, float y, int8_t targetIndex, uint8_t explosionIndex, float fuseSetting)
+bool Gremlin::StartsInPlay(const MatchSettings& m) { return m.gameModeRule != kReleasedGremlinsMode; }
+
+Gremlin::Gremlin(float x, float y, int8_t targetIndex, uint8_t explosionIndex, float fuseSetting, bool inPlay)
     : position(x, y),
-      active(CurrentMatch().gameModeRule == kReleasedGremlinsMode ? 0 : 1),
+      active(inPlay ? 1 : 0),
       target(targetIndex),
       fuseTime(fuseSetting),
       explosion(explosionIndex) {

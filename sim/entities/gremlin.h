@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "config/match_settings.h"
 #include "sim/entities/interfaces.h"
 
 namespace QUILO {
@@ -23,8 +24,12 @@ class Gremlin : public oGame, public oPhysics, public oGraphics, public oNetwork
   static constexpr float kArmedPace = 10.0f;
   static constexpr float kPaceGrowth = 100.0f;
 
-  // fuseTime is the settings file's gremlin fuse, read when the arena is built.
-  Gremlin(float x, float y, int8_t target, uint8_t explosion, float fuseTime = kDefaultFuseTime);
+  // fuseTime is the settings file's gremlin fuse, read when the arena is
+  // built; a gremlin made out of play waits for a release.
+  Gremlin(float x, float y, int8_t target, uint8_t explosion, float fuseTime = kDefaultFuseTime,
+          bool inPlay = true);
+  // Whether the arena's gremlins start in play in a match of these settings.
+  static bool StartsInPlay(const MatchSettings& m);
 
   bool IsActive() const { return active != 0; }
   int8_t GetTargetIndex() const { return target; }

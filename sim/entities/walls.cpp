@@ -7,6 +7,7 @@
 #include "sim/match/current_match.h"
 #include "sim/match/scores.h"
 #include "sim/outward.h"
+#include "core/codes.h"
 
 namespace QUILO {
 
@@ -15,8 +16,6 @@ constexpr int32_t kSegmentTexture = 2;
 constexpr int32_t kCWallTexture = 9;
 constexpr int32_t kDrainColour = 4;  // the palette's dark grey
 constexpr int32_t kWhite = 8;
-constexpr int32_t kDrainSound = 6;
-constexpr int32_t kCWallSound = 12;
 constexpr float kDrainSpin = 24.0f;
 constexpr float kTiny = 0.00001f;
 
@@ -105,7 +104,7 @@ int32_t Drain::PenaltyFor(int32_t rule, int32_t score) {
 
 void Drain::OnCollision(MatchWorld& world, oPhysics* other) {
   if (other == nullptr || other->GetType() != kPinball) return;
-  sim_out::PlayEventSound(kDrainSound, other->GetPosition());
+  sim_out::PlayEventSound(kSoundDrain, other->GetPosition());
 
   const int32_t rule = world.settings.drainPenaltyRule;
   const uint8_t drained = PlayerToByte(player);
@@ -154,7 +153,7 @@ void CWall::OnCollision(MatchWorld&, oPhysics* other) {
   cooldown = cooldownTime;
   owner = other->GetOwner();
   blend = 0.0f;
-  sim_out::PlayEventSound(kCWallSound, position);
+  sim_out::PlayEventSound(kSoundTrainWall, position);
   if (owner >= 0) sim_out::ReportAward(PlayerToByte(owner), position, kAward, 0);
 }
 

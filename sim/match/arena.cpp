@@ -252,7 +252,7 @@ void BuildGremlins(EntityRegistry& registry, const MatchSettings& m, int32_t n,
       // which is explosion g unless an earlier gremlin did not fit.
       const uint8_t explosion = static_cast<uint8_t>(registry.Explosions().size());
       const bool placed =
-          registry.AddGremlin(Gremlin(spot.x, spot.y, target, explosion, tuning.gremlinFuse));
+          registry.AddGremlin(Gremlin(spot.x, spot.y, target, explosion, tuning.gremlinFuse, Gremlin::StartsInPlay(m)));
       if (placed) registry.AddExplosion(Explosion(spot.x, spot.y));
       TurnRing(angle, radius, step);
       if (placed) break;
@@ -280,8 +280,6 @@ bool BuildArena(MatchWorld& world, const MatchSettings& settings, const ArenaTun
     case 8: layout = &kOctagon; break;
     default: return false;
   }
-  // A gremlin still reads its game mode from the active world as it is made.
-  const ActiveWorldScope active(world);
   world.settings = settings;
   EntityRegistry& registry = world.registry;
   registry.Clear();

@@ -7,8 +7,8 @@
 // director and the match manager work on the world they belong to.
 //
 // What does not take its world yet finds it as the active world: a
-// gremlin's game mode as it is made, a bumper's picture, the free score and
-// settings calls and the generator calls below. Each thread starts with a
+// bumper's picture, a computer player's arena size and network weights, the
+// free score and settings calls and the generator calls below. Each thread starts with a
 // default world of its own active; ActiveWorldScope makes another the active
 // one of its thread for a stretch of work and puts the previous one back.
 #include <cstdint>

@@ -169,6 +169,34 @@ std::vector<oGraphics*> EntityRegistry::DrawingList() {
   return list;
 }
 
+namespace {
+
+// Each entity's own record, called on its class, without a list.
+template <typename T>
+void RecordsOfAll(std::vector<T>& from) {
+  for (T& e : from) static_cast<void>(e.T::GetRenderInfo());
+}
+
+template <typename T>
+void RecordsInPlay(std::vector<T>& from) {
+  for (T& e : from)
+    if (InPlay(e)) static_cast<void>(e.T::GetRenderInfo());
+}
+
+}  // namespace
+
+void EntityRegistry::TakeDrawnRecords() {
+  RecordsOfAll(cwalls);
+  RecordsOfAll(explosions);
+  RecordsOfAll(flippers);
+  RecordsInPlay(gremlins);
+  RecordsInPlay(bumpers);
+  RecordsInPlay(boids);
+  RecordsOfAll(generators);
+  RecordsInPlay(pinballs);
+  RecordsOfAll(walls);
+}
+
 std::vector<oNetwork*> EntityRegistry::ReplicationList() {
   std::vector<oNetwork*> list;
   AppendAll(flippers, list);

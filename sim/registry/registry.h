@@ -83,6 +83,10 @@ class EntityRegistry {
   // Back to front: train walls, explosions, flippers, in-play gremlins,
   // bumpers and boids, generators, in-play pinballs, walls. Drains are not drawn.
   std::vector<oGraphics*> DrawingList();
+  // Takes the record of everything DrawingList holds, in its order, for a
+  // frame that draws nothing: a record advances an entity's colour blend,
+  // which its replicated state carries. No list is made.
+  void TakeDrawnRecords();
   // Flippers, pinballs, bumpers, boids, generators, train walls, explosions,
   // gremlins, in play or not.
   std::vector<oNetwork*> ReplicationList();

@@ -312,6 +312,32 @@ TEST_F(WeightFileDirTest, NetworkKindsLoadAtSetupAndKindThreeWritesBackInOrder) 
   EXPECT_FALSE(plain.net.has_value());
 }
 
+// The look-ahead player's tuning is held to the ranges it plays with: a
+// horizon of 100000 s froze the match, 3e38 frames was no integer. Each such
+// number gives way to its default, named once on stderr; the others stay.
+TEST_F(WeightFileDirTest, PlannerNumbersOutsideTheirRangeGiveWayToTheirDefaults) {
+  std::ofstream("Bin/planner.txt") << "0.02 60 0.05 100000 0.1 100000 70 170 3e38 0 -12 -0.1\n";
+  ::testing::internal::CaptureStderr();
+  BotController bot;
+  bot.Setup(0, -360, 0, 4);
+  BotController again;
+  again.Setup(0, 360, 1, 4);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(bot.kind, 4);
+  ASSERT_TRUE(bot.planner);
+  const PlannerTuning d = DefaultPlannerTuning();
+  const PlannerTuning& t = bot.planner->Tuning();
+  EXPECT_EQ(t[kHorizon], d[kHorizon]);
+  EXPECT_EQ(t[kLookahead], d[kLookahead]);
+  EXPECT_EQ(t[kHoldFrames], d[kHoldFrames]);
+  EXPECT_FLOAT_EQ(t[kLead], 0.02f);
+  EXPECT_FLOAT_EQ(t[kGateOffset], -12.0f);
+  EXPECT_EQ(said,
+            "Bin/planner.txt: value 4 (horizon) \"100000\" is outside 0..5; 0.5 used\n"
+            "Bin/planner.txt: value 6 (lookahead) \"100000\" is outside 0..5; 0 used\n"
+            "Bin/planner.txt: value 9 (holdFrames) \"3e38\" is outside 0..600; 9 used\n");
+}
+
 TEST_F(WeightFileDirTest, MissingFileLeavesTheNetworksOwnRandomWeights) {
   SeedGameRandom(31);
   const NeuralNet fresh(8, 2, 7);

@@ -19,7 +19,9 @@ if [ "$(id -u)" -eq 0 ] && command -v ip >/dev/null; then
 fi
 "${wrap[@]}" xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
   cd "$1" || exit 1
-  SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ./quilo & pid=$!
+  # A player options folder of its own, never the real one.
+  cfg=$(mktemp -d); trap "rm -rf $cfg" EXIT
+  XDG_CONFIG_HOME="$cfg" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ./quilo & pid=$!
   /usr/bin/python3 "$2/close_window.py" || { kill $pid; exit 1; }
   start=$(date +%s%N)
   for i in $(seq 1 200); do

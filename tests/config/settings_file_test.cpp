@@ -23,7 +23,7 @@ std::string FullFile() {
   std::string text = "my settings\n";
   const char* values[31] = {"5000", "2500",  "900",  "20", "1500", "1",   "1",  "2",
                             "3",    "4",     "5",    "6",  "7",    "8",   "9",  "10",
-                            "11",   "12",    "13",   "14", "15",   "16",  "-1.5e1",
+                            "11",   "12",    "13",   "14", "15",   "16",  "1.5e1",
                             "3",    "-7",    "+0.5", "9",  "4",    "0.2", "50", "0.25"};
   for (const char* v : values) text += std::string(v) + "\tcomment words 123\n";
   return text;
@@ -53,7 +53,7 @@ TEST(SettingsFileTest, ReadsEveryValueAndIgnoresComments) {
   EXPECT_EQ(s.startDelayMs, 1500);
   EXPECT_EQ(s.fullScreen, 1);
   for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(s.directorTuning[i], float(i + 1)) << i;
-  EXPECT_FLOAT_EQ(s.gremlinFuse, -15.0f);
+  EXPECT_FLOAT_EQ(s.gremlinFuse, 15.0f);
   EXPECT_EQ(s.controllerKind, 3);
   EXPECT_EQ(s.spareInt25, -7);
   EXPECT_FLOAT_EQ(s.flipperHalfSwing, 0.5f);
@@ -77,14 +77,14 @@ TEST(SettingsFileTest, StopsAtTheFirstUnreadableValue) {
   const Case cases[] = {
       {"word after value", "t\n5000 port\n", 5000, 3000, 0, 0, 200},
       {"value glued to word", "t\n5000abc\n4000\n", 5000, 4000, 0, 0, 200},
-      {"short file, no final break", "t\n1\n2\n3\n4\n5\n1\n7", 1, 2, 5, 1, 7},
-      {"empty lines and blanks skipped", "t\n\n   1\n\n\t2\n", 1, 2, 0, 0, 200},
-      {"CR LF line ends", "t\r\n1 a\r\n2 b\r\n", 1, 2, 0, 0, 200},
-      {"flag of 2", "t\n1\n2\n3\n4\n5\n2\n7\n", 1, 2, 5, 0, 200},
-      {"flag of -1", "t\n1\n2\n3\n4\n5\n-1\n7\n", 1, 2, 5, 0, 200},
+      {"short file, no final break", "t\n1\n200\n300\n4\n5\n1\n7", 1, 200, 5, 1, 7},
+      {"empty lines and blanks skipped", "t\n\n   1\n\n\t200\n", 1, 200, 0, 0, 200},
+      {"CR LF line ends", "t\r\n1 a\r\n200 b\r\n", 1, 200, 0, 0, 200},
+      {"flag of 2", "t\n1\n200\n300\n4\n5\n2\n7\n", 1, 200, 5, 0, 200},
+      {"flag of -1", "t\n1\n200\n300\n4\n5\n-1\n7\n", 1, 200, 5, 0, 200},
       {"comment line between values", "t\n1\n# note\n3\n", 1, 3000, 0, 0, 200},
-      {"number too big for an int", "t\n99999999999\n2\n", 2006, 3000, 0, 0, 200},
-      {"float where an int belongs", "t\n1\n2.5\n3\n", 1, 2, 0, 0, 200},
+      {"number too big for an int", "t\n99999999999\n200\n", 2006, 3000, 0, 0, 200},
+      {"float where an int belongs", "t\n1\n200.5\n3\n", 1, 200, 0, 0, 200},
       {"title only", "t\n", 2006, 3000, 0, 0, 200},
       {"value on the title line is not read", "1234\n", 2006, 3000, 0, 0, 200},
       {"empty file", "", 2006, 3000, 0, 0, 200},
@@ -163,6 +163,49 @@ TEST(SettingsFileTest, FindsTheFileWhateverTheCaseOfItsPath) {
   EXPECT_EQ(s.port, 4321);
 }
 
+// A value the game cannot play with is a slip of the keyboard: its default
+// is used, and one line on stderr names the file, the value's place, its
+// text and the default. The values after it are read as usual.
+TEST(SettingsFileTest, ValuesOutsideTheirRangeGiveWayToTheDefaultWithOneLine) {
+  struct Case {
+    int line;  // 1-based value line
+    const char* text;
+    const char* says;
+  };
+  const Case cases[] = {
+      {5, "-1", "value 5 (startDelayMs) \"-1\" is outside 0..60000; 0 used"},
+      {5, "2147483647", "value 5 (startDelayMs) \"2147483647\" is outside 0..60000; 0 used"},
+      {1, "0", "value 1 (port) \"0\" is outside 1..65535; 2006 used"},
+      {3, "5", "value 3 (ackTimeoutMs) \"5\" is outside 100..60000; 1000 used"},
+      {7, "3e38", "value 7 (director) \"3e38\" is outside 0..2000; 200 used"},
+      {15, "-3e38", "value 15 (director) \"-3e38\" is outside 0..1000; 60 used"},
+      {10, "3e38", "value 10 (director) \"3e38\" is outside -1000000..1000000; 15 used"},
+      {24, "9", "value 24 (controllerKind) \"9\" is outside 0..4; 0 used"},
+      {30, "3e38", "value 30 (gravity) \"3e38\" is outside -10000..10000; 100 used"},
+      {31, "-3e38", "value 31 (drag) \"-3e38\" is outside 0..100; 0.1 used"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("line ") + std::to_string(c.line) + ": " + c.text);
+    std::string text = "my settings\n";
+    const char* values[31] = {"5000", "2500", "900", "20", "1500", "0", "1", "2", "3", "4", "5",
+                              "6",    "7",    "8",   "9",  "10",   "11", "12", "13", "14", "15", "16",
+                              "1.5",  "3",    "-7",  "0.5", "9",   "4",  "0.2", "50", "0.25"};
+    for (int line = 1; line <= 31; ++line) text += (line == c.line ? c.text : values[line - 1]) + std::string("\n");
+    quilo_test::TempFolder dir;
+    Settings s;
+    ::testing::internal::CaptureStderr();
+    const std::string path = dir.Write("quilo.cfg", text);
+    ReadSettingsFile(path, s);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, path + ": " + c.says + "\n");
+    const Settings defaults;
+    EXPECT_EQ(s.startDelayMs, c.line == 5 ? defaults.startDelayMs : 1500);
+    EXPECT_EQ(s.directorTuning[0], c.line == 7 ? defaults.directorTuning[0] : 1.0f);
+    EXPECT_EQ(s.gravity, c.line == 30 ? defaults.gravity : 50.0f);
+    EXPECT_FLOAT_EQ(s.drag, c.line == 31 ? defaults.drag : 0.25f) << "read on past it";
+  }
+}
+
 TEST(SettingsFileTest, GroupsHandOutTheRightLines) {
   quilo_test::TempFolder dir;
   QUILO::GameConfig& config = QUILO::GetGameConfig();
@@ -178,7 +221,7 @@ TEST(SettingsFileTest, GroupsHandOutTheRightLines) {
   EXPECT_FLOAT_EQ(d.pairA.first, 13.0f);
   EXPECT_FLOAT_EQ(d.pairB.second, 16.0f);
   EXPECT_FLOAT_EQ(QUILO::GetTrainWallSettings().second, 14.0f);
-  EXPECT_FLOAT_EQ(QUILO::GetGremlinFuse(), -15.0f);
+  EXPECT_FLOAT_EQ(QUILO::GetGremlinFuse(), 15.0f);
   EXPECT_EQ(QUILO::GetControllerSettings().first, 3);
   const QUILO::FlipperSettings f = QUILO::GetFlipperSettings();
   EXPECT_FLOAT_EQ(f.halfSwing, 0.5f);

@@ -1,6 +1,8 @@
 // The bitmap font, the text queue, score popups and the scoreboard.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <climits>
 #include <map>
 #include <string>
@@ -83,6 +85,21 @@ TEST(FormatPoints, GroupsEveryValue) {
       {1500, true, "+1,500"},   {0, true, "-0"},               {-20, true, "-20"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatPoints(c.value, c.signAlways), c.text) << c.value;
+}
+
+// A place no number on the screen (a physics run wild, a peer's Score with
+// any bits in it) shows at the centre: no undefined conversion to pixels.
+TEST(ScorePopup, APlaceBeyondTheScreenShowsAtTheCentre) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const Vec2 place : {Vec2{nan, 0}, Vec2{0, nan}, Vec2{inf, -inf}, Vec2{3e38f, -3e38f}}) {
+    GraphicsManager& gm = FreshGraphics();
+    gm.viewAngle = 0.3f;
+    ShowScorePopup(500, place, 1);
+    ASSERT_EQ(gm.popupList.size(), 1u);
+    EXPECT_EQ(gm.popupList[0].x, -8 * 4) << place.x << " " << place.y;
+    EXPECT_EQ(gm.popupList[0].y, -8) << place.x << " " << place.y;
+  }
 }
 
 TEST(ScorePopup, StartsAtTheTurnedPlaceRisesAndFades) {
@@ -209,6 +226,30 @@ TEST(Scoreboard, HighestOnTopRightAligned) {
   EXPECT_EQ(entries[0].player, 6);
   EXPECT_EQ(entries[1].player, 4);
   EXPECT_EQ(entries[2].player, 1);
+}
+
+}  // namespace
+}  // namespace QUILO
+
+namespace QUILO {
+namespace {
+
+TEST(ShortenedName, CutsToFitWithAMarkAndDropsARemarkWhole) {
+  struct Case {
+    const char* name;
+    size_t chars;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Ana", 8, "Ana"},
+      {"Maximilian Royce", 16, "Maximilian Royce"},
+      {"Maximilian Royce", 9, "Maximili."},
+      {"Maximilian Royce", 12, "Maximilian."},  // no blank before the mark
+      {"Computer (Normal)", 17, "Computer (Normal)"},
+      {"Computer (Normal)", 12, "Computer"},
+      {"Computer (Normal)", 6, "Compu."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShortenedName(c.name, c.chars), c.shown) << c.name << " in " << c.chars;
 }
 
 }  // namespace

@@ -270,3 +270,61 @@ TEST(SdlWindow, FullScreenKeysSwitchTheWindow) {
 
 }  // namespace
 }  // namespace QUILO
+
+namespace QUILO {
+namespace {
+
+TEST(SdlWindow, PictureFitsAnyWindowWithBlackBars) {
+  struct Case {
+    int w, h;
+    platform::PictureRect expected;
+  };
+  const Case cases[] = {
+      {800, 600, {0, 0, 800, 600}},        // the first window: exact
+      {1600, 900, {200, 0, 1200, 900}},    // wide: bars left and right
+      {1000, 1000, {0, 125, 1000, 750}},   // tall: bars above and below
+      {1281, 960, {0, 0, 1280, 960}},      // a pixel too wide is no bar
+  };
+  for (const Case& c : cases) {
+    const platform::PictureRect r = platform::FitPicture(c.w, c.h, 1024, 768);
+    EXPECT_EQ(r.x, c.expected.x) << c.w << "x" << c.h;
+    EXPECT_EQ(r.y, c.expected.y) << c.w << "x" << c.h;
+    EXPECT_EQ(r.w, c.expected.w) << c.w << "x" << c.h;
+    EXPECT_EQ(r.h, c.expected.h) << c.w << "x" << c.h;
+  }
+}
+
+TEST(SdlWindow, AResizedWindowScalesTheMouseWithThePicture) {
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  platform::SetBackend(platform::Backend::Real);
+  ASSERT_TRUE(platform::CreateMainWindow("QUILO", 800, 600));
+  platform::ResetInputDevices();
+  ResetInputManagerForTest();
+  ASSERT_TRUE(InitInput());
+  auto* window = static_cast<SDL_Window*>(platform::NativeWindow());
+  GetMouseState();
+  // The cursor crosses the same part of the picture as the hand crosses of
+  // the window: 100 pixels at 800 x 600, 200 once it is twice the size, and
+  // a drag to 1600 x 900 leaves the picture 1200 wide, so 150 there.
+  struct Case {
+    int w, h, pixels, units;
+  };
+  const Case cases[] = {{800, 600, 100, 100}, {1600, 1200, 200, 100}, {1600, 900, 150, 100}, {1600, 1200, 3, 1}};
+  int32_t x = GetMouseState().cursorX;
+  for (const Case& c : cases) {
+    SDL_SetWindowSize(window, c.w, c.h);
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_WINDOWEVENT);
+    PushMotion(c.pixels, 0);
+    const int32_t now = GetMouseState().cursorX;
+    EXPECT_EQ(now - x, c.units) << c.w << "x" << c.h;
+    x = now;
+  }
+  ResetInputManagerForTest();
+  platform::ResetInputDevices();
+  platform::DestroyMainWindow();
+  platform::SetBackend(platform::Backend::Headless);
+}
+
+}  // namespace
+}  // namespace QUILO

@@ -26,7 +26,9 @@ ip netns add "$ns" || exit 1
 ip -n "$ns" link set lo up
 ip netns exec "$ns" xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
   cd "$1" || exit 1
-  XDG_DATA_HOME="$4" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ./quilo & pid=$!
+  # A player options folder of its own, never the real one.
+  cfg=$(mktemp -d); trap "rm -rf $cfg" EXIT
+  XDG_CONFIG_HOME="$cfg" XDG_DATA_HOME="$4" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ./quilo & pid=$!
   /usr/bin/python3 "$2/keyboard_play.py" "$3"; rc=$?
   kill $pid 2> /dev/null; wait $pid 2> /dev/null
   exit $rc

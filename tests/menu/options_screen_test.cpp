@@ -95,6 +95,38 @@ TEST_F(OptionsScreenTest, BackspaceClearsAndDefaultsRestores) {
   EXPECT_EQ(InputManager::Get().GetFlipperBinding(0), DefaultFlipperBinding(0));
 }
 
+TEST_F(OptionsScreenTest, TheControllerAloneBindsAButtonByPressingIt) {
+  auto press = [&](platform::pad::Button b) {
+    platform::InjectPadButton(0, b, true);
+    Step();
+    platform::InjectPadButton(0, b, false);
+    Step();
+  };
+  auto leftMovesWith = [&](platform::pad::Button b) {
+    platform::InjectPadButton(0, b, true);
+    const PlayerControls down = GetPlayerControls();
+    platform::InjectPadButton(0, b, false);
+    GetPlayerControls();
+    return down.flipperCommandCount == 1 && down.flipperCommands[0] == kFlipperLeftUp;
+  };
+  ASSERT_TRUE(leftMovesWith(platform::pad::kLeftShoulder));
+  press(platform::pad::kDpadRight);
+  press(platform::pad::kDpadRight);  // the first controller place
+  press(platform::pad::kA);
+  ASSERT_TRUE(screen_.Capturing());
+  press(platform::pad::kStart);  // Start is no flipper's: it empties the place
+  EXPECT_EQ(CurrentOptions().flippers[0].pads[0], kNoPadInput);
+  press(platform::pad::kA);
+  press(platform::pad::kRightShoulder);  // the right flipper's
+  EXPECT_TRUE(screen_.Capturing());
+  EXPECT_NE(screen_.Message().find("already moves the right flipper"), std::string::npos) << screen_.Message();
+  press(platform::pad::kY);
+  EXPECT_FALSE(screen_.Capturing());
+  EXPECT_EQ(CurrentOptions().flippers[0].pads[0], platform::pad::kY);
+  EXPECT_TRUE(leftMovesWith(platform::pad::kY));
+  EXPECT_FALSE(leftMovesWith(platform::pad::kLeftShoulder));
+}
+
 TEST_F(OptionsScreenTest, ANameTakesOnlyTheFontsGlyphs) {
   for (int i = 0; i < 6; ++i) Press(kDown);  // the name's row
   Press(kReturn);

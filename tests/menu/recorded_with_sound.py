@@ -58,5 +58,6 @@ press("Return")  # Create Game
 time.sleep(2.0)
 for k in ["Up"] + ["Left"] * 5 + ["Down", "Return"]:
     press(k)
-# The count-in, 30 s of match and a margin on a loaded machine.
-time.sleep(40.0)
+# The count-in and the 30 s of match; the caller waits on for the
+# recording's end where the machine is slow.
+time.sleep(34.0)

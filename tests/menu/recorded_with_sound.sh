@@ -27,6 +27,18 @@ ip netns exec "$ns" xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
   cd "$1" || exit 1
   XDG_DATA_HOME="$3" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ./quilo & pid=$!
   /usr/bin/python3 "$2/recorded_with_sound.py"; rc=$?
+  # A loaded machine draws slowly and the keys may land late: wait until the
+  # kept recording holds the match'"'"'s end (the replay stops calling it cut
+  # off) before the game is ended, rather than for a fixed time.
+  for i in $(seq 1 90); do
+    [ $rc = 0 ] || break
+    for f in "$3"/quilo/recordings/*.qrec; do
+      [ -f "$f" ] || continue
+      env -u SDL_AUDIODRIVER ./quilo-headless replay "$f" > /dev/null 2>&1
+      [ $? = 2 ] || break 2
+    done
+    sleep 1
+  done
   kill $pid 2> /dev/null; wait $pid 2> /dev/null
   exit $rc
 ' _ "$game_dir" "$here" "$data" || { echo "the game could not be driven"; exit 1; }

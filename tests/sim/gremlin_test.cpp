@@ -165,9 +165,10 @@ TEST_F(GremlinTest, DrainReturnsItTowardsTheCentre) {
 }
 
 TEST_F(GremlinTest, WaitsForReleaseInTheGeneratorMode) {
+  EXPECT_TRUE(Gremlin::StartsInPlay(settings));
   settings.gameModeRule = 9;
-  SetCurrentMatch(settings);
-  Gremlin g(0, 0, -1, 0);
+  EXPECT_FALSE(Gremlin::StartsInPlay(settings));
+  Gremlin g(0, 0, -1, 0, Gremlin::kDefaultFuseTime, Gremlin::StartsInPlay(settings));
   EXPECT_FALSE(g.IsActive());
   g.fuse = 1.0f;
   g.Activate();

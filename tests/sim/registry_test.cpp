@@ -226,7 +226,7 @@ TEST_F(RegistryTest, SpawnerGivesUpWhenNoSpotIsFree) {
   // spawner gives up and its entity stays idle.
   ASSERT_TRUE(registry().AddPinball(Pinball(0.0f, 0.0f, false)));
   ASSERT_TRUE(registry().AddBumper(Bumper(0.0f, 0.0f, false, 1, false)));
-  ASSERT_TRUE(registry().AddGremlin(Gremlin(0.0f, 0.0f, -1, 0)));
+  ASSERT_TRUE(registry().AddGremlin(Gremlin(0.0f, 0.0f, -1, 0, Gremlin::kDefaultFuseTime, Gremlin::StartsInPlay(m))));
   ASSERT_TRUE(registry().AddBoid(Boid(0.0f, 0.0f, 1.0f, 0.0f, 0)));
   Pinball giant(0.0f, 0.0f, true);
   giant.radius = 1.0e6f;
@@ -247,8 +247,8 @@ TEST_F(RegistryTest, OtherSpawnersBringTheirClassIntoPlay) {
   SetCurrentMatch(m);
   registry().AddBumper(Bumper(300.0f, 300.0f, false, 1, false));
   registry().AddBumper(Bumper(300.0f, 300.0f, false, 1, false));
-  registry().AddGremlin(Gremlin(300.0f, 300.0f, -1, 0));
-  registry().AddGremlin(Gremlin(300.0f, 300.0f, -1, 1));
+  registry().AddGremlin(Gremlin(300.0f, 300.0f, -1, 0, Gremlin::kDefaultFuseTime, Gremlin::StartsInPlay(m)));
+  registry().AddGremlin(Gremlin(300.0f, 300.0f, -1, 1, Gremlin::kDefaultFuseTime, Gremlin::StartsInPlay(m)));
   for (int k = 0; k < 3; ++k) registry().AddBoid(Boid(300.0f, 300.0f, 1.0f, 0.0f, 0));
   ASSERT_FALSE(registry().Gremlins()[0].IsActive());
 

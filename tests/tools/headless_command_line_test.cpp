@@ -5,7 +5,11 @@
 
 #include <unistd.h>
 
+#include <iterator>
+#include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/tools/run_headless.h"
 #include "tests/temp_folder.h"
@@ -70,6 +74,28 @@ TEST(HeadlessCommandLineTest, GoodLinesRunAsBefore) {
   EXPECT_EQ(match.status, 0) << match.err;
   EXPECT_NE(match.out.find("\"stageRule\": 2"), std::string::npos) << match.out;
   EXPECT_NE(match.out.find("\"endCode\": 103"), std::string::npos) << match.out;
+}
+
+// sounds raises each event at its frame and the sound system starts its
+// sound then: the drain's one, one of a group for the others, none for a
+// code that names no event.
+TEST(HeadlessSoundsTest, EventsPlayTheirSoundsAtTheirFrames) {
+  const Outcome r = RunHeadless("sounds --events 20:6,40:9,60:10,80:12,100:13,120:14,140:7 --frames 200");
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct Want {
+    int frame, low, high;
+  };
+  const Want wants[] = {{20, 0, 0}, {40, 9, 12}, {60, 13, 17}, {80, 5, 5}, {100, 6, 8}, {120, 18, 18}};
+  const std::regex play("\\{\"sound\": (\\d+), \"file\": \"[^\"]+\", \"frame\": (\\d+)\\}");
+  std::vector<std::pair<int, int>> plays;  // frame, sound
+  for (std::sregex_iterator i(r.out.begin(), r.out.end(), play), end; i != end; ++i)
+    plays.emplace_back(std::stoi((*i)[2]), std::stoi((*i)[1]));
+  ASSERT_EQ(plays.size(), std::size(wants)) << r.out;
+  for (size_t k = 0; k < plays.size(); ++k) {
+    EXPECT_EQ(plays[k].first, wants[k].frame) << r.out;
+    EXPECT_GE(plays[k].second, wants[k].low) << r.out;
+    EXPECT_LE(plays[k].second, wants[k].high) << r.out;
+  }
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST(HeadlessMatchTest, DamagedWeightFileIsReportedAndLeftAlone) {
     const std::string path = dir.Write("Bin/simpleBP7.nnw", c.text);
     const HeadlessRun r = Headless(dir.Path(), "--time 2 --seed 4");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "quilo: bin/simpleBP7.nnw " + std::string(c.says) +
+    EXPECT_EQ(r.err, "quilo: Bin/simpleBP7.nnw " + std::string(c.says) +
                          "; the computer players play with random weights and leave the file as it is\n");
     std::ifstream in(path);
     std::stringstream s;
@@ -201,7 +201,7 @@ TEST(HeadlessMatchTest, DamagedWeightFileIsReportedAndLeftAlone) {
   quilo_test::TempFolder dir;
   GameFolder(dir, 3);
   const HeadlessRun r = Headless(dir.Path(), "--time 2 --seed 4");
-  EXPECT_EQ(r.err, "quilo: bin/simpleBP7.nnw is missing; the computer players play with random weights\n");
+  EXPECT_EQ(r.err, "quilo: Bin/simpleBP7.nnw is missing; the computer players play with random weights\n");
   EXPECT_TRUE(fs::exists(dir.Path() + "/Bin/simpleBP7.nnw"));
 }
 
@@ -231,7 +231,7 @@ TEST(HeadlessMatchTest, KindFourFallsBackToKindOneWithoutItsTuning) {
     const HeadlessRun r = Headless(dir.Path(), "--time 2 --seed 4 --controllers 4,0,4,0");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Kinds(r.out), "1,0,1,0") << c.says;
-    EXPECT_EQ(r.err, "quilo: bin/planner.txt " + std::string(c.says) +
+    EXPECT_EQ(r.err, "quilo: Bin/planner.txt " + std::string(c.says) +
                          "; computer players of kind 4 play as kind 1\n");
   }
   // Trailing words are not ours either: the file is refused as a whole.

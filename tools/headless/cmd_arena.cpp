@@ -13,6 +13,7 @@
 #include "sim/match/world.h"
 #include "sim/registry/registry.h"
 #include "tools/headless/command.h"
+#include "tools/json.h"
 #include "tools/headless/match_json.h"
 
 namespace {
@@ -32,16 +33,17 @@ MatchSettings MatchTypeSettings(uint8_t type, uint8_t players) {
   return m;
 }
 
-// Output: one JSON object; numbers with enough digits to give back the float.
+// Output: one JSON object, an entity a line; numbers with enough digits to
+// give back the float.
 class Out {
  public:
+  explicit Out(tools::Json& j) : j_(j) {}
   void Begin(const char* cls, size_t index) {
-    std::printf("%s\n    {\"class\": \"%s\", \"index\": %zu", first ? "" : ",", cls, index);
-    first = false;
+    j_.NewLine("    ").Object().Field("class", cls).Field("index", index);
   }
-  void Num(const char* key, float v) { std::printf(", \"%s\": %.9g", key, static_cast<double>(v)); }
-  void Int(const char* key, long long v) { std::printf(", \"%s\": %lld", key, v); }
-  void Bool(const char* key, bool v) { std::printf(", \"%s\": %s", key, v ? "true" : "false"); }
+  void Num(const char* key, float v) { j_.Field(key, v); }
+  void Int(const char* key, long long v) { j_.Field(key, v); }
+  void Bool(const char* key, bool v) { j_.Field(key, v); }
   void Position(Vec2 p) {
     Num("x", p.x);
     Num("y", p.y);
@@ -52,14 +54,14 @@ class Out {
     Num("x2", s.x2);
     Num("y2", s.y2);
   }
-  void End() { std::printf("}"); }
+  void End() { j_.End(); }
 
  private:
-  bool first = true;
+  tools::Json& j_;
 };
 
-void PrintEntities(EntityRegistry& reg) {
-  Out out;
+void WriteEntities(tools::Json& j, EntityRegistry& reg) {
+  Out out(j);
   auto& pinballs = reg.Pinballs();
   for (size_t i = 0; i < pinballs.size(); ++i) {
     Pinball& p = pinballs[i];
@@ -201,21 +203,18 @@ int Arena(const headless::Args& args) {
   if (custom) m.matchType = CustomMatchType;
   EntityRegistry& reg = ActiveWorld().registry;
   const bool built = BuildArena(ActiveWorld(), m, ArenaTuning{});
-  std::printf("{\n  \"players\": %d, \"seed\": %u, \"matchType\": %u, \"built\": %s,\n",
-              static_cast<int>(m.arena), m.seed, static_cast<unsigned>(m.matchType),
-              built ? "true" : "false");
-  std::printf(
-      "  \"rules\": {\"gameMode\": %d, \"ringBumper\": %d, \"ownership\": %d, \"scoring\": %d, "
-      "\"drainPenalty\": %d, \"drain\": %d, \"boid\": %d, \"stage\": %d},\n",
-      m.gameModeRule, m.ringBumperRule, m.ownershipRule, m.scoringRule, m.drainPenaltyRule,
-      m.drainRule, m.boidRule, m.stageRule);
-  std::printf(
-      "  \"counts\": {\"pinballs\": %u, \"bumpers\": %u, \"boids\": %u, \"trainWalls\": %u, "
-      "\"bombs\": %u},\n  \"pointLimit\": %d, \"timeLimit\": %u,\n",
-      m.pinballs, m.bumpers, m.boids, m.trainWalls, m.bombs, m.pointLimit, m.timeLimit);
-  std::printf("  \"startingPinballs\": %d,\n  \"entities\": [", StartingPinballs(m));
-  PrintEntities(reg);
-  std::printf("\n  ]\n}\n");
+  tools::Json j;
+  j.Object().NewLine("  ").Field("players", static_cast<int>(m.arena)).Field("seed", m.seed);
+  j.Field("matchType", m.matchType).Field("built", built);
+  j.NewLine("  ").Key("rules").Object().Field("gameMode", m.gameModeRule).Field("ringBumper", m.ringBumperRule);
+  j.Field("ownership", m.ownershipRule).Field("scoring", m.scoringRule).Field("drainPenalty", m.drainPenaltyRule);
+  j.Field("drain", m.drainRule).Field("boid", m.boidRule).Field("stage", m.stageRule).End();
+  j.NewLine("  ").Key("counts").Object().Field("pinballs", m.pinballs).Field("bumpers", m.bumpers);
+  j.Field("boids", m.boids).Field("trainWalls", m.trainWalls).Field("bombs", m.bombs).End();
+  j.NewLine("  ").Field("pointLimit", m.pointLimit).Field("timeLimit", m.timeLimit);
+  j.NewLine("  ").Field("startingPinballs", StartingPinballs(m)).NewLine("  ").Key("entities").Array();
+  WriteEntities(j, reg);
+  j.NewLine("  ").End().NewLine().End().Print();
   reg.Clear();
   return built ? 0 : 1;
 }

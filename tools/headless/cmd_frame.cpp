@@ -30,6 +30,7 @@
 #include "sim/registry/registry.h"
 #include "match/match_manager.h"
 #include "tools/headless/command.h"
+#include "tools/json.h"
 #include "tools/headless/frames.h"
 #include "tools/headless/match_json.h"
 
@@ -199,8 +200,8 @@ int Frame(const headless::Args& args) {
     if (f + 1 < frames) platform::AdvanceVirtualClock(16);
   }
   if (!headless::WriteFramePng(out)) return 1;
-  std::printf("{\"out\": %s, \"scene\": %s, \"frames\": %d}\n", headless::JsonString(out).c_str(),
-              headless::JsonString(scene).c_str(), frames);
+  QUILO::tools::Json j;
+  j.Object().Field("out", out).Field("scene", scene).Field("frames", frames).End().Print();
   return 0;
 }
 

@@ -52,6 +52,7 @@
 #include "sim/match/scores.h"
 #include "tools/headless/command.h"
 #include "tools/headless/match_json.h"
+#include "tools/json.h"
 
 namespace {
 
@@ -114,22 +115,11 @@ std::vector<Say> ParseSays(const std::string& spec) {
   return says;
 }
 
-void PrintJsonString(const std::string& s) {
-  std::printf("\"");
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') std::printf("\\%c", c);
-    else if (c < 0x20 || c >= 0x7F) std::printf("\\u%04x", c);
-    else std::printf("%c", c);
-  }
-  std::printf("\"");
-}
-
-// The panel's rows as "[[player, points], ...]", top row first.
-std::string PanelJson(const std::vector<ScoreboardRow>& rows) {
-  std::string text = "[";
-  for (size_t i = 0; i < rows.size(); ++i)
-    text += (i ? ", [" : "[") + std::to_string(rows[i].player) + ", " + std::to_string(rows[i].points) + "]";
-  return text + "]";
+// The panel's rows as [[player, points], ...], top row first.
+void WritePanel(tools::Json& j, const std::vector<ScoreboardRow>& rows) {
+  j.Array();
+  for (const ScoreboardRow& r : rows) j.Array().Value(r.player).Value(r.points).End();
+  j.End();
 }
 
 // Whether the panel shows exactly the match's scores, each player once.
@@ -328,68 +318,60 @@ int Lan(const headless::Args& args) {
     pacer.Wait();
   }
 
-  std::printf("{\"role\": \"%s\", \"slot\": %d, \"hostSlot\": %d, \"settings\": ", host ? "host" : "client",
-              GetLocalSlot(), Network().HostSlot());
-  headless::PrintMatchSettings(CurrentMatch());
-  std::printf(", \"endCode\": %d, \"finished\": %s, \"frames\": %lld, \"matchFrames\": %lld, \"seconds\": %.3f",
-              mode == 0 ? mm.EndCode() : -1, mode == 0 ? "true" : "false", static_cast<long long>(frames),
-              static_cast<long long>(matchFrames), hasBegun ? matchMs / 1000.0 : 0.0);
-  std::printf(", \"scores\": [");
+  tools::Json j;
+  j.Object().Field("role", host ? "host" : "client").Field("slot", GetLocalSlot());
+  j.Field("hostSlot", Network().HostSlot()).Key("settings");
+  headless::WriteMatchSettings(j, CurrentMatch());
+  j.Field("endCode", mode == 0 ? mm.EndCode() : -1).Field("finished", mode == 0).Field("frames", frames);
+  j.Field("matchFrames", matchFrames).Key("seconds").Fixed(hasBegun ? matchMs / 1000.0 : 0.0, 3);
+  j.Key("scores").Array();
   // A joining machine plays the host's settings, not its own options.
   const int players = CurrentMatch().arena;
-  for (int k = 0; k < players && k < 8; ++k) std::printf("%s%d", k ? ", " : "", GetScore(static_cast<uint8_t>(k)));
-  std::printf("], \"firstScores\": [");
-  for (int k = 0; k < players && k < 8; ++k) std::printf("%s%d", k ? ", " : "", firstScores[k]);
-  std::printf("], \"firstPanel\": %s, \"panelFrames\": %lld, \"panelDiffers\": %lld, \"winnerPanel\": %s",
-              PanelJson(firstPanel).c_str(), static_cast<long long>(panelFrames),
-              static_cast<long long>(panelDiffers), PanelJson(winnerPanel).c_str());
-  std::printf(", \"events\": [");
-  for (size_t i = 0; i < events.size(); ++i)
-    std::printf("%s{\"event\": \"%s\", \"slot\": %d, \"ms\": %lld, \"wall\": %lld, \"kind\": %d}", i ? ", " : "",
-                events[i].what, events[i].slot, static_cast<long long>(events[i].ms),
-                static_cast<long long>(events[i].wall), events[i].kind);
-  std::printf("], \"joinedRunning\": %s, \"catchUpMs\": %lld", joinedRunning ? "true" : "false",
-              static_cast<long long>(catchUpMs));
-  std::printf(", \"recordsApplied\": %llu, \"recordsStale\": %llu, \"channels\": [",
-              static_cast<unsigned long long>(Network().RecordsApplied()),
-              static_cast<unsigned long long>(Network().RecordsStale()));
-  const char* sep = "";
-  for (const Peer& p : Network().GetTransport().Peers()) {
-    std::printf("%s{\"address\": \"%s\", \"rttMs\": %d, \"rttDeviationMs\": %u, \"reliableSent\": %u, "
-                "\"reliableCopies\": %u}",
-                sep, platform::DottedHost(p.address).c_str(), p.measured ? static_cast<int>(p.rttMs) : -1,
-                p.rttDeviationMs, p.reliableSent, p.reliableCopies);
-    sep = ", ";
+  for (int k = 0; k < players && k < 8; ++k) j.Value(GetScore(static_cast<uint8_t>(k)));
+  j.End().Key("firstScores").Array();
+  for (int k = 0; k < players && k < 8; ++k) j.Value(firstScores[k]);
+  j.End().Key("firstPanel");
+  WritePanel(j, firstPanel);
+  j.Field("panelFrames", panelFrames).Field("panelDiffers", panelDiffers).Key("winnerPanel");
+  WritePanel(j, winnerPanel);
+  j.Key("events").Array();
+  for (const Event& e : events)
+    j.Object().Field("event", e.what).Field("slot", e.slot).Field("ms", e.ms).Field("wall", e.wall).Field("kind", e.kind).End();
+  j.End().Field("joinedRunning", joinedRunning).Field("catchUpMs", catchUpMs);
+  j.Field("recordsApplied", Network().RecordsApplied()).Field("recordsStale", Network().RecordsStale());
+  j.Key("channels").Array();
+  for (const Peer& p : Network().GetTransport().Peers())
+    j.Object()
+        .Field("address", platform::DottedHost(p.address))
+        .Field("rttMs", p.measured ? static_cast<int>(p.rttMs) : -1)
+        .Field("rttDeviationMs", p.rttDeviationMs)
+        .Field("reliableSent", p.reliableSent)
+        .Field("reliableCopies", p.reliableCopies)
+        .End();
+  j.End().Field("snapshotNumber", Network().SnapshotNumber());
+  std::string hex;
+  char two[3];
+  for (uint8_t b : Network().LastSnapshotBytes()) {
+    std::snprintf(two, sizeof two, "%02x", b);
+    hex += two;
   }
-  std::printf("]");
-  std::printf(", \"snapshotNumber\": %u, \"snapshot\": \"", Network().SnapshotNumber());
-  for (uint8_t b : Network().LastSnapshotBytes()) std::printf("%02x", b);
-  std::printf("\"");
-  std::printf(", \"names\": [");
-  for (int k = 0; k < kSlots; ++k) {
-    std::printf("%s", k ? ", " : "");
-    PrintJsonString(Network().SlotName(k));
-  }
-  std::printf("], \"chat\": [");
-  for (size_t i = 0; i < heard.size(); ++i) {
-    std::printf("%s{\"slot\": %d, \"text\": ", i ? ", " : "", heard[i].slot);
-    PrintJsonString(heard[i].text);
-    std::printf("}");
-  }
-  std::printf("], \"chatRefused\": [");
-  for (size_t i = 0; i < refused.size(); ++i) {
-    std::printf("%s", i ? ", " : "");
-    PrintJsonString(refused[i]);
-  }
-  std::printf("]");
+  j.Field("snapshot", hex).Key("names").Array();
+  for (int k = 0; k < kSlots; ++k) j.Value(Network().SlotName(k));
+  j.End().Key("chat").Array();
+  for (const auto& h : heard) j.Object().Field("slot", h.slot).Field("text", h.text).End();
+  j.End().Key("chatRefused").Array();
+  for (const auto& text : refused) j.Value(text);
+  j.End();
   if (args.Has("--snapshot-hashes")) {
-    std::printf(", \"entities\": %zu, \"snapshotHashes\": {", entities);
-    for (size_t i = 0; i < snapshotHashes.size(); ++i)
-      std::printf("%s\"%u\": \"%016llx\"", i ? ", " : "", snapshotHashes[i].first,
-                  static_cast<unsigned long long>(snapshotHashes[i].second));
-    std::printf("}");
+    j.Field("entities", entities).Key("snapshotHashes").Object();
+    for (const auto& [number, hash] : snapshotHashes) {
+      char text[17];
+      std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+      j.Field(std::to_string(number), std::string(text));
+    }
+    j.End();
   }
-  std::printf("}\n");
+  j.End().Print();
   NetworkShutdown();
   return mode == 0 ? 0 : 1;
 }

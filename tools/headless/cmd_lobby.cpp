@@ -13,6 +13,7 @@
 #include "config/game_config.h"
 #include "net/network.h"
 #include "tools/headless/command.h"
+#include "tools/json.h"
 
 namespace {
 
@@ -109,15 +110,14 @@ int Lobby(const headless::Args& args) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }
-  std::printf("{\"role\": \"%s\", \"begun\": %d, \"state\": %d, \"slot\": %d", host ? "host" : "client",
-              begun, static_cast<int>(Network().State()), static_cast<int>(GetLocalSlot()));
+  QUILO::tools::Json j;
+  j.Object().Field("role", host ? "host" : "client").Field("begun", begun);
+  j.Field("state", static_cast<int>(Network().State())).Field("slot", static_cast<int>(GetLocalSlot()));
   if (!host)
-    std::printf(", \"joined\": %d, \"host\": \"%s\", \"joinedAtMs\": %lld", joinAnswered ? joinResult : -1,
-                Dotted(hostAddress).c_str(), static_cast<long long>(joinedAtMs));
-  std::printf(", \"slots\": [");
-  for (int i = 0; i < Network().PlayerCount() && i < kSlots; ++i)
-    std::printf("%s\"%s\"", i ? ", " : "", Dotted(Network().SlotAddress(i)).c_str());
-  std::printf("]}\n");
+    j.Field("joined", joinAnswered ? joinResult : -1).Field("host", Dotted(hostAddress)).Field("joinedAtMs", joinedAtMs);
+  j.Key("slots").Array();
+  for (int i = 0; i < Network().PlayerCount() && i < kSlots; ++i) j.Value(Dotted(Network().SlotAddress(i)));
+  j.End().End().Print();
   NetworkShutdown();
   if (leaving) return 0;
   return begun > 0 ? 0 : 1;

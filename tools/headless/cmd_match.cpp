@@ -35,12 +35,19 @@ namespace {
 
 using namespace QUILO;
 
+std::string Hex64(uint64_t v) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+  return text;
+}
+
 // Lets the mixer catch up with the virtual clock (the match ran far faster
 // than real time), then lists every sound start in mixer frames from the
 // start of the capture file.
-void PrintCapture(const std::string& path) {
+void WriteCapture(tools::Json& j, const std::string& path) {
+  j.Key("capture");
   if (!platform::AudioDeviceOpen()) {
-    std::printf(", \"capture\": null");
+    j.Null();
     return;
   }
   const int64_t openedMs = platform::AudioOpenedAtMs();
@@ -48,13 +55,10 @@ void PrintCapture(const std::string& path) {
   headless::WaitForMixer((nowMs - openedMs) * platform::kMixRate / 1000 - 1024, 60);
   const auto plays = platform::RecordedPlays();
   const headless::CaptureEnd end = headless::CloseCapture(path);
-  std::printf(", \"capture\": {\"mixedFrames\": %lld, \"leadFrames\": %lld, \"starts\": [",
-              static_cast<long long>(end.produced), end.lead);
-  for (size_t i = 0; i < plays.size(); ++i) {
-    const long long frame = end.lead + (plays[i].ms - openedMs) * platform::kMixRate / 1000;
-    std::printf("%s[%d, %lld]", i ? ", " : "", plays[i].tag, frame);
-  }
-  std::printf("]}");
+  j.Object().Field("mixedFrames", end.produced).Field("leadFrames", end.lead).Key("starts").Array();
+  for (const auto& play : plays)
+    j.Array().Value(play.tag).Value(end.lead + (play.ms - openedMs) * platform::kMixRate / 1000).End();
+  j.End().End();
 }
 
 // --controllers K[:LEVEL],...: the kinds of the computer seats, in seat
@@ -227,35 +231,33 @@ int Match(const headless::Args& args) {
     g_frame = frames;
   }
 
-  std::printf("{\"settings\": ");
-  headless::PrintMatchSettings(CurrentMatch());
-  std::printf(", \"endCode\": %d, \"finished\": %s, \"frames\": %lld, \"seconds\": %.3f, \"scores\": [",
-              mode == 0 ? mm.EndCode() : -1, mode == 0 ? "true" : "false", static_cast<long long>(frames),
-              frames * 0.016);
-  for (int k = 0; k < s.arena && k < 8; ++k) std::printf("%s%d", k ? ", " : "", GetScore(static_cast<uint8_t>(k)));
-  std::printf("], \"players\": [");
-  for (int k = 0; k < s.arena && k < 8; ++k)
-  {
+  tools::Json j;
+  j.Object().Key("settings");
+  headless::WriteMatchSettings(j, CurrentMatch());
+  j.Field("endCode", mode == 0 ? mm.EndCode() : -1).Field("finished", mode == 0).Field("frames", frames);
+  j.Key("seconds").Fixed(frames * 0.016, 3).Key("scores").Array();
+  for (int k = 0; k < s.arena && k < 8; ++k) j.Value(GetScore(static_cast<uint8_t>(k)));
+  j.End().Key("players").Array();
+  for (int k = 0; k < s.arena && k < 8; ++k) {
     const int32_t level = levels[static_cast<size_t>(k)];
-    std::printf("%s{\"score\": %d, \"drained\": %lld, \"kind\": %d", k ? ", " : "",
-                GetScore(static_cast<uint8_t>(k)), static_cast<long long>(g_charged[static_cast<size_t>(k)]),
-                kinds[static_cast<size_t>(k)]);
+    j.Object()
+        .Field("score", GetScore(static_cast<uint8_t>(k)))
+        .Field("drained", g_charged[static_cast<size_t>(k)])
+        .Field("kind", kinds[static_cast<size_t>(k)]);
     // Only the look-ahead player has a level.
-    if (level >= 0) std::printf(", \"level\": \"%s\"", QUILO::ComputerLevelName(static_cast<uint8_t>(level)));
+    if (level >= 0) j.Field("level", QUILO::ComputerLevelName(static_cast<uint8_t>(level)));
     if (presses) {
       const Presses& p = g_presses[static_cast<size_t>(k)];
-      std::printf(", \"presses\": %lld, \"shortestPress\": %lld, \"shortestRelease\": %lld",
-                  static_cast<long long>(p.presses), static_cast<long long>(p.shortestPress),
-                  static_cast<long long>(p.shortestRelease));
+      j.Field("presses", p.presses).Field("shortestPress", p.shortestPress).Field("shortestRelease", p.shortestRelease);
     }
-    std::printf("}");
+    j.End();
   }
   // Where the simulation's generator ended: any draw more or fewer, or in
   // another order, shows here even when the scores come out alike.
-  std::printf("], \"random\": %u", GameRandomState());
-  if (!mm.recordFile.empty()) std::printf(", \"stateHash\": \"%016llx\"", static_cast<unsigned long long>(mm.LastStateHash()));
-  if (!capture.empty()) PrintCapture(capture);
-  std::printf("}\n");
+  j.End().Field("random", GameRandomState());
+  if (!mm.recordFile.empty()) j.Field("stateHash", Hex64(mm.LastStateHash()));
+  if (!capture.empty()) WriteCapture(j, capture);
+  j.End().Print();
   NetworkShutdown();
   return mode == 0 ? 0 : 1;
 }

@@ -28,6 +28,7 @@
 #include "tools/headless/command.h"
 #include "tools/headless/frames.h"
 #include "tools/headless/match_json.h"
+#include "tools/json.h"
 
 namespace {
 
@@ -100,22 +101,26 @@ int Replay(const headless::Args& args) {
   // recording is held to its scores and its end.
   bool same = mm.EndCode() == recorded.code && (!header.host || mm.LastStateHash() == recorded.stateHash);
   for (uint8_t k = 0; k < n; ++k) same = same && GetScore(k) == recorded.scores[k];
-  std::printf("{\"settings\": ");
-  headless::PrintMatchSettings(CurrentMatch());
-  std::printf(", \"endCode\": %d, \"finished\": true, \"frames\": %llu, \"seconds\": %.3f, \"scores\": [",
-              mm.EndCode(), static_cast<unsigned long long>(frames - 1), static_cast<double>(recordedMs) / 1000.0);
-  for (uint8_t k = 0; k < n; ++k) std::printf("%s%d", k ? ", " : "", GetScore(k));
-  std::printf("], \"players\": [");
+  auto hex = [](uint64_t v) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+    return std::string(text);
+  };
+  QUILO::tools::Json j;
+  j.Object().Key("settings");
+  headless::WriteMatchSettings(j, CurrentMatch());
+  j.Field("endCode", mm.EndCode()).Field("finished", true).Field("frames", frames - 1);
+  j.Key("seconds").Fixed(static_cast<double>(recordedMs) / 1000.0, 3).Key("scores").Array();
+  for (uint8_t k = 0; k < n; ++k) j.Value(GetScore(k));
+  j.End().Key("players").Array();
   for (uint8_t k = 0; k < n; ++k) {
     const uint8_t c = header.seats[k].controller;
-    std::printf("%s{\"score\": %d, \"drained\": %lld, \"kind\": %d}", k ? ", " : "", GetScore(k),
-                static_cast<long long>(g_charged[k]), c == kSeatPerson ? -1 : c);
+    j.Object().Field("score", GetScore(k)).Field("drained", g_charged[k]).Field("kind", c == kSeatPerson ? -1 : c).End();
   }
-  std::printf("], \"stateHash\": \"%016llx\", \"recorded\": {\"host\": %s, \"endCode\": %d, \"scores\": [",
-              static_cast<unsigned long long>(mm.LastStateHash()), header.host ? "true" : "false", recorded.code);
-  for (uint8_t k = 0; k < n; ++k) std::printf("%s%d", k ? ", " : "", recorded.scores[k]);
-  std::printf("], \"stateHash\": \"%016llx\"}, \"agrees\": %s}\n",
-              static_cast<unsigned long long>(recorded.stateHash), same ? "true" : "false");
+  j.End().Field("stateHash", hex(mm.LastStateHash())).Key("recorded").Object().Field("host", header.host);
+  j.Field("endCode", recorded.code).Key("scores").Array();
+  for (uint8_t k = 0; k < n; ++k) j.Value(recorded.scores[k]);
+  j.End().Field("stateHash", hex(recorded.stateHash)).End().Field("agrees", same).End().Print();
   NetworkShutdown();
   return same ? 0 : 1;
 }

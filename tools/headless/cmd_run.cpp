@@ -26,6 +26,7 @@
 #include "match/match_manager.h"
 #include "sim/match/scores.h"
 #include "tools/headless/command.h"
+#include "tools/json.h"
 #include "tools/headless/frames.h"
 
 namespace {
@@ -159,16 +160,16 @@ int Run(const headless::Args& args) {
   const uint32_t code = RunModeLoop(hooks, &passes);
   if (hooks.networkShutdown) hooks.networkShutdown();
 
-  std::printf("{\"passes\": %llu, \"exit\": %u, \"screen\": %d, \"screens\": [",
-              static_cast<unsigned long long>(passes), code, g_run.menu->widgets.screen);
-  for (size_t i = 0; i < g_run.screens.size(); ++i) std::printf("%s%d", i ? ", " : "", g_run.screens[i]);
-  std::printf("], \"matchesStarted\": %d, \"lastEndCode\": %d, \"scores\": [", g_run.matchesStarted,
-              g_run.lastEndCode);
-  for (int k = 0; k < 8; ++k) std::printf("%s%d", k ? ", " : "", g_run.scores[k]);
-  std::printf("], \"computerLevels\": [");
-  for (size_t i = 0; i < g_run.computerLevels.size(); ++i)
-    std::printf("%s\"%s\"", i ? ", " : "", g_run.computerLevels[i].c_str());
-  std::printf("], \"fullScreen\": %d, \"joins\": %d}\n", platform::IsFullScreen() ? 1 : 0, g_run.joins);
+  QUILO::tools::Json j;
+  j.Object().Field("passes", passes).Field("exit", code).Field("screen", g_run.menu->widgets.screen);
+  j.Key("screens").Array();
+  for (const auto screen : g_run.screens) j.Value(screen);
+  j.End().Field("matchesStarted", g_run.matchesStarted).Field("lastEndCode", g_run.lastEndCode);
+  j.Key("scores").Array();
+  for (int k = 0; k < 8; ++k) j.Value(g_run.scores[k]);
+  j.End().Key("computerLevels").Array();
+  for (const std::string& level : g_run.computerLevels) j.Value(level);
+  j.End().Field("fullScreen", platform::IsFullScreen() ? 1 : 0).Field("joins", g_run.joins).End().Print();
   return 0;
 }
 

@@ -1,33 +1,16 @@
 // settings: what this machine's Bin/ sets up, as JSON: every value of the
 // settings file (defaults where the file gives none) and every match type.
-#include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "config/game_config.h"
 #include "config/match_types.h"
 #include "tools/headless/command.h"
+#include "tools/headless/match_json.h"
+#include "tools/json.h"
 
 namespace {
 
-std::string Float(float f) {
-  if (!std::isfinite(f)) return "null";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(f));
-  return buf;
-}
-
-void PrintRecord(const QUILO::MatchSettings& s) {
-  std::printf(
-      "{\"arena\": %u, \"matchType\": %u, \"seed\": %u, \"gameModeRule\": %d, "
-      "\"ringBumperRule\": %d, \"ownershipRule\": %d, \"scoringRule\": %d, "
-      "\"drainPenaltyRule\": %d, \"drainRule\": %d, \"boidRule\": %d, \"stageRule\": %d, "
-      "\"timeLimit\": %u, \"pointLimit\": %d, \"pinballs\": %u, \"bumpers\": %u, "
-      "\"boids\": %u, \"trainWalls\": %u, \"bombs\": %u}",
-      s.arena, s.matchType, s.seed, s.gameModeRule, s.ringBumperRule, s.ownershipRule,
-      s.scoringRule, s.drainPenaltyRule, s.drainRule, s.boidRule, s.stageRule, s.timeLimit,
-      s.pointLimit, s.pinballs, s.bumpers, s.boids, s.trainWalls, s.bombs);
-}
+using QUILO::tools::Json;
 
 int Settings(const headless::Args&) {
   headless::EnterHeadless();
@@ -36,45 +19,39 @@ int Settings(const headless::Args&) {
   const QUILO::GameConfig& config = QUILO::GetGameConfig();
   const QUILO::Settings& s = config.settings;
 
-  std::printf("{\n  \"settings\": {\n");
-  std::printf("    \"port\": %d,\n    \"keepAliveMs\": %d,\n    \"ackTimeoutMs\": %d,\n", s.port,
-              s.keepAliveMs, s.ackTimeoutMs);
-  std::printf("    \"snapshotIntervalMs\": %d,\n    \"startDelayMs\": %d,\n", s.snapshotIntervalMs,
-              s.startDelayMs);
-  std::printf("    \"fullScreen\": %u,\n    \"directorTuning\": [", s.fullScreen);
-  for (size_t i = 0; i < s.directorTuning.size(); ++i) {
-    std::printf("%s%s", i ? ", " : "", Float(s.directorTuning[i]).c_str());
-  }
-  std::printf("],\n    \"gremlinFuse\": %s,\n", Float(s.gremlinFuse).c_str());
-  std::printf("    \"controllerKind\": %d,\n    \"spareInt25\": %d,\n", s.controllerKind,
-              s.spareInt25);
-  std::printf("    \"flipperHalfSwing\": %s,\n    \"flipperSpeed\": %s,\n",
-              Float(s.flipperHalfSwing).c_str(), Float(s.flipperSpeed).c_str());
-  std::printf("    \"spareInt28\": %d,\n    \"flipperPivotAngle\": %s,\n", s.spareInt28,
-              Float(s.flipperPivotAngle).c_str());
-  std::printf("    \"gravity\": %s,\n    \"drag\": %s,\n    \"hostAddresses\": [", Float(s.gravity).c_str(),
-              Float(s.drag).c_str());
-  for (size_t i = 0; i < s.hostAddresses.size(); ++i)
-    std::printf("%s%s", i ? ", " : "", headless::JsonString(s.hostAddresses[i]).c_str());
-  std::printf("]\n  },\n");
+  Json j;
+  j.Object().NewLine("  ").Key("settings").Object().NewLine("    ");
+  j.Field("port", s.port).NewLine("    ").Field("keepAliveMs", s.keepAliveMs);
+  j.NewLine("    ").Field("ackTimeoutMs", s.ackTimeoutMs);
+  j.NewLine("    ").Field("snapshotIntervalMs", s.snapshotIntervalMs);
+  j.NewLine("    ").Field("startDelayMs", s.startDelayMs).NewLine("    ").Field("fullScreen", s.fullScreen);
+  j.NewLine("    ").Key("directorTuning").Array();
+  for (float v : s.directorTuning) j.Value(v);
+  j.End().NewLine("    ").Field("gremlinFuse", s.gremlinFuse);
+  j.NewLine("    ").Field("controllerKind", s.controllerKind).NewLine("    ").Field("spareInt25", s.spareInt25);
+  j.NewLine("    ").Field("flipperHalfSwing", s.flipperHalfSwing).NewLine("    ").Field("flipperSpeed", s.flipperSpeed);
+  j.NewLine("    ").Field("spareInt28", s.spareInt28);
+  j.NewLine("    ").Field("flipperPivotAngle", s.flipperPivotAngle);
+  j.NewLine("    ").Field("gravity", s.gravity).NewLine("    ").Field("drag", s.drag);
+  j.NewLine("    ").Key("hostAddresses").Array();
+  for (const std::string& a : s.hostAddresses) j.Value(a);
+  j.End().NewLine("  ").End();
 
-  std::printf("  \"matchTypes\": [");
-  for (size_t i = 0; i < config.matchTypes.size(); ++i) {
-    const QUILO::MatchType& t = config.matchTypes[i];
-    std::printf("%s\n    {\"name\": %s,\n     \"description\": [", i ? "," : "",
-                headless::JsonString(t.name).c_str());
-    for (size_t k = 0; k < t.description.size(); ++k) {
-      std::printf("%s%s", k ? ", " : "", headless::JsonString(t.description[k]).c_str());
-    }
-    std::printf("],\n     \"settings4\": ");
-    PrintRecord(t.settings4);
-    std::printf(",\n     \"settings6\": ");
-    PrintRecord(t.settings6);
-    std::printf(",\n     \"settings8\": ");
-    PrintRecord(t.settings8);
-    std::printf("}");
+  j.NewLine("  ").Key("matchTypes").Array();
+  for (const QUILO::MatchType& t : config.matchTypes) {
+    j.NewLine("    ").Object().Field("name", t.name).NewLine("     ").Key("description").Array();
+    for (const std::string& line : t.description) j.Value(line);
+    j.End();
+    j.NewLine("     ").Key("settings4");
+    headless::WriteMatchSettings(j, t.settings4);
+    j.NewLine("     ").Key("settings6");
+    headless::WriteMatchSettings(j, t.settings6);
+    j.NewLine("     ").Key("settings8");
+    headless::WriteMatchSettings(j, t.settings8);
+    j.End();
   }
-  std::printf("%s]\n}\n", config.matchTypes.empty() ? "" : "\n  ");
+  if (!config.matchTypes.empty()) j.NewLine("  ");
+  j.End().NewLine().End().Print();
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // sounds: starts the game's sound system in the working directory, raises
 // event sounds at given frames (16 ms of virtual time each) and prints what
-// started when. With --capture, the mixed output goes to that file as raw
+// started when. The events go to the sound system itself, as a match's
+// entities' do once the game is wired; nothing else of the game runs here. With --capture, the mixed output goes to that file as raw
 // 16-bit stereo at 44100 Hz through SDL's file-writing audio driver; frame F
 // of the run starts at sample frame leadFrames + F * 705.6 of the file.
 #include <cstdio>
@@ -12,10 +13,10 @@
 
 #include "platform/audio.h"
 #include "platform/clock.h"
-#include "sim/outward.h"
 #include "sound/sound_manager.h"
 #include "tools/headless/capture.h"
 #include "tools/headless/command.h"
+#include "tools/json.h"
 
 namespace {
 
@@ -52,22 +53,24 @@ int Sounds(const headless::Args& args) {
   const int64_t startMs = platform::PerformanceCounter() / (platform::PerformanceFrequency() / 1000);
   for (int64_t frame = 0; frame < frames; ++frame) {
     for (auto [at, code] : events)
-      if (at == frame) QUILO::sim_out::PlayEventSound(code, QUILO::Vec2{});
+      if (at == frame) QUILO::PlayEventSound(code, QUILO::Vec2{});
     platform::AdvanceVirtualClock(kFrameMs);
   }
   if (!capture.empty()) headless::WaitForMixer(frames * kFrameMs * platform::kMixRate / 1000 - 1024, 30);
   const auto plays = platform::RecordedPlays();
-  std::printf("{\"enabled\": %s, \"plays\": [", enabled ? "true" : "false");
-  for (size_t i = 0; i < plays.size(); ++i)
-    std::printf("%s{\"sound\": %d, \"file\": %s, \"frame\": %lld}", i ? ", " : "", plays[i].tag,
-                headless::JsonString(QUILO::SoundFileName(plays[i].tag)).c_str(),
-                static_cast<long long>((plays[i].ms - startMs) / kFrameMs));
+  QUILO::tools::Json j;
+  j.Object().Field("enabled", enabled).Key("plays").Array();
+  for (const auto& play : plays)
+    j.Object()
+        .Field("sound", play.tag)
+        .Field("file", QUILO::SoundFileName(play.tag))
+        .Field("frame", (play.ms - startMs) / kFrameMs)
+        .End();
   // The capture file may open with the driver's own silence: "leadFrames"
   // of it come before the mixer's first frame.
   const headless::CaptureEnd end =
       capture.empty() ? headless::CaptureEnd{platform::CloseAudioDevice(), 0} : headless::CloseCapture(capture);
-  std::printf("], \"mixedFrames\": %lld, \"leadFrames\": %lld}\n",
-              static_cast<long long>(end.produced), end.lead);
+  j.End().Field("mixedFrames", end.produced).Field("leadFrames", end.lead).End().Print();
   return 0;
 }
 

@@ -87,9 +87,6 @@ void EnterHeadless();
 // networks). Commands that broadcast refuse to run anywhere else.
 bool InsideTestNamespace();
 
-// Minimal JSON output helpers.
-std::string JsonString(const std::string& s);
-
 }  // namespace headless
 
 #define QUILO_HEADLESS_CAT2(a, b) a##b

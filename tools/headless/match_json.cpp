@@ -1,21 +1,19 @@
 #include "tools/headless/match_json.h"
 
 #include <cstdint>
-#include <cstdio>
 
 #include "config/match_types.h"
 
 namespace headless {
 
-void PrintMatchSettings(const QUILO::MatchSettings& s) {
-  std::printf(
-      "{\"arena\": %u, \"matchType\": %u, \"seed\": %u, \"gameModeRule\": %d, \"ringBumperRule\": %d, "
-      "\"ownershipRule\": %d, \"scoringRule\": %d, \"drainPenaltyRule\": %d, \"drainRule\": %d, "
-      "\"boidRule\": %d, \"stageRule\": %d, \"timeLimit\": %u, \"pointLimit\": %d, \"pinballs\": %u, "
-      "\"bumpers\": %u, \"boids\": %u, \"trainWalls\": %u, \"bombs\": %u}",
-      s.arena, s.matchType, s.seed, s.gameModeRule, s.ringBumperRule, s.ownershipRule, s.scoringRule,
-      s.drainPenaltyRule, s.drainRule, s.boidRule, s.stageRule, s.timeLimit, s.pointLimit, s.pinballs,
-      s.bumpers, s.boids, s.trainWalls, s.bombs);
+void WriteMatchSettings(QUILO::tools::Json& j, const QUILO::MatchSettings& s) {
+  j.Object().Field("arena", s.arena).Field("matchType", s.matchType).Field("seed", s.seed);
+  j.Field("gameModeRule", s.gameModeRule).Field("ringBumperRule", s.ringBumperRule);
+  j.Field("ownershipRule", s.ownershipRule).Field("scoringRule", s.scoringRule);
+  j.Field("drainPenaltyRule", s.drainPenaltyRule).Field("drainRule", s.drainRule);
+  j.Field("boidRule", s.boidRule).Field("stageRule", s.stageRule).Field("timeLimit", s.timeLimit);
+  j.Field("pointLimit", s.pointLimit).Field("pinballs", s.pinballs).Field("bumpers", s.bumpers);
+  j.Field("boids", s.boids).Field("trainWalls", s.trainWalls).Field("bombs", s.bombs).End();
 }
 
 void ApplyMatchOptions(const Args& args, QUILO::MatchSettings& s) {

@@ -2,11 +2,12 @@
 // The JSON the match-playing commands print about a match.
 #include "config/match_settings.h"
 #include "tools/headless/command.h"
+#include "tools/json.h"
 
 namespace headless {
 
-// The settings record as one JSON object, on stdout.
-void PrintMatchSettings(const QUILO::MatchSettings& s);
+// The settings record as one JSON object.
+void WriteMatchSettings(QUILO::tools::Json& j, const QUILO::MatchSettings& s);
 
 // The rule and count options of an advanced match (--game-mode, --pinballs,
 // ...): any value may be given on its own; giving any makes the match custom.

@@ -22,6 +22,7 @@
 #include "tools/train/objective.h"
 #include "tools/train/search.h"
 #include "tools/train/workers.h"
+#include "tools/json.h"
 
 namespace train {
 
@@ -192,8 +193,10 @@ int RunCma(const Options& o, const std::vector<float>& start, const std::vector<
       std::fprintf(stderr, "quilo-train: cannot write %s\n", o.out.c_str());
       return 1;
     }
-    std::printf("{\"generation\": %d, \"mean_fitness\": %.4f, \"top_fitness\": %.4f, \"sigma\": %.4f}\n", g,
-                fitness[static_cast<size_t>(lambda)], fitness[static_cast<size_t>(order[0])], s.sigma);
+    QUILO::tools::Json j;
+    j.Object().Field("generation", g).Key("mean_fitness").Fixed(fitness[static_cast<size_t>(lambda)], 4);
+    j.Key("top_fitness").Fixed(fitness[static_cast<size_t>(order[0])], 4).Key("sigma").Fixed(s.sigma, 4);
+    j.End().Print();
     std::fflush(stdout);
   }
   return 0;

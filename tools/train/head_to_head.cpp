@@ -15,6 +15,7 @@
 #include "config/match_types.h"
 #include "tools/train/objective.h"
 #include "tools/train/workers.h"
+#include "tools/json.h"
 
 namespace train {
 
@@ -223,10 +224,12 @@ int PlayContenders(Contender& a, Contender& b, const std::vector<Setting>& setti
     std::vector<double> col[4];
     for (int m = 0; m < perSetting; ++m) {
       const Record& r = records[k * static_cast<size_t>(perSetting) + static_cast<size_t>(m)];
-      if (o.perMatch)
-        std::printf("{\"setting\": \"%d:%d\", \"seed\": %.0f, \"drainsA\": %.1f, \"drainsB\": %.1f, "
-                    "\"scoreA\": %.1f, \"scoreB\": %.1f}\n",
-                    settings[k].matchType, settings[k].players, r[4], r[0], r[1], r[2], r[3]);
+      if (o.perMatch) {
+        QUILO::tools::Json j;
+        j.Object().Field("setting", std::to_string(settings[k].matchType) + ":" + std::to_string(settings[k].players));
+        j.Key("seed").Fixed(r[4], 0).Key("drainsA").Fixed(r[0], 1).Key("drainsB").Fixed(r[1], 1);
+        j.Key("scoreA").Fixed(r[2], 1).Key("scoreB").Fixed(r[3], 1).End().Print();
+      }
       for (int c = 0; c < 4; ++c) col[c].push_back(r[static_cast<size_t>(c)]);
     }
     Interval v[4];

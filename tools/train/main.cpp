@@ -17,6 +17,7 @@
 #include "tools/train/objective.h"
 #include "tools/train/search.h"
 #include "tools/train/workers.h"
+#include "tools/json.h"
 
 namespace {
 
@@ -84,8 +85,9 @@ int Evaluate(const train::Options& o, train::Objective objective) {
   for (double x : f) sum += x;
   const double mean = sum / static_cast<double>(f.size());
   for (double x : f) sq += (x - mean) * (x - mean);
-  std::printf("{\"matches\": %zu, \"mean_fitness\": %.4f, \"stddev\": %.4f}\n", f.size(), mean,
-              std::sqrt(sq / static_cast<double>(f.size())));
+  QUILO::tools::Json j;
+  j.Object().Field("matches", f.size()).Key("mean_fitness").Fixed(mean, 4);
+  j.Key("stddev").Fixed(std::sqrt(sq / static_cast<double>(f.size())), 4).End().Print();
   return 0;
 }
 
@@ -233,8 +235,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "quilo-train: cannot write %s\n", o.out.c_str());
       return 1;
     }
-    std::printf("{\"generation\": %d, \"mean_fitness\": %.4f, \"top_fitness\": %.4f, \"sigma\": %.4f}\n",
-                g, fitness[0], top, search.MeanSigma());
+    QUILO::tools::Json j;
+    j.Object().Field("generation", g).Key("mean_fitness").Fixed(fitness[0], 4).Key("top_fitness").Fixed(top, 4);
+    j.Key("sigma").Fixed(search.MeanSigma(), 4).End().Print();
     std::fflush(stdout);
   }
   return 0;
