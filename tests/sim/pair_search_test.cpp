@@ -93,9 +93,9 @@ struct Played {
 };
 
 Played Play(const MatchRun& r, PairSearch mode) {
-  PairSearchMode() = mode;
   platform::UseVirtualClock(0);
   MatchWorld played;
+  played.physics.pairSearch = mode;
   g_world = &played;
   EntityRegistry& reg = played.registry;
   MatchSettings m = testing::ShippedSettings(r.type, r.players);
@@ -152,7 +152,6 @@ Played Play(const MatchRun& r, PairSearch mode) {
   out.meddles = g_meddles;
   g_world = nullptr;
   Outward() = SimOutward{};
-  PairSearchMode() = PairSearch::Grid;
   return out;
 }
 
