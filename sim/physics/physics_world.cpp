@@ -551,6 +551,10 @@ void PhysicsWorld::Step(float requested) {
 void PhysicsWorld::StepCWalls(float dt) {
   EntityRegistry& registry = registry_;
   StepBuffers& buffers = *buffers_;
+  // Walls are inert in this sub-step (no force moves them, a pinball over
+  // one tells it nothing): without a train wall there is nothing to do.
+  const bool grid = PairSearchMode() == PairSearch::Grid;
+  if (grid && registry.CWalls().empty()) return;
   std::vector<oPhysics*>& list = buffers.cwalls;
   registry.CWallList(list);
   for (oPhysics* e : list) {
@@ -569,7 +573,7 @@ void PhysicsWorld::StepCWalls(float dt) {
 
   // Pinballs pass through train walls; only the train wall learns of it.
   std::vector<Pinball>& pinballs = registry.Pinballs();
-  if (PairSearchMode() == PairSearch::AllPairs) {
+  if (!grid) {
     for (oPhysics* x : list) {
       for (Pinball& p : pinballs) {
         if (!p.IsAlive()) continue;
@@ -593,7 +597,10 @@ void PhysicsWorld::StepCWalls(float dt) {
     }
   };
   readPinballs();
-  for (oPhysics* x : list) {
+  // The train walls head the list; the walls after them are inert.
+  const size_t trains = std::min(registry.CWalls().size(), list.size());
+  for (size_t t = 0; t < trains; ++t) {
+    oPhysics* x = list[t];
     Circle xc = x->GetCircleAt(0.0f);
     for (size_t k = 0; k < pinballs.size(); ++k) {
       if (!alive[k] || FarApart(xc, circle[k])) continue;
