@@ -141,6 +141,12 @@ bool FarApart(Circle a, Circle b) {
   return std::fabs(a.x - b.x) > reach || std::fabs(a.y - b.y) > reach;
 }
 
+// std::fmin and std::fmax as the boxes need them (a NaN side gives the
+// other), without a call into the maths library: the boxes are only ever
+// compared, so the sign a zero comes out with does not matter.
+inline float Least(float a, float b) { return b != b ? a : (a < b ? a : b); }
+inline float Most(float a, float b) { return b != b ? a : (a > b ? a : b); }
+
 // The shapes of one pass's list, read once at its start and kept current:
 // which entries are static, their segments with bounding boxes (flippers
 // have swung before the pass and do not move during it, walls and drains
@@ -213,10 +219,10 @@ struct PassShapes {
         if (firstStatic == n) firstStatic = j;
         const Segment s = list[j]->GetSegmentAt(0.0f);
         segment[j] = s;
-        box[4 * j] = std::fmin(s.x1, s.x2);
-        box[4 * j + 1] = std::fmax(s.x1, s.x2);
-        box[4 * j + 2] = std::fmin(s.y1, s.y2);
-        box[4 * j + 3] = std::fmax(s.y1, s.y2);
+        box[4 * j] = Least(s.x1, s.x2);
+        box[4 * j + 1] = Most(s.x1, s.x2);
+        box[4 * j + 2] = Least(s.y1, s.y2);
+        box[4 * j + 3] = Most(s.y1, s.y2);
         lineLength[j] = LineTestLength(s);
       } else if (firstStatic != n) {
         staticTail = false;
