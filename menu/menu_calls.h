@@ -22,5 +22,10 @@ inline uint32_t GameHost(const GameListEntry& g) { return g.hostAddress; }
 inline const MatchSettings& GameSettings(const GameListEntry& g) { return g.settings; }
 inline bool GameRunning(const GameListEntry& g) { return g.running; }
 inline uint32_t GameTimeLeftMs(const GameListEntry& g) { return g.timeLeftMs; }
+inline bool GameJoinable(const GameListEntry& g) { return GameSpeaksWire(g, Network().WireVersion()); }
+inline std::string GameNeedsText(const GameListEntry& g) {
+  return "This game " + NeedsVersionText(g.wireVersion, g.gameVersion) + ".";
+}
+inline const std::string& JoinRefusalText() { return Network().JoinRefusal(); }
 
 }  // namespace QUILO

@@ -38,6 +38,8 @@ enum : int32_t {
 
 constexpr ARGB kGrey = 0xFF7D7D7D;
 constexpr ARGB kWhite = 0xFFFFFFFF;
+// A line about what cannot be chosen, lighter than the background's grey.
+constexpr ARGB kGreyText = 0xFFC8C8C8;
 constexpr ARGB kBlackText = 0xFF000000;
 // Screen fade colours carry alpha 0: the fade supplies it.
 constexpr ARGB kFadeBlack = 0x00000000;
@@ -247,7 +249,7 @@ void MenuManager::ScreenMain(int32_t& result) {
         games = GetGameList();
         // A match in progress is joined only by choice: the player sees it
         // running first.
-        if (games.size() == 1 && !GameRunning(games[0])) {
+        if (games.size() == 1 && !GameRunning(games[0]) && GameJoinable(games[0])) {
           RequestJoin(GameHost(games[0]));
           selectedHost = GameHost(games[0]);
           SetJoinButtons(true);
@@ -325,13 +327,13 @@ void MenuManager::RunQuitQuestion(int32_t& result) {
   }
 }
 
-void MenuManager::SetJoinButtons(bool joined, size_t games) {
+void MenuManager::SetJoinButtons(bool joined, size_t games, bool joinable) {
   for (MenuButton& b : widgets.buttons) {
     if (b.screen != kScreenJoin) continue;
     if (b.id == kPreviousGame || b.id == kNextGame) {
       b.state = joined || games < 2 ? Disabled : Normal;
     } else if (b.id == kJoinGame2) {
-      b.state = joined || games == 0 ? Disabled : Normal;
+      b.state = joined || games == 0 || !joinable ? Disabled : Normal;
     } else if (b.id == kLeaveGame) {
       b.state = joined ? Normal : Disabled;
     }
@@ -565,8 +567,6 @@ void MenuManager::ScreenJoin() {
     this->OnJoinResult(255);
   }
   games = GetGameList();
-  SetJoinButtons(joinedSlot != 255, games.size());
-
   const MatchSettings* found = nullptr;
   const GameListEntry* entry = nullptr;
   for (const auto& g : games) {
@@ -576,6 +576,9 @@ void MenuManager::ScreenJoin() {
       break;
     }
   }
+  // A game of another build's network is shown greyed, never joined.
+  const bool joinable = !entry || GameJoinable(*entry);
+  SetJoinButtons(joinedSlot != 255, games.size(), joinable);
   const bool running = !fadingOut && entry && GameRunning(*entry) && joinedSlot == 255;
   if (!fadingOut && !found) {
     selectedHost = 0;
@@ -588,12 +591,17 @@ void MenuManager::ScreenJoin() {
     const MatchSettings shown = settings;
     if (shown.matchType == CustomMatchType) {
       QueueCentredText(0, 60, "Game with Advanced Setup", 24, kWhite, 0);
-      if (running && !transitionActive) QueueRunningText(GameTimeLeftMs(*entry));
+      if (!joinable && !transitionActive) QueueText(-330, 150, GameNeedsText(*entry).c_str(), 0, kGreyText, 14);
+      else if (running && !transitionActive) QueueRunningText(GameTimeLeftMs(*entry));
     } else if (!transitionActive) {
       QueueCreateTexts(shown, false);
       if (joinedSlot != 255 && !fadingOut) QueueSlotList(shown.arena);
       if (entry && entry->computerLevel < kComputerLevels) QueueLevelTexts(entry->computerLevel);
-      if (running) {
+      if (!joinable) {
+        QueueText(-330, 150, GameNeedsText(*entry).c_str(), 0, kGreyText, 14);
+      } else if (joinedSlot == 255 && !JoinRefusalText().empty()) {
+        QueueText(-330, 150, JoinRefusalText().c_str(), 0, kWhite, 14);
+      } else if (running) {
         QueueRunningText(GameTimeLeftMs(*entry));
       } else {
         QueueText(-330, 150,

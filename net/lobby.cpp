@@ -61,6 +61,7 @@ uint8_t NetworkManager::AnnounceLobby(const MatchSettings& s) {
   const uint8_t length = AnnouncePayload(s, p);
   Queue(msg::Announce, kBroadcastAddress, p, length);
   QueueComputerLevel(kBroadcastAddress);
+  QueueVersion(msg::Version, kBroadcastAddress);
   RememberAnnounce(p, length);
   return RemotePlayerCount();
 }
@@ -72,6 +73,7 @@ void NetworkManager::AnnounceRunning() {
   uint8_t p[kRunningAnnounceMax] = {};
   Queue(msg::AnnounceRunning, kBroadcastAddress, p, RunningAnnouncePayload(p));
   QueueComputerLevel(kBroadcastAddress);
+  QueueVersion(msg::Version, kBroadcastAddress);
 }
 
 void NetworkManager::QueueComputerLevel(uint32_t address) {
@@ -119,11 +121,23 @@ void NetworkManager::RequestJoin(uint32_t hostAddress) {
   state_ = Idle;
   joinAskedAddress_ = hostAddress;
   joinRunningAsked_ = false;
+  joinRefusal_.clear();
+  askedWire_ = 0;
+  askedGameVersion_.clear();
   for (const DiscoveredGame& g : discovered_) {
     if (g.entry.hostAddress != hostAddress) continue;
+    if (!GameSpeaksWire(g.entry, wireVersion_)) {
+      // It would only part from us: the player is told why at once.
+      joinAskedAddress_ = 0;
+      joinRefusal_ = "This game " + NeedsVersionText(g.entry.wireVersion, g.entry.gameVersion) + ".";
+      if (hooks_.onJoinResult) hooks_.onJoinResult(255);
+      return;
+    }
     joinRunningAsked_ = g.entry.running;
     if (g.entry.computerLevel < kComputerLevels) computerLevel_ = g.entry.computerLevel;
   }
+  // Reliable and in order: the host reads our versions before the request.
+  QueueVersion(msg::Hello, hostAddress);
   Queue(joinRunningAsked_ ? msg::JoinRunning : msg::JoinRequest, hostAddress, nullptr, 0);
 }
 
@@ -240,7 +254,7 @@ void NetworkManager::OnAnnounceRunning(const NetMessage& m) {
 
 void NetworkManager::OnJoinRequest(const NetMessage& m) {
   uint8_t reply = 255;
-  if (state_ == Hosting && !m.local) {
+  if (state_ == Hosting && !m.local && !WireRefused(m.address)) {
     // A machine asking again (a second click, a reply it never saw) keeps
     // the slot it has instead of taking a second one.
     for (int i = 0; i < SlotCount() && reply == 255; ++i)
@@ -263,6 +277,8 @@ void NetworkManager::OnJoinReply(const NetMessage& m) {
   const uint8_t slot = m.payload[0];
   if (slot == 255) {
     joinRunningAsked_ = false;
+    if (askedWire_ != 0 && !WiresPlayTogether(askedWire_, wireVersion_))
+      joinRefusal_ = "This game " + NeedsVersionText(askedWire_, askedGameVersion_) + ".";
     if (hooks_.onJoinResult) hooks_.onJoinResult(255);
     return;
   }
@@ -461,7 +477,7 @@ void NetworkManager::QueueSeat(uint8_t slot, uint32_t address) {
 
 void NetworkManager::OnJoinRunning(const NetMessage& m) {
   int slot = -1;
-  if (state_ == HostPlaying && !m.local && m.address != kLoopbackAddress) {
+  if (state_ == HostPlaying && !m.local && m.address != kLoopbackAddress && !WireRefused(m.address)) {
     // Its own slot if it still holds it (it asks again), else the one it
     // played before, else the first the computer plays.
     for (int i = 0; i < SlotCount() && slot < 0; ++i)

@@ -115,6 +115,8 @@ void NetworkManager::Dispatch(const NetMessage& m) {
     case msg::Chat: OnChat(m); break;
     case msg::ScoreTable: OnScoreTable(m); break;
     case msg::ComputerLevel: OnComputerLevel(m); break;
+    case msg::Version: OnVersion(m); break;
+    case msg::Hello: OnHello(m); break;
     default: break;  // keep-alives, the wake byte and unknown types only needed their ack
   }
 }

@@ -95,6 +95,20 @@
 //                   machine reads the first and ignores the rest. After the
 //                   answer to a GameQuery only while both together are no
 //                   longer than the query's payload.
+//   Version         0x27, unreliable, length 2-18, sent by a host after each
+//                   Announce and AnnounceRunning, to the same address (after
+//                   the answer to a GameQuery only while all three fit in
+//                   the query's payload): 0 the wire version it speaks (u8;
+//                   the first wire, which sends none, is 1), 1 the length of
+//                   its game version (u8, 0-16), then that many bytes of it,
+//                   in the font's glyphs. A later build may send more bytes
+//                   after these; a machine ignores them.
+//   Hello           0x6A, reliable, the same payload as Version: a machine
+//                   tells a host its versions just before its JoinRequest
+//                   or JoinRunning, and the host answers with its own just
+//                   before its JoinReply. A host refuses (JoinReply 255) a
+//                   machine of another wire version; a machine that sends
+//                   no Hello speaks the first wire and is let in as ever.
 #include <cstddef>
 #include <cstdint>
 
@@ -131,9 +145,18 @@ constexpr uint8_t PlayerName = 0x67;       // 'g'
 constexpr uint8_t Roster = 0x68;           // 'h'
 constexpr uint8_t Chat = 0x69;             // 'i'
 constexpr uint8_t ComputerLevel = 0x2B;    // '+'
+constexpr uint8_t Version = 0x27;          // '\''
+constexpr uint8_t Hello = 0x6A;            // 'j'
 }  // namespace msg
 
 constexpr size_t kMaxDatagram = 1024;
+
+// The wire this build speaks: it changes only when builds can no longer
+// play together. The game version a host tells with it (kGameVersion, as
+// recordings carry it) is what a player is told to get.
+constexpr uint8_t kFirstWireVersion = 1;
+constexpr uint8_t kWireVersion = 2;
+constexpr size_t kMaxGameVersion = 16;
 constexpr size_t kMaxPayload = 255;
 
 constexpr uint8_t kGameQueryVersion = 1;

@@ -636,5 +636,31 @@ TEST_F(MenuScreensTest, TheJoinScreenGreysWhatCannotActWithoutAGame) {
   EXPECT_EQ(m.widgets.buttons[selectedWidget].id, 39);
 }
 
+// A game whose host speaks another wire is listed greyed with the version
+// it needs, never joined by itself nor by Join Game.
+TEST_F(MenuScreensTest, AGameOfAnotherWireIsShownGreyedWithTheVersionItNeeds) {
+  hosts = {FakeHost(5)};
+  Frames(2);
+  NetMessage v;
+  v.type = msg::Version;
+  v.length = 5;
+  const uint8_t payload[5] = {9, 3, '9', '.', '1'};
+  std::memcpy(v.payload, payload, sizeof payload);
+  Datagram d;
+  AppendMessage(d, v);
+  Network().GetTransport().InjectDatagram(FakeHost(5), d.data, d.length);
+  Frames(2);
+  Press(20);
+  ASSERT_EQ(Menu().widgets.screen, kScreenJoin);
+  Frames(2);
+  TakeTexts();
+  Menu().Frame();
+  EXPECT_NE(FindText(TakeTexts(), "This game needs version 9.1."), nullptr);
+  EXPECT_EQ(Button(kScreenJoin, 41).state, Disabled);
+  Press(41);
+  EXPECT_EQ(SentCount(msg::JoinRequest, FakeHost(5)), 0);
+  EXPECT_EQ(SentCount(msg::Hello, FakeHost(5)), 0);
+}
+
 }  // namespace
 }  // namespace QUILO

@@ -21,6 +21,9 @@
 // send.
 // Also what the score panel showed: on the first match frame, on how many
 // frames it differed from the match's scores, and on the winner screen.
+// With --wire-version V it claims another build's wire, as a machine the
+// host must refuse; the report then gives the refusal a player reads, and
+// the wire and game version the host said it speaks.
 // It broadcasts, so it refuses to run outside a test network namespace.
 #include <chrono>
 #include <csignal>
@@ -171,7 +174,13 @@ int Lan(const headless::Args& args) {
   };
   NetworkHooks& h = Network().Hooks();
   h.onMatchStarting = [&starting] { starting = true; };
-  h.onJoinResult = [](uint8_t) {};
+  // A join refused for a reason the player is told (another build's wire)
+  // ends the run: nothing will change the host's mind.
+  bool refusedForGood = false;
+  h.onJoinResult = [&refusedForGood](uint8_t slot) {
+    if (slot == 255 && !Network().JoinRefusal().empty()) refusedForGood = true;
+  };
+  if (args.Has("--wire-version")) Network().SetWireVersion(static_cast<uint8_t>(args.GetInt("--wire-version", 0)));
   h.addController = [&](uint8_t slot) {
     event("computer", slot);
     mm.AddController(slot);
@@ -233,7 +242,7 @@ int Lan(const headless::Args& args) {
   while (Since(started) < matchDeadlineMs) {
     talk();
     if (!setUp) {
-      if (Since(started) > lobbyTimeoutMs) break;
+      if (Since(started) > lobbyTimeoutMs || refusedForGood) break;
       NetworkReceive();
       if (host && !sentStart && Clock::now() - lastAnnounce >= std::chrono::milliseconds(100)) {
         lastAnnounce = Clock::now();
@@ -329,7 +338,12 @@ int Lan(const headless::Args& args) {
   j.Key("events").Array();
   for (const Event& e : events)
     j.Object().Field("event", e.what).Field("slot", e.slot).Field("ms", e.ms).Field("wall", e.wall).Field("kind", e.kind).End();
-  j.End().Field("joinedRunning", joinedRunning).Field("catchUpMs", catchUpMs);
+  j.End().Field("joinRefusal", Network().JoinRefusal());
+  if (!GetGameList().empty()) {
+    const GameListEntry& g = GetGameList()[0];
+    j.Field("hostWire", g.wireVersion).Field("hostVersion", g.gameVersion);
+  }
+  j.Field("joinedRunning", joinedRunning).Field("catchUpMs", catchUpMs);
   j.Field("snapshotNumber", Network().SnapshotNumber());
   std::string hex;
   char two[3];
@@ -364,7 +378,7 @@ QUILO_HEADLESS_COMMAND("lan",
                        "host --machines K [--arena 4|6|8] [--match-type T] [--time S] [--seed X] [rule and count options] "
                        "| join, "
                        "[--control bot|script|idle] [--leave-after S] [--leave-on-signal] [--lobby-timeout ms] [--snapshot-hashes] "
-                       "[--host-address A[,B...]] [--name N] [--say S:TEXT[|S:TEXT...]] [--start-after S] [--record FILE]: one "
+                       "[--host-address A[,B...]] [--name N] [--say S:TEXT[|S:TEXT...]] [--start-after S] [--record FILE] [--wire-version V]: one "
                        "machine of a "
                        "LAN match over UDP, to its end; only inside a network namespace",
                        Lan,
@@ -375,6 +389,7 @@ QUILO_HEADLESS_COMMAND("lan",
                                          headless::Flag("--snapshot-hashes"),
                                          headless::Text("--host-address"), headless::Text("--name"),
                                          headless::Text("--say"), headless::Seconds("--start-after"),
+                                         headless::Int("--wire-version", 1, 255),
                                          headless::MatchType("--match-type"), headless::Players("--arena"),
                                          headless::Seconds("--time"), headless::Seed("--seed")} +
                            headless::MatchRuleOptions());
