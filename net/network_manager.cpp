@@ -41,7 +41,8 @@ bool NetworkManager::Init() {
   if (initialised_) return true;
   ApplySettings();
   if (!transport_.Open(timings_.port)) {
-    unboundPort_ = timings_.port;
+    // An offline run opens no socket on purpose: no port was refused.
+    unboundPort_ = platform::UdpDisabled() ? 0 : timings_.port;
     return false;
   }
   unboundPort_ = 0;

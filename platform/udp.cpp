@@ -40,6 +40,7 @@ bool g_udpDisabled = false;
 }
 
 void UdpSetDisabled(bool disabled) { g_udpDisabled = disabled; }
+bool UdpDisabled() { return g_udpDisabled; }
 
 UdpSocket UdpOpen(bool broadcast) {
   if (g_udpDisabled) return UdpSocket{};

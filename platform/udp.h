@@ -51,6 +51,7 @@ void UdpClose(UdpSocket& s);
 // While disabled no socket opens, as on a machine without a network: the
 // headless runner's offline runs use it so that nothing leaves the machine.
 void UdpSetDisabled(bool disabled);
+bool UdpDisabled();
 
 // One IPv4 address of one network interface, as the system lists it.
 struct NetInterface {

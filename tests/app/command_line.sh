@@ -43,7 +43,7 @@ if [ "$(id -u)" -eq 0 ] && command -v ip >/dev/null; then
 import socket, subprocess, sys
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 s.bind(("0.0.0.0", 2006))
-r = subprocess.run(["./quilo-headless", "run", "--frames", "3"], capture_output=True, text=True, timeout=60)
+r = subprocess.run(["./quilo-headless", "run", "--network", "--frames", "3"], capture_output=True, text=True, timeout=60)
 sys.stdout.write(r.stderr)
 ')
   ip netns del "$ns"

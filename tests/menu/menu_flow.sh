@@ -10,9 +10,13 @@ fail=0
 
 # expect <script> <frames> <screens> <end code> <matches> [<full screen at the end>] [<levels>]
 expect() {
-  local out
-  out=$(./quilo-headless run --frames "$2" --input "$scripts/$1") || { echo "$1: runner failed"; fail=1; return; }
+  local out err
+  err=$(mktemp)
+  out=$(./quilo-headless run --frames "$2" --input "$scripts/$1" 2> "$err") || { echo "$1: runner failed"; cat "$err"; rm -f "$err"; fail=1; return; }
   echo "$1: $out"
+  # Offline, no socket opens on purpose: nothing may claim a port was refused.
+  if grep -q 'cannot bind' "$err"; then echo "$1: an offline run speaks of a port: $(cat "$err")"; fail=1; fi
+  rm -f "$err"
   case "$out" in *"\"screens\": [$3]"*) ;; *) echo "$1: screens are not [$3]"; fail=1 ;; esac
   case "$out" in *"\"lastEndCode\": $4,"*) ;; *) echo "$1: end code is not $4"; fail=1 ;; esac
   case "$out" in *"\"matchesStarted\": $5,"*) ;; *) echo "$1: matches started is not $5"; fail=1 ;; esac
