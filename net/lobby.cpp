@@ -39,6 +39,8 @@ void NetworkManager::BecomeHost() {
   for (int i = 1; i < kSlots; ++i) slotAddress_[i] = 0;
   for (uint32_t& a : formerAddress_) a = 0;
   noRemotePlayers_ = 1;
+  watchers_.clear();
+  watching_ = false;
 }
 
 uint8_t NetworkManager::AnnouncePayload(const MatchSettings& s, uint8_t* p) const {
@@ -121,6 +123,8 @@ void NetworkManager::RequestJoin(uint32_t hostAddress) {
   state_ = Idle;
   joinAskedAddress_ = hostAddress;
   joinRunningAsked_ = false;
+  watchAsked_ = false;
+  watching_ = false;
   joinRefusal_.clear();
   askedWire_ = 0;
   askedGameVersion_.clear();
@@ -160,7 +164,8 @@ void NetworkManager::LeaveLobby() {
   switch (state_) {
     case HostPlaying:
     case ClientPlaying:
-      Queue(msg::Leave, kBroadcastAddress, nullptr, 0);
+      // The players never heard of a watcher: only its host is told.
+      Queue(msg::Leave, Watching() ? slotAddress_[hostSlot_] : kBroadcastAddress, nullptr, 0);
       CallEndMatch(kEndLocalLeft);
       state_ = Idle;
       break;
@@ -397,11 +402,18 @@ void NetworkManager::OnLeave(const NetMessage& m) {
       break;
     case HostStarting:  // the match is already promised to its slots
     case HostPlaying:
+      DropWatcher(sender);
       for (int i = 0; i < SlotCount(); ++i)
         if (slotAddress_[i] == sender) GiveToComputer(static_cast<uint8_t>(i));
       RefreshNoRemotePlayers();
       break;
     case ClientPlaying: {
+      if (sender == slotAddress_[hostSlot_] && Watching()) {
+        // No other machine knows this one: what it watched ends with its host.
+        CallEndMatch(kEndLostHost);
+        state_ = Idle;
+        break;
+      }
       if (sender == slotAddress_[hostSlot_] && !closing_) {
         HostLeft(sender);
         break;
@@ -434,7 +446,10 @@ void NetworkManager::MachineGone(uint32_t address) {
       }
       break;
     case ClientPlaying:
-      if (isHost && !closing_) {
+      if (isHost && Watching()) {
+        CallEndMatch(kEndLostHost);
+        state_ = Idle;
+      } else if (isHost && !closing_) {
         StartClosing();
       } else if (!isHost && closing_) {
         for (int i = 0; i < kSlots; ++i)
@@ -443,6 +458,7 @@ void NetworkManager::MachineGone(uint32_t address) {
       break;
     case HostStarting:
     case HostPlaying:
+      DropWatcher(address);
       for (int i = 0; i < SlotCount(); ++i)
         if (slotAddress_[i] == address && i != localSlot_) GiveToComputer(static_cast<uint8_t>(i));
       RefreshNoRemotePlayers();

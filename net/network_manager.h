@@ -54,6 +54,8 @@ bool WiresPlayTogether(uint8_t a, uint8_t b);
 std::string NeedsVersionText(uint8_t wireVersion, const std::string& gameVersion);
 
 constexpr int kSlots = 8;
+// The local slot of a machine that watches: none of the match's.
+constexpr uint8_t kWatcherSlot = 254;
 
 // Names and chat (net/players.cpp).
 constexpr size_t kMaxPlayerName = 16;
@@ -106,6 +108,13 @@ class NetworkManager {
   // machine of another build.
   void SetWireVersion(uint8_t v) { wireVersion_ = v; }
   uint8_t WireVersion() const { return wireVersion_; }
+  // Watching a running match: no slot, no input, everything the players
+  // see. The answer comes as onJoinResult: kWatcherSlot, or 255.
+  void WatchMatch(uint32_t hostAddress);
+  bool Watching() const { return watching_ && state_ == ClientPlaying; }
+  // A host's watchers of its running match, at most kMaxWatchers.
+  static constexpr size_t kMaxWatchers = 8;
+  size_t WatcherCount() const { return watchers_.size(); }
   // Counts beyond what a match holds are held to it.
   void SendStart(const MatchSettings& s);
   void LeaveLobby();
@@ -214,6 +223,13 @@ class NetworkManager {
   void OnHello(const NetMessage& m);
   // Whether the host should refuse `address` for the wire it said it speaks.
   bool WireRefused(uint32_t address) const;
+  // Watchers (watchers.cpp).
+  void OnWatch(const NetMessage& m);
+  void OnWatchReply(const NetMessage& m);
+  // What the host sends the slots of its match goes to its watchers too.
+  void CopyToWatchers(const NetMessage& m);
+  static bool WatchersSee(uint8_t type);
+  void DropWatcher(uint32_t address);
 
   // Announce payload of `s` (7 or 58 bytes) at `out`; returns its length.
   uint8_t AnnouncePayload(const MatchSettings& s, uint8_t* out) const;
@@ -273,6 +289,9 @@ class NetworkManager {
   void CallAddController(uint8_t slot);
   void RefreshNoRemotePlayers();
 
+  std::vector<uint32_t> watchers_;  // a host's
+  bool watching_ = false;           // this machine watches, holding no slot
+  bool watchAsked_ = false;
   uint8_t wireVersion_ = kWireVersion;
   std::string joinRefusal_;
   // The wire versions the last few machines said they speak in a Hello

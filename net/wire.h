@@ -109,6 +109,18 @@
 //                   before its JoinReply. A host refuses (JoinReply 255) a
 //                   machine of another wire version; a machine that sends
 //                   no Hello speaks the first wire and is let in as ever.
+//   Watch           0x6B, reliable, length 0: a machine asks the host of a
+//                   running match to watch it: no slot, no input.
+//   WatchReply      0x6C, reliable, the host's answer: 0 granted (1) or
+//                   refused (0, nothing more: a full house of watchers, no
+//                   running match, another wire); when granted 1 the host's
+//                   slot, 2-57 MatchSettings, then arena addresses (u32, 0 =
+//                   the computer's, the host's own left to the receiver),
+//                   arena scores (i32), time left (ms, u32) and the snapshot
+//                   number (u32), as in a CatchUp. The host then sends the
+//                   watcher a copy of everything it sends the slots of the
+//                   match (snapshots, scores, seats, names, flipper presses,
+//                   the end). A machine of the first wire never sends Watch.
 #include <cstddef>
 #include <cstdint>
 
@@ -147,6 +159,8 @@ constexpr uint8_t Chat = 0x69;             // 'i'
 constexpr uint8_t ComputerLevel = 0x2B;    // '+'
 constexpr uint8_t Version = 0x27;          // '\''
 constexpr uint8_t Hello = 0x6A;            // 'j'
+constexpr uint8_t Watch = 0x6B;            // 'k'
+constexpr uint8_t WatchReply = 0x6C;       // 'l'
 }  // namespace msg
 
 constexpr size_t kMaxDatagram = 1024;

@@ -7,6 +7,9 @@
 #            and the log tells every event
 #   sigterm  SIGTERM mid-match: every machine ends the match as "the host
 #            ended it" with the same scores, and the host exits 0 at once
+#   watch    a watcher (quilo-headless lan watch) comes into the running
+#            match: it ends with the host's scores, takes no slot, and the
+#            player's machine ends with the same scores
 set -u
 GAME=${1:?folder of quilo-host and quilo-headless}
 SCENARIO=${2:?scenario}
@@ -47,6 +50,18 @@ if [ "$SCENARIO" = matches ]; then
   lan_start 4 ./quilo-headless lan join > "$out/m4.json" 2> "$out/m4.err" &
   p4=$!
   wait $p2 $p3 $p4 2> /dev/null
+  wait $ph; rc=$?
+elif [ "$SCENARIO" = watch ]; then
+  lan_start 1 ./quilo-host --matches 1 --time 10 --start-after 1 --log "$out/host.log" \
+    > "$out/host.out" 2> "$out/host.err" &
+  ph=$!
+  lan_start 2 ./quilo-headless lan join > "$out/m2.json" 2> "$out/m2.err" &
+  p2=$!
+  await 1 20 '"match started"'
+  sleep 2
+  lan_start 3 ./quilo-headless lan watch > "$out/m3.json" 2> "$out/m3.err" &
+  p3=$!
+  wait $p2 $p3 2> /dev/null
   wait $ph; rc=$?
 else
   lan_start 1 ./quilo-host --time 40 --start-after 1 --log "$out/host.log" > "$out/host.out" 2> "$out/host.err" &
@@ -101,6 +116,21 @@ if scenario == "matches":
             check(len(e["placing"]) == 4 and min(e["placing"]) == 1 and e["leaders"], f"placing and leaders: {e}")
         started = [e for e in events if e["event"] == "match started"]
         check(all(e["slots"][0] == "host" for e in started), "the host's own seat is its computer's")
+elif scenario == "watch":
+    m = {i: load(i) for i in (2, 3)}
+    check(all(m.values()) and len(ended) == 1, "every machine reports, and the host ends one match")
+    if not failures:
+        player, watcher = m[2], m[3]
+        check(watcher["watching"] and watcher["joinedRunning"] and watcher["catchUpMs"] >= 0,
+              f"the watcher watched the running match: {watcher['watching']} {watcher['catchUpMs']}")
+        check(watcher["endCode"] == 103 and watcher["scores"] == ended[0]["scores"],
+              f"the watcher ends with the host's scores: {watcher['scores']} {ended[0]['scores']}")
+        check(player["endCode"] == 103 and player["scores"] == ended[0]["scores"], "and so does the player")
+        check(watcher["panelDiffers"] == 0, "the watcher's panel showed the match's scores")
+        check([e["slot"] for e in joined] == [1], f"only the player took a slot: {joined}")
+        check(not [e for e in events if e["event"] == "left"], "nobody left a slot")
+        started = [e for e in events if e["event"] == "match started"]
+        check(started and started[0]["slots"] == ["host", "10.77.0.2", "computer", "computer"], f"{started}")
 else:
     m = {i: load(i) for i in (2, 3)}
     check(all(m.values()), "every machine reports")
