@@ -236,11 +236,9 @@ void BotController::SetupNetwork(const std::vector<float>* weights) {
 
 namespace {
 
-std::vector<BallView> ReadBalls(std::vector<Pinball>& pinballs) {
-  std::vector<BallView> balls;
-  balls.reserve(pinballs.size());
+void ReadBalls(std::vector<Pinball>& pinballs, std::vector<BallView>& balls) {
+  balls.clear();
   for (Pinball& p : pinballs) balls.push_back({p.GetPosition(), p.GetVelocity(), p.IsAlive()});
-  return balls;
 }
 
 // A flipper the arena does not have reads as resting.
@@ -254,7 +252,8 @@ float LiftOf(const std::vector<Flipper>& flippers, size_t index) {
 
 void BotController::Update(EntityRegistry& registry) {
   if (state == 0) return;
-  const std::vector<BallView> balls = ReadBalls(registry.Pinballs());
+  std::vector<BallView>& balls = balls_;
+  ReadBalls(registry.Pinballs(), balls);
   if (kind == 0) {
     UpdateRules(balls);
     return;
@@ -326,10 +325,11 @@ void BotController::Hold(bool pressed, uint8_t& released, uint8_t press, uint8_t
 void BotController::UpdatePlanner(const std::vector<BallView>& balls, const std::array<BladeView, 2>& blades) {
   if (state == 0 || !planner) return;
   state = 2;
-  const std::vector<BallView> seen = Perceive(balls);
+  const std::vector<BallView>& seen = Perceive(balls);
   std::array<bool, 2> rules{};
   if (!shadow.empty()) {
-    std::vector<BallView> ahead = seen;
+    std::vector<BallView>& ahead = ahead_;
+    ahead.assign(seen.begin(), seen.end());
     const float seconds = planner->Tuning()[kLookahead];
     const bool closest = planner->Tuning()[kClosest] > 0.5f;
     if (seconds > 0.0f)
@@ -358,14 +358,20 @@ float BotController::Noise() {
   return static_cast<float>(noiseState_ >> 8) * (2.0f / 16777216.0f) - 1.0f;
 }
 
-std::vector<BallView> BotController::Perceive(const std::vector<BallView>& balls) {
-  std::vector<BallView> seen;
+const std::vector<BallView>& BotController::Perceive(const std::vector<BallView>& balls) {
+  // Every buffer here is kept from frame to frame: a player looks at the
+  // balls every frame, and a look allocates nothing once the match runs.
+  std::vector<BallView>& seen = seen_;
   if (limits.reactionFrames > 0) {
-    seenBefore_.push_back(balls);
-    while (seenBefore_.size() > static_cast<size_t>(limits.reactionFrames) + 1) seenBefore_.pop_front();
-    seen = seenBefore_.front();
+    spare_.assign(balls.begin(), balls.end());
+    seenBefore_.push_back(std::move(spare_));
+    while (seenBefore_.size() > static_cast<size_t>(limits.reactionFrames) + 1) {
+      spare_ = std::move(seenBefore_.front());
+      seenBefore_.pop_front();
+    }
+    seen.assign(seenBefore_.front().begin(), seenBefore_.front().end());
   } else {
-    seen = balls;
+    seen.assign(balls.begin(), balls.end());
   }
   if (limits.aimNoise > 0.0f || limits.speedNoise > 0.0f) {
     if (misjudged_.size() < seen.size()) misjudged_.resize(seen.size());
@@ -375,10 +381,12 @@ std::vector<BallView> BotController::Perceive(const std::vector<BallView>& balls
         m.angle = limits.aimNoise * Noise();
         m.scale = 1.0f + limits.speedNoise * Noise();
         m.frames = limits.noiseFrames;
+        m.cos = std::cos(m.angle);
+        m.sin = std::sin(m.angle);
       }
       --m.frames;
       const Vec2 v = seen[i].velocity;
-      const float c = std::cos(m.angle), s = std::sin(m.angle);
+      const float c = m.cos, s = m.sin;
       seen[i].velocity = m.scale * Vec2(c * v.x - s * v.y, s * v.x + c * v.y);
     }
   }
@@ -386,7 +394,8 @@ std::vector<BallView> BotController::Perceive(const std::vector<BallView>& balls
   if (limits.attended > 0) {
     // The nearest balls (where they are seen) hold the player's eye; the
     // others are as good as far away.
-    std::vector<std::pair<float, size_t>> near;
+    std::vector<std::pair<float, size_t>>& near = near_;
+    near.clear();
     for (size_t i = 0; i < seen.size(); ++i)
       if (seen[i].alive) near.push_back({LengthSquared(seen[i].position - home), i});
     if (near.size() > limits.attended) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "ai/neural_net.h"
@@ -124,13 +125,19 @@ class BotController {
 
  private:
   // What the level lets the player see of the balls this frame.
-  std::vector<BallView> Perceive(const std::vector<BallView>& balls);
+  const std::vector<BallView>& Perceive(const std::vector<BallView>& balls);
   // Hold() for kind 4: a change waits until the blade has been as it is
   // for the level's least press or release.
   void HoldAtLeast(size_t side, bool pressed, uint8_t& released, uint8_t press, uint8_t release);
   std::deque<std::vector<BallView>> seenBefore_;
+  std::vector<BallView> balls_;  // the arena's balls this frame
+  std::vector<BallView> spare_;  // a dropped frame's storage, for the next
+  std::vector<BallView> seen_;   // what Perceive() shows this frame
+  std::vector<BallView> ahead_;  // where the rule set looks this frame
+  std::vector<std::pair<float, size_t>> near_;
   struct Misjudgement {
     float angle = 0.0f, scale = 1.0f;
+    float cos = 1.0f, sin = 0.0f;  // of angle
     int32_t frames = 0;
   };
   std::vector<Misjudgement> misjudged_;

@@ -1,5 +1,6 @@
 #pragma once
 // Value types shared by the simulation, the renderer and the network records.
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -31,7 +32,7 @@ constexpr Vec2 operator*(float s, Vec2 v) { return {v.x * s, v.y * s}; }
 constexpr float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 constexpr float Cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
 constexpr float LengthSquared(Vec2 v) { return v.x * v.x + v.y * v.y; }
-float Length(Vec2 v);
+inline float Length(Vec2 v) { return std::sqrt(LengthSquared(v)); }
 
 // Field order matters: radius first. A radius of 0 means no circle.
 struct Circle {

@@ -201,6 +201,8 @@ bool GraphicsManager::DrawPopup(ScorePopup& popup) {
   const PopupPose pose = PopupPoseAt(popup.y, popup.clock.Elapsed(), popup.durationMs);
   const ARGB alpha = static_cast<ARGB>(pose.alpha) << 24;
   DrawText(popup.x + 3, pose.y - 3, popup.text.c_str(), 0, alpha, 16);
+  // The readable tint is worked out only for a popup someone sees.
+  if (!SpritesSeen()) return pose.finished;
   const ARGB colour = (ReadableTint(PaletteColour(popup.player), kFloorColour) & 0x00FFFFFFu) | alpha;
   DrawText(popup.x, pose.y, popup.text.c_str(), 0, colour, 16);
   return pose.finished;

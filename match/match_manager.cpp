@@ -260,6 +260,12 @@ MatchPhase MatchManager::Update() {
   MatchClockText(TimeLeft(), clock);
   const HudText at = MatchClockPlace();
   QueueText(at.x, at.y, clock, 0, 0xFFFFFFFF, at.size);
+  if (RejoiningHost()) {
+    // The font has no ellipsis: three full stops stand for it.
+    static constexpr char kRejoining[] = "Connection lost, rejoining...";
+    constexpr int32_t kSize = 20;
+    QueueText(-(static_cast<int32_t>(sizeof kRejoining) - 1) * kSize / 2, -kSize / 2, kRejoining, 0, 0xFFFFFFFF, kSize);
+  }
 
   if (waiting) return MatchPhase::Waiting;
   if (matchOver) return MatchPhase::Over;

@@ -447,10 +447,11 @@ void NetworkManager::MachineGone(uint32_t address) {
       break;
     case ClientPlaying:
       if (isHost && Watching()) {
+        // No other machine knows a watcher: what it watched ends with its host.
         CallEndMatch(kEndLostHost);
         state_ = Idle;
-      } else if (isHost && !closing_) {
-        StartClosing();
+      } else if (isHost && !closing_ && !rejoining_) {
+        StartRejoining();
       } else if (!isHost && closing_) {
         for (int i = 0; i < kSlots; ++i)
           if (slotAddress_[i] == address) closingAwaited_[i] = false;
@@ -460,7 +461,11 @@ void NetworkManager::MachineGone(uint32_t address) {
     case HostPlaying:
       DropWatcher(address);
       for (int i = 0; i < SlotCount(); ++i)
-        if (slotAddress_[i] == address && i != localSlot_) GiveToComputer(static_cast<uint8_t>(i));
+        if (slotAddress_[i] == address && i != localSlot_) {
+          GiveToComputer(static_cast<uint8_t>(i));
+          heldFor_[i] = address;
+          slotLostAt_[i] = transport_.Now();
+        }
       RefreshNoRemotePlayers();
       break;
     case Hosting:
@@ -500,8 +505,10 @@ void NetworkManager::OnJoinRunning(const NetMessage& m) {
       if (slotAddress_[i] == m.address) slot = i;
     for (int i = 0; i < SlotCount() && slot < 0; ++i)
       if (slotAddress_[i] == 0 && formerAddress_[i] == m.address) slot = i;
+    // A slot whose machine was lost a moment ago is held for it.
     for (int i = 0; i < SlotCount() && slot < 0; ++i)
-      if (slotAddress_[i] == 0) slot = i;
+      if (slotAddress_[i] == 0 && (heldFor_[i] == 0 || transport_.Now() - slotLostAt_[i] >= kRejoinMs))
+        slot = i;
   }
   if (slot < 0) {
     const uint8_t refused = 255;
@@ -515,6 +522,7 @@ void NetworkManager::SeatPerson(uint8_t slot, uint32_t address) {
   const bool fromComputer = slotAddress_[slot] == 0;
   slotAddress_[slot] = address;
   formerAddress_[slot] = address;
+  heldFor_[slot] = 0;
   noRemotePlayers_ = 0;
   if (fromComputer && hooks_.removeController) hooks_.removeController(slot);
 
@@ -544,7 +552,21 @@ void NetworkManager::SeatPerson(uint8_t slot, uint32_t address) {
   forceSnapshot_ = 1;
 }
 
+const uint8_t* NetworkManager::TakeCatchUpSeats(const NetMessage& m, uint8_t arena) {
+  const uint8_t slot = m.payload[0], host = m.payload[1];
+  hostSlot_ = host;
+  const uint8_t* at = m.payload + 2 + kMatchSettingsSize;
+  for (int i = 0; i < kSlots; ++i) TakeSlotAddress(i, i < arena ? GetU32(at + 4 * i) : 0);
+  slotAddress_[host] = m.address;
+  slotAddress_[slot] = kLoopbackAddress;
+  return at + 4 * arena;
+}
+
 void NetworkManager::OnCatchUp(const NetMessage& m) {
+  if (rejoining_ && state_ == ClientPlaying && !m.local && m.address == rejoinHost_) {
+    ResumeFromCatchUp(m);
+    return;
+  }
   if (state_ != Idle || m.local || !joinRunningAsked_ || m.address != joinAskedAddress_) return;
   if (m.length < 2 + kMatchSettingsSize) return;
   const MatchSettings s = ParseMatchSettings(m.payload + 2);
@@ -560,12 +582,7 @@ void NetworkManager::OnCatchUp(const NetMessage& m) {
 
   joinRunningAsked_ = false;
   localSlot_ = slot;
-  hostSlot_ = host;
-  const uint8_t* at = m.payload + 2 + kMatchSettingsSize;
-  for (int i = 0; i < kSlots; ++i) TakeSlotAddress(i, i < s.arena ? GetU32(at + 4 * i) : 0);
-  slotAddress_[host] = m.address;
-  slotAddress_[slot] = kLoopbackAddress;
-  at += 4 * s.arena;
+  const uint8_t* at = TakeCatchUpSeats(m, s.arena);
   for (int i = 0; i < kSlots; ++i) catchUpScores_[i] = i < s.arena ? GetI32(at + 4 * i) : 0;
   at += 4 * s.arena;
   // The match runs already: it begins here as soon as it is built.
@@ -591,6 +608,58 @@ void NetworkManager::OnSeat(const NetMessage& m) {
   if (a == kLoopbackAddress || a == kBroadcastAddress) return;
   slotAddress_[slot] = a;
   if (a != 0) formerAddress_[slot] = a;
+}
+
+void NetworkManager::StartRejoining() {
+  rejoinHost_ = slotAddress_[hostSlot_];
+  for (int i = 0; i < kSlots; ++i)
+    if (slotAddress_[i] == rejoinHost_) slotAddress_[i] = 0;
+  rejoining_ = true;
+  rejoinSince_ = transport_.Now();
+  rejoinAskedAt_ = rejoinSince_ - 1000;
+  UpdateRejoining();
+}
+
+void NetworkManager::UpdateRejoining() {
+  if (!rejoining_) return;
+  if (state_ != ClientPlaying) {
+    rejoining_ = false;
+    return;
+  }
+  const uint32_t now = transport_.Now();
+  if (now - rejoinSince_ >= kRejoinMs || static_cast<int32_t>(now - matchEndMs_) >= 0) {
+    // Nobody takes this match back now: end it as every machine that lost
+    // the host does, on the fullest score table among them.
+    rejoining_ = false;
+    StartClosing();
+    return;
+  }
+  // One request at a time: the transport resends it, and a new one goes
+  // only once the last was answered or its channel given up.
+  const Peer* p = transport_.FindPeer(rejoinHost_);
+  if ((p && !p->pending.empty()) || now - rejoinAskedAt_ < 1000) return;
+  rejoinAskedAt_ = now;
+  Queue(msg::JoinRunning, rejoinHost_, nullptr, 0);
+}
+
+void NetworkManager::ResumeFromCatchUp(const NetMessage& m) {
+  if (m.length < 2 + kMatchSettingsSize) return;
+  const MatchSettings s = ParseMatchSettings(m.payload + 2);
+  if (!(s == matchSettings_) || m.length != 2 + kMatchSettingsSize + 8 * s.arena + 8) return;
+  const uint8_t slot = m.payload[0], host = m.payload[1];
+  // Another slot would be another player's match: keep looking.
+  if (slot != localSlot_ || host >= s.arena || slot == host) return;
+  const uint8_t* at = TakeCatchUpSeats(m, s.arena);
+  // The scores it missed; the ScoreTable after this says how many changes.
+  if (hooks_.setScore)
+    for (int i = 0; i < s.arena; ++i) hooks_.setScore(static_cast<uint8_t>(i), GetI32(at + 4 * i));
+  at += 4 * s.arena;
+  const uint32_t left = GetU32(at);
+  matchEndMs_ = transport_.Now() + (left < matchDurationMs_ ? left : matchDurationMs_);
+  snapshotNumber_ = GetU32(at + 4);
+  ForgetKeptSnapshot();
+  noRemotePlayers_ = 0;
+  rejoining_ = false;
 }
 
 }  // namespace QUILO

@@ -96,6 +96,9 @@ void NetworkManager::SendSnapshot() {
 void NetworkManager::ForgetKeptSnapshot() {
   keptParts_.clear();
   keptComplete_ = false;
+  // Anything numbered as the match's current snapshot or later is news.
+  entityNewest_.clear();
+  snapshotFloor_ = snapshotNumber_ > 0 ? snapshotNumber_ - 1 : 0;
 }
 
 void NetworkManager::KeepSnapshotPart(uint32_t number, size_t first, size_t count, std::vector<uint8_t> bytes) {
@@ -138,13 +141,20 @@ void NetworkManager::OnSnapshot(const NetMessage& m) {
   if (state_ != ClientPlaying || !FromHost(m) || m.length < SnapshotHeaderSize(m.type)) return;
   if (awaitingSetUp_) return;  // a joiner's arena is not built yet
   const uint32_t number = GetU32(m.payload);
-  if (number < snapshotNumber_) return;  // overtaken by a newer one
-  snapshotNumber_ = number;
+  // Parts arrive out of order: each entity takes what is newer for it.
+  if (number > snapshotNumber_) snapshotNumber_ = number;
   if (!hooks_.replicatedEntities) return;
   const ReplicatedList list = hooks_.replicatedEntities();
+  if (entityNewest_.size() != list.size()) entityNewest_.assign(list.size(), snapshotFloor_);
   const size_t first = SnapshotFirstIndex(m);
-  const int applied = ApplySnapshot(m, list);
-  if (applied <= 0) return;
+  int stale = 0;
+  const int applied = ApplySnapshot(m, list, &entityNewest_, &stale);
+  recordsApplied_ += static_cast<uint64_t>(applied > 0 ? applied - stale : 0);
+  recordsStale_ += static_cast<uint64_t>(stale);
+  // The records kept for comparison are a whole snapshot's as the host
+  // sent it: a part partly overtaken, or older than the one collected, is
+  // not one.
+  if (applied <= 0 || stale > 0 || (number < keptSnapshot_ && !keptParts_.empty())) return;
   // What is kept is this machine's own records of the entities just set,
   // written again: equal to the host's only if reading took everything the
   // host wrote.

@@ -33,6 +33,9 @@ void SendStart(MatchSettings s);
 void LeaveLobby();
 uint8_t GetLocalSlot();
 uint32_t GetTimeLeft();
+// The host fell silent and this machine is looking for it to take its
+// slot back; the match screen says so.
+bool RejoiningHost();
 uint8_t RemotePlayerCount();
 // The level of the computer players: on a host the one chosen for its
 // lobby (told to every machine that hears it), on a joined machine its

@@ -72,6 +72,7 @@ void NetworkManager::Update() {
   if (state_ == HostStarting && startWatch_.Elapsed() > 0) Queue(msg::Begin, kBroadcastAddress, nullptr, 0);
   if (state_ == HostPlaying) UpdateMatch();
   if (state_ == HostPlaying) AnnounceRunning();
+  UpdateRejoining();
   UpdateClosing();
   UpdateDiscovery();
   UpdateNames();
@@ -189,6 +190,7 @@ void SendStart(MatchSettings s) { Network().SendStart(s); }
 void LeaveLobby() { Network().LeaveLobby(); }
 uint8_t GetLocalSlot() { return Network().GetLocalSlot(); }
 uint32_t GetTimeLeft() { return Network().GetTimeLeft(); }
+bool RejoiningHost() { return Network().Rejoining(); }
 uint8_t RemotePlayerCount() { return Network().RemotePlayerCount(); }
 void SetComputerLevel(uint8_t level) { Network().SetComputerLevel(level); }
 uint8_t GetComputerLevel() { return Network().ComputerLevel(); }

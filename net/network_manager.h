@@ -172,6 +172,15 @@ class NetworkManager {
   // applied (client: as its entities write them after applying), in list
   // order: what tools compare across machines.
   std::vector<uint8_t> LastSnapshotBytes() const;
+  // Entity records a client applied, and those it stepped over because it
+  // held newer state for their entities (all matches of this object).
+  uint64_t RecordsApplied() const { return recordsApplied_; }
+  // A client that lost its host looks for it this long, its match running
+  // on, to take its own slot back; the host holds the slot for it as long,
+  // the computer playing it meanwhile. Only then does the client give up.
+  static constexpr uint32_t kRejoinMs = 15000;
+  bool Rejoining() const { return rejoining_; }
+  uint64_t RecordsStale() const { return recordsStale_; }
 
  private:
   struct DiscoveredGame {
@@ -256,6 +265,13 @@ class NetworkManager {
 
   void UpdateMatch();
   void SendSnapshot();
+  void StartRejoining();
+  void UpdateRejoining();
+  // A CatchUp's slots and host (checked by the caller) taken; where its
+  // scores start.
+  const uint8_t* TakeCatchUpSeats(const NetMessage& m, uint8_t arena);
+  // The host's answer to a rejoining client: the same match, its own slot.
+  void ResumeFromCatchUp(const NetMessage& m);
   void TakeOver();
   // The host's machine at `host` left: its slots empty, the next machine in
   // slot order carries the match on (this one, perhaps).
@@ -341,8 +357,15 @@ class NetworkManager {
   uint32_t joinAskedAddress_ = 0;
   uint8_t computerLevel_ = kDefaultComputerLevel;  // the only machine whose JoinReply counts
   bool joinRunningAsked_ = false;  // and what it was asked: a running match
-  // Who last played each slot, so a machine coming back gets its own.
+  // Who last played each slot, so a machine coming back gets its own, and
+  // the machine it was lost with, and when (held for it kRejoinMs from then).
   uint32_t formerAddress_[kSlots] = {};
+  uint32_t heldFor_[kSlots] = {};
+  uint32_t slotLostAt_[kSlots] = {};
+  bool rejoining_ = false;
+  uint32_t rejoinHost_ = 0;
+  uint32_t rejoinSince_ = 0;
+  uint32_t rejoinAskedAt_ = 0;
   Stopwatch runningAnnounceWatch_{100u};
   // The match as the Start or the CatchUp gave it, for joiners' catch-ups.
   MatchSettings matchSettings_;
@@ -381,6 +404,11 @@ class NetworkManager {
   void KeepSnapshotPart(uint32_t number, size_t first, size_t count, std::vector<uint8_t> bytes);
   bool KeptSnapshotCovers(size_t entities) const;
   uint32_t keptSnapshot_ = 0;
+  // By replicated entity: the number of the newest snapshot applied to it.
+  std::vector<uint32_t> entityNewest_;
+  uint32_t snapshotFloor_ = 0;
+  uint64_t recordsApplied_ = 0;
+  uint64_t recordsStale_ = 0;
   bool keptComplete_ = false;  // every entity of keptSnapshot_ applied, and reported
   std::vector<KeptPart> keptParts_;
 

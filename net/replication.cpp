@@ -17,12 +17,15 @@ int32_t WriteRecord(oNetwork* e, uint8_t* out, size_t room) {
   return n;
 }
 
-int ApplySnapshot(const NetMessage& m, const ReplicatedList& list) {
+int ApplySnapshot(const NetMessage& m, const ReplicatedList& list, std::vector<uint32_t>* newest, int* stale) {
+  if (stale) *stale = 0;
   if (!IsSnapshot(m.type)) return 0;
   const size_t header = SnapshotHeaderSize(m.type);
   if (m.length < header) return 0;
   size_t k = SnapshotFirstIndex(m);
   if (k >= list.size()) return 0;
+  if (newest && newest->size() != list.size()) return 0;
+  const uint32_t number = GetU32(m.payload);
   size_t offset = header;
   int applied = 0;
   while (offset < m.length && k < list.size()) {
@@ -35,6 +38,15 @@ int ApplySnapshot(const NetMessage& m, const ReplicatedList& list) {
       need = r.recordLength(record, available);
       if (need <= 0 || static_cast<size_t>(need) > available) break;
     }
+    if (newest && number <= (*newest)[k]) {
+      // Stepping over takes the record's length: without one, stop here.
+      if (need <= 0) break;
+      offset += static_cast<size_t>(need);
+      ++k;
+      ++applied;
+      if (stale) ++*stale;
+      continue;
+    }
     // ReadState takes no length: give it a zero-padded copy, so even a
     // class without a length check cannot read beyond the message.
     uint8_t scratch[kMaxPayload + 64] = {};
@@ -44,6 +56,7 @@ int ApplySnapshot(const NetMessage& m, const ReplicatedList& list) {
     // nothing after it can be trusted.
     if (used <= 0 || static_cast<size_t>(used) > available || (need > 0 && used != need)) break;
     offset += static_cast<size_t>(used);
+    if (newest) (*newest)[k] = number;
     ++k;
     ++applied;
   }

@@ -61,8 +61,17 @@ void WriteSnapshot(uint32_t number, const ReplicatedList& list, Queue&& queue);
 // Applies one snapshot message's records (Snapshot or WideSnapshot) to
 // `list`, from its first index on. Stops at the first record that is cut
 // short, unknown or longer than what is left, and at the end of the list;
-// never reads outside the payload. Returns the number of records applied.
-int ApplySnapshot(const NetMessage& m, const ReplicatedList& list);
+// never reads outside the payload. Returns the number of records passed
+// (applied or stepped over).
+//
+// With `newest` (one snapshot number per entity of the list), a record is
+// applied only when the message's number is above the entity's, which then
+// becomes the message's: datagrams overtake each other, and a late part of
+// an older snapshot must not undo a newer one, while a late part of the
+// newest still counts. Records not applied are stepped over by their
+// length, and counted in `stale`.
+int ApplySnapshot(const NetMessage& m, const ReplicatedList& list, std::vector<uint32_t>* newest = nullptr,
+                  int* stale = nullptr);
 
 // Writes one entity's record at `out` (room for 255 - length bytes);
 // returns its length, or -1 when it is empty, over 31 bytes or does not fit.

@@ -1,5 +1,6 @@
 #include "net/transport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <utility>
@@ -19,7 +20,31 @@ uint32_t NewChannelId() {
   return id;
 }
 
+constexpr uint32_t kFirstResendMs = 250;
+constexpr uint32_t kLeastResendMs = 50;  // a frame each way and some
+constexpr uint32_t kMostResendMs = 4000;
+// Backing off stops here, unless the round trip alone asks for longer.
+constexpr uint32_t kLongestResendGapMs = 1000;
+constexpr uint32_t kMostBackoff = 16;
+
 }  // namespace
+
+uint32_t Peer::RoundTripResendMs() const {
+  return measured ? std::clamp(rttMs + 4 * rttDeviationMs, kLeastResendMs, kMostResendMs) : kFirstResendMs;
+}
+
+uint32_t Peer::ResendAfterMs() const {
+  const uint32_t base = RoundTripResendMs();
+  // Unmeasured, backing off goes on until a message gets through once.
+  const uint32_t most = measured ? std::max(base, kLongestResendGapMs) : kMostResendMs;
+  return std::min(base * backoff, most);
+}
+
+uint32_t Peer::LossAfterMs(uint32_t ackTimeoutMs) const {
+  // From the round trip as measured, not as backed off: a machine that has
+  // gone answers nothing, and its backing off must not keep it alive.
+  return std::max(3 * ackTimeoutMs, measured ? 3 * RoundTripResendMs() : 0);
+}
 
 NetMessage ChannelMessage(const Peer& p) {
   NetMessage c;
@@ -191,6 +216,7 @@ Peer& Transport::FindOrAddPeer(const PeerKey& key) {
   p.address = key.address;
   p.datagram.address = key.address;
   p.sendId = NewChannelId();
+  p.lastSentAt = p.lastHeardAt = Now();
   return p;
 }
 
@@ -203,14 +229,21 @@ bool Transport::Accept(const NetMessage& m) {
   if (IsAck(m.type)) {
     // An ack covers every message up to its number. Acks never create a peer.
     if (Peer* p = FindPeer(KeyOf(m))) {
+      p->lastHeardAt = Now();
+      for (const NetMessage& sent : p->pending)
+        if (sent.sequence == m.sequence && sent.sends == 1) Measure(*p, Now() - sent.sentAt);
       while (!p->pending.empty() && p->pending.front().sequence <= m.sequence)
         p->pending.pop_front();
     }
     return false;
   }
-  if (!IsReliable(m.type) || m.address == kLoopbackAddress || m.address == kBroadcastAddress)
+  if (!IsReliable(m.type) || m.address == kLoopbackAddress || m.address == kBroadcastAddress) {
+    if (!SendsAlone(m.type))
+      if (Peer* p = FindPeer(KeyOf(m))) p->lastHeardAt = Now();
     return true;
+  }
   Peer& p = FindOrAddPeer(KeyOf(m));
+  p.lastHeardAt = Now();
   if (m.channel != 0 && m.channel != p.recvId) {
     // A channel we have not heard before. A record that has heard another
     // (or numbered messages without one) belonged to another process; one
@@ -258,6 +291,20 @@ void Transport::StartAfresh(Peer& p) {
   if (restarted_) restarted_(p.address);
 }
 
+void Transport::Measure(Peer& p, uint32_t sampleMs) {
+  // As TCP smooths it: an eighth of each sample, a quarter of its deviation.
+  if (!p.measured) {
+    p.rttMs = sampleMs;
+    p.rttDeviationMs = sampleMs / 2;
+    p.measured = true;
+  } else {
+    const uint32_t off = sampleMs > p.rttMs ? sampleMs - p.rttMs : p.rttMs - sampleMs;
+    p.rttDeviationMs = (3 * p.rttDeviationMs + off + 2) / 4;
+    p.rttMs = (7 * p.rttMs + sampleMs + 4) / 8;
+  }
+  p.backoff = 1;
+}
+
 void Transport::CheckPeers(uint32_t keepAliveMs, uint32_t ackTimeoutMs,
                            const std::function<void(uint32_t)>& lost) {
   const uint32_t now = Now();
@@ -266,16 +313,26 @@ void Transport::CheckPeers(uint32_t keepAliveMs, uint32_t ackTimeoutMs,
   // queue, or the peers were held up as well, as they are when every machine
   // builds its arena at the count-in. That time does not count against them.
   const uint32_t away = now - lastCheck_;
+  // Only what was already there before the pass moves on with it: a time
+  // taken since would land in the future.
+  auto shift = [&](uint32_t& t) {
+    if (static_cast<int32_t>(t - lastCheck_) <= 0) t += away;
+  };
   if (checked_ && away > kLongPassMs)
-    for (Peer& p : peers_)
-      for (NetMessage& m : p.pending) m.queuedAt += away;
+    for (Peer& p : peers_) {
+      shift(p.lastHeardAt);
+      for (NetMessage& m : p.pending) shift(m.queuedAt);
+    }
   checked_ = true;
   lastCheck_ = now;
   std::vector<uint32_t> silent;
   for (Peer& p : peers_) {
-    if (!p.pending.empty()) {
-      if (now - p.pending.front().queuedAt > ackTimeoutMs) silent.push_back(p.address);
-    } else if (p.sinceSend.Elapsed() > keepAliveMs) {
+    const uint32_t loss = p.LossAfterMs(ackTimeoutMs);
+    // A machine that talks but takes none of ours for that long is no
+    // partner either.
+    if (now - p.lastHeardAt > loss || (!p.pending.empty() && now - p.pending.front().queuedAt > 4 * loss)) {
+      silent.push_back(p.address);
+    } else if (p.pending.empty() && now - p.lastSentAt > std::min(keepAliveMs, loss / 3)) {
       NetMessage k;
       k.type = msg::KeepAlive;
       k.address = p.address;
@@ -322,18 +379,35 @@ void Transport::AppendOrSend(Peer& p, const NetMessage& m) {
 void Transport::GiveToPeer(Peer& p, NetMessage m) {
   if (IsReliable(m.type) && !IsAck(m.type)) {
     m.sequence = ++p.lastSent;
-    m.queuedAt = Now();
+    m.queuedAt = m.sentAt = Now();
+    m.sends = 1;
     p.pending.push_back(m);
+    ++p.reliableSent;
+    ++p.reliableCopies;
   }
   AppendOrSend(p, m);
 }
 
 void Transport::Flush(const uint32_t* slots, int slotCount) {
+  const uint32_t now = Now();
   for (Peer& p : peers_) {
     p.datagram.address = p.address;
     p.datagram.length = 0;
     p.named = false;
-    for (const NetMessage& m : p.pending) AppendOrSend(p, m);
+    // The receiver takes messages only in order, so once the oldest is
+    // overdue everything sent after it is resent as well, before anything
+    // new and in one datagram where it fits.
+    bool resent = false;
+    if (!p.pending.empty() && now - p.pending.front().sentAt >= p.ResendAfterMs()) {
+      for (NetMessage& m : p.pending) {
+        m.sentAt = now;
+        ++m.sends;
+        ++p.reliableCopies;
+        AppendOrSend(p, m);
+      }
+      resent = true;
+    }
+    if (resent) p.backoff = std::min(p.backoff * 2, kMostBackoff);
   }
   while (!outgoing_.empty()) {
     NetMessage m = outgoing_.front();
@@ -361,7 +435,7 @@ void Transport::Flush(const uint32_t* slots, int slotCount) {
   for (Peer& p : peers_) {
     if (p.datagram.length == 0) continue;
     SendDatagram(p.address, p.datagram.data, p.datagram.length);
-    if (!p.pending.empty()) p.sinceSend.Restart();
+    p.lastSentAt = now;
   }
 }
 

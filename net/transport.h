@@ -6,12 +6,31 @@
 //   1. takes what the receive thread queued (TakeIncoming) and passes each
 //      message through Accept, which settles acks, repeats and gaps;
 //   2. runs CheckPeers (loss and keep-alives);
-//   3. Flushes: every peer's unacknowledged reliable messages go out again,
-//      then everything queued this frame, packed into one datagram per peer
-//      (a further one only when the first is full).
+//   3. Flushes: every peer's unacknowledged reliable messages whose resend
+//      is due go out again, then everything queued this frame, packed into
+//      one datagram per peer (a further one only when the first is full).
 // Reliable messages carry a per-peer sequence number and are handled
 // strictly in order: a gap is dropped unacknowledged, since the sender
-// resends it on every flush until it is acknowledged.
+// resends it until it is acknowledged.
+//
+// Resends follow the round trip. Each channel keeps a smoothed round trip
+// and its mean deviation, measured from the acknowledgement of a message
+// sent once (the ack of a resent one cannot tell which copy it answers).
+// Once the oldest unacknowledged message has waited the round trip plus
+// four deviations, it and everything after it go out again; each further
+// time the wait doubles, up to a second (or the round-trip wait itself,
+// when that is longer), until a measurement starts it afresh. Until the
+// first measurement the wait starts at a quarter of a second and doubles
+// up to four seconds, so a channel far longer than that still gets a
+// message through once, and so its first measurement.
+//
+// A peer is lost when nothing at all has come from it (an ack, a message,
+// a snapshot) for the loss time: three times `ackTimeoutMs`, or three
+// resend times when the round trip makes that longer. A moment's silence of
+// a second or two then costs a stutter, not the match. So that silence
+// means something, every peer hears from us at least every third of its
+// loss time (a keep-alive when nothing else went), sooner than
+// `keepAliveMs` when that is longer.
 //
 // The receive thread touches only its socket, its buffer, its stop flag and
 // the incoming queue, which is the one thing guarded by a lock.
@@ -63,7 +82,24 @@ struct Peer {
   uint32_t lastSent = 0;      // last sequence given to a reliable message for it
   std::deque<NetMessage> pending;  // sent, not yet acknowledged, oldest first
   Datagram datagram;
-  Stopwatch sinceSend{0u};  // restarted by every send that carried pending messages
+  uint32_t lastSentAt = 0;   // networkClock of the last datagram sent to it
+  uint32_t lastHeardAt = 0;  // and of the last message that came from it
+  // The round trip in ms, smoothed, and its mean deviation; none until the
+  // first ack of a message sent once.
+  bool measured = false;
+  uint32_t rttMs = 0;
+  uint32_t rttDeviationMs = 0;
+  uint32_t backoff = 1;  // doubled by each frame that resent, reset by a measurement
+  // Counted for reports: reliable messages given to it, and every copy of
+  // them that went out (first sendings and resends).
+  uint32_t reliableSent = 0;
+  uint32_t reliableCopies = 0;
+  // How long without its ack before a message is resent: from the round
+  // trip alone, and as backed off.
+  uint32_t RoundTripResendMs() const;
+  uint32_t ResendAfterMs() const;
+  // How long without a word from it before it is lost.
+  uint32_t LossAfterMs(uint32_t ackTimeoutMs) const;
   uint32_t sendId = 0;  // names our side of the channel in our Channel messages
   uint32_t recvId = 0;  // names its side; 0 until heard (never, from the first wire)
   bool ended = false;   // its last accepted message was a Leave
@@ -116,10 +152,10 @@ class Transport {
   void RemovePeer(uint32_t address) { RemovePeer(PeerKey{address}); }
   const std::list<Peer>& Peers() const { return peers_; }
 
-  // Loss and keep-alives. `lost` is called once for each peer whose oldest
-  // pending message is older than `ackTimeoutMs`; it is expected to remove it.
-  // Time between two calls beyond kLongPassMs (a frame far longer than any
-  // frame of play) is not counted.
+  // Loss and keep-alives. `lost` is called once for each peer silent for
+  // its loss time (see above); it is expected to remove it. Time between
+  // two calls beyond kLongPassMs (a frame far longer than any frame of
+  // play) is not counted.
   static constexpr uint32_t kLongPassMs = 250;
   void CheckPeers(uint32_t keepAliveMs, uint32_t ackTimeoutMs,
                   const std::function<void(uint32_t)>& lost);
@@ -158,6 +194,7 @@ class Transport {
   void AppendOrSend(Peer& p, const NetMessage& m);
   bool TryAppend(Peer& p, const NetMessage& m);
   void StartAfresh(Peer& p);
+  void Measure(Peer& p, uint32_t sampleMs);
   void SendDatagram(uint32_t to, const uint8_t* data, size_t length);
   void SendAlone(const NetMessage& m);
   static void ReceiveLoop(std::shared_ptr<ReceiveState> state);

@@ -193,6 +193,10 @@ struct NetMessage {
   uint8_t payload[kMaxPayload] = {};
   // networkClock when a reliable message was given its sequence number.
   uint32_t queuedAt = 0;
+  // Never on the wire: a pending message's last sending and how many times
+  // it has gone out, which pace its resends.
+  uint32_t sentAt = 0;
+  uint32_t sends = 0;
   // Never on the wire: set by local delivery, so that a datagram claiming
   // to come from 127.0.0.1 is never mistaken for this machine's own message.
   bool local = false;

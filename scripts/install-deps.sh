@@ -11,7 +11,7 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra espeak-ng sox
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-utils python3-xlib
-  iproute2 nftables
+  iproute2 nftables vde-switch vde-wirefilter
 )
 
 missing=()

@@ -6,36 +6,16 @@
 #   match_rate.py GAME_PID
 import os, signal, sys, time
 from Xlib import display, X
-from Xlib.ext import xtest
+
+# The shared module is read from the source tree, which a test leaves as it
+# found it.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
+from xwindow import press, wait_for_window
 
 pid = int(sys.argv[1])
 d = display.Display()
-root = d.screen().root
-
-
-def find(w):
-    try:
-        if w.get_wm_name() == "QUILO":
-            return w
-    except Exception:
-        pass
-    try:
-        children = w.query_tree().children
-    except Exception:
-        return None
-    for c in children:
-        r = find(c)
-        if r:
-            return r
-    return None
-
-
-win = None
-for _ in range(150):
-    win = find(root)
-    if win:
-        break
-    time.sleep(0.1)
+win = wait_for_window(d)
 if not win:
     print("match_rate: no window")
     sys.exit(1)
@@ -44,14 +24,8 @@ win.set_input_focus(X.RevertToParent, X.CurrentTime)
 d.sync()
 
 
-def key(code_name):
-    from Xlib import XK
-    code = d.keysym_to_keycode(XK.string_to_keysym(code_name))
-    xtest.fake_input(d, X.KeyPress, code)
-    d.sync()
-    time.sleep(0.15)
-    xtest.fake_input(d, X.KeyRelease, code)
-    d.sync()
+def key(name):
+    press(d, name, gap=0)
 
 
 time.sleep(3.0)

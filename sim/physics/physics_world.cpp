@@ -114,6 +114,28 @@ bool FarFromBox(Circle c, const float* box) {
   return c.x < box[0] - reach || c.x > box[1] + reach || c.y < box[2] - reach || c.y > box[3] + reach;
 }
 
+// Where the segment's line runs farther from the circle's centre than its
+// radius and the margin, every point of the segment does too: the contact
+// test would find them apart. Compared squared, over the segment's squared
+// length `dd` (0 where the shapes are too large for the margin to cover the
+// rounding of the products, which leaves the pair to the contact test).
+constexpr float kLineTestLimit = 1.0e5f;
+constexpr float kLineTestRadius = 1.0e4f;
+
+float LineTestLength(const Segment& s) {
+  const float dx = s.x2 - s.x1, dy = s.y2 - s.y1;
+  const bool modest = std::fabs(s.x1) < kLineTestLimit && std::fabs(s.y1) < kLineTestLimit &&
+                      std::fabs(s.x2) < kLineTestLimit && std::fabs(s.y2) < kLineTestLimit;
+  return modest ? dx * dx + dy * dy : 0.0f;
+}
+
+bool FarFromLine(Circle c, const Segment& s, float dd) {
+  if (!(dd > 0.0f) || !(c.radius < kLineTestRadius)) return false;
+  const float cross = (c.x - s.x1) * (s.y2 - s.y1) - (c.y - s.y1) * (s.x2 - s.x1);
+  const float reach = c.radius + kFarMargin;
+  return cross * cross > reach * reach * dd;
+}
+
 bool FarApart(Circle a, Circle b) {
   const float reach = a.radius + b.radius + kFarMargin;
   return std::fabs(a.x - b.x) > reach || std::fabs(a.y - b.y) > reach;
@@ -133,6 +155,7 @@ struct PassShapes {
   std::vector<uint8_t> isStatic;
   std::vector<Segment> segment;
   std::vector<float> box;  // min x, max x, min y, max y per entry
+  std::vector<float> lineLength;  // LineTestLength of each static entry
   std::vector<Circle> circle;
   std::vector<uint8_t> placed;  // whether circle[j] is in the grid already
   std::vector<int32_t> moving;  // the indices of the moving entries
@@ -165,6 +188,7 @@ struct PassShapes {
       isStatic.reserve(capacity);
       segment.reserve(capacity);
       box.reserve(4 * capacity);
+      lineLength.reserve(capacity);
       circle.reserve(capacity);
       placed.reserve(capacity);
       moving.reserve(capacity);
@@ -175,6 +199,7 @@ struct PassShapes {
     isStatic.resize(n);
     segment.resize(n);
     box.resize(4 * n);
+    lineLength.resize(n);
     circle.resize(n);
     placed.assign(n, 0);
     partner.assign(n, -1);
@@ -192,6 +217,7 @@ struct PassShapes {
         box[4 * j + 1] = std::fmax(s.x1, s.x2);
         box[4 * j + 2] = std::fmin(s.y1, s.y2);
         box[4 * j + 3] = std::fmax(s.y1, s.y2);
+        lineLength[j] = LineTestLength(s);
       } else if (firstStatic != n) {
         staticTail = false;
       }
@@ -269,8 +295,9 @@ inline void ConsiderMover(Found& best, Circle now, Vec2 velocity, Circle atEnd, 
 }
 
 inline void ConsiderStatic(Found& best, Circle now, Vec2 velocity, Circle atEnd, Segment seg,
-                           const float* box, int32_t index, float dt, float tolerance) {
-  if (FarFromBox(atEnd, box)) return;
+                           const float* box, int32_t index, float dt, float tolerance,
+                           float lineLength = 0.0f) {
+  if (FarFromBox(atEnd, box) || FarFromLine(atEnd, seg, lineLength)) return;
   const Contact contact = CircleSegmentContact(atEnd, seg, tolerance);
   if (contact.result == Overlapping) {
     const SegmentSweep s = CircleSegmentContact(now, seg, tolerance).result == Overlapping
@@ -339,7 +366,7 @@ Found EarliestContact(const std::vector<oPhysics*>& list, PassShapes& shapes, si
       ConsiderMover(best, now, velocity, atEnd, shapes.circle[j], index, dt, tolerance);
     } else {
       ConsiderStatic(best, now, velocity, atEnd, shapes.segment[j], &shapes.box[4 * j], index, dt,
-                     tolerance);
+                     tolerance, shapes.lineLength[j]);
     }
   };
   if (shapes.useGrid && !shapes.grid.SawNonFinite() &&

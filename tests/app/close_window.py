@@ -1,29 +1,14 @@
-import sys, time
+import os, sys, time
 from Xlib import display, X, protocol
+
+# The shared module is read from the source tree, which a test leaves as it
+# found it.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from xwindow import wait_for_window
+
 d = display.Display()
-root = d.screen().root
-def find(w):
-    try:
-        name = w.get_wm_name()
-    except Exception:
-        name = None
-    if name == "QUILO":
-        return w
-    # A window made and destroyed while the game starts (SDL probes the
-    # display) can vanish between listing and walking it.
-    try:
-        children = w.query_tree().children
-    except Exception:
-        return None
-    for c in children:
-        r = find(c)
-        if r: return r
-    return None
-w = None
-for i in range(100):
-    w = find(root)
-    if w: break
-    time.sleep(0.1)
+w = wait_for_window(d, tries=100)
 if not w:
     print("no window"); sys.exit(1)
 g = w.get_geometry()

@@ -46,6 +46,20 @@
 #             everything it sends to the machine in slot 3 for 0.8 s, so
 #             that machine hears slot 1 play host before the Leave: all
 #             three play on to the end with the same scores
+#   weather_leave  four machines, every client link at 200 +/- 60 ms each
+#             way (the host's own undelayed; clients are 800 ms apart), and
+#             the host leaves mid-match: the next slot takes the match over
+#             and all three play on to the end with the same scores
+#   far       the third machine 700 ms away each way (a 1.4 s round trip):
+#             it keeps its slot from the count-in to the end
+#   silence   the bridge holds back everything the host sends the third
+#             machine for 2 s mid-match: it stutters and plays on
+#   cut       the same for 5 s: the third machine loses the host, looks for
+#             it and takes its own slot back (the host's computer plays it
+#             in between), and ends with the others' scores
+#   reorder   the largest match with every client link at 50 +/- 50 ms, and
+#             packets free to overtake each other: the same as largest, and
+#             how many updates each entity got a second
 #   host_held  four machines; the bridge holds back the host's datagrams to
 #             slot 3 for 0.6 s and the host is killed at the end of it, so
 #             its last scores reach two machines and not the third: all
@@ -63,7 +77,7 @@ REJOIN_DELAY=0
 HOST_LEAVES=0
 [ "$SCENARIO" = rejoin_leave ] && { SCENARIO=rejoin; HOST_LEAVES=1; }
 LARGEST=0
-case "$SCENARIO" in largest|largest6|narrow) LARGEST=1 ;; rejoin_largest) SCENARIO=rejoin; LARGEST=1 ;; esac
+case "$SCENARIO" in largest|largest6|narrow|reorder) LARGEST=1 ;; rejoin_largest) SCENARIO=rejoin; LARGEST=1 ;; esac
 [ "$(id -u)" = 0 ] || { echo "needs root for network namespaces"; exit 77; }
 command -v ip > /dev/null || { echo "needs iproute2"; exit 77; }
 command -v python3 > /dev/null || { echo "needs python3"; exit 77; }
@@ -71,19 +85,35 @@ here=$(cd "$(dirname "$0")" && pwd)
 # The game finds its settings and match types from its own folder.
 cd "$(dirname "$HEADLESS")" || exit 1
 source "$here/netns.sh"
+source "$here/weather.sh"
 machines=3
 HELD=0
-case "$SCENARIO" in stranger) machines=4 ;; leave_held|host_held) machines=4; HELD=1 ;; esac
+case "$SCENARIO" in stranger) machines=4 ;; leave_held|host_held|weather_leave) machines=4; HELD=1 ;; esac
 lan_up $machines || { echo "could not build the test network"; exit 1; }
 [ "$SCENARIO" = lossy ] && lan_loss 10
 
 out=$(mktemp -d)
 trap 'lan_down; rm -rf "$out"' EXIT
+LAN_WEATHER_DIR="$out/weather"
+weather() {
+  lan_delay "$@" || { echo "could not delay the test network"; exit 1; }
+}
+case "$SCENARIO" in
+  weather_leave) weather 2 200 60; weather 3 200 60; weather 4 200 60 ;;
+  far) weather 3 700 0 ;;
+  reorder) weather 2 50 50 nofifo; weather 3 50 50 nofifo ;;
+esac
+case "$SCENARIO" in weather_leave|far|reorder)
+  lan_static_arp
+  echo "round trips: host-2 $(lan_rtt 1 2) ms, host-3 $(lan_rtt 1 3) ms" ;;
+esac
 TIME=${LAN_MATCH_TIME:-20}
 host_opts=()
 [ "$SCENARIO" = leave ] && host_opts=(--leave-after 6)
+[ "$SCENARIO" = silence ] || [ "$SCENARIO" = cut ] && host_opts=(--pinballs 16)
 # Pinballs enough that scores change several times a second.
 [ "$HELD" = 1 ] && host_opts=(--pinballs 16 --leave-on-signal)
+[ "$SCENARIO" = weather_leave ] && host_opts=(--leave-after 10)
 [ "$HOST_LEAVES" = 1 ] && host_opts=(--leave-after 13)
 if [ "$LARGEST" = 1 ]; then
   [ "$SCENARIO" = rejoin ] || TIME=${LAN_MATCH_TIME:-15}
@@ -93,7 +123,7 @@ if [ "$LARGEST" = 1 ]; then
 fi
 # Every machine reports a hash of each whole snapshot's records.
 checked=()
-case "$SCENARIO" in plain|lossy|largest|largest6|narrow) checked=(--snapshot-hashes) ;; esac
+case "$SCENARIO" in plain|lossy|largest|largest6|narrow|reorder) checked=(--snapshot-hashes) ;; esac
 [ "$SCENARIO$LARGEST" = rejoin1 ] && checked=(--snapshot-hashes)
 # Every machine plays by the computer except one client, which plays a
 # fixed flipper script.
@@ -150,6 +180,12 @@ case "$SCENARIO" in
     fi
     lan_release
     ;;
+  silence|cut)
+    sleep 9
+    lan_hold 1 3
+    [ "$SCENARIO" = cut ] && sleep 5 || sleep 2
+    lan_release
+    ;;
   client|host|rejoin)
     # Well into the match: the lobby and the count-in take a few seconds.
     sleep 9
@@ -172,18 +208,19 @@ for i in 1 2 3; do echo "machine $i:"; cat "$out/m$i.json" "$out/m$i.err"; done
 [ "$HELD" = 1 ] && { echo "machine 4:"; cat "$out/m4.json" "$out/m4.err"; }
 [ -n "$p4" ] && [ "$HELD" = 0 ] && { echo "machine 3, started again:"; cat "$out/m4.json" "$out/m4.err"; }
 
-python3 - "$SCENARIO" "$killed" "$out" "$HOST_LEAVES" "$LARGEST" "$HEADLESS" <<'PY'
+python3 - "$SCENARIO" "$killed" "$out" "$HOST_LEAVES" "$LARGEST" "$HEADLESS" "$TIME" <<'PY'
 import json, os, subprocess, sys
 scenario, killed, out, host_leaves = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4] == "1"
 largest = sys.argv[5] == "1"
 headless = sys.argv[6]
+time_limit = int(sys.argv[7])
 arena = 8 if largest else 4
 def load(i):
     path = os.path.join(out, f"m{i}.json")
     text = open(path).read().strip()
     return json.loads(text) if text else None
 m = {i: load(i) for i in (1, 2, 3)}
-if scenario in ("rejoin", "leave_held", "host_held"):
+if scenario in ("rejoin", "leave_held", "host_held", "weather_leave"):
     m[4] = load(4)
 failures = []
 def check(ok, what):
@@ -239,19 +276,50 @@ def same_records(least_entities, clients=(2, 3), least_whole=100):
         check(len(held) >= max(least_whole, len(host) // 2 if least_whole == 100 else 0),
               f"machine {i} applied most snapshots whole: {len(held)}")
 
+def weather_report(machines):
+    # What the table of each test network shows: round trips, the host's
+    # reliable copies per message to each client, entity updates a second.
+    for i in machines:
+        for c in m[i].get("channels", []):
+            sent = c["reliableSent"]
+            print(f"machine {i} to {c['address']}: round trip {c['rttMs']} +/- {c['rttDeviationMs']} ms, "
+                  f"{c['reliableCopies']} copies of {sent} reliable messages"
+                  + (f" ({c['reliableCopies'] / sent:.2f} each)" if sent else ""))
+        # Every machine replicates the host's entities.
+        applied, entities = m[i].get("recordsApplied"), m[1].get("entities") if m[1] else None
+        if applied and entities and m[i]["seconds"] > 0:
+            print(f"machine {i}: {applied / entities / m[i]['seconds']:.1f} updates per entity per second,"
+                  f" {m[i].get('recordsStale', 0)} stale records stepped over")
+
 if scenario == "stall":
     check(all(m[i] for i in (1, 2, 3)), "every machine reports")
     if failures: print(failures); sys.exit(1)
     same_match((1, 2, 3))
     computer = [e["slot"] for e in m[1]["events"] if e["event"] == "computer"]
     check(computer == [3], f"only the empty slot is the computer's: {computer}")
-elif scenario in ("plain", "lossy", "stranger", "largest", "largest6"):
+elif scenario in ("plain", "lossy", "stranger", "largest", "largest6", "far", "silence", "reorder", "cut"):
     check(all(m[i] for i in (1, 2, 3)), "every machine reports")
     if failures: print(failures); sys.exit(1)
     same_match((1, 2, 3))
     check(sorted(m[i]["slot"] for i in (1, 2, 3)) == [0, 1, 2], "the host and two joined slots")
     computer = [e["slot"] for e in m[1]["events"] if e["event"] == "computer"]
+    if scenario == "cut":
+        # The cut-off machine's slot went to the computer and back to it.
+        back = [e["slot"] for e in m[1]["events"] if e["event"] == "person"]
+        check(back == [m[3]["slot"]], f"the host handed the cut-off slot back: {m[1]['events']}")
+        computer = [c for c in computer if c not in back]
     check(computer == list(range(3, arena)), f"the empty slots are the computer's: {computer}")
+    weather_report((1, 2, 3))
+    if scenario == "reorder":
+        same_records(390, least_whole=0)
+        for i in (2, 3):
+            rate = m[i]["recordsApplied"] / m[1]["entities"] / m[i]["seconds"]
+            # The host sends every frame, 60 a second; a part overtaken by a
+            # newer one is stale, about half of them when packets overtake freely.
+            check(rate > 25, f"machine {i}'s entities are updated {rate:.1f} times a second")
+    if scenario == "far":
+        far = [e for e in m[1]["events"] if e["event"] == "computer"]
+        check([e["slot"] for e in far] == list(range(3, arena)), f"the far machine kept its slot: {far}")
     if scenario in ("plain", "largest", "largest6"):
         snaps = {i: m[i]["snapshot"] for i in (1, 2, 3)}
         check(len(set(snaps.values())) == 1 and snaps[1], f"the last snapshot is the same everywhere")
@@ -292,7 +360,9 @@ elif scenario == "client":
     if took:
         delay = took[0]["wall"] - killed
         print(f"slot {gone} was given to the computer {delay} ms after the kill")
-        check(0 <= delay <= 3000, f"soon after the kill: {delay} ms")
+        # A peer is lost three seconds after its last word, which may have
+        # come up to a second (a keep-alive's time) before the kill.
+        check(2000 <= delay <= 4000, f"soon after the kill: {delay} ms")
 elif scenario == "rejoin":
     check(m[1] and m[2] and m[3] is None and m[4], "the host, the client and the restarted process report")
     if failures: print(failures); sys.exit(1)
@@ -331,8 +401,20 @@ elif scenario == "host":
     if failures: print(failures); sys.exit(1)
     for i in (2, 3):
         check(m[i]["endCode"] == 100, f"machine {i} lost the host: {m[i]['endCode']}")
-        check(m[i]["seconds"] < 18, f"machine {i} stopped soon after: {m[i]['seconds']} s")
+        # It looks for the host until the match's time is up, then stops.
+        check(m[i]["seconds"] < time_limit + 5, f"machine {i} stopped at the time limit: {m[i]['seconds']} s")
     check(m[2]["scores"] == m[3]["scores"], f"the same scores on both: {m[2]['scores']} {m[3]['scores']}")
+elif scenario == "weather_leave":
+    check(all(m[i] for i in (1, 2, 3, 4)), "every machine reports")
+    if failures: print(failures); sys.exit(1)
+    weather_report((1, 2, 3, 4))
+    check(m[1]["endCode"] == 101, f"the host left: {m[1]['endCode']}")
+    same_match((2, 3, 4))
+    for i in (2, 3, 4):
+        check(m[i]["hostSlot"] == 1, f"machine {i} sees slot 1 as the host: {m[i]['hostSlot']}")
+    new_host = [i for i in (2, 3, 4) if m[i]["slot"] == 1][0]
+    took = [e["slot"] for e in m[new_host]["events"] if e["event"] == "computer"]
+    check(sorted(took) == [0], f"the new host plays only the old host's slot by computer: {took}")
 elif scenario == "leave":
     check(all(m[i] for i in (1, 2, 3)), "every machine reports")
     if failures: print(failures); sys.exit(1)

@@ -2,60 +2,28 @@
 # the main screen comes up, survives the full-screen keys, and the keyboard
 # alone starts a match. The
 # pictures are read back from the window: the menus are blue, the arena red.
-import sys, time, zlib, struct
+import os, sys, time, zlib, struct
 from Xlib import display, X, XK
 from Xlib.ext import xtest
 
+# The shared module is read from the source tree, which a test leaves as it
+# found it.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import xwindow
+from xwindow import take_keyboard, wait_for_window
+
 out_dir = sys.argv[1] if len(sys.argv) > 1 else ""
 d = display.Display()
-root = d.screen().root
-
-
-def find(w):
-    try:
-        if w.get_wm_name() == "QUILO":
-            return w
-    except Exception:
-        pass
-    # A window made and destroyed while the game starts (SDL probes the
-    # display) can vanish between listing and walking it.
-    try:
-        children = w.query_tree().children
-    except Exception:
-        return None
-    for c in children:
-        r = find(c)
-        if r:
-            return r
-    return None
-
-
-win = None
-for _ in range(150):
-    win = find(root)
-    if win:
-        break
-    time.sleep(0.1)
+win = wait_for_window(d)
 if not win:
     print("no window")
     sys.exit(1)
-
-# Without a window manager nobody gives the window the keyboard: do what one
-# would, and put the pointer over it as well.
-g = win.get_geometry()
-xtest.fake_input(d, X.MotionNotify, x=g.x + g.width // 2, y=g.y + g.height // 2)
-win.set_input_focus(X.RevertToParent, X.CurrentTime)
-d.sync()
+g = take_keyboard(d, win)
 
 
 def press(name, hold=0.15, gap=0.35):
-    code = d.keysym_to_keycode(XK.string_to_keysym(name))
-    xtest.fake_input(d, X.KeyPress, code)
-    d.sync()
-    time.sleep(hold)
-    xtest.fake_input(d, X.KeyRelease, code)
-    d.sync()
-    time.sleep(gap)
+    xwindow.press(d, name, hold, gap)
 
 
 def colours(tag):

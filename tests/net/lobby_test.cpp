@@ -236,9 +236,56 @@ TEST_F(LobbyTest, SilentMachinesAreReplacedOrEndTheMatch) {
   EXPECT_EQ(machines[0]->net->State(), HostPlaying);
 
   machines[0]->silent = true;  // then the host
-  Frames(300);  // the next keep-alive goes unanswered
+  Frames(300);  // three seconds without a word from it
+  EXPECT_TRUE(machines[1]->net->Rejoining());
+  EXPECT_FALSE(machines[1]->calls.Has("end 100"));
+  Frames(1000);  // it looks for the host for 15 s, then gives up
   EXPECT_TRUE(machines[1]->calls.Has("end 100"));
   EXPECT_EQ(machines[1]->net->State(), Idle);
+}
+
+// Everything the host sends one client is lost for a while: a moment costs
+// nothing; a longer cut makes the client look for the host and take its
+// own slot back, which the host held for it (the computer playing it in
+// between), with the scores it missed.
+TEST_F(LobbyTest, ClientCutOffFromTheHostTakesItsOwnSlotBack) {
+  struct Case {
+    int cutFrames;
+    bool rejoins;
+  };
+  for (const Case c : {Case{125, false}, Case{375, true}}) {
+    SCOPED_TRACE(c.cutFrames);
+    machines.clear();
+    OpenLobby(4, 2);
+    StartMatch(4);
+    Machine& host = *machines[0];
+    Machine& cut = *machines[1];
+    const uint8_t slot = cut.net->GetLocalSlot();
+    host.cutTo = cut.address;
+    host.scores[0] = 700;  // what it scores meanwhile
+    bool rejoining = false;
+    for (int i = 0; i < c.cutFrames; ++i) {
+      Frame();
+      rejoining = rejoining || cut.net->Rejoining();
+    }
+    // A third machine asking meanwhile gets the one slot nobody holds.
+    Machine& late = Add(Host(9));
+    late.net->RequestJoin(Host(1));
+    host.cutTo = 0;
+    Frames(200);
+    EXPECT_EQ(rejoining, c.rejoins);
+    EXPECT_FALSE(cut.net->Rejoining());
+    EXPECT_EQ(cut.net->State(), ClientPlaying);
+    EXPECT_FALSE(cut.calls.Has("end 100"));
+    EXPECT_EQ(host.net->SlotAddress(slot), cut.address);
+    EXPECT_EQ(cut.net->SlotAddress(0), host.address);
+    EXPECT_EQ(host.calls.Has("bot " + std::to_string(slot)), c.rejoins);
+    EXPECT_EQ(host.calls.Has("person " + std::to_string(slot)), c.rejoins);
+    if (c.rejoins) {
+      EXPECT_TRUE(cut.calls.Has("score 0 700"));
+    }
+    EXPECT_NE(late.net->GetLocalSlot(), slot);
+  }
 }
 
 TEST_F(LobbyTest, JoinedMachineLosesItsSilentHost) {

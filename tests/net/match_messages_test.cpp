@@ -38,6 +38,49 @@ std::vector<uint8_t> Records(int n, uint8_t length, uint8_t fill) {
   return r;
 }
 
+// Parts of snapshots 7 and 8 (two parts each: entities 0-18 and 19) in the
+// orders datagrams can take: each entity ends with the newest record that
+// reached it, a late part of the newest still counts, and an older part
+// never overwrites what a newer one set.
+TEST(SnapshotTest, PartsThatOvertakeEachOtherLeaveEveryEntityAtItsNewest) {
+  auto parts = [](uint32_t number, uint8_t fill) {
+    std::vector<std::unique_ptr<FakeEntity>> host;
+    for (int i = 0; i < 20; ++i) host.push_back(std::make_unique<FakeEntity>(12, fill));
+    std::vector<NetMessage> out;
+    WriteSnapshot(number, ListOf(host), [&](const NetMessage& m) { out.push_back(m); });
+    return out;
+  };
+  const std::vector<NetMessage> old = parts(7, 0x70), now = parts(8, 0x80);
+  struct Case {
+    const char* what;
+    std::vector<NetMessage> order;
+    uint8_t first, last;  // what entities 0 and 19 hold at the end
+    int stale;
+  };
+  const Case cases[] = {
+      {"in order", {old[0], old[1], now[0], now[1]}, 0x80, 0x80, 0},
+      {"the newest's second part overtakes the old one's", {old[0], now[1], old[1], now[0]}, 0x80, 0x80, 1},
+      {"an old part after the newest one", {now[0], now[1], old[0]}, 0x80, 0x80, 19},
+      {"only the old second part made it", {now[0], old[1]}, 0x80, 0x70, 0},
+      {"a part twice", {now[0], now[0]}, 0x80, 0xEE, 19},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::unique_ptr<FakeEntity>> client;
+    for (int i = 0; i < 20; ++i) client.push_back(std::make_unique<FakeEntity>(12, 0xEE));
+    std::vector<uint32_t> newest(20, 0);
+    int stale = 0;
+    for (const NetMessage& m : c.order) {
+      int s = 0;
+      ApplySnapshot(m, ListOf(client), &newest, &s);
+      stale += s;
+    }
+    EXPECT_EQ(client[0]->state[0], c.first);
+    EXPECT_EQ(client[19]->state[0], c.last);
+    EXPECT_EQ(stale, c.stale);
+  }
+}
+
 TEST(SnapshotTest, SplitsBeforeFewerThan31BytesWouldBeLeft) {
   std::vector<std::unique_ptr<FakeEntity>> entities;
   for (int i = 0; i < 20; ++i) entities.push_back(std::make_unique<FakeEntity>(12, static_cast<uint8_t>(i)));

@@ -82,6 +82,7 @@ struct Machine {
   std::vector<std::unique_ptr<FakeEntity>> entities;
   int32_t scores[8] = {};  // what the match would answer when asked
   bool silent = false;  // its datagrams are lost
+  uint32_t cutTo = 0;   // its datagrams to the machine at this address are lost
   // It speaks only the first wire: the wide snapshot parts reach it as a
   // type it does not know, which it steps over.
   bool narrowWire = false;
@@ -152,6 +153,7 @@ class Lan : public ::testing::Test {
       for (auto& other : machines) {
         // A broadcast reaches everybody, the sender too.
         if (to != kBroadcastAddress && other->address != to) continue;
+        if (other->address == self->cutTo) continue;
         if (other->narrowWire) {
           const Datagram narrow = WithoutWideParts(self->address, d, n);
           other->net->GetTransport().InjectDatagram(self->address, narrow.data, narrow.length);

@@ -127,6 +127,7 @@ TEST_F(TransportTest, AckCoversEverythingUpToItsNumberAndResendsTheRest) {
   EXPECT_EQ(t->FindPeer(kA)->pending.front().sequence, 6u);
 
   sent.clear();
+  platform::AdvanceVirtualClock(250);  // the first resend time, before any round trip is known
   Flush();  // only 6 goes out again, under its old number
   ASSERT_EQ(sent.size(), 1u);
   ASSERT_EQ(sent[0].messages.size(), 1u);
@@ -151,6 +152,7 @@ TEST_F(TransportTest, FullSizeMessagesFillDatagramsThreeAtATime) {
 
   // The resend of all four unacknowledged ones packs the same way.
   sent.clear();
+  platform::AdvanceVirtualClock(250);
   Flush();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].messages.size(), 3u);
@@ -204,53 +206,110 @@ TEST_F(TransportTest, ALongPassOfItsOwnDoesNotCountAgainstAPeer) {
   bool lost = false;
   t->CheckPeers(kKeepAlive, kAckTimeout, [&](uint32_t) { lost = true; });
   EXPECT_FALSE(lost);
-  // Frames of play again: a peer that stays silent is lost an ack timeout on.
+  // Frames of play again: a peer that stays silent is lost three seconds on.
   int64_t silentFor = 0;
-  for (; silentFor < 3000 && !lost; silentFor += 16) {
+  for (; silentFor < 5000 && !lost; silentFor += 16) {
     platform::AdvanceVirtualClock(16);
     t->CheckPeers(kKeepAlive, kAckTimeout, [&](uint32_t) { lost = true; });
   }
   EXPECT_TRUE(lost);
-  EXPECT_GT(silentFor, 1000 - 32);
-  EXPECT_LE(silentFor, 1000 + 32);
+  EXPECT_GT(silentFor, 3000 - 32);
+  EXPECT_LE(silentFor, 3000 + 32);
 }
 
-TEST_F(TransportTest, KeepAliveEveryIntervalAndLossAfterTheAckTimeout) {
+// A machine at a given round trip that acknowledges everything, except
+// while it is silent; we send it a Score every `everyMs` (0: nothing but
+// what the transport sends by itself). What each row must show: the round
+// trip measured, few copies of each message, keep-alives on an idle
+// channel, and loss only after three seconds of real silence.
+TEST_F(TransportTest, ResendsAndLossFollowTheRoundTrip) {
   constexpr uint32_t kKeepAlive = 3000, kAckTimeout = 1000;
-  std::vector<int64_t> keepAlives;
-  int64_t lostAt = -1;
-  uint32_t lastKeepAlive = 0;
-  int64_t now = 0;
-  t->QueueMessage(Make(msg::JoinRequest, kA));  // first contact, answered at once
-  for (; now < 12000 && lostAt < 0; now += 16) {
-    t->CheckPeers(kKeepAlive, kAckTimeout, [&](uint32_t a) {
-      EXPECT_EQ(a, kA);
-      lostAt = now;
-    });
-    sent.clear();
-    Flush();
-    for (const Sent& s : sent)
-      for (const NetMessage& m : s.messages) {
-        if (m.type == msg::KeepAlive && m.sequence > lastKeepAlive) {  // not a resend
-          lastKeepAlive = m.sequence;
-          keepAlives.push_back(now);
+  constexpr int64_t kFrame = 16, kRun = 9000;
+  struct Case {
+    const char* what;
+    int64_t rtt;
+    int64_t everyMs;
+    int64_t silentFrom, silentTo;  // nothing comes back from it in between
+    int64_t lostAfter;             // -1: never lost; else ms after its last word, at most
+    double mostCopies;             // copies per reliable message, at most
+  };
+  const Case cases[] = {
+      {"a LAN", 20, 100, -1, -1, -1, 1.05},
+      {"a slow link", 200, 100, -1, -1, -1, 1.1},
+      {"a far machine: 1.4 s round trip", 1400, 100, -1, -1, -1, 1.6},
+      {"an idle channel: keep-alives only", 20, 0, -1, -1, -1, 1.05},
+      {"two seconds of silence cost nothing", 20, 100, 3000, 5000, -1, 3.0},
+      {"a machine gone is lost three seconds after its last word", 20, 100, 3000, kRun, 3000 + 3 * kFrame, 99},
+      {"an idle machine gone as well", 20, 0, 3000, kRun, 3000 + 3 * kFrame, 99},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    struct Echo {
+      int64_t at;
+      NetMessage ack;
+    };
+    std::vector<Echo> echoes;
+    std::vector<int64_t> keepAlives;
+    int64_t lostAt = -1, lastScore = -c.everyMs, lastWord = 0;
+    int copies = 0;
+    t->QueueMessage(Make(msg::JoinRequest, kA));  // first contact
+    for (int64_t now = 0; now < kRun && lostAt < 0; now += kFrame) {
+      for (size_t k = 0; k < echoes.size();)
+        if (echoes[k].at <= now) {
+          Arrive(kA, {echoes[k].ack});
+          lastWord = now;
+          echoes.erase(echoes.begin() + static_cast<long>(k));
+        } else {
+          ++k;
         }
-        // The machine answers until it disappears after the second keep-alive.
-        if (keepAlives.size() < 3) Arrive(kA, {Make(m.type | AckFlag, 0, m.sequence)});
+      Handle();
+      t->CheckPeers(kKeepAlive, kAckTimeout, [&](uint32_t) { lostAt = now; });
+      if (c.everyMs > 0 && now - lastScore >= c.everyMs) {
+        t->QueueMessage(Make(msg::Score, kA, 0, 13));
+        lastScore = now;
       }
-    Handle();
-    platform::AdvanceVirtualClock(16);
+      sent.clear();
+      Flush();
+      const bool silent = now >= c.silentFrom && now < c.silentTo;
+      for (const Sent& d : sent)
+        for (const NetMessage& m : d.messages) {
+          if (!IsReliable(m.type) || IsAck(m.type)) continue;
+          ++copies;
+          if (m.type == msg::KeepAlive && (keepAlives.empty() || m.sequence > 0)) keepAlives.push_back(now);
+          // What it sends at the half-way point of the round trip, it
+          // answers at once; the answer arrives half a round trip later.
+          if (!silent && !(now + c.rtt / 2 >= c.silentFrom && now + c.rtt / 2 < c.silentTo))
+            echoes.push_back({now + c.rtt, Make(m.type | AckFlag, 0, m.sequence)});
+        }
+      platform::AdvanceVirtualClock(kFrame);
+    }
+    if (c.lostAfter < 0) {
+      EXPECT_EQ(lostAt, -1);
+      const Peer* p = t->FindPeer(kA);
+      ASSERT_NE(p, nullptr);
+      ASSERT_TRUE(p->measured);
+      // An ack waits up to a frame on each side.
+      EXPECT_GE(p->rttMs, c.rtt - kFrame);
+      EXPECT_LE(p->rttMs, c.rtt + 2 * kFrame);
+      EXPECT_LE(double(p->reliableCopies) / p->reliableSent, c.mostCopies)
+          << p->reliableCopies << " copies of " << p->reliableSent;
+      EXPECT_EQ(int(p->reliableCopies), copies);
+      if (c.everyMs == 0) {
+        // Every second, a third of the loss time, sooner than keepAliveMs.
+        ASSERT_GE(keepAlives.size(), 7u);
+        for (size_t k = 1; k < keepAlives.size(); ++k) {
+          EXPECT_GT(keepAlives[k] - keepAlives[k - 1], 1000);
+          EXPECT_LE(keepAlives[k] - keepAlives[k - 1], 1000 + 2 * kFrame);
+        }
+      }
+    } else {
+      EXPECT_GT(lostAt - lastWord, 3000);
+      EXPECT_LE(lostAt - lastWord, c.lostAfter);
+      EXPECT_EQ(t->FindPeer(kA), nullptr);
+    }
   }
-  ASSERT_EQ(keepAlives.size(), 3u);
-  // Each a little over 3000 ms after the send that carried the last pending one.
-  EXPECT_GT(keepAlives[0], 3000);
-  EXPECT_LE(keepAlives[0], 3000 + 32);
-  EXPECT_GT(keepAlives[1] - keepAlives[0], 3000);
-  EXPECT_LE(keepAlives[1] - keepAlives[0], 3000 + 32);
-  // The unanswered third keep-alive makes the peer lost a little over 1000 ms later.
-  EXPECT_GT(lostAt - keepAlives[2], 1000);
-  EXPECT_LE(lostAt - keepAlives[2], 1000 + 32);
-  EXPECT_EQ(t->FindPeer(kA), nullptr);
 }
 
 TEST_F(TransportTest, OversizedOrCutDatagramsYieldOnlyWholeMessages) {
@@ -381,10 +440,89 @@ TEST_F(TransportTest, ReliableTrafficNamesItsChannelAndARecordOfOurOwnTakesTheNa
 
   // The base says what is settled: the ack of 1 moved it on.
   sent.clear();
+  platform::AdvanceVirtualClock(250);
   Flush();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(GetU32(&sent[0].bytes[2]), ours);
   EXPECT_EQ(GetU32(&sent[0].bytes[6]), 1u);
+}
+
+}  // namespace
+}  // namespace QUILO
+
+namespace QUILO {
+namespace {
+
+// Two machines over a link that loses a tenth of the datagrams each way
+// and delays the rest: every reliable message arrives, once and in order,
+// nobody is lost, and the copies stay few (a loss costs a resend of what
+// was in flight behind it, since the receiver takes nothing out of order;
+// resending every frame cost a round trip's worth of frames per message).
+TEST(TransportLinkTest, LossyLinkDeliversEverythingInOrderWithFewCopies) {
+  constexpr int64_t kFrame = 16;
+  struct Case {
+    int64_t oneWayMs;
+    int lossPercent;
+    double mostCopies;
+  };
+  for (const Case c : {Case{1, 10, 1.4}, Case{100, 10, 2.0}, Case{100, 0, 1.02}}) {
+    SCOPED_TRACE(c.oneWayMs);
+    platform::UseVirtualClock(5000);
+    struct InFlight {
+      int64_t at;
+      int to;
+      std::vector<uint8_t> bytes;
+    };
+    std::vector<InFlight> wire;
+    uint32_t rng = 12345;
+    int64_t now = 0;
+    Transport ends[2];
+    const uint32_t address[2] = {kA, kB};
+    for (int i = 0; i < 2; ++i)
+      ends[i].SetTap([&, i](uint32_t, const uint8_t* d, size_t n) {
+        rng = rng * 1103515245u + 12345u;
+        if (static_cast<int>((rng >> 16) % 100) < c.lossPercent) return;
+        wire.push_back({now + c.oneWayMs, 1 - i, std::vector<uint8_t>(d, d + n)});
+      });
+    std::vector<uint8_t> got[2];
+    int lost = 0;
+    uint8_t next[2] = {0, 0};
+    for (; now < 20000; now += kFrame) {
+      for (size_t k = 0; k < wire.size();)
+        if (wire[k].at <= now) {
+          ends[wire[k].to].InjectDatagram(address[1 - wire[k].to], wire[k].bytes.data(), wire[k].bytes.size());
+          wire.erase(wire.begin() + static_cast<long>(k));
+        } else {
+          ++k;
+        }
+      for (int i = 0; i < 2; ++i) {
+        NetMessage m;
+        while (ends[i].TakeIncoming(m))
+          if (ends[i].Accept(m) && m.type == msg::Score) got[i].push_back(m.payload[0]);
+        ends[i].CheckPeers(3000, 1000, [&](uint32_t) { ++lost; });
+        // A Score every other frame for the first 15 s, numbered in its payload.
+        if (now < 15000 && (now / kFrame) % 2 == static_cast<int64_t>(i)) {
+          NetMessage s = Make(msg::Score, address[1 - i], 0, 13);
+          s.payload[0] = next[i]++;
+          ends[i].QueueMessage(s);
+        }
+        const uint32_t none[1] = {0};
+        ends[i].Flush(none, 1);
+      }
+      platform::AdvanceVirtualClock(kFrame);
+    }
+    EXPECT_EQ(lost, 0);
+    for (int i = 0; i < 2; ++i) {
+      const std::vector<uint8_t>& g = got[1 - i];
+      ASSERT_EQ(g.size(), 469u);
+      for (size_t k = 0; k < g.size(); ++k) ASSERT_EQ(g[k], static_cast<uint8_t>(k)) << k;
+      const Peer* p = ends[i].FindPeer(address[1 - i]);
+      ASSERT_NE(p, nullptr);
+      EXPECT_LE(double(p->reliableCopies) / p->reliableSent, c.mostCopies)
+          << p->reliableCopies << " copies of " << p->reliableSent;
+    }
+  }
+  platform::UseRealClock();
 }
 
 }  // namespace

@@ -9,6 +9,11 @@
 // records of the last snapshot this machine sent (host) or applied
 // (client), in hex. A machine that joins a match already running also
 // prints how long it took from its request to its first applied snapshot.
+// Also each channel still open at the end: its round trip as measured
+// (smoothed, with its mean deviation), the reliable messages given to it
+// and every copy of them sent (resends included); and the entity records
+// this machine applied from snapshots and those it stepped over because it
+// held newer state for their entities.
 // With --snapshot-hashes also a hash of the records of every whole
 // snapshot, by its number: as the host wrote them, or as a client's
 // entities held them once it had applied every part, so a test can set
@@ -277,6 +282,9 @@ int Lan(const headless::Args& args) {
       }
       NetworkUpdate();
     } else {
+      // Counted once the arena stands, whether or not a whole snapshot arrives.
+      if (entities == 0 && args.Has("--snapshot-hashes") && h.replicatedEntities && !mm.Waiting())
+        entities = h.replicatedEntities().size();
       if (joinedRunning && catchUpMs < 0 && !Network().LastSnapshotBytes().empty()) {
         catchUpMs = Since(askedAt);
         event("caught up", GetLocalSlot());
@@ -351,7 +359,17 @@ int Lan(const headless::Args& args) {
     j.Field("hostWire", g.wireVersion).Field("hostVersion", g.gameVersion);
   }
   j.Field("joinedRunning", joinedRunning).Field("catchUpMs", catchUpMs);
-  j.Field("snapshotNumber", Network().SnapshotNumber());
+  j.Field("recordsApplied", Network().RecordsApplied()).Field("recordsStale", Network().RecordsStale());
+  j.Key("channels").Array();
+  for (const Peer& p : Network().GetTransport().Peers())
+    j.Object()
+        .Field("address", platform::DottedHost(p.address))
+        .Field("rttMs", p.measured ? static_cast<int>(p.rttMs) : -1)
+        .Field("rttDeviationMs", p.rttDeviationMs)
+        .Field("reliableSent", p.reliableSent)
+        .Field("reliableCopies", p.reliableCopies)
+        .End();
+  j.End().Field("snapshotNumber", Network().SnapshotNumber());
   std::string hex;
   char two[3];
   for (uint8_t b : Network().LastSnapshotBytes()) {

@@ -127,7 +127,9 @@ PairResult PlayPair(const Seat& a, const Seat& b, const Setting& setting, uint32
     const MatchResult m = PlayMatch(HeadToHeadSeats(o.players, a, b, swapped), seed, o);
     for (int p = 0; p < o.players; ++p) {
       const bool isA = (p % 2 == 0) != swapped;
-      const double drained = m.penalties[static_cast<size_t>(p)];
+      // Drains alone: a gremlin's charge is part of the score, as in a
+      // match without drain penalties.
+      const double drained = m.drains[static_cast<size_t>(p)];
       (isA ? r.drainsA : r.drainsB) += drained;
       (isA ? r.scoreA : r.scoreB) += m.score[static_cast<size_t>(p)] + (o.flatDrains ? drained : 0.0);
     }

@@ -11,6 +11,7 @@
 #include "config/match_types.h"
 #include "platform/clock.h"
 #include "sim/match/arena.h"
+#include "sim/entities/walls.h"
 #include "sim/match/current_match.h"
 #include "sim/match/scores.h"
 #include "sim/match/world.h"
@@ -30,6 +31,7 @@ constexpr uint64_t kStepMs = 16;
 
 bool g_ended = false;
 double g_penalties[kMaxPlayers] = {};
+double g_drains[kMaxPlayers] = {};
 
 void FlipperToArena(uint8_t bits, uint8_t player) {
   ActiveWorld().registry.FlipperCommand(player, (bits & 0x20) ? 1 : 0, (bits & 0x10) != 0);
@@ -42,7 +44,16 @@ void Award(uint8_t player, Vec2, int32_t points, uint8_t force) {
   AddScore(player, points);
 }
 void Penalty(uint8_t player, Vec2 place, int32_t points) {
-  if (player < kMaxPlayers) g_penalties[player] += points;
+  if (player < kMaxPlayers) {
+    g_penalties[player] += points;
+    // A drain charges at its return point; a gremlin at the pinball that
+    // set it off, which never stands exactly there.
+    for (const Drain& d : ActiveWorld().registry.Drains())
+      if (d.player == player && d.returnPoint.x == place.x && d.returnPoint.y == place.y) {
+        g_drains[player] += points;
+        break;
+      }
+  }
   Award(player, place, -points, 0);
 }
 void EndAll(uint8_t) { g_ended = true; }
@@ -60,6 +71,7 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
   out.sendFlipperInput = FlipperToArena;
   g_ended = false;
   for (double& p : g_penalties) p = 0.0;
+  for (double& p : g_drains) p = 0.0;
 
   const int n = o.players;
   MatchSettings settings = GetMatchSettings(static_cast<uint8_t>(o.matchType), static_cast<uint8_t>(n),
@@ -100,6 +112,7 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
   for (int p = 0; p < n && p < kMaxPlayers; ++p) {
     result.score[static_cast<size_t>(p)] = GetScore(static_cast<uint8_t>(p));
     result.penalties[static_cast<size_t>(p)] = g_penalties[p];
+    result.drains[static_cast<size_t>(p)] = g_drains[p];
   }
   ActiveWorld().registry.Clear();
   return result;

@@ -74,9 +74,11 @@ struct Seat {
 
 struct MatchResult {
   std::array<double, 8> score{};
-  // Points each player was charged by penalties. The standard match types
-  // with drain penalties have no other penalty, so these are the drains.
+  // Points each player was charged by penalties: the drains, and in
+  // Gremlin Alley the gremlins its pinballs set off.
   std::array<double, 8> penalties{};
+  // The part of those charged by the drains alone.
+  std::array<double, 8> drains{};
 };
 
 // One seeded match of match type options.matchType (Bin/MatchTypes.cfg must
