@@ -8,6 +8,7 @@
 #include "gfx/text.h"
 #include "input/input_manager.h"
 #include "net/network.h"
+#include "platform/input.h"
 #include "platform/udp.h"
 
 namespace QUILO {
@@ -27,5 +28,8 @@ inline std::string GameNeedsText(const GameListEntry& g) {
   return "This game " + NeedsVersionText(g.wireVersion, g.gameVersion) + ".";
 }
 inline const std::string& JoinRefusalText() { return Network().JoinRefusal(); }
+inline void WatchGame(uint32_t host) { Network().WatchMatch(host); }
+// W on the join screen watches the running game on show.
+inline bool WatchKeyPressed() { return InputManager::Get().KeyPressed(platform::key::kW); }
 
 }  // namespace QUILO

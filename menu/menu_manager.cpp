@@ -561,6 +561,10 @@ void MenuManager::ScreenJoin() {
     }
     // With no game on the list there is nobody to ask.
     if (lastActivated == kJoinGame2 && selectedHost != 0) RequestJoin(selectedHost);
+    // A running game may be watched instead: no slot, no input.
+    if (!transitionActive && found && GameRunning(games[index]) &&
+        GameJoinable(games[index]) && WatchKeyPressed())
+      WatchGame(selectedHost);
   } else if (lastActivated == kLeaveGame) {
     LeaveLobby();
     joinedSlot = 255;
@@ -623,7 +627,7 @@ void MenuManager::QueueRunningText(uint32_t timeLeftMs) {
   const uint32_t s = timeLeftMs / 1000 + (timeLeftMs % 1000 != 0);
   std::string text = "Running, " + Number(static_cast<int32_t>(s / 60)) + ":";
   if (s % 60 < 10) text += "0";
-  text += Number(static_cast<int32_t>(s % 60)) + " left. To join it, press Join Game.";
+  text += Number(static_cast<int32_t>(s % 60)) + " left. To join it, press Join Game; to watch it, W.";
   QueueText(-330, 150, text.c_str(), 0, kWhite, 14);
 }
 

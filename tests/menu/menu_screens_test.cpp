@@ -662,5 +662,39 @@ TEST_F(MenuScreensTest, AGameOfAnotherWireIsShownGreyedWithTheVersionItNeeds) {
   EXPECT_EQ(SentCount(msg::Hello, FakeHost(5)), 0);
 }
 
+// A running game on the join screen is watched with W: the menu asks its
+// host to watch, not to join.
+TEST_F(MenuScreensTest, WOnARunningGameAsksToWatchIt) {
+  auto running = [] {
+    NetMessage m;
+    m.type = msg::AnnounceRunning;
+    m.length = 12;
+    PutU32(m.payload, 90000);
+    m.payload[4] = 2;  // slots the computer plays
+    m.payload[5] = 1;
+    m.payload[6] = 0;
+    m.payload[7] = 4;
+    PutU32(m.payload + 8, 180);
+    Datagram d;
+    AppendMessage(d, m);
+    Network().GetTransport().InjectDatagram(FakeHost(5), d.data, d.length);
+  };
+  running();
+  Frame();
+  running();
+  Press(20);
+  ASSERT_EQ(Menu().widgets.screen, kScreenJoin);
+  for (int i = 0; i < 3; ++i) {
+    running();
+    Frame();
+  }
+  EXPECT_EQ(Menu().selectedHost, FakeHost(5));
+  EXPECT_EQ(SentCount(msg::JoinRunning, FakeHost(5)), 0) << "a running game is joined only by choice";
+  running();
+  Key(platform::key::kW);
+  EXPECT_EQ(SentCount(msg::Watch, FakeHost(5)), 1);
+  EXPECT_EQ(SentCount(msg::JoinRunning, FakeHost(5)), 0);
+}
+
 }  // namespace
 }  // namespace QUILO

@@ -240,6 +240,9 @@ class Host {
     mm_.AddController(GetLocalSlot());
     platform::FramePacer pacer(60.0);
     bool ending = false;
+    // How the host kept up: frames of the running match and their time.
+    int64_t frames = 0;
+    Clock::time_point runningSince{};
     while (true) {
       if (stopSignal && !ending && Network().State() == HostPlaying) {
         ending = true;
@@ -253,9 +256,13 @@ class Host {
       NetworkUpdate();
       TrackSlots();
       RenderFrame();
-      if (phase == MatchPhase::Running) mm_.AfterFrame();
+      if (phase == MatchPhase::Running) {
+        mm_.AfterFrame();
+        if (frames++ == 0) runningSince = Clock::now();
+      }
       pacer.Wait();
     }
+    const double runningSeconds = frames > 0 ? Since(runningSince) / 1000.0 : 0.0;
     const MatchEnd end = mm_.Finish();
     tools::Json& j = log_.Begin("match ended").Field("match", n).Field("code", end.code);
     j.Field("reason", EndReason(end.code)).Key("scores").Array();
@@ -275,7 +282,8 @@ class Host {
       for (int k = 0; k < end.players; ++k)
         if (end.scores[k] == best) j.Value(k);
     }
-    j.End();
+    j.End().Field("frames", frames).Key("seconds").Fixed(runningSeconds, 3);
+    j.Field("watchers", Network().WatcherCount());
     log_.Write();
   }
 
