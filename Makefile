@@ -11,7 +11,9 @@ endif
 deps:
 	@bash scripts/install-deps.sh
 
+# The query asks CMake for its target graph (the layer check reads it).
 configure: deps
+	@mkdir -p $(BUILD)/.cmake/api/v1/query && touch $(BUILD)/.cmake/api/v1/query/codemodel-v2
 	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
 
 build: configure

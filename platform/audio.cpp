@@ -46,6 +46,7 @@ struct Audio {
   int64_t openedMicros = 0;
   std::vector<Voice> voices;
   std::vector<RecordedPlay> recorded;
+  bool keepRecorded = false;
   std::atomic<int64_t> mixed{0};
   std::atomic<bool> closing{false};
   std::atomic<int> volumePercent{100};
@@ -245,12 +246,22 @@ bool PlayVoice(int voice) {
   if (!v.alive) return false;
   const int64_t now = TimelineFrames(a);
   if (!v.starts.empty() && now < v.starts.back() + v.frames) return false;
-  // Bounded: a mixer that stopped running must not let the list grow.
+  // Bounded: a mixer that stopped running must not let the list grow. On a
+  // device that mixes nothing only the latest start counts (is it still
+  // playing?), so nothing else is kept there.
+  if (a.device == 0) v.starts.clear();
   if (v.starts.size() >= kMaxPendingStarts) v.starts.pop_front();
   v.starts.push_back(now);
-  if (IsHeadless() && a.recorded.size() < kRecordLimit)
+  if (IsHeadless() && a.keepRecorded && a.recorded.size() < kRecordLimit)
     a.recorded.push_back({v.tag, NowMicros() / 1000});
   return true;
+}
+
+void KeepRecordedPlays(bool keep) {
+  Audio& a = A();
+  std::lock_guard<std::mutex> lock(a.m);
+  a.keepRecorded = keep;
+  if (!keep) a.recorded.clear();
 }
 
 std::vector<RecordedPlay> RecordedPlays() {

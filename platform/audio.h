@@ -60,11 +60,13 @@ bool PlayVoice(int voice);
 void SetMixVolume(int percent);
 int MixVolume();
 
-// Headless only: every start, oldest first.
+// Headless only, once a reader asks for it: every start, oldest first. Off
+// by default, so that a long headless run that never reads them keeps none.
 struct RecordedPlay {
   int32_t tag = 0;
   int64_t ms = 0;  // the clock's milliseconds when it started
 };
+void KeepRecordedPlays(bool keep);
 std::vector<RecordedPlay> RecordedPlays();
 void ClearRecordedPlays();
 

@@ -26,6 +26,7 @@ class SoundTest : public ::testing::Test {
     platform::SetBackend(platform::Backend::Headless);
     platform::UseVirtualClock(1000);
     platform::CloseAudioDevice();
+    platform::KeepRecordedPlays(true);
     Sounds().Reset();
     Outward() = SimOutward{};
     oldDir_ = std::filesystem::current_path();
@@ -116,6 +117,20 @@ TEST_F(SoundTest, ASoundStillPlayingIsNotStartedAgain) {
   EXPECT_EQ(plays[1].tag, 6);
   EXPECT_EQ(plays[2].tag, 5);
   EXPECT_EQ(plays[2].ms - plays[0].ms, 11);
+}
+
+// A long headless run that never reads the starts keeps none of them.
+TEST_F(SoundTest, StartsAreKeptOnlyForAReader) {
+  ASSERT_TRUE(StartIn(test::GameFolder("busy")));
+  platform::KeepRecordedPlays(false);
+  for (int i = 0; i < 1000; ++i) {
+    PlaySound(5, Vec2{});
+    platform::AdvanceVirtualClock(20);
+  }
+  EXPECT_TRUE(platform::RecordedPlays().empty());
+  platform::KeepRecordedPlays(true);
+  PlaySound(5, Vec2{});
+  EXPECT_EQ(platform::RecordedPlays().size(), 1u);
 }
 
 TEST_F(SoundTest, TheWiringConnectsTheSimulationsSoundCalls) {

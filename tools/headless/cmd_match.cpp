@@ -152,7 +152,10 @@ int Match(const headless::Args& args) {
   // --capture: the mixed sound of the whole match into a raw file (SDL's
   // disk driver: 16-bit stereo at the mixer's rate), with every sound start.
   const std::string capture = args.Get("--capture", "");
-  if (!capture.empty()) headless::StartCapture(capture);
+  if (!capture.empty()) {
+    headless::StartCapture(capture);
+    platform::KeepRecordedPlays(true);
+  }
   MenuManager menu{};
   MatchManager mm{};
   g_match = &mm;

@@ -49,6 +49,7 @@ int Sounds(const headless::Args& args) {
   const int64_t frames = args.GetInt("--frames", 120);
   const std::string capture = args.Get("--capture", "");
   if (!capture.empty()) headless::StartCapture(capture);
+  platform::KeepRecordedPlays(true);
   const bool enabled = QUILO::InitSound();
   const int64_t startMs = platform::PerformanceCounter() / (platform::PerformanceFrequency() / 1000);
   for (int64_t frame = 0; frame < frames; ++frame) {

@@ -1,0 +1,2 @@
+#include "config/settings.h"
+int Setting() { return 1; }

@@ -1,0 +1,3 @@
+#include "core/stopwatch.h"
+#include "platform/clock.h"
+long Elapsed() { return Ticks(); }

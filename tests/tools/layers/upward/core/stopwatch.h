@@ -1,0 +1,3 @@
+#pragma once
+// Reads the clock only where it is built.
+long Elapsed();

@@ -1,0 +1,2 @@
+#include "match/match.h"
+#include "gfx/graphics.h"

@@ -1,0 +1,2 @@
+#include "platform/clock.h"
+long Ticks() { return 0; }

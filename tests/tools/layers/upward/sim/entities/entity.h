@@ -1,0 +1,3 @@
+#pragma once
+#include "sim/entities/parts.h"
+int Kind();

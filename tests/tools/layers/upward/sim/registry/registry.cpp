@@ -1,0 +1,2 @@
+#include "sim/registry/registry.h"
+int Count() { return 0; }

@@ -1,0 +1,3 @@
+#pragma once
+#include "sim/entities/entity.h"
+int Count();
