@@ -15,6 +15,7 @@
 #include "net/network.h"
 #include "net/replication.h"
 #include "net/simulation_link.h"
+#include "platform/input.h"
 #include "sim/entities/interfaces.h"
 #include "sim/match/arena.h"
 #include "sim/match/scores.h"
@@ -56,7 +57,10 @@ void MatchManager::InitialisePhysics() {
 uint8_t MatchManager::PlayerCount() const { return world_.settings.arena; }
 
 // A replay's "local" seat is the one whose side the viewer has at the bottom.
-uint8_t MatchManager::LocalSeat() const { return replay_ ? replay_->viewSeat : GetLocalSlot(); }
+uint8_t MatchManager::LocalSeat() const {
+  if (replay_) return replay_->viewSeat;
+  return watching_ ? watchSeat_ : GetLocalSlot();
+}
 
 uint32_t MatchManager::TimeLeft() const { return replay_ ? replay_->TimeLeftMs() : GetTimeLeft(); }
 
@@ -156,6 +160,8 @@ void MatchManager::SetUpMatch() {
 
   const int32_t n = settings.arena;
   if (n != 4 && n != 6 && n != 8) return;
+  watching_ = !replay_ && Network().Watching();
+  watchSeat_ = Network().HostSlot() < n ? Network().HostSlot() : 0;
   const int32_t local = LocalSeat();
   if (local < n) {
     SetViewAngle(LocalViewAngle(n, local));
@@ -296,10 +302,29 @@ MatchPhase MatchManager::Update() {
     for (BotController& c : controllers) c.Update(world_.registry);
   }
   const PlayerControls controls = GetPlayerControls();
+  if (watching_) {
+    WatcherFrame(controls.controlState == ControlState::kLeaveAsked ||
+                 controls.controlState == ControlState::kLeaveRequested);
+    return MatchPhase::Running;
+  }
   SendPlayerControls(controls);
   leaveRequested = controls.controlState == ControlState::kLeaveRequested;
   if (controls.controlState == ControlState::kLeaveAsked) QueueLeaveQuestion();
   return MatchPhase::Running;
+}
+
+void MatchManager::WatcherFrame(bool leave) {
+  // Escape leaves at once: a watcher has no match of its own to lose.
+  leaveRequested = leave;
+  const int32_t n = PlayerCount();
+  if (InputManager::Get().KeyPressed(platform::key::kTab) && n > 0) {
+    watchSeat_ = static_cast<uint8_t>((watchSeat_ + 1) % n);
+    SetViewAngle(LocalViewAngle(n, watchSeat_));
+    FadeBackgroundToPlayer(watchSeat_);
+    lastPlacing = LocalPlacing();
+    SetPlacing(lastPlacing);
+  }
+  QueueCentredText(0, 350, "Watching. Tab turns the arena to the next side, Escape leaves.", 12, 0xFFFFE040, 0);
 }
 
 void MatchManager::QueueLeaveQuestion() {

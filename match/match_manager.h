@@ -149,6 +149,12 @@ class MatchManager {
   std::string lastRecording_;
   uint64_t lastHash_ = 0;
   std::unique_ptr<MatchReplay> replay_;
+  // A watcher of a network match: no seat of its own; the one whose side it
+  // has at the bottom, which Tab steps through.
+  bool watching_ = false;
+  uint8_t watchSeat_ = 0;
+  // `leave`: the player asked to leave.
+  void WatcherFrame(bool leave);
   bool started = false;
   bool setUp = false;
 };

@@ -38,6 +38,8 @@ enum : int32_t {
 
 constexpr ARGB kGrey = 0xFF7D7D7D;
 constexpr ARGB kWhite = 0xFFFFFFFF;
+// A line about what cannot be chosen, lighter than the background's grey.
+constexpr ARGB kGreyText = 0xFFC8C8C8;
 constexpr ARGB kBlackText = 0xFF000000;
 // Screen fade colours carry alpha 0: the fade supplies it.
 constexpr ARGB kFadeBlack = 0x00000000;
@@ -247,7 +249,7 @@ void MenuManager::ScreenMain(int32_t& result) {
         games = GetGameList();
         // A match in progress is joined only by choice: the player sees it
         // running first.
-        if (games.size() == 1 && !GameRunning(games[0])) {
+        if (games.size() == 1 && !GameRunning(games[0]) && GameJoinable(games[0])) {
           RequestJoin(GameHost(games[0]));
           selectedHost = GameHost(games[0]);
           SetJoinButtons(true);
@@ -325,13 +327,13 @@ void MenuManager::RunQuitQuestion(int32_t& result) {
   }
 }
 
-void MenuManager::SetJoinButtons(bool joined, size_t games) {
+void MenuManager::SetJoinButtons(bool joined, size_t games, bool joinable) {
   for (MenuButton& b : widgets.buttons) {
     if (b.screen != kScreenJoin) continue;
     if (b.id == kPreviousGame || b.id == kNextGame) {
       b.state = joined || games < 2 ? Disabled : Normal;
     } else if (b.id == kJoinGame2) {
-      b.state = joined || games == 0 ? Disabled : Normal;
+      b.state = joined || games == 0 || !joinable ? Disabled : Normal;
     } else if (b.id == kLeaveGame) {
       b.state = joined ? Normal : Disabled;
     }
@@ -559,14 +561,16 @@ void MenuManager::ScreenJoin() {
     }
     // With no game on the list there is nobody to ask.
     if (lastActivated == kJoinGame2 && selectedHost != 0) RequestJoin(selectedHost);
+    // A running game may be watched instead: no slot, no input.
+    if (!transitionActive && found && GameRunning(games[index]) &&
+        GameJoinable(games[index]) && WatchKeyPressed())
+      WatchGame(selectedHost);
   } else if (lastActivated == kLeaveGame) {
     LeaveLobby();
     joinedSlot = 255;
     this->OnJoinResult(255);
   }
   games = GetGameList();
-  SetJoinButtons(joinedSlot != 255, games.size());
-
   const MatchSettings* found = nullptr;
   const GameListEntry* entry = nullptr;
   for (const auto& g : games) {
@@ -576,6 +580,9 @@ void MenuManager::ScreenJoin() {
       break;
     }
   }
+  // A game of another build's network is shown greyed, never joined.
+  const bool joinable = !entry || GameJoinable(*entry);
+  SetJoinButtons(joinedSlot != 255, games.size(), joinable);
   const bool running = !fadingOut && entry && GameRunning(*entry) && joinedSlot == 255;
   if (!fadingOut && !found) {
     selectedHost = 0;
@@ -588,12 +595,17 @@ void MenuManager::ScreenJoin() {
     const MatchSettings shown = settings;
     if (shown.matchType == CustomMatchType) {
       QueueCentredText(0, 60, "Game with Advanced Setup", 24, kWhite, 0);
-      if (running && !transitionActive) QueueRunningText(GameTimeLeftMs(*entry));
+      if (!joinable && !transitionActive) QueueText(-330, 150, GameNeedsText(*entry).c_str(), 0, kGreyText, 14);
+      else if (running && !transitionActive) QueueRunningText(GameTimeLeftMs(*entry));
     } else if (!transitionActive) {
       QueueCreateTexts(shown, false);
       if (joinedSlot != 255 && !fadingOut) QueueSlotList(shown.arena);
       if (entry && entry->computerLevel < kComputerLevels) QueueLevelTexts(entry->computerLevel);
-      if (running) {
+      if (!joinable) {
+        QueueText(-330, 150, GameNeedsText(*entry).c_str(), 0, kGreyText, 14);
+      } else if (joinedSlot == 255 && !JoinRefusalText().empty()) {
+        QueueText(-330, 150, JoinRefusalText().c_str(), 0, kWhite, 14);
+      } else if (running) {
         QueueRunningText(GameTimeLeftMs(*entry));
       } else {
         QueueText(-330, 150,
@@ -615,7 +627,7 @@ void MenuManager::QueueRunningText(uint32_t timeLeftMs) {
   const uint32_t s = timeLeftMs / 1000 + (timeLeftMs % 1000 != 0);
   std::string text = "Running, " + Number(static_cast<int32_t>(s / 60)) + ":";
   if (s % 60 < 10) text += "0";
-  text += Number(static_cast<int32_t>(s % 60)) + " left. To join it, press Join Game.";
+  text += Number(static_cast<int32_t>(s % 60)) + " left. To join it, press Join Game; to watch it, W.";
   QueueText(-330, 150, text.c_str(), 0, kWhite, 14);
 }
 

@@ -144,7 +144,7 @@ class MenuManager {
   void QueueResultMarks();
   // While joined only Leave works; otherwise browsing needs two games and
   // joining one heard.
-  void SetJoinButtons(bool joined, size_t games = 2);
+  void SetJoinButtons(bool joined, size_t games = 2, bool joinable = true);
   // Counts the 3 s without a game heard, on whichever screen lists games.
   void NoteGamesHeard(bool any);
   // Left-aligned with the join screen's texts, or centred under the main

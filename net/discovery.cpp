@@ -85,11 +85,13 @@ void NetworkManager::OnGameQuery(const NetMessage& m) {
     // The level too, while both answers together stay within what was sent
     // (the longest, a running custom game's, goes without it).
     if (announceLength_ + kComputerLevelBytes <= m.length) QueueComputerLevel(m.address);
+    QueueVersionWithin(m.address, announceLength_ + kComputerLevelBytes, m.length);
   } else if (state_ == HostPlaying && ComputerSlots() != 0) {
     uint8_t p[kRunningAnnounceMax] = {};
     const uint8_t length = RunningAnnouncePayload(p);
     Queue(msg::AnnounceRunning, m.address, p, length);
     if (length + kComputerLevelBytes <= m.length) QueueComputerLevel(m.address);
+    QueueVersionWithin(m.address, length + kComputerLevelBytes, m.length);
   }
 }
 

@@ -39,6 +39,8 @@ void NetworkManager::BecomeHost() {
   for (int i = 1; i < kSlots; ++i) slotAddress_[i] = 0;
   for (uint32_t& a : formerAddress_) a = 0;
   noRemotePlayers_ = 1;
+  watchers_.clear();
+  watching_ = false;
 }
 
 uint8_t NetworkManager::AnnouncePayload(const MatchSettings& s, uint8_t* p) const {
@@ -61,6 +63,7 @@ uint8_t NetworkManager::AnnounceLobby(const MatchSettings& s) {
   const uint8_t length = AnnouncePayload(s, p);
   Queue(msg::Announce, kBroadcastAddress, p, length);
   QueueComputerLevel(kBroadcastAddress);
+  QueueVersion(msg::Version, kBroadcastAddress);
   RememberAnnounce(p, length);
   return RemotePlayerCount();
 }
@@ -72,6 +75,7 @@ void NetworkManager::AnnounceRunning() {
   uint8_t p[kRunningAnnounceMax] = {};
   Queue(msg::AnnounceRunning, kBroadcastAddress, p, RunningAnnouncePayload(p));
   QueueComputerLevel(kBroadcastAddress);
+  QueueVersion(msg::Version, kBroadcastAddress);
 }
 
 void NetworkManager::QueueComputerLevel(uint32_t address) {
@@ -119,11 +123,25 @@ void NetworkManager::RequestJoin(uint32_t hostAddress) {
   state_ = Idle;
   joinAskedAddress_ = hostAddress;
   joinRunningAsked_ = false;
+  watchAsked_ = false;
+  watching_ = false;
+  joinRefusal_.clear();
+  askedWire_ = 0;
+  askedGameVersion_.clear();
   for (const DiscoveredGame& g : discovered_) {
     if (g.entry.hostAddress != hostAddress) continue;
+    if (!GameSpeaksWire(g.entry, wireVersion_)) {
+      // It would only part from us: the player is told why at once.
+      joinAskedAddress_ = 0;
+      joinRefusal_ = "This game " + NeedsVersionText(g.entry.wireVersion, g.entry.gameVersion) + ".";
+      if (hooks_.onJoinResult) hooks_.onJoinResult(255);
+      return;
+    }
     joinRunningAsked_ = g.entry.running;
     if (g.entry.computerLevel < kComputerLevels) computerLevel_ = g.entry.computerLevel;
   }
+  // Reliable and in order: the host reads our versions before the request.
+  QueueVersion(msg::Hello, hostAddress);
   Queue(joinRunningAsked_ ? msg::JoinRunning : msg::JoinRequest, hostAddress, nullptr, 0);
 }
 
@@ -146,7 +164,8 @@ void NetworkManager::LeaveLobby() {
   switch (state_) {
     case HostPlaying:
     case ClientPlaying:
-      Queue(msg::Leave, kBroadcastAddress, nullptr, 0);
+      // The players never heard of a watcher: only its host is told.
+      Queue(msg::Leave, Watching() ? slotAddress_[hostSlot_] : kBroadcastAddress, nullptr, 0);
       CallEndMatch(kEndLocalLeft);
       state_ = Idle;
       break;
@@ -240,7 +259,7 @@ void NetworkManager::OnAnnounceRunning(const NetMessage& m) {
 
 void NetworkManager::OnJoinRequest(const NetMessage& m) {
   uint8_t reply = 255;
-  if (state_ == Hosting && !m.local) {
+  if (state_ == Hosting && !m.local && !WireRefused(m.address)) {
     // A machine asking again (a second click, a reply it never saw) keeps
     // the slot it has instead of taking a second one.
     for (int i = 0; i < SlotCount() && reply == 255; ++i)
@@ -263,6 +282,8 @@ void NetworkManager::OnJoinReply(const NetMessage& m) {
   const uint8_t slot = m.payload[0];
   if (slot == 255) {
     joinRunningAsked_ = false;
+    if (askedWire_ != 0 && !WiresPlayTogether(askedWire_, wireVersion_))
+      joinRefusal_ = "This game " + NeedsVersionText(askedWire_, askedGameVersion_) + ".";
     if (hooks_.onJoinResult) hooks_.onJoinResult(255);
     return;
   }
@@ -381,11 +402,18 @@ void NetworkManager::OnLeave(const NetMessage& m) {
       break;
     case HostStarting:  // the match is already promised to its slots
     case HostPlaying:
+      DropWatcher(sender);
       for (int i = 0; i < SlotCount(); ++i)
         if (slotAddress_[i] == sender) GiveToComputer(static_cast<uint8_t>(i));
       RefreshNoRemotePlayers();
       break;
     case ClientPlaying: {
+      if (sender == slotAddress_[hostSlot_] && Watching()) {
+        // No other machine knows this one: what it watched ends with its host.
+        CallEndMatch(kEndLostHost);
+        state_ = Idle;
+        break;
+      }
       if (sender == slotAddress_[hostSlot_] && !closing_) {
         HostLeft(sender);
         break;
@@ -418,7 +446,11 @@ void NetworkManager::MachineGone(uint32_t address) {
       }
       break;
     case ClientPlaying:
-      if (isHost && !closing_ && !rejoining_) {
+      if (isHost && Watching()) {
+        // No other machine knows a watcher: what it watched ends with its host.
+        CallEndMatch(kEndLostHost);
+        state_ = Idle;
+      } else if (isHost && !closing_ && !rejoining_) {
         StartRejoining();
       } else if (!isHost && closing_) {
         for (int i = 0; i < kSlots; ++i)
@@ -427,6 +459,7 @@ void NetworkManager::MachineGone(uint32_t address) {
       break;
     case HostStarting:
     case HostPlaying:
+      DropWatcher(address);
       for (int i = 0; i < SlotCount(); ++i)
         if (slotAddress_[i] == address && i != localSlot_) {
           GiveToComputer(static_cast<uint8_t>(i));
@@ -465,7 +498,7 @@ void NetworkManager::QueueSeat(uint8_t slot, uint32_t address) {
 
 void NetworkManager::OnJoinRunning(const NetMessage& m) {
   int slot = -1;
-  if (state_ == HostPlaying && !m.local && m.address != kLoopbackAddress) {
+  if (state_ == HostPlaying && !m.local && m.address != kLoopbackAddress && !WireRefused(m.address)) {
     // Its own slot if it still holds it (it asks again), else the one it
     // played before, else the first the computer plays.
     for (int i = 0; i < SlotCount() && slot < 0; ++i)

@@ -47,6 +47,7 @@ void NetworkManager::ReportPenalty(uint8_t player, Vec2 place, int32_t points) {
 
 void NetworkManager::SendFlipperInput(uint8_t bits, uint8_t player) {
   if (state_ != HostPlaying && state_ != ClientPlaying) return;
+  if (Watching()) return;  // a watcher plays no slot
   if (player == 255) player = localSlot_;
   if (player >= kSlots) return;
   const uint8_t b = static_cast<uint8_t>((bits & (kPressedBit | kSecondFlipperBit)) | player);
@@ -85,6 +86,7 @@ void NetworkManager::SendSnapshot() {
     KeepSnapshotPart(GetU32(m.payload), SnapshotFirstIndex(m), 0,
                      std::vector<uint8_t>(m.payload + header, m.payload + m.length));
     transport_.QueueMessage(m);
+    CopyToWatchers(m);
   });
   if (hooks_.onSnapshotRecords) hooks_.onSnapshotRecords(snapshotNumber_, LastSnapshotBytes());
 }
@@ -307,6 +309,7 @@ void NetworkManager::OnFlipperInput(const NetMessage& m) {
   if (2u * player + side >= flippers) return;
   if (hooks_.flipperCommand) hooks_.flipperCommand(player, side, (b & kPressedBit) != 0);
   forceSnapshot_ = 1;
+  if (!m.local) CopyToWatchers(m);  // our own went out through Queue
 }
 
 }  // namespace QUILO

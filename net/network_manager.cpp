@@ -86,6 +86,7 @@ void NetworkManager::Queue(uint8_t type, uint32_t to, const uint8_t* payload, ui
   m.length = length;
   for (uint8_t i = 0; i < length; ++i) m.payload[i] = payload[i];
   transport_.QueueMessage(m);
+  if (to == kBroadcastAddress && !watchers_.empty()) CopyToWatchers(m);
 }
 
 bool NetworkManager::FromHost(const NetMessage& m) const {
@@ -117,6 +118,10 @@ void NetworkManager::Dispatch(const NetMessage& m) {
     case msg::Chat: OnChat(m); break;
     case msg::ScoreTable: OnScoreTable(m); break;
     case msg::ComputerLevel: OnComputerLevel(m); break;
+    case msg::Version: OnVersion(m); break;
+    case msg::Hello: OnHello(m); break;
+    case msg::Watch: OnWatch(m); break;
+    case msg::WatchReply: OnWatchReply(m); break;
     default: break;  // keep-alives, the wake byte and unknown types only needed their ack
   }
 }
@@ -167,7 +172,7 @@ void NetworkManager::CallAddController(uint8_t slot) {
 }
 
 void NetworkManager::RefreshNoRemotePlayers() {
-  if (state_ != Idle && RemotePlayerCount() == 0) noRemotePlayers_ = 1;
+  if (state_ != Idle && RemotePlayerCount() == 0 && watchers_.empty()) noRemotePlayers_ = 1;
 }
 
 // The free functions the rest of the game calls.

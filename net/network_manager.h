@@ -40,9 +40,22 @@ struct GameListEntry {
   // The level of the host's computer players, from its ComputerLevel;
   // kComputerLevels for a host that does not tell it.
   uint8_t computerLevel = kComputerLevels;
+  // The versions its host speaks, from its Version: 0 and empty for a host
+  // that does not tell them (one of the first wire, which plays with us).
+  uint8_t wireVersion = 0;
+  std::string gameVersion;
 };
 
+// Whether a machine speaking wire version `ours` can play the game. A game
+// it cannot is listed, but not joined.
+bool GameSpeaksWire(const GameListEntry& g, uint8_t ours);
+bool WiresPlayTogether(uint8_t a, uint8_t b);
+// What a player is told of a game of another wire version: "needs version X".
+std::string NeedsVersionText(uint8_t wireVersion, const std::string& gameVersion);
+
 constexpr int kSlots = 8;
+// The local slot of a machine that watches: none of the match's.
+constexpr uint8_t kWatcherSlot = 254;
 
 // Names and chat (net/players.cpp).
 constexpr size_t kMaxPlayerName = 16;
@@ -88,6 +101,20 @@ class NetworkManager {
   // its announcements stop, and joiners drop it once it falls silent.
   void StopHosting();
   void RequestJoin(uint32_t hostAddress);
+  // Why the last join was refused, as a player reads it; empty when no
+  // reason is known (a full lobby, a host gone).
+  const std::string& JoinRefusal() const { return joinRefusal_; }
+  // The wire version this machine claims: its own, unless a test plays a
+  // machine of another build.
+  void SetWireVersion(uint8_t v) { wireVersion_ = v; }
+  uint8_t WireVersion() const { return wireVersion_; }
+  // Watching a running match: no slot, no input, everything the players
+  // see. The answer comes as onJoinResult: kWatcherSlot, or 255.
+  void WatchMatch(uint32_t hostAddress);
+  bool Watching() const { return watching_ && state_ == ClientPlaying; }
+  // A host's watchers of its running match, at most kMaxWatchers.
+  static constexpr size_t kMaxWatchers = 8;
+  size_t WatcherCount() const { return watchers_.size(); }
   // Counts beyond what a match holds are held to it.
   void SendStart(const MatchSettings& s);
   void LeaveLobby();
@@ -194,6 +221,24 @@ class NetworkManager {
   // The computer players' level, after an Announce or AnnounceRunning to
   // the same address.
   void QueueComputerLevel(uint32_t address);
+  // Versions (versions.cpp): the unreliable Version after an announcement,
+  // the reliable Hello around a join.
+  uint8_t VersionPayload(uint8_t* p) const;
+  void QueueVersion(uint8_t type, uint32_t address);
+  // The Version after the answers to a GameQuery, while all of them stay
+  // within the `asked` bytes of its payload (`used` so far).
+  void QueueVersionWithin(uint32_t address, size_t used, size_t asked);
+  void OnVersion(const NetMessage& m);
+  void OnHello(const NetMessage& m);
+  // Whether the host should refuse `address` for the wire it said it speaks.
+  bool WireRefused(uint32_t address) const;
+  // Watchers (watchers.cpp).
+  void OnWatch(const NetMessage& m);
+  void OnWatchReply(const NetMessage& m);
+  // What the host sends the slots of its match goes to its watchers too.
+  void CopyToWatchers(const NetMessage& m);
+  static bool WatchersSee(uint8_t type);
+  void DropWatcher(uint32_t address);
 
   // Announce payload of `s` (7 or 58 bytes) at `out`; returns its length.
   uint8_t AnnouncePayload(const MatchSettings& s, uint8_t* out) const;
@@ -259,6 +304,19 @@ class NetworkManager {
   void CallEndMatch(uint8_t code);
   void CallAddController(uint8_t slot);
   void RefreshNoRemotePlayers();
+
+  std::vector<uint32_t> watchers_;  // a host's
+  bool watching_ = false;           // this machine watches, holding no slot
+  bool watchAsked_ = false;
+  uint8_t wireVersion_ = kWireVersion;
+  std::string joinRefusal_;
+  // The wire versions the last few machines said they speak in a Hello
+  // (bounded: the askers are many, the storage ours).
+  static constexpr size_t kHellosKept = 16;
+  std::deque<std::pair<uint32_t, uint8_t>> hellos_;
+  // What the host we asked to join said of itself.
+  uint8_t askedWire_ = 0;
+  std::string askedGameVersion_;
 
   std::string localName_;
   std::string slotNames_[kSlots];

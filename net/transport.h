@@ -172,7 +172,7 @@ class Transport {
   // `announceTargets` (each LAN's own broadcast address, listed machines).
   static bool SendsAlone(uint8_t type) {
     return type == msg::Announce || type == msg::AnnounceRunning || type == msg::GameQuery ||
-           type == msg::ComputerLevel;
+           type == msg::ComputerLevel || type == msg::Version;
   }
   void SetAnnounceTargets(std::vector<uint32_t> targets) { announceTargets_ = std::move(targets); }
 

@@ -95,6 +95,32 @@
 //                   machine reads the first and ignores the rest. After the
 //                   answer to a GameQuery only while both together are no
 //                   longer than the query's payload.
+//   Version         0x27, unreliable, length 2-18, sent by a host after each
+//                   Announce and AnnounceRunning, to the same address (after
+//                   the answer to a GameQuery only while all three fit in
+//                   the query's payload): 0 the wire version it speaks (u8;
+//                   the first wire, which sends none, is 1), 1 the length of
+//                   its game version (u8, 0-16), then that many bytes of it,
+//                   in the font's glyphs. A later build may send more bytes
+//                   after these; a machine ignores them.
+//   Hello           0x6A, reliable, the same payload as Version: a machine
+//                   tells a host its versions just before its JoinRequest
+//                   or JoinRunning, and the host answers with its own just
+//                   before its JoinReply. A host refuses (JoinReply 255) a
+//                   machine of another wire version; a machine that sends
+//                   no Hello speaks the first wire and is let in as ever.
+//   Watch           0x6B, reliable, length 0: a machine asks the host of a
+//                   running match to watch it: no slot, no input.
+//   WatchReply      0x6C, reliable, the host's answer: 0 granted (1) or
+//                   refused (0, nothing more: a full house of watchers, no
+//                   running match, another wire); when granted 1 the host's
+//                   slot, 2-57 MatchSettings, then arena addresses (u32, 0 =
+//                   the computer's, the host's own left to the receiver),
+//                   arena scores (i32), time left (ms, u32) and the snapshot
+//                   number (u32), as in a CatchUp. The host then sends the
+//                   watcher a copy of everything it sends the slots of the
+//                   match (snapshots, scores, seats, names, flipper presses,
+//                   the end). A machine of the first wire never sends Watch.
 #include <cstddef>
 #include <cstdint>
 
@@ -131,9 +157,20 @@ constexpr uint8_t PlayerName = 0x67;       // 'g'
 constexpr uint8_t Roster = 0x68;           // 'h'
 constexpr uint8_t Chat = 0x69;             // 'i'
 constexpr uint8_t ComputerLevel = 0x2B;    // '+'
+constexpr uint8_t Version = 0x27;          // '\''
+constexpr uint8_t Hello = 0x6A;            // 'j'
+constexpr uint8_t Watch = 0x6B;            // 'k'
+constexpr uint8_t WatchReply = 0x6C;       // 'l'
 }  // namespace msg
 
 constexpr size_t kMaxDatagram = 1024;
+
+// The wire this build speaks: it changes only when builds can no longer
+// play together. The game version a host tells with it (kGameVersion, as
+// recordings carry it) is what a player is told to get.
+constexpr uint8_t kFirstWireVersion = 1;
+constexpr uint8_t kWireVersion = 2;
+constexpr size_t kMaxGameVersion = 16;
 constexpr size_t kMaxPayload = 255;
 
 constexpr uint8_t kGameQueryVersion = 1;

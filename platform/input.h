@@ -50,6 +50,8 @@ namespace platform {
 // Scan codes the game names.
 namespace key {
 constexpr uint8_t kEscape = 1;
+constexpr uint8_t kTab = 15;
+constexpr uint8_t kW = 17;
 constexpr uint8_t kReturn = 28;
 constexpr uint8_t kLeftCtrl = 29;
 constexpr uint8_t kLeftShift = 42;

@@ -50,7 +50,9 @@ void PairGrid::Reserve(size_t entries) {
 }
 
 void PairGrid::ResetCircles(size_t entries, int32_t boxBase) {
-  std::fill(head_.begin(), head_.begin() + side_ * side_, -1);
+  // Only the cells a circle sits in have a list to empty.
+  for (const int32_t cell : cellOf_)
+    if (cell >= 0) head_[static_cast<size_t>(cell)] = -1;
   head_[kWideList] = -1;
   next_.assign(entries, -1);
   prev_.assign(entries, -1);

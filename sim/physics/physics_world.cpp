@@ -141,6 +141,12 @@ bool FarApart(Circle a, Circle b) {
   return std::fabs(a.x - b.x) > reach || std::fabs(a.y - b.y) > reach;
 }
 
+// std::fmin and std::fmax as the boxes need them (a NaN side gives the
+// other), without a call into the maths library: the boxes are only ever
+// compared, so the sign a zero comes out with does not matter.
+inline float Least(float a, float b) { return b != b ? a : (a < b ? a : b); }
+inline float Most(float a, float b) { return b != b ? a : (a > b ? a : b); }
+
 // The shapes of one pass's list, read once at its start and kept current:
 // which entries are static, their segments with bounding boxes (flippers
 // have swung before the pass and do not move during it, walls and drains
@@ -213,10 +219,10 @@ struct PassShapes {
         if (firstStatic == n) firstStatic = j;
         const Segment s = list[j]->GetSegmentAt(0.0f);
         segment[j] = s;
-        box[4 * j] = std::fmin(s.x1, s.x2);
-        box[4 * j + 1] = std::fmax(s.x1, s.x2);
-        box[4 * j + 2] = std::fmin(s.y1, s.y2);
-        box[4 * j + 3] = std::fmax(s.y1, s.y2);
+        box[4 * j] = Least(s.x1, s.x2);
+        box[4 * j + 1] = Most(s.x1, s.x2);
+        box[4 * j + 2] = Least(s.y1, s.y2);
+        box[4 * j + 3] = Most(s.y1, s.y2);
         lineLength[j] = LineTestLength(s);
       } else if (firstStatic != n) {
         staticTail = false;
@@ -551,6 +557,10 @@ void PhysicsWorld::Step(float requested) {
 void PhysicsWorld::StepCWalls(float dt) {
   EntityRegistry& registry = registry_;
   StepBuffers& buffers = *buffers_;
+  // Walls are inert in this sub-step (no force moves them, a pinball over
+  // one tells it nothing): without a train wall there is nothing to do.
+  const bool grid = pairSearch == PairSearch::Grid;
+  if (grid && registry.CWalls().empty()) return;
   std::vector<oPhysics*>& list = buffers.cwalls;
   registry.CWallList(list);
   for (oPhysics* e : list) {
@@ -569,7 +579,7 @@ void PhysicsWorld::StepCWalls(float dt) {
 
   // Pinballs pass through train walls; only the train wall learns of it.
   std::vector<Pinball>& pinballs = registry.Pinballs();
-  if (pairSearch == PairSearch::AllPairs) {
+  if (!grid) {
     for (oPhysics* x : list) {
       for (Pinball& p : pinballs) {
         if (!p.IsAlive()) continue;
@@ -593,7 +603,10 @@ void PhysicsWorld::StepCWalls(float dt) {
     }
   };
   readPinballs();
-  for (oPhysics* x : list) {
+  // The train walls head the list; the walls after them are inert.
+  const size_t trains = std::min(registry.CWalls().size(), list.size());
+  for (size_t t = 0; t < trains; ++t) {
+    oPhysics* x = list[t];
     Circle xc = x->GetCircleAt(0.0f);
     for (size_t k = 0; k < pinballs.size(); ++k) {
       if (!alive[k] || FarApart(xc, circle[k])) continue;

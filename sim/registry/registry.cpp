@@ -195,7 +195,8 @@ void EntityRegistry::TakeDrawnRecords() {
   RecordsInPlay(boids);
   RecordsOfAll(generators);
   RecordsInPlay(pinballs);
-  RecordsOfAll(walls);
+  // A wall's record is worked out from its segment alone: taking it changes
+  // nothing, so the walls are left out.
 }
 
 std::vector<oNetwork*> EntityRegistry::ReplicationList() {

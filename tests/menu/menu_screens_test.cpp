@@ -638,5 +638,65 @@ TEST_F(MenuScreensTest, TheJoinScreenGreysWhatCannotActWithoutAGame) {
   EXPECT_EQ(m.widgets.buttons[selectedWidget].id, 39);
 }
 
+// A game whose host speaks another wire is listed greyed with the version
+// it needs, never joined by itself nor by Join Game.
+TEST_F(MenuScreensTest, AGameOfAnotherWireIsShownGreyedWithTheVersionItNeeds) {
+  hosts = {FakeHost(5)};
+  Frames(2);
+  NetMessage v;
+  v.type = msg::Version;
+  v.length = 5;
+  const uint8_t payload[5] = {9, 3, '9', '.', '1'};
+  std::memcpy(v.payload, payload, sizeof payload);
+  Datagram d;
+  AppendMessage(d, v);
+  Network().GetTransport().InjectDatagram(FakeHost(5), d.data, d.length);
+  Frames(2);
+  Press(20);
+  ASSERT_EQ(Menu().widgets.screen, kScreenJoin);
+  Frames(2);
+  TakeTexts();
+  Menu().Frame();
+  EXPECT_NE(FindText(TakeTexts(), "This game needs version 9.1."), nullptr);
+  EXPECT_EQ(Button(kScreenJoin, 41).state, Disabled);
+  Press(41);
+  EXPECT_EQ(SentCount(msg::JoinRequest, FakeHost(5)), 0);
+  EXPECT_EQ(SentCount(msg::Hello, FakeHost(5)), 0);
+}
+
+// A running game on the join screen is watched with W: the menu asks its
+// host to watch, not to join.
+TEST_F(MenuScreensTest, WOnARunningGameAsksToWatchIt) {
+  auto running = [] {
+    NetMessage m;
+    m.type = msg::AnnounceRunning;
+    m.length = 12;
+    PutU32(m.payload, 90000);
+    m.payload[4] = 2;  // slots the computer plays
+    m.payload[5] = 1;
+    m.payload[6] = 0;
+    m.payload[7] = 4;
+    PutU32(m.payload + 8, 180);
+    Datagram d;
+    AppendMessage(d, m);
+    Network().GetTransport().InjectDatagram(FakeHost(5), d.data, d.length);
+  };
+  running();
+  Frame();
+  running();
+  Press(20);
+  ASSERT_EQ(Menu().widgets.screen, kScreenJoin);
+  for (int i = 0; i < 3; ++i) {
+    running();
+    Frame();
+  }
+  EXPECT_EQ(Menu().selectedHost, FakeHost(5));
+  EXPECT_EQ(SentCount(msg::JoinRunning, FakeHost(5)), 0) << "a running game is joined only by choice";
+  running();
+  Key(platform::key::kW);
+  EXPECT_EQ(SentCount(msg::Watch, FakeHost(5)), 1);
+  EXPECT_EQ(SentCount(msg::JoinRunning, FakeHost(5)), 0);
+}
+
 }  // namespace
 }  // namespace QUILO

@@ -175,10 +175,12 @@ TEST_F(DiscoveryTest, ARunningMatchWithAComputerSlotAnswersWithItsRunningAnnounc
   wire.clear();
   Frames(20);
   int answers = 0;
-  int levels = 0;
+  int levels = 0, versions = 0;
   for (const WireMessage& w : wire)
     if (w.to == far.address && w.m.type == msg::ComputerLevel) {
       ++levels;
+    } else if (w.to == far.address && w.m.type == msg::Version) {
+      ++versions;
     } else if (w.to == far.address) {
       EXPECT_EQ(w.m.type, msg::AnnounceRunning);
       EXPECT_LE(w.m.length, kGameQueryLength);
@@ -186,11 +188,13 @@ TEST_F(DiscoveryTest, ARunningMatchWithAComputerSlotAnswersWithItsRunningAnnounc
     }
   EXPECT_GE(answers, 1);
   EXPECT_EQ(levels, answers) << "each answer tells the computer players' level";
+  EXPECT_EQ(versions, answers) << "and the versions the host speaks";
   const auto games = far.net->GetGameList();
   ASSERT_EQ(games.size(), 1u);
   EXPECT_TRUE(games[0].running);
   EXPECT_EQ(games[0].computerSlots, 2);
   EXPECT_EQ(games[0].computerLevel, kDefaultComputerLevel);
+  EXPECT_EQ(games[0].wireVersion, kWireVersion);
 }
 
 // An older machine splits a query by its length byte like any message it

@@ -46,7 +46,7 @@ TEST(HeadlessCommandLineTest, RefusesWhatTheCommandCannotHonourBeforeAnyWork) {
       {"match --players 4 --time 1 --idle-local 3", "unexpected argument '3'"},
       {"run --frames 10 --png-at 3,x", "--png-at"},
       {"frame --scene pictures", "--scene takes arena, menu or sprites"},
-      {"lan hots", "'hots' is not one of host or join"},
+      {"lan hots", "'hots' is not one of host, join or watch"},
       {"lan host --machines 0", "--machines"},
       {"lobby --host --arena 7", "--arena"},
       {"settings --verbose", "unknown option --verbose"},

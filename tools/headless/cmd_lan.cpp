@@ -26,6 +26,11 @@
 // send.
 // Also what the score panel showed: on the first match frame, on how many
 // frames it differed from the match's scores, and on the winner screen.
+// With --wire-version V it claims another build's wire, as a machine the
+// host must refuse; the report then gives the refusal a player reads, and
+// the wire and game version the host said it speaks.
+// `lan watch` watches the first running match it hears of, holding no
+// slot and sending no input, and reports as a joining machine does.
 // It broadcasts, so it refuses to run outside a test network namespace.
 #include <chrono>
 #include <csignal>
@@ -131,8 +136,8 @@ bool PanelShowsScores(const MatchWorld& world, const std::vector<ScoreboardRow>&
 
 int Lan(const headless::Args& args) {
   const std::string role = args.Words().empty() ? "" : args.Words()[0];
-  if (role != "host" && role != "join") {
-    std::fprintf(stderr, "lan: give host or join\n");
+  if (role != "host" && role != "join" && role != "watch") {
+    std::fprintf(stderr, "lan: give host, join or watch\n");
     return 2;
   }
   if (!headless::InsideTestNamespace()) {
@@ -140,6 +145,8 @@ int Lan(const headless::Args& args) {
     return 2;
   }
   const bool host = role == "host";
+  const bool watch = role == "watch";
+  bool watching = false;  // the host let us watch
   const int64_t others = args.GetInt("--machines", 1);
   const std::string control = args.Get("--control", "bot");
   if (control != "bot" && control != "script" && control != "idle") {
@@ -176,7 +183,14 @@ int Lan(const headless::Args& args) {
   };
   NetworkHooks& h = Network().Hooks();
   h.onMatchStarting = [&starting] { starting = true; };
-  h.onJoinResult = [](uint8_t) {};
+  // A join refused for a reason the player is told (another build's wire)
+  // ends the run: nothing will change the host's mind.
+  bool refusedForGood = false;
+  h.onJoinResult = [&refusedForGood, &watching](uint8_t slot) {
+    if (slot == kWatcherSlot) watching = true;
+    if (slot == 255 && !Network().JoinRefusal().empty()) refusedForGood = true;
+  };
+  if (args.Has("--wire-version")) Network().SetWireVersion(static_cast<uint8_t>(args.GetInt("--wire-version", 0)));
   h.addController = [&](uint8_t slot) {
     event("computer", slot);
     mm.AddController(slot);
@@ -238,7 +252,7 @@ int Lan(const headless::Args& args) {
   while (Since(started) < matchDeadlineMs) {
     talk();
     if (!setUp) {
-      if (Since(started) > lobbyTimeoutMs) break;
+      if (Since(started) > lobbyTimeoutMs || refusedForGood) break;
       NetworkReceive();
       if (host && !sentStart && Clock::now() - lastAnnounce >= std::chrono::milliseconds(100)) {
         lastAnnounce = Clock::now();
@@ -249,16 +263,17 @@ int Lan(const headless::Args& args) {
       }
       if (!host && !asked) {
         const auto games = GetGameList();
-        if (!games.empty()) {
+        if (!games.empty() && (!watch || games[0].running)) {
           joinedRunning = games[0].running;
           askedAt = Clock::now();
-          RequestJoin(games[0].hostAddress);
+          if (watch) Network().WatchMatch(games[0].hostAddress);
+          else RequestJoin(games[0].hostAddress);
           asked = true;
         }
       }
       if (starting) {
         mm.SetUpMatch();
-        if (control == "bot") {
+        if (control == "bot" && !watch) {
           event("local computer", GetLocalSlot());
           mm.AddController(GetLocalSlot());
           if (!mm.controllers.empty()) events.back().kind = mm.controllers.back().kind;
@@ -319,7 +334,8 @@ int Lan(const headless::Args& args) {
   }
 
   tools::Json j;
-  j.Object().Field("role", host ? "host" : "client").Field("slot", GetLocalSlot());
+  j.Object().Field("role", host ? "host" : watch ? "watcher" : "client").Field("slot", GetLocalSlot());
+  j.Field("watching", watching);
   j.Field("hostSlot", Network().HostSlot()).Key("settings");
   headless::WriteMatchSettings(j, world.settings);
   j.Field("endCode", mode == 0 ? mm.EndCode() : -1).Field("finished", mode == 0).Field("frames", frames);
@@ -337,7 +353,12 @@ int Lan(const headless::Args& args) {
   j.Key("events").Array();
   for (const Event& e : events)
     j.Object().Field("event", e.what).Field("slot", e.slot).Field("ms", e.ms).Field("wall", e.wall).Field("kind", e.kind).End();
-  j.End().Field("joinedRunning", joinedRunning).Field("catchUpMs", catchUpMs);
+  j.End().Field("joinRefusal", Network().JoinRefusal());
+  if (!GetGameList().empty()) {
+    const GameListEntry& g = GetGameList()[0];
+    j.Field("hostWire", g.wireVersion).Field("hostVersion", g.gameVersion);
+  }
+  j.Field("joinedRunning", joinedRunning).Field("catchUpMs", catchUpMs);
   j.Field("recordsApplied", Network().RecordsApplied()).Field("recordsStale", Network().RecordsStale());
   j.Key("channels").Array();
   for (const Peer& p : Network().GetTransport().Peers())
@@ -380,19 +401,20 @@ int Lan(const headless::Args& args) {
 
 QUILO_HEADLESS_COMMAND("lan",
                        "host --machines K [--arena 4|6|8] [--match-type T] [--time S] [--seed X] [rule and count options] "
-                       "| join, "
+                       "| join | watch, "
                        "[--control bot|script|idle] [--leave-after S] [--leave-on-signal] [--lobby-timeout ms] [--snapshot-hashes] "
-                       "[--host-address A[,B...]] [--name N] [--say S:TEXT[|S:TEXT...]] [--start-after S] [--record FILE]: one "
+                       "[--host-address A[,B...]] [--name N] [--say S:TEXT[|S:TEXT...]] [--start-after S] [--record FILE] [--wire-version V]: one "
                        "machine of a "
                        "LAN match over UDP, to its end; only inside a network namespace",
                        Lan,
-                       headless::Options{headless::Word({"host", "join"}), headless::Int("--machines", 1, 7),
+                       headless::Options{headless::Word({"host", "join", "watch"}), headless::Int("--machines", 1, 7),
                                          headless::Text("--control", {"bot", "script", "idle"}), headless::Text("--record"),
                                          headless::Seconds("--leave-after"), headless::Flag("--leave-on-signal"),
                                          headless::Int("--lobby-timeout", 0, INT32_MAX),
                                          headless::Flag("--snapshot-hashes"),
                                          headless::Text("--host-address"), headless::Text("--name"),
                                          headless::Text("--say"), headless::Seconds("--start-after"),
+                                         headless::Int("--wire-version", 1, 255),
                                          headless::MatchType("--match-type"), headless::Players("--arena"),
                                          headless::Seconds("--time"), headless::Seed("--seed")} +
                            headless::MatchRuleOptions());
