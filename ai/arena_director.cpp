@@ -255,7 +255,7 @@ void ArenaDirector::SteerBoids(EntityRegistry& reg) {
   // before its start to its end. Boids are grouped by target, the only
   // boids a boid flocks with. Both hand out their members in list order.
   // A few boids cost less than the grid.
-  bool useGrid = PairSearchMode() == PairSearch::Grid && finite && boids.size() >= kGridFromBoids;
+  bool useGrid = registry_.World().physics.pairSearch == PairSearch::Grid && finite && boids.size() >= kGridFromBoids;
   if (useGrid) {
     // Cells as wide as a wall's zone is deep: the zones are long.
     B.grid.Reset(B.obstacles.size(), 128.0f);

@@ -5,7 +5,7 @@
 
 #include "platform/files.h"
 #include "sim/entities/flipper.h"
-#include "sim/match/current_match.h"
+#include "sim/match/world.h"
 #include "config/game_config.h"
 #include "sim/physics/physics_world.h"
 #include "sim/entities/pinball.h"
@@ -152,7 +152,7 @@ LevelLimits LimitsOfLevel(uint8_t level) {
   return kLimits[level < kComputerLevels ? level : kDefaultComputerLevel];
 }
 
-void BotController::Setup(float homeX, float homeY, uint8_t playerIndex, int32_t controllerKind,
+void BotController::Setup(MatchWorld& world, float homeX, float homeY, uint8_t playerIndex, int32_t controllerKind,
                           const std::vector<float>* numbers, uint8_t playLevel) {
   home = Vec2(homeX, homeY);
   toCentre = -home;
@@ -192,9 +192,9 @@ void BotController::Setup(float homeX, float homeY, uint8_t playerIndex, int32_t
       const FloatPair gd = GetGravityAndDrag();
       const PullFn pull = [](Vec2 p, int32_t sides) { return PhysicsWorld::SideDirection(p, sides); };
       // Its arena's walls come with the first update that reads the arena.
-      planner.emplace(t, CurrentMatch().arena, gd.first, gd.second, pull, nullptr);
+      planner.emplace(t, world.settings.arena, gd.first, gd.second, pull, nullptr);
       shadow.assign(1, BotController());
-      shadow[0].Setup(homeX, homeY, playerIndex, 0);
+      shadow[0].Setup(world, homeX, homeY, playerIndex, 0);
       shadow[0].silent = 1;
       shadow[0].nearLimit = t[kNear];
       shadow[0].farLimit = t[kFar];
@@ -204,7 +204,7 @@ void BotController::Setup(float homeX, float homeY, uint8_t playerIndex, int32_t
       numbers = nullptr;
     }
   }
-  if (kind != 0 && kind != 4) SetupNetwork(numbers);
+  if (kind != 0 && kind != 4) SetupNetwork(world.random, numbers);
   player = playerIndex;
   state = 1;
   thinkCounter = 0;
@@ -218,8 +218,8 @@ void ShareForecasts(std::vector<BotController>& bots) {
   }
 }
 
-void BotController::SetupNetwork(const std::vector<float>* weights) {
-  net.emplace(8, 2, 7);
+void BotController::SetupNetwork(RandomStream& random, const std::vector<float>* weights) {
+  net.emplace(8, 2, 7, random);
   if (weights) {
     net->SetAllWeights(*weights);
     return;

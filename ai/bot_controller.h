@@ -23,6 +23,8 @@
 
 namespace QUILO {
 
+struct MatchWorld;
+
 // Flipper input codes: bit 4 press, bit 5 the right (second) flipper.
 constexpr uint8_t kReleaseLeft = 0x00;
 constexpr uint8_t kPressLeft = 0x10;
@@ -80,9 +82,10 @@ class BotController {
  public:
   // `numbers`, when given, stand in for the file the kind would read (the
   // network's weights, the planner's tuning): the training tool plays its
-  // candidates that way. The draws from the game's generator are the same.
-  // `level` matters to kind 4 alone.
-  void Setup(float homeX, float homeY, uint8_t player, int32_t kind,
+  // candidates that way. The draws from the match's generator are the same.
+  // `level` matters to kind 4 alone. The world gives the arena's size and
+  // the generator a network's starting weights come from.
+  void Setup(MatchWorld& world, float homeX, float homeY, uint8_t player, int32_t kind,
              const std::vector<float>* numbers = nullptr, uint8_t level = kExpert);
   // One frame of play against the arena the registry holds.
   void Update(EntityRegistry& registry);
@@ -146,7 +149,7 @@ class BotController {
   std::array<int32_t, 2> sinceChange_{1000, 1000};
   float Noise();  // uniform in -1 .. 1, from the player's own stream
   void Send(uint8_t code) const;
-  void SetupNetwork(const std::vector<float>* weights);
+  void SetupNetwork(RandomStream& random, const std::vector<float>* weights);
   // Sends a press or a release when the flipper is not already so.
   void Hold(bool pressed, uint8_t& released, uint8_t press, uint8_t release);
   // One flipper of the rule set; `nearest` is the distance that drives it.

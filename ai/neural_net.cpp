@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "core/checked_value.h"
-#include "sim/match/world.h"
 #include "platform/files.h"
 
 namespace QUILO {
@@ -17,16 +16,16 @@ namespace QUILO {
 namespace {
 
 // Spread over -1 .. 1 in steps of 0.0001.
-float RandomWeight() {
-  const int32_t r = GameRandom();
+float RandomWeight(RandomStream& random) {
+  const int32_t r = random.Next();
   return static_cast<float>((r % 20001 - 10000) * 0.0001);
 }
 
 }  // namespace
 
-Neuron::Neuron(uint32_t count) : inputCount(count) {
+Neuron::Neuron(uint32_t count, RandomStream& random) : inputCount(count) {
   weights.reserve(count + 1);
-  for (uint32_t i = 0; i <= count; ++i) weights.push_back(RandomWeight());
+  for (uint32_t i = 0; i <= count; ++i) weights.push_back(RandomWeight(random));
 }
 
 float Neuron::Activate(const std::vector<float>& inputs) const {
@@ -36,10 +35,10 @@ float Neuron::Activate(const std::vector<float>& inputs) const {
   return 1.0f / (1.0f + std::exp(-(sum - weights[inputCount])));
 }
 
-Layer::Layer(uint32_t count, uint32_t inputs) : neuronCount(count), inputCount(inputs) {
+Layer::Layer(uint32_t count, uint32_t inputs, RandomStream& random) : neuronCount(count), inputCount(inputs) {
   neurons.reserve(count);
   // One at a time, in order: each neuron's draws follow the previous one's.
-  for (uint32_t i = 0; i < count; ++i) neurons.emplace_back(inputs);
+  for (uint32_t i = 0; i < count; ++i) neurons.emplace_back(inputs, random);
 }
 
 std::vector<float> Layer::Forward(const std::vector<float>& inputs) const {
@@ -49,12 +48,12 @@ std::vector<float> Layer::Forward(const std::vector<float>& inputs) const {
   return out;
 }
 
-NeuralNet::NeuralNet(uint32_t inputs, uint32_t outputs, uint32_t hiddenUnits)
+NeuralNet::NeuralNet(uint32_t inputs, uint32_t outputs, uint32_t hiddenUnits, RandomStream& random)
     : inputCount(inputs),
       hiddenCount(hiddenUnits),
       outputCount(outputs),
-      hidden(hiddenUnits, inputs),
-      output(outputs, hiddenUnits) {}
+      hidden(hiddenUnits, inputs, random),
+      output(outputs, hiddenUnits, random) {}
 
 std::vector<float> NeuralNet::Forward(const std::vector<float>& inputs) const {
   return output.Forward(hidden.Forward(inputs));

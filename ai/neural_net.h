@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "core/random.h"
+
 namespace QUILO {
 
 class Neuron {
  public:
-  // Draws inputCount + 1 weights from the game's generator, threshold last.
-  explicit Neuron(uint32_t inputCount);
+  // Draws inputCount + 1 weights from the match's generator, threshold last.
+  Neuron(uint32_t inputCount, RandomStream& random);
 
   // -1000 when fewer than inputCount inputs are given: a value no sigmoid
   // can produce, so a caller's mistake shows instead of crashing.
@@ -24,7 +26,7 @@ class Neuron {
 
 class Layer {
  public:
-  Layer(uint32_t neuronCount, uint32_t inputCount);
+  Layer(uint32_t neuronCount, uint32_t inputCount, RandomStream& random);
 
   std::vector<float> Forward(const std::vector<float>& inputs) const;
 
@@ -38,8 +40,8 @@ struct NumberFile;
 class NeuralNet {
  public:
   // Note the argument order: outputs before hidden units. The game builds
-  // NeuralNet(8, 2, 7), which draws 79 numbers from the generator.
-  NeuralNet(uint32_t inputCount, uint32_t outputCount, uint32_t hiddenCount);
+  // NeuralNet(8, 2, 7, ...), which draws 79 numbers from the generator.
+  NeuralNet(uint32_t inputCount, uint32_t outputCount, uint32_t hiddenCount, RandomStream& random);
 
   std::vector<float> Forward(const std::vector<float>& inputs) const;
 

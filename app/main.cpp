@@ -25,12 +25,10 @@ int main(int argc, char** argv) {
   QUILO::GetGameConfig().commandLineHostAddresses = line.hostAddresses;
   // The player's own choices, from their own folder.
   QUILO::UseOptionsFile(QUILO::OptionsFilePath());
-  // The game's one match world, active for the whole run (what does not
-  // take it yet finds it so), with the menu and the match manager that
-  // plays it.
+  // The game's one match world, with the menu that shows it and the match
+  // manager that plays it.
   QUILO::MatchWorld world;
-  const QUILO::ActiveWorldScope active(world);
-  QUILO::MenuManager menu{};
+  QUILO::MenuManager menu{world};
   QUILO::MatchManager match{world};
   // Recordings go to the user's data folder, never into the game's own.
   menu.recordingsFolder = QUILO::RecordingsFolder();

@@ -9,7 +9,7 @@
 #include "net/network_manager.h"
 #include "net/simulation_link.h"
 #include "match/match_manager.h"
-#include "sim/match/current_match.h"
+#include "sim/match/world.h"
 #include "sim/outward.h"
 #include "sound/sound_manager.h"
 

@@ -18,7 +18,6 @@
 #include "platform/input.h"
 #include "sim/entities/interfaces.h"
 #include "sim/match/arena.h"
-#include "sim/match/current_match.h"
 #include "sim/match/scores.h"
 #include "sim/match/seats.h"
 #include "sim/match/world.h"
@@ -47,7 +46,6 @@ float LocalViewAngle(int32_t n, int32_t player) {
   return seat ? seat->view : 0.0f;
 }
 
-MatchManager::MatchManager() : MatchManager(ActiveWorld()) {}
 MatchManager::MatchManager(MatchWorld& world) : world_(world) {}
 MatchManager::~MatchManager() = default;
 
@@ -194,9 +192,8 @@ void MatchManager::AddController(uint8_t player, int32_t kind, uint8_t level) {
   Vec2 home;
   if (!BotHome(player, PlayerCount(), home)) return;
   // A network player's weights are drawn from the match's generator.
-  const ActiveWorldScope active(world_);
   controllers.emplace_back();
-  controllers.back().Setup(home.x, home.y, player, kind, nullptr, level);
+  controllers.back().Setup(world_, home.x, home.y, player, kind, nullptr, level);
   ShareForecasts(controllers);
   if (setUp) writer_.Seat(player, static_cast<uint8_t>(kind));
 }
@@ -276,7 +273,6 @@ MatchPhase MatchManager::Update() {
   if (waiting) return MatchPhase::Waiting;
   if (matchOver) return MatchPhase::Over;
   if (replay_) {
-    const ActiveWorldScope active(world_);
     ReplayFrame();
     return MatchPhase::Running;
   }
@@ -288,8 +284,6 @@ MatchPhase MatchManager::Update() {
   }
 
   {
-    // The entities' rules still find their world as the active one.
-    const ActiveWorldScope active(world_);
     // Whatever drew from the match's generator between two steps (a
     // computer player's set-up) is kept as the state the step starts from.
     if (world_.random.State() != randomAfterStep_) writer_.Random(world_.random.State());

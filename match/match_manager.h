@@ -46,10 +46,8 @@ class MatchReplay;
 class MatchManager {
  public:
   // The game's is made by the shell (app/main.cpp) and handed to what needs
-  // it; tools and tests make their own. It plays the world it is given (or
-  // the one active on the thread that makes it): its settings, scores,
-  // entities, physics and arena AI.
-  MatchManager();
+  // it; tools and tests make their own. It plays the world it is given: its
+  // settings, scores, entities, physics and arena AI.
   explicit MatchManager(MatchWorld& world);
   ~MatchManager();
   MatchManager(const MatchManager&) = delete;

@@ -10,7 +10,7 @@
 #include "menu/menu_calls.h"
 #include "menu/chat_box.h"
 #include "menu/options_screen.h"
-#include "sim/match/current_match.h"
+#include "sim/match/world.h"
 
 namespace QUILO {
 namespace {
@@ -591,7 +591,7 @@ void MenuManager::ScreenJoin() {
   } else {
     // The menu's settings follow the game on show, so a Create Game from
     // here begins with what the player was looking at.
-    settings = fadingOut ? CurrentMatch() : *found;
+    settings = fadingOut ? world_.settings : *found;
     const MatchSettings shown = settings;
     if (shown.matchType == CustomMatchType) {
       QueueCentredText(0, 60, "Game with Advanced Setup", 24, kWhite, 0);
@@ -837,7 +837,7 @@ void MenuManager::OnJoinResult(uint8_t slot) {
 
 void MenuManager::OnMatchStarting() {
   startingRequested = 1;
-  settings = CurrentMatch();
+  settings = world_.settings;
   SetPlacing(1);
 }
 

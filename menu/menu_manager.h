@@ -24,6 +24,8 @@
 
 namespace QUILO {
 
+struct MatchWorld;
+
 // One line of the RECORDINGS screen.
 struct RecordingLine {
   std::string path;
@@ -33,8 +35,9 @@ struct RecordingLine {
 class MenuManager {
  public:
   // The game's is made by the shell (app/main.cpp) and handed to what needs
-  // it; tests make their own.
-  MenuManager() = default;
+  // it; tests make their own. The world is the match it shows (a starting
+  // or fading match's settings come from it).
+  explicit MenuManager(const MatchWorld& world) : world_(world) {}
   MenuManager(const MenuManager&) = delete;
   MenuManager& operator=(const MenuManager&) = delete;
 
@@ -102,6 +105,7 @@ class MenuManager {
   OptionsScreen options;
 
  private:
+  const MatchWorld& world_;
 
   int32_t RunScreen();
   void ScreenSplash();

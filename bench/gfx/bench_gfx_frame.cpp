@@ -15,11 +15,16 @@
 #include "platform/clock.h"
 #include "platform/render.h"
 #include "sim/match/arena.h"
-#include "sim/match/current_match.h"
 #include "sim/match/world.h"
 #include "sim/registry/registry.h"
 
 namespace {
+
+// The benchmarks' one match world, kept over their runs.
+QUILO::MatchWorld& BenchWorld() {
+  static QUILO::MatchWorld world;
+  return world;
+}
 
 using namespace QUILO;
 
@@ -50,10 +55,9 @@ void SetUpOnce(platform::RenderDeviceKind kind) {
   o.device = kind;
   InitGraphics(o);
   const MatchSettings s = Largest();
-  SetCurrentMatch(s);
-  EntityRegistry& arena = ActiveWorld().registry;
+  EntityRegistry& arena = BenchWorld().registry;
   arena.Clear();
-  BuildArena(ActiveWorld(), s, ArenaTuning{});
+  BuildArena(BenchWorld(), s, ArenaTuning{});
   ResetScores();
   ShowArena(&arena);
   SetViewAngle(2.3561926f);
@@ -92,7 +96,7 @@ void Frame(benchmark::State& state) {
   gm.spriteObserver = nullptr;
   state.counters["all_threads_cpu_ms_per_frame"] = frames ? cpuMs / static_cast<double>(frames) : 0.0;
   state.counters["sprites_per_frame"] = frames ? static_cast<double>(sprites) / static_cast<double>(frames) : 0.0;
-  state.counters["entities_drawn"] = static_cast<double>(ActiveWorld().registry.DrawingList().size());
+  state.counters["entities_drawn"] = static_cast<double>(BenchWorld().registry.DrawingList().size());
 }
 
 void BM_FrameOffscreenGL(benchmark::State& state) {

@@ -18,11 +18,16 @@
 #include "platform/clock.h"
 #include "sim/match/arena.h"
 #include "sim/match/world.h"
-#include "sim/match/current_match.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
 
 namespace {
+
+// The benchmarks' one match world, kept over their runs.
+QUILO::MatchWorld& BenchWorld() {
+  static QUILO::MatchWorld world;
+  return world;
+}
 
 using namespace QUILO;
 
@@ -151,19 +156,18 @@ void BM_MatchTraffic(benchmark::State& state) {
     s.bombs = 20;
   }
   platform::UseVirtualClock(1000);
-  ActiveWorld().registry.Clear();
-  SetCurrentMatch(s);
-  BuildArena(ActiveWorld(), s, ArenaTuning{});
-  const ReplicatedList list = RegistryReplicatedEntities(ActiveWorld().registry);
+  BenchWorld().registry.Clear();
+  BuildArena(BenchWorld(), s, ArenaTuning{});
+  const ReplicatedList list = RegistryReplicatedEntities(BenchWorld().registry);
   // Ten seconds of play first: a freshly built arena holds much out of play,
   // whose records are shorter than in a running match.
-  ActiveWorld().physics.Initialise();
-  ArenaDirector director(ActiveWorld().registry);
+  BenchWorld().physics.Initialise();
+  ArenaDirector director(BenchWorld().registry);
   for (int frame = 0; frame < 600; ++frame) {
-    if (frame % 15 == 0) ActiveWorld().registry.FlipperCommand(frame / 15 % s.arena, frame / 30 % 2, frame % 30 == 0);
+    if (frame % 15 == 0) BenchWorld().registry.FlipperCommand(frame / 15 % s.arena, frame / 30 % 2, frame % 30 == 0);
     director.Step();
     platform::AdvanceVirtualClock(16);
-    ActiveWorld().physics.Step(0.016f);
+    BenchWorld().physics.Step(0.016f);
   }
 
   NetworkManager host;
@@ -215,7 +219,7 @@ void BM_MatchTraffic(benchmark::State& state) {
   state.counters["snapshot_messages"] = static_cast<double>(snapshotMessages);
   state.counters["bytes_per_frame_per_peer"] = static_cast<double>(bytes) / frames / peers;
   state.counters["datagrams_per_frame_per_peer"] = static_cast<double>(datagrams) / frames / peers;
-  ActiveWorld().registry.Clear();
+  BenchWorld().registry.Clear();
   platform::UseRealClock();
 }
 BENCHMARK(BM_MatchTraffic)->ArgName("largest")->Arg(0)->Arg(1)->Arg(2)->Arg(3);

@@ -21,8 +21,6 @@
 #include "platform/clock.h"
 #include "sim/entities/entities.h"
 #include "sim/match/arena.h"
-#include "sim/match/current_match.h"
-#include "sim/match/scores.h"
 #include "sim/match/world.h"
 #include "sim/physics/collision.h"
 #include "sim/physics/physics_world.h"
@@ -30,6 +28,12 @@
 
 namespace QUILO {
 namespace {
+
+// The benchmarks' one match world, kept over their runs.
+QUILO::MatchWorld& BenchWorld() {
+  static QUILO::MatchWorld world;
+  return world;
+}
 
 constexpr float kFrame = 0.016f;
 // Frames run before measuring, so the arena has left its start layout.
@@ -65,18 +69,18 @@ MatchSettings LargestMatch() {
 
 void Frame(ArenaAI& director) {
   director.Step();
-  ActiveWorld().physics.Step(kFrame);
+  BenchWorld().physics.Step(kFrame);
 }
 
 // Everything that can be in play is, and boids never run out of life.
 void FillArena() {
-  EntityRegistry& reg = ActiveWorld().registry;
+  EntityRegistry& reg = BenchWorld().registry;
   int32_t player = 0;
   for (Pinball& p : reg.Pinballs()) {
     if (!p.IsAlive()) p.Revive(kNoPlayer);
   }
   for (Boid& b : reg.Boids()) {
-    if (!b.IsActive()) b.Launch(player % CurrentMatch().arena, (player + 1) % CurrentMatch().arena);
+    if (!b.IsActive()) b.Launch(player % BenchWorld().settings.arena, (player + 1) % BenchWorld().settings.arena);
     b.life = Boid::kLifetime;
     ++player;
   }
@@ -87,17 +91,16 @@ enum class Part { WholeFrame, DirectorOnly };
 
 void MatchFrame(benchmark::State& state, MatchSettings settings, bool fill, Part part) {
   platform::UseVirtualClock(0);
-  EntityRegistry& reg = ActiveWorld().registry;
+  EntityRegistry& reg = BenchWorld().registry;
   reg.Clear();
-  ResetMatchScores();
-  SetCurrentMatch(settings);
-  if (!BuildArena(ActiveWorld(), settings, ArenaTuning{})) {
+  for (int32_t& points : BenchWorld().scores) points = 0;
+  if (!BuildArena(BenchWorld(), settings, ArenaTuning{})) {
     state.SkipWithError("arena not built");
     return;
   }
-  ActiveWorld().physics.Initialise();
+  BenchWorld().physics.Initialise();
   if (fill) FillArena();
-  ArenaAI& director = WorldDirector(ActiveWorld());
+  ArenaAI& director = WorldDirector(BenchWorld());
   for (int i = 0; i < kWarmUpFrames; ++i) Frame(director);
 
   int64_t frames = 0;
@@ -199,18 +202,17 @@ float NecessaryWork(const NeededFrame& f, std::vector<Circle>& moved, int32_t si
 
 void NecessaryWorkOfLargestFrame(benchmark::State& state) {
   platform::UseVirtualClock(0);
-  EntityRegistry& reg = ActiveWorld().registry;
+  EntityRegistry& reg = BenchWorld().registry;
   reg.Clear();
-  ResetMatchScores();
+  for (int32_t& points : BenchWorld().scores) points = 0;
   const MatchSettings settings = LargestMatch();
-  SetCurrentMatch(settings);
-  if (!BuildArena(ActiveWorld(), settings, ArenaTuning{})) {
+  if (!BuildArena(BenchWorld(), settings, ArenaTuning{})) {
     state.SkipWithError("arena not built");
     return;
   }
-  ActiveWorld().physics.Initialise();
+  BenchWorld().physics.Initialise();
   FillArena();
-  ArenaAI& director = WorldDirector(ActiveWorld());
+  ArenaAI& director = WorldDirector(BenchWorld());
   for (int i = 0; i < kWarmUpFrames; ++i) Frame(director);
   // Frames of the running match, refilled as the measured frames are.
   constexpr int kFrames = 64;

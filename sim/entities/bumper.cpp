@@ -5,7 +5,6 @@
 
 #include "core/bytes.h"
 #include "sim/entities/pinball.h"
-#include "sim/match/current_match.h"
 #include "sim/match/world.h"
 #include "sim/outward.h"
 #include "sim/registry/registry.h"
@@ -210,7 +209,7 @@ RenderInfo Bumper::GetRenderInfo() {
       r.texture = 4;
       r.sheetWidth = 128;
       r.blend = 1.0f - static_cast<float>(charge);
-      r.frame = CurrentMatch().boidRule == 0 ? 1 : 0;
+      r.frame = boidRulePicture;
       break;
     case 4:
       r.texture = 8;

@@ -80,6 +80,10 @@ class Bumper : public oGame, public oPhysics, public oGraphics, public oNetwork,
   uint8_t big = 0;
   int32_t mode = 1;
   uint8_t active = 0;
+  // The boid mode's picture shows whether its award is withheld: the
+  // match's boid rule, taken as the bumper joins its arena. Only drawn, never
+  // sent or hashed.
+  uint8_t boidRulePicture = 1;
 
  private:
   void AwardTo(int32_t player);

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "core/bytes.h"
-#include "sim/match/current_match.h"
 #include "sim/match/world.h"
 #include "sim/outward.h"
 #include "sim/registry/registry.h"

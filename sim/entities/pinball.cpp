@@ -5,7 +5,6 @@
 #include "core/bytes.h"
 #include "core/codes.h"
 #include "sim/match/world.h"
-#include "sim/match/current_match.h"
 #include "sim/outward.h"
 #include "sim/registry/registry.h"
 

@@ -4,7 +4,6 @@
 
 #include "core/bytes.h"
 #include "sim/match/world.h"
-#include "sim/match/current_match.h"
 #include "sim/match/scores.h"
 #include "sim/outward.h"
 #include "core/codes.h"

@@ -5,7 +5,6 @@
 #include "config/game_config.h"
 #include "core/types.h"
 #include "sim/entities/entities.h"
-#include "sim/match/current_match.h"
 #include "sim/match/seats.h"
 #include "sim/match/world.h"
 #include "sim/registry/registry.h"

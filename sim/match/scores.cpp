@@ -4,15 +4,6 @@
 #include "sim/match/world.h"
 
 namespace QUILO {
-int32_t GetScore(uint8_t player) { return player < kMaxPlayers ? ActiveWorld().scores[player] : 0; }
-
-void AddScore(uint8_t player, int32_t points) {
-  if (player < kMaxPlayers) ActiveWorld().scores[player] += points;
-}
-
-void ResetMatchScores() {
-  for (int32_t& s : ActiveWorld().scores) s = 0;
-}
 
 uint8_t BestOpponent(const MatchWorld& world, uint8_t player) {
   int n = world.settings.arena;
@@ -24,7 +15,5 @@ uint8_t BestOpponent(const MatchWorld& world, uint8_t player) {
   }
   return best;
 }
-
-uint8_t BestOpponent(uint8_t player) { return BestOpponent(ActiveWorld(), player); }
 
 }  // namespace QUILO

@@ -10,15 +10,8 @@ namespace QUILO {
 
 struct MatchWorld;
 
-// The active world's table. Player indices 8 and above have no entry: reads
-// give 0, writes are dropped.
-int32_t GetScore(uint8_t player);
-void AddScore(uint8_t player, int32_t points);
-void ResetMatchScores();
-
 // The opponent of `player` with the highest score among the match's players
 // (the world's arena size); ties keep the lower index.
 uint8_t BestOpponent(const MatchWorld& world, uint8_t player);
-uint8_t BestOpponent(uint8_t player);
 
 }  // namespace QUILO

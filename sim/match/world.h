@@ -4,13 +4,9 @@
 // live in one process and be stepped in turn, or on two threads at once,
 // each giving exactly what it gives alone. The physics step hands its world
 // to every contact's and every body's rules; the registry, the arena
-// director and the match manager work on the world they belong to.
-//
-// What does not take its world yet finds it as the active world: a
-// bumper's picture, a computer player's arena size and network weights, the
-// free score and settings calls and the generator calls below. Each thread starts with a
-// default world of its own active; ActiveWorldScope makes another the active
-// one of its thread for a stretch of work and puts the previous one back.
+// director, the computer players and the match manager work on the world
+// they belong to. There is no world but the ones their owners make: the
+// shell's, a tool's, a test's.
 #include <cstdint>
 #include <memory>
 
@@ -49,24 +45,6 @@ struct MatchWorld {
   // The simulation's generator, seeded with the match seed as the arena is
   // built; nothing that only looks or sounds draws from it.
   RandomStream random;
-};
-
-MatchWorld& ActiveWorld();
-
-// The active world's generator.
-void SeedGameRandom(uint32_t seed);
-int32_t GameRandom();
-uint32_t GameRandomState();
-
-class ActiveWorldScope {
- public:
-  explicit ActiveWorldScope(MatchWorld& world);
-  ~ActiveWorldScope();
-  ActiveWorldScope(const ActiveWorldScope&) = delete;
-  ActiveWorldScope& operator=(const ActiveWorldScope&) = delete;
-
- private:
-  MatchWorld* previous_;
 };
 
 }  // namespace QUILO

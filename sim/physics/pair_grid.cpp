@@ -7,11 +7,6 @@
 
 namespace QUILO {
 
-PairSearch& PairSearchMode() {
-  static PairSearch mode = PairSearch::Grid;
-  return mode;
-}
-
 namespace {
 bool Finite(float a, float b, float c) { return std::isfinite(a) && std::isfinite(b) && std::isfinite(c); }
 }  // namespace

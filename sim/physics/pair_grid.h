@@ -22,7 +22,6 @@ namespace QUILO {
 // Which search the steps use: the grid, or every pair in registry order, the
 // reference the grid must agree with byte for byte.
 enum class PairSearch : uint8_t { Grid, AllPairs };
-PairSearch& PairSearchMode();
 
 class PairGrid {
  public:

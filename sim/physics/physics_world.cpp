@@ -22,7 +22,7 @@
 // entries that can pass those two tests, in list order, over circles and
 // segments kept in flat arrays (PassShapes): the same pairs in the same
 // order as the search of every pair, which stays as the reference
-// (PairSearchMode) and which a test holds the grid to byte for byte. The
+// (PhysicsWorld::pairSearch) and which a test holds the grid to byte for byte. The
 // kept circles are read again after every move and every contact's rules.
 // Everything here is 32-bit float and the order of every loop is the order
 // of the registry, so every machine of a match computes the same arena.
@@ -351,9 +351,9 @@ Found EarliestContactAllPairs(const std::vector<oPhysics*>& list, const PassShap
 
 // The same search over the kept shapes: the grid's candidates on a long
 // list, every entry on a short one (where the grid costs more than it saves).
-Found EarliestContact(const std::vector<oPhysics*>& list, PassShapes& shapes, size_t i, float dt,
-                      float tolerance, bool skipStatics) {
-  if (PairSearchMode() == PairSearch::AllPairs)
+Found EarliestContact(PairSearch search, const std::vector<oPhysics*>& list, PassShapes& shapes, size_t i,
+                      float dt, float tolerance, bool skipStatics) {
+  if (search == PairSearch::AllPairs)
     return EarliestContactAllPairs(list, shapes, i, dt, tolerance, skipStatics);
   oPhysics* m = list[i];
   const Circle atEnd = m->GetCircleAt(dt);
@@ -549,7 +549,7 @@ void PhysicsWorld::Step(float requested) {
   shapes.Load(colliders, allColliders, registry.Flippers().size());
   for (size_t i = 0; i < moverCount; ++i) {
     if (shapes.isStatic[i] != 0) continue;
-    const Found f = EarliestContact(colliders, shapes, i, dt, contactTolerance, true);
+    const Found f = EarliestContact(pairSearch, colliders, shapes, i, dt, contactTolerance, true);
     Resolve(world_, colliders, shapes, i, f, dt, timeEpsilon);
   }
 }
@@ -559,7 +559,7 @@ void PhysicsWorld::StepCWalls(float dt) {
   StepBuffers& buffers = *buffers_;
   // Walls are inert in this sub-step (no force moves them, a pinball over
   // one tells it nothing): without a train wall there is nothing to do.
-  const bool grid = PairSearchMode() == PairSearch::Grid;
+  const bool grid = pairSearch == PairSearch::Grid;
   if (grid && registry.CWalls().empty()) return;
   std::vector<oPhysics*>& list = buffers.cwalls;
   registry.CWallList(list);
@@ -572,7 +572,7 @@ void PhysicsWorld::StepCWalls(float dt) {
   shapes.Load(list, list.size());
   for (size_t i = 0; i < list.size(); ++i) {
     if (shapes.isStatic[i] != 0) break;
-    const Found f = EarliestContact(list, shapes, i, dt, contactTolerance, false);
+    const Found f = EarliestContact(pairSearch, list, shapes, i, dt, contactTolerance, false);
     Resolve(world_, list, shapes, i, f, dt, timeEpsilon);
     list[i]->ClearForces();
   }

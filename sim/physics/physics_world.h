@@ -9,6 +9,7 @@
 #include "core/stopwatch.h"
 #include "core/types.h"
 #include "sim/entities/interfaces.h"
+#include "sim/physics/pair_grid.h"
 
 namespace QUILO {
 
@@ -64,6 +65,9 @@ class PhysicsWorld {
   Stopwatch frameClock;
   // Clear until the first step of a match.
   uint8_t started = 0;
+  // Which search this world's steps and its arena AI use for their pairs:
+  // the grid, or every pair, the reference a test holds the grid to.
+  PairSearch pairSearch = PairSearch::Grid;
 
  private:
   // The lists and shapes of the passes, kept from step to step.

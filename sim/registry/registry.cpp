@@ -61,6 +61,7 @@ bool EntityRegistry::AddPinball(const Pinball& p) {
 bool EntityRegistry::AddBumper(const Bumper& b) {
   Bumper copy(b);
   if (IsBlocked(copy)) return false;
+  copy.boidRulePicture = world_.settings.boidRule == 0 ? 1 : 0;
   bumpers.push_back(copy);
   return true;
 }

@@ -13,7 +13,7 @@ namespace {
 
 class ArenaDirectorTest : public ThingsTest {
  protected:
-  ArenaDirector director{ActiveWorld().registry};  // the settings file's defaults
+  ArenaDirector director{world().registry};  // the settings file's defaults
 
   Boid& AddBoid(Vec2 p, Vec2 v, int32_t target) {
     EXPECT_TRUE(Reg().AddBoid(Boid(p.x, p.y, v.x, v.y, 1)));
@@ -51,7 +51,7 @@ TEST_F(ArenaDirectorTest, TheGamesDirectorSteersByTheSettingsFile) {
                             "90",  "100", "100", "1", "120", "5", "0", "0"};
   for (const char* v : tuning) file += std::string(v) + "\n";
   ParseSettingsText(file, GetGameConfig().settings);
-  ArenaDirector game(ActiveWorld().registry, DirectorTuningFromSettings());
+  ArenaDirector game(world().registry, DirectorTuningFromSettings());
   EXPECT_EQ(game.flockRadius(), 150.0f);
   EXPECT_EQ(game.avoidDistance(), 40.0f);
   EXPECT_EQ(game.cruiseSpeed(), 90.0f);
@@ -151,7 +151,7 @@ TEST_F(ArenaDirectorTest, SteeringStaysBoundedWhereATermWouldDivideByZero) {
 
 TEST_F(ArenaDirectorTest, SidePointsOfASixPlayerArena) {
   settings.arena = 6;
-  SetCurrentMatch(settings);
+  world().settings = settings;
   const float c = 360.0f * std::cos(kPi / 6.0f);
   const float s = 360.0f * std::sin(kPi / 6.0f);
   const Vec2 want[8] = {{0, -360}, {0, 360}, {c, -s}, {-c, -s}, {c, s}, {-c, s}, {0, 0}, {0, 0}};
@@ -181,8 +181,8 @@ TEST_F(ArenaDirectorTest, GremlinsHuntLivePinballsAndKeepTargetsWhenNoneIsLeft) 
   EXPECT_EQ(g[2].steering, Vec2(0, 0));
 
   for (Gremlin& each : g) each.ClearForces();
-  Ball(0).Kill(ActiveWorld());
-  Ball(1).Kill(ActiveWorld());
+  Ball(0).Kill(world());
+  Ball(1).Kill(world());
   const int8_t before[3] = {g[0].GetTargetIndex(), g[1].GetTargetIndex(), g[2].GetTargetIndex()};
   director.SteerGremlins(Reg());
   for (int i = 0; i < 3; ++i) {
@@ -223,7 +223,7 @@ TEST_F(ArenaDirectorTest, TrainWallNeverLeadsItsOwnLeaderAndBreaksWhenHit) {
   EXPECT_EQ(w[0].GetFollower(), -1);
 
   AddPinballs(1, 0);
-  w[1].OnCollision(ActiveWorld(), &Ball(0));
+  w[1].OnCollision(world(), &Ball(0));
   ASSERT_TRUE(w[1].IsCoolingDown());
   director.SteerTrainWalls(Reg());
   EXPECT_EQ(w[1].GetFollower(), -1);

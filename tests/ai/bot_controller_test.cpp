@@ -45,6 +45,7 @@ class BotControllerTest : public ::testing::Test {
     Outward().sendFlipperInput = Record;
   }
   void TearDown() override { Outward() = SimOutward{}; }
+  MatchWorld world_;
 };
 
 const Vec2 kHome(0.0f, -360.0f);
@@ -53,17 +54,17 @@ BallView Ball(Vec2 offsetFromHome, bool alive = true) { return {kHome + offsetFr
 
 TEST_F(BotControllerTest, SetupFacesTheCentreAndOnlyNetworkKindsGetANet) {
   BotController bot;
-  SeedGameRandom(77);
-  bot.Setup(0.0f, -360.0f, 5, 0);
+  world_.random.Seed(77);
+  bot.Setup(world_, 0.0f, -360.0f, 5, 0);
   EXPECT_EQ(bot.state, 1);
   EXPECT_EQ(bot.player, 5);
   EXPECT_EQ(bot.toCentre, Vec2(0.0f, 1.0f));
   EXPECT_FLOAT_EQ(bot.centreDistance, 360.0f);
   EXPECT_FALSE(bot.net.has_value());
-  EXPECT_EQ(GameRandomState(), 77u);  // the rule set draws nothing
+  EXPECT_EQ(world_.random.State(), 77u);  // the rule set draws nothing
 
   BotController centred;
-  centred.Setup(0.0f, 0.0f, 0, 2);
+  centred.Setup(world_, 0.0f, 0.0f, 0, 2);
   EXPECT_EQ(centred.centreDistance, 0.0f);
   EXPECT_EQ(centred.toCentre, Vec2());
   ASSERT_TRUE(centred.net.has_value());
@@ -71,7 +72,7 @@ TEST_F(BotControllerTest, SetupFacesTheCentreAndOnlyNetworkKindsGetANet) {
 
 TEST_F(BotControllerTest, RuleSetHoldsBetween75And180AndFlapsCloser) {
   BotController bot;
-  bot.Setup(kHome.x, kHome.y, 2, 0);
+  bot.Setup(world_, kHome.x, kHome.y, 2, 0);
   // Resting straight ahead at 120, then pushed in to 40, then gone to the
   // centre: the right flipper rises and stays up, then both flap every nine
   // frames, then each comes down once its hold has run out.
@@ -106,7 +107,7 @@ TEST_F(BotControllerTest, RuleSetPicksTheFlipperOnTheBallsSide) {
   for (const auto& c : cases) {
     g_sent.clear();
     BotController bot;
-    bot.Setup(kHome.x, kHome.y, 0, 0);
+    bot.Setup(world_, kHome.x, kHome.y, 0, 0);
     bot.UpdateRules({c.before});
     bot.UpdateRules({c.now});
     std::vector<uint8_t> codes;
@@ -155,7 +156,7 @@ void ExpectEveryFifthUpdateAndAlternating(const std::vector<Sent>& sent) {
 
 TEST_F(BotControllerTest, NetworkDecidesOnEveryFifthUpdateAndNeverRepeatsAnEvent) {
   BotController bot;
-  bot.Setup(kHome.x, kHome.y, 4, 1);
+  bot.Setup(world_, kHome.x, kHome.y, 4, 1);
   ASSERT_TRUE(bot.net.has_value());
   MakeClosenessNet(*bot.net);
   for (g_update = 0; g_update < 40; ++g_update) {
@@ -174,17 +175,17 @@ TEST_F(BotControllerTest, NetworkDecidesOnEveryFifthUpdateAndNeverRepeatsAnEvent
   // thresholds, and a ball wandering about: the same guarantees hold.
   for (uint32_t seed : {1u, 2u, 3u, 4u}) {
     g_sent.clear();
-    SeedGameRandom(seed);
+    world_.random.Seed(seed);
     BotController wild;
-    wild.Setup(kHome.x, kHome.y, 1, 2);
+    wild.Setup(world_, kHome.x, kHome.y, 1, 2);
     std::vector<float> w = wild.net->GetAllWeights();
     for (float& x : w) x *= 8.0f;
     wild.net->SetAllWeights(w);
     for (g_update = 0; g_update < 400; ++g_update) {
-      const float x = static_cast<float>(GameRandom() % 300 - 150);
-      const float y = static_cast<float>(GameRandom() % 250);
-      const Vec2 v(static_cast<float>(GameRandom() % 600 - 300), static_cast<float>(GameRandom() % 600 - 300));
-      const float lift = static_cast<float>(GameRandom() % 3) * 0.5f;
+      const float x = static_cast<float>(world_.random.Next() % 300 - 150);
+      const float y = static_cast<float>(world_.random.Next() % 250);
+      const Vec2 v(static_cast<float>(world_.random.Next() % 600 - 300), static_cast<float>(world_.random.Next() % 600 - 300));
+      const float lift = static_cast<float>(world_.random.Next() % 3) * 0.5f;
       wild.UpdateNetwork({{kHome + Vec2(x, y), v, true}}, lift, 1.0f - lift);
     }
     EXPECT_GT(g_sent.size(), 4u) << "seed " << seed << " never acted";
@@ -217,34 +218,24 @@ TEST(BotHomeTest, HomesLie360OutTowardsEachSide) {
 
 // Update() reads the arena itself: the pinballs for the rule set, and the
 // player's own two flippers (2p left, 2p + 1 right) for the network.
-class ArenaBotTest : public BotControllerTest {
- protected:
-  void SetUp() override {
-    BotControllerTest::SetUp();
-    ActiveWorld().registry.Clear();
-  }
-  void TearDown() override {
-    ActiveWorld().registry.Clear();
-    BotControllerTest::TearDown();
-  }
-};
+class ArenaBotTest : public BotControllerTest {};
 
 TEST_F(ArenaBotTest, RuleSetWatchesTheRegistrysPinballs) {
-  EntityRegistry& reg = ActiveWorld().registry;
+  EntityRegistry& reg = world_.registry;
   ASSERT_TRUE(reg.AddPinball(Pinball(0.0f, -240.0f, true)));
   BotController bot;
-  bot.Setup(kHome.x, kHome.y, 0, 0);
+  bot.Setup(world_, kHome.x, kHome.y, 0, 0);
   for (g_update = 0; g_update < 3; ++g_update) bot.Update(reg);
   EXPECT_EQ(g_sent, (std::vector<Sent>{{1, kPressRight, 0}}));
 }
 
 TEST_F(ArenaBotTest, NetworkSeesItsOwnFlippersLift) {
-  EntityRegistry& reg = ActiveWorld().registry;
+  EntityRegistry& reg = world_.registry;
   for (int p = 0; p < 2; ++p)
     for (int side = 0; side < 2; ++side)
       reg.AddFlipper(Flipper(p, 100.0f * side, 0.0f, 0.0f, 0.6f, 12.0f, side));
   BotController bot;
-  bot.Setup(0.0f, 360.0f, 1, 1);
+  bot.Setup(world_, 0.0f, 360.0f, 1, 1);
   // Output 0 follows the left lift (input 6), output 1 the right (input 7).
   std::vector<float> w(79, 0.0f);
   w[0 * 9 + 6] = 10.0f, w[0 * 9 + 8] = 5.0f;
@@ -292,9 +283,9 @@ TEST_F(WeightFileDirTest, NetworkKindsLoadAtSetupAndKindThreeWritesBackInOrder) 
   std::ofstream("Bin/simpleBP7.nnw") << FormatWeights(w);
 
   BotController first, second, plain;
-  first.Setup(0, -360, 0, 3);
-  second.Setup(0, 360, 1, 3);
-  plain.Setup(-360, 0, 2, 1);
+  first.Setup(world_, 0, -360, 0, 3);
+  second.Setup(world_, 0, 360, 1, 3);
+  plain.Setup(world_, -360, 0, 2, 1);
   EXPECT_EQ(FormatWeights(first.net->GetAllWeights()), FormatWeights(w));
   EXPECT_EQ(FormatWeights(plain.net->GetAllWeights()), FormatWeights(w));
 
@@ -319,9 +310,9 @@ TEST_F(WeightFileDirTest, PlannerNumbersOutsideTheirRangeGiveWayToTheirDefaults)
   std::ofstream("Bin/planner.txt") << "0.02 60 0.05 100000 0.1 100000 70 170 3e38 0 -12 -0.1\n";
   ::testing::internal::CaptureStderr();
   BotController bot;
-  bot.Setup(0, -360, 0, 4);
+  bot.Setup(world_, 0, -360, 0, 4);
   BotController again;
-  again.Setup(0, 360, 1, 4);
+  again.Setup(world_, 0, 360, 1, 4);
   const std::string said = ::testing::internal::GetCapturedStderr();
   ASSERT_EQ(bot.kind, 4);
   ASSERT_TRUE(bot.planner);
@@ -339,11 +330,11 @@ TEST_F(WeightFileDirTest, PlannerNumbersOutsideTheirRangeGiveWayToTheirDefaults)
 }
 
 TEST_F(WeightFileDirTest, MissingFileLeavesTheNetworksOwnRandomWeights) {
-  SeedGameRandom(31);
-  const NeuralNet fresh(8, 2, 7);
-  SeedGameRandom(31);
+  RandomStream seeded(31);
+  const NeuralNet fresh(8, 2, 7, seeded);
+  world_.random.Seed(31);
   BotController bot;
-  bot.Setup(0, -360, 0, 3);
+  bot.Setup(world_, 0, -360, 0, 3);
   EXPECT_EQ(bot.net->GetAllWeights(), fresh.GetAllWeights());
   bot.Finish();
   EXPECT_EQ(ReadWeights(), FormatWeights(fresh.GetAllWeights()));

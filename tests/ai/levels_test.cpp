@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/bot_controller.h"
+#include "sim/match/world.h"
 #include "sim/outward.h"
 #include "tests/ai/player_zero_blades.h"
 
@@ -39,8 +40,9 @@ std::vector<Sent> Play(uint8_t level, const std::vector<float>& numbers, int fra
   std::vector<Sent> sent;
   g_sent = &sent;
   Outward().sendFlipperInput = [](uint8_t code, uint8_t) { g_sent->push_back({g_frame, code}); };
+  MatchWorld world;
   BotController bot;
-  bot.Setup(0.0f, -360.0f, 0, 4, &numbers, level);
+  bot.Setup(world, 0.0f, -360.0f, 0, 4, &numbers, level);
   EXPECT_TRUE(bot.planner.has_value());
   for (g_frame = 0; g_frame < frames; ++g_frame) bot.UpdatePlanner(balls(g_frame), Blades());
   Outward() = SimOutward{};

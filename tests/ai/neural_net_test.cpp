@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 constexpr size_t kWeights = 79;
 
 NeuralNet SeededNet(uint32_t seed) {
-  SeedGameRandom(seed);
-  return NeuralNet(8, 2, 7);
+  RandomStream random(seed);
+  return NeuralNet(8, 2, 7, random);
 }
 
 class WeightFileTest : public ::testing::Test {
@@ -46,7 +46,8 @@ class WeightFileTest : public ::testing::Test {
 };
 
 TEST(NeuronTest, AllZeroWeightsAnswerOneHalfForAnyInput) {
-  Neuron n(3);
+  RandomStream random;
+  Neuron n(3, random);
   n.weights.assign(4, 0.0f);
   for (const std::vector<float>& in :
        {std::vector<float>{0, 0, 0}, {1, -1, 5}, {-1000, 1000, 0.25f}, {1, 2, 3, 4}}) {
@@ -55,7 +56,8 @@ TEST(NeuronTest, AllZeroWeightsAnswerOneHalfForAnyInput) {
 }
 
 TEST(NeuronTest, ThresholdIsSubtractedAndTooFewInputsAnswerMinus1000) {
-  Neuron n(2);
+  RandomStream random;
+  Neuron n(2, random);
   n.weights = {1.0f, 2.0f, 0.5f};
   // s = 1*1 + 2*0.25 = 1.5; minus threshold 0.5 gives 1.
   EXPECT_FLOAT_EQ(n.Activate({1.0f, 0.25f}), 1.0f / (1.0f + std::exp(-1.0f)));
@@ -64,14 +66,14 @@ TEST(NeuronTest, ThresholdIsSubtractedAndTooFewInputsAnswerMinus1000) {
 }
 
 TEST(NeuralNetTest, ConstructionDrawsSeventyNineWeightsHiddenFirstThresholdLast) {
-  SeedGameRandom(4242);
+  RandomStream draws(4242);
   std::vector<float> expected;
   for (size_t i = 0; i < kWeights; ++i)
-    expected.push_back(static_cast<float>((GameRandom() % 20001 - 10000) * 0.0001));
-  const uint32_t stateAfter = GameRandomState();
+    expected.push_back(static_cast<float>((draws.Next() % 20001 - 10000) * 0.0001));
 
-  const NeuralNet net = SeededNet(4242);
-  EXPECT_EQ(GameRandomState(), stateAfter);
+  RandomStream random(4242);
+  const NeuralNet net(8, 2, 7, random);
+  EXPECT_EQ(random.State(), draws.State());
   EXPECT_EQ(net.GetAllWeights(), expected);
   ASSERT_EQ(net.hidden.neurons.size(), 7u);
   ASSERT_EQ(net.output.neurons.size(), 2u);

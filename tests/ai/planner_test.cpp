@@ -10,7 +10,6 @@
 #include "config/match_types.h"
 #include "sim/entities/pinball.h"
 #include "sim/entities/walls.h"
-#include "sim/match/current_match.h"
 #include "sim/outward.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
@@ -28,14 +27,15 @@ Vec2 Pull(Vec2 p, int32_t sides) { return PhysicsWorld::SideDirection(p, sides);
 TEST(PlannerTest, AheadFollowsThePhysicsStepOfAFreeBall) {
   MatchSettings s{};
   s.arena = 4;
-  SetCurrentMatch(s);
-  EntityRegistry& reg = ActiveWorld().registry;
+  MatchWorld world;
+  world.settings = s;
+  EntityRegistry& reg = world.registry;
   reg.Clear();
   const Vec2 start(-40.0f, -60.0f), velocity(90.0f, 35.0f);
   ASSERT_TRUE(reg.AddPinball(Pinball(start.x, start.y, true)));
   reg.Pinballs()[0].SetVelocity(velocity);
-  ActiveWorld().physics.Initialise(100.0f, 0.1f);
-  for (int k = 0; k < 30; ++k) ActiveWorld().physics.Step(0.016f);
+  world.physics.Initialise(100.0f, 0.1f);
+  for (int k = 0; k < 30; ++k) world.physics.Step(0.016f);
   const Vec2 stepped = reg.Pinballs()[0].GetPosition();
   reg.Clear();
 
@@ -51,16 +51,17 @@ TEST(PlannerTest, AheadFollowsThePhysicsStepOfAFreeBall) {
 TEST(PlannerTest, AheadBouncesOffAWallAsThePhysicsStepDoes) {
   MatchSettings s{};
   s.arena = 4;
-  SetCurrentMatch(s);
-  EntityRegistry& reg = ActiveWorld().registry;
+  MatchWorld world;
+  world.settings = s;
+  EntityRegistry& reg = world.registry;
   reg.Clear();
   const Segment wall{100.0f, -200.0f, 100.0f, 100.0f};
   reg.AddWall(Wall(wall.x1, wall.y1, wall.x2, wall.y2));
   const Vec2 start(20.0f, -50.0f), velocity(250.0f, 20.0f);
   ASSERT_TRUE(reg.AddPinball(Pinball(start.x, start.y, true)));
   reg.Pinballs()[0].SetVelocity(velocity);
-  ActiveWorld().physics.Initialise(100.0f, 0.1f);
-  for (int k = 0; k < 30; ++k) ActiveWorld().physics.Step(0.016f);
+  world.physics.Initialise(100.0f, 0.1f);
+  for (int k = 0; k < 30; ++k) world.physics.Step(0.016f);
   const Vec2 stepped = reg.Pinballs()[0].GetPosition();
 
   // The arena's walls as the registry holds them, and the same wall given.
@@ -120,8 +121,9 @@ TEST(PlannerTest, StrikesSoThatTheBladeIsAcrossTheGateWhenTheBallGetsThere) {
 TEST(PlannerTest, ASharedForecastAnswersAsAPlannerAlone) {
   MatchSettings s{};
   s.arena = 4;
-  SetCurrentMatch(s);
-  EntityRegistry& reg = ActiveWorld().registry;
+  MatchWorld world;
+  world.settings = s;
+  EntityRegistry& reg = world.registry;
   reg.Clear();
   reg.AddWall(Wall(-200.0f, -300.0f, -60.0f, -345.0f));
   reg.AddWall(Wall(200.0f, -300.0f, 60.0f, -345.0f));
@@ -173,9 +175,10 @@ TEST(PlannerTest, WithTheRuleSetsNumbersKindFourPlaysTheRuleSet) {
   Outward().sendFlipperInput = [](uint8_t code, uint8_t) { into->push_back(code); };
   const PlannerTuning t = DefaultPlannerTuning();
   const std::vector<float> numbers(t.begin(), t.end());
+  MatchWorld world;
   BotController rules, planned;
-  rules.Setup(0.0f, -360.0f, 0, 0);
-  planned.Setup(0.0f, -360.0f, 0, 4, &numbers);
+  rules.Setup(world, 0.0f, -360.0f, 0, 0);
+  planned.Setup(world, 0.0f, -360.0f, 0, 4, &numbers);
   ASSERT_TRUE(planned.planner.has_value());
   // Balls that wander through both flippers' watch at different speeds.
   for (int frame = 0; frame < 200; ++frame) {

@@ -10,13 +10,13 @@
 // the rest is its payload.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "ai/arena_director.h"
 #include "net/replication.h"
 #include "net/simulation_link.h"
 #include "platform/clock.h"
 #include "sim/match/arena.h"
-#include "sim/match/current_match.h"
 #include "sim/match/world.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
@@ -39,11 +39,10 @@ class SnapshotFuzzArena {
     m.trainWalls = 150;
     m.bombs = 6;
     m.timeLimit = 300;
-    SetCurrentMatch(m);
-    ActiveWorld().registry.Clear();
-    BuildArena(ActiveWorld(), m, ArenaTuning{});
-    ActiveWorld().physics.Initialise();
-    list_ = RegistryReplicatedEntities(ActiveWorld().registry);
+    world_ = std::make_unique<MatchWorld>();
+    BuildArena(*world_, m, ArenaTuning{});
+    world_->physics.Initialise();
+    list_ = RegistryReplicatedEntities(world_->registry);
   }
 
   void Feed(const uint8_t* data, size_t size, bool runFrame = true) {
@@ -54,8 +53,8 @@ class SnapshotFuzzArena {
     std::memcpy(m.payload, data + 1, m.length);
     ApplySnapshot(m, list_);
     if (runFrame) {
-      WorldDirector(ActiveWorld()).Step();
-      ActiveWorld().physics.Step(0.016f);
+      WorldDirector(*world_).Step();
+      world_->physics.Step(0.016f);
     }
     uint8_t out[256];
     for (const ReplicatedEntity& e : list_) e.entity->WriteState(out);
@@ -65,6 +64,7 @@ class SnapshotFuzzArena {
   size_t Entities() const { return list_.size(); }
 
  private:
+  std::unique_ptr<MatchWorld> world_;
   ReplicatedList list_;
 };
 

@@ -59,7 +59,6 @@ TEST(HudLayout, NoPanelCoversAFlipperOrADrainInAnyArenaFromAnySeat) {
   GraphicsManager& gm = testing::FreshGraphics();
   for (const uint8_t players : {4, 6, 8}) {
     MatchWorld world;
-    ActiveWorldScope active(world);
     MatchSettings s;
     s.arena = players;
     s.timeLimit = 60;
@@ -123,7 +122,6 @@ TEST(TextColour, EveryPlayerColourReadsOnItsGround) {
 TEST(TextColour, EveryPlayersPinballsShowOnTheFloor) {
   GraphicsManager& gm = testing::FreshGraphics();
   MatchWorld world;
-  ActiveWorldScope active(world);
   EntityRegistry& reg = world.registry;
   ShowArena(&reg);
   for (int p = 0; p < 8; ++p) {

@@ -9,7 +9,6 @@
 #include "gfx/text.h"
 #include "gfx/textures.h"
 #include "sim/entities/entities.h"
-#include "sim/match/current_match.h"
 #include "sim/match/world.h"
 #include "sim/registry/registry.h"
 #include "tests/gfx/gfx_fixture.h"
@@ -163,9 +162,8 @@ TEST(Scene, QueuedSpritesAreTintedAndLastOneFrame) {
 
 TEST(Scene, EntitiesTurnWithTheViewUnderTheirOverlays) {
   GraphicsManager& gm = FreshGraphics();
-  SetCurrentMatch(MatchSettings{});
-  EntityRegistry& reg = ActiveWorld().registry;
-  reg.Clear();
+  MatchWorld world;
+  EntityRegistry& reg = world.registry;
   ShowArena(&reg);
   ASSERT_TRUE(reg.AddPinball(Pinball(100.0f, 0.0f, true)));
   Bumper swallow(-100.0f, 0.0f, false, 6, true);
@@ -175,7 +173,7 @@ TEST(Scene, EntitiesTurnWithTheViewUnderTheirOverlays) {
   gm.viewAngle = 0.7f;
   SpriteRecorder rec(gm);
   RenderFrame();
-  reg.Clear();
+  ShowArena(nullptr);
   // Registry drawing order: flippers, bumpers, pinballs; overlays follow their body.
   ASSERT_EQ(rec.calls.size(), 5u);
   const SpriteCall& flipper = rec.calls[0];

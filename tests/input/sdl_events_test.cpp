@@ -12,6 +12,7 @@
 #include "input/input_manager.h"
 #include "match/match_manager.h"
 #include "menu/menu_manager.h"
+#include "sim/match/world.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/udp.h"
@@ -166,8 +167,9 @@ TEST_F(VirtualPadTest, ShouldersAndTriggersPressAndReleaseBothFlippers) {
 
 TEST_F(VirtualPadTest, WalksTheMainMenu) {
   platform::UdpSetDisabled(true);
-  MenuManager menu{};
-  MatchManager match{};
+  MatchWorld world;
+  MenuManager menu{world};
+  MatchManager match{world};
   ParseMenuDescription(menu.widgets,
                        "button 0 100 312 90 -900 100 -900 100 none main buttonCreateGame ; "
                        "button 0 0 312 90 -900 0 -900 0 none main buttonCredits ; "

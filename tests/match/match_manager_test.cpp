@@ -20,9 +20,7 @@
 #include "platform/clock.h"
 #include "platform/udp.h"
 #include "platform/window.h"
-#include "sim/match/current_match.h"
 #include "match/match_manager.h"
-#include "sim/match/scores.h"
 #include "sim/match/world.h"
 
 namespace QUILO {
@@ -35,7 +33,6 @@ class MatchManagerTest : public ::testing::Test {
     platform::UseVirtualClock(1000);
     platform::UdpSetDisabled(true);
     RestartNetwork();
-    active_.emplace(world_);
     match_.graphicsDevice = platform::RenderDeviceKind::None;
     WireSubsystems(menu_, match_);
     match_.StartUp();
@@ -43,8 +40,7 @@ class MatchManagerTest : public ::testing::Test {
   }
 
   MatchWorld world_;
-  std::optional<ActiveWorldScope> active_;
-  MenuManager menu_{};
+  MenuManager menu_{world_};
   MatchManager match_{world_};
 
   static MatchSettings Settings(uint8_t arena, int32_t pointLimit = 0, uint32_t timeLimit = 180) {
@@ -54,9 +50,9 @@ class MatchManagerTest : public ::testing::Test {
   }
 
   // The settings of a match on this machine without running one.
-  static void UseSettings(const MatchSettings& s) {
-    SetCurrentMatch(s);
-    ResetMatchScores();
+  void UseSettings(const MatchSettings& s) {
+    world_.settings = s;
+    for (int32_t& points : world_.scores) points = 0;
   }
 
   // Hosts an offline match to its Begin, as the menu and the lobby do.
@@ -88,16 +84,16 @@ class MatchManagerTest : public ::testing::Test {
     ASSERT_EQ(GetLocalSlot(), slot);
   }
 
-  static void SetScores(const std::vector<int32_t>& scores) {
-    ResetMatchScores();
-    for (size_t k = 0; k < scores.size(); ++k) AddScore(static_cast<uint8_t>(k), scores[k]);
+  void SetScores(const std::vector<int32_t>& scores) {
+    for (int32_t& points : world_.scores) points = 0;
+    for (size_t k = 0; k < scores.size(); ++k) world_.scores[k] = scores[k];
   }
 };
 
 TEST_F(MatchManagerTest, PointLimitDecidesWhetherAnAwardEndsTheMatch) {
   MatchManager& mm = match_;
   UseSettings(Settings(4, 0));
-  AddScore(2, 1'000'000);
+  world_.scores[2] += 1'000'000;
   EXPECT_FALSE(mm.AwardPoints(2, {0, 0}, 500)) << "a limit of 0 never ends the match";
 
   UseSettings(Settings(4, 5000));

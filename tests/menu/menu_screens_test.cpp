@@ -17,6 +17,7 @@
 #include "input/input_manager.h"
 #include "match/match_manager.h"
 #include "menu/menu_manager.h"
+#include "sim/match/world.h"
 #include "net/network.h"
 #include "net/wire.h"
 #include "platform/clock.h"
@@ -68,8 +69,9 @@ void LoadShippedMatchTypes() {
 class MenuScreensTest : public ::testing::Test {
  protected:
   // The match the menu hands a started game to (never started up here).
-  MenuManager menu_{};
-  MatchManager match_{};
+  MatchWorld world_;
+  MenuManager menu_{world_};
+  MatchManager match_{world_};
   void SetUp() override {
     platform::SetBackend(platform::Backend::Headless);
     platform::UdpSetDisabled(true);

@@ -40,9 +40,9 @@ std::vector<std::vector<uint8_t>> Records(const ReplicatedList& list) {
 }
 
 TEST_F(ReplicationTest, ListFollowsTheRegistryAndEveryRecordKnowsItsLength) {
-  SetCurrentMatch(BusyMatch(3));
-  ASSERT_TRUE(BuildArena(ActiveWorld(), BusyMatch(3), ArenaTuning{}));
-  const ReplicatedList list = RegistryReplicatedEntities(ActiveWorld().registry);
+  world().settings = BusyMatch(3);
+  ASSERT_TRUE(BuildArena(world(), BusyMatch(3), ArenaTuning{}));
+  const ReplicatedList list = RegistryReplicatedEntities(world().registry);
   const std::vector<oNetwork*> reference = registry().ReplicationList();
   ASSERT_EQ(list.size(), reference.size());
   for (size_t k = 0; k < list.size(); ++k) EXPECT_EQ(list[k].entity, reference[k]) << k;
@@ -58,17 +58,17 @@ TEST_F(ReplicationTest, ListFollowsTheRegistryAndEveryRecordKnowsItsLength) {
 }
 
 TEST_F(ReplicationTest, SnapshotCarriesOneArenaOntoAnother) {
-  SetCurrentMatch(BusyMatch(1));
-  ASSERT_TRUE(BuildArena(ActiveWorld(), BusyMatch(1), ArenaTuning{}));
+  world().settings = BusyMatch(1);
+  ASSERT_TRUE(BuildArena(world(), BusyMatch(1), ArenaTuning{}));
   std::vector<NetMessage> parts;
-  WriteSnapshot(5, RegistryReplicatedEntities(ActiveWorld().registry), [&](const NetMessage& m) { parts.push_back(m); });
-  const auto original = Records(RegistryReplicatedEntities(ActiveWorld().registry));
+  WriteSnapshot(5, RegistryReplicatedEntities(world().registry), [&](const NetMessage& m) { parts.push_back(m); });
+  const auto original = Records(RegistryReplicatedEntities(world().registry));
   ASSERT_GT(parts.size(), 1u);
 
   registry().Clear();
-  SetCurrentMatch(BusyMatch(2));
-  ASSERT_TRUE(BuildArena(ActiveWorld(), BusyMatch(2), ArenaTuning{}));
-  const ReplicatedList other = RegistryReplicatedEntities(ActiveWorld().registry);
+  world().settings = BusyMatch(2);
+  ASSERT_TRUE(BuildArena(world(), BusyMatch(2), ArenaTuning{}));
+  const ReplicatedList other = RegistryReplicatedEntities(world().registry);
   ASSERT_EQ(other.size(), original.size());
   ASSERT_NE(Records(other), original);  // another seed, another layout
   size_t applied = 0;
@@ -78,9 +78,9 @@ TEST_F(ReplicationTest, SnapshotCarriesOneArenaOntoAnother) {
 }
 
 TEST_F(ReplicationTest, EveryEntityTravelsUnderItsTrueIndex) {
-  SetCurrentMatch(BusyMatch(4, 150, 150));
-  ASSERT_TRUE(BuildArena(ActiveWorld(), BusyMatch(4, 150, 150), ArenaTuning{}));
-  const ReplicatedList list = RegistryReplicatedEntities(ActiveWorld().registry);
+  world().settings = BusyMatch(4, 150, 150);
+  ASSERT_TRUE(BuildArena(world(), BusyMatch(4, 150, 150), ArenaTuning{}));
+  const ReplicatedList list = RegistryReplicatedEntities(world().registry);
   ASSERT_GT(list.size(), 300u);
   std::vector<NetMessage> parts;
   WriteSnapshot(1, list, [&](const NetMessage& m) { parts.push_back(m); });
@@ -137,19 +137,19 @@ TEST_F(ReplicationTest, ClientHoldsTheHostsRecordsAfterEveryPartOfTheLargestMatc
     m.timeLimit = 300;
 
     registry().Clear();
-    SetCurrentMatch(m);
-    SeedGameRandom(m.seed);
-    ASSERT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
-    ASSERT_GE(RegistryReplicatedEntities(ActiveWorld().registry).size(), c.atLeast);
-    ActiveWorld().physics.Initialise();
+    world().settings = m;
+    world().random.Seed(m.seed);
+    ASSERT_TRUE(BuildArena(world(), m, ArenaTuning{}));
+    ASSERT_GE(RegistryReplicatedEntities(world().registry).size(), c.atLeast);
+    world().physics.Initialise();
     ArenaDirector director(registry());
     for (int frame = 0; frame < 600; ++frame) {
       if (frame % 20 == 0) registry().FlipperCommand(frame / 20 % 8, frame / 10 % 2, frame % 40 == 0);
       director.Step();
       platform::AdvanceVirtualClock(16);
-      ActiveWorld().physics.Step(0.016f);
+      world().physics.Step(0.016f);
     }
-    const ReplicatedList hostList = RegistryReplicatedEntities(ActiveWorld().registry);
+    const ReplicatedList hostList = RegistryReplicatedEntities(world().registry);
     const auto host = Records(hostList);
     // The parts as the transport sends them: packed into datagrams and split.
     std::vector<NetMessage> parts;
@@ -169,9 +169,9 @@ TEST_F(ReplicationTest, ClientHoldsTheHostsRecordsAfterEveryPartOfTheLargestMatc
     for (bool narrowOnly : {false, true}) {
       SCOPED_TRACE(narrowOnly ? "a client of the narrow wire" : "a client of both");
       registry().Clear();
-      SeedGameRandom(m.seed);
-      ASSERT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
-      const ReplicatedList client = RegistryReplicatedEntities(ActiveWorld().registry);
+      world().random.Seed(m.seed);
+      ASSERT_TRUE(BuildArena(world(), m, ArenaTuning{}));
+      const ReplicatedList client = RegistryReplicatedEntities(world().registry);
       ASSERT_EQ(client.size(), host.size());
       const auto before = Records(client);
       size_t firstWide = client.size();
@@ -198,10 +198,10 @@ TEST_F(ReplicationTest, ClientHoldsTheHostsRecordsAfterEveryPartOfTheLargestMatc
 }
 
 TEST_F(ReplicationTest, FlipperInputPressesTheRegistrysFlipper) {
-  SetCurrentMatch(BusyMatch(1));
-  ASSERT_TRUE(BuildArena(ActiveWorld(), BusyMatch(1), ArenaTuning{}));
+  world().settings = BusyMatch(1);
+  ASSERT_TRUE(BuildArena(world(), BusyMatch(1), ArenaTuning{}));
   NetworkManager net;
-  UseSimulation(net.Hooks(), ActiveWorld());
+  UseSimulation(net.Hooks(), world());
   net.ApplySettings();
   net.SendStart(BusyMatch(1));
   for (int i = 0; i < 5; ++i) {

@@ -10,6 +10,7 @@
 #include "app/wiring.h"
 #include "net/network.h"
 #include "platform/udp.h"
+#include "sim/match/world.h"
 #include "sim/outward.h"
 #include "tests/net/own_network.h"
 
@@ -42,8 +43,9 @@ bool WaitFor(Pred p) {
 TEST(SocketsTest, InitReceivesSplitsAndShutsDown) {
   QUILO_SKIP_WITHOUT_OWN_NETWORK();
   const int rc = RunInOwnNetwork([] {
-    MenuManager menu{};
-    MatchManager match{};
+    MatchWorld world;
+    MenuManager menu{world};
+    MatchManager match{world};
     WireSubsystems(menu, match);
     if (!NetworkInit()) return 1;
     if (Outward().reportAward != &ReportAward || Outward().endMatchAll != &EndMatchAll) return 2;
@@ -94,8 +96,9 @@ TEST(SocketsTest, LobbyRunsLocallyWhenThePortIsTaken) {
   const int rc = RunInOwnNetwork([] {
     platform::UdpSocket squatter = platform::UdpOpen(false);
     if (!platform::UdpBind(squatter, 2006)) return 1;
-    MenuManager menu{};
-    MatchManager match{};
+    MatchWorld world;
+    MenuManager menu{world};
+    MatchManager match{world};
     WireSubsystems(menu, match);
     // The refusal keeps which port, for the game to name it.
     if (NetworkInit()) return 2;

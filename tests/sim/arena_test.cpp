@@ -26,7 +26,7 @@ TEST_F(ArenaTest, BumperRingOfSeed12345) {
   MatchSettings m = PlainMatch(4, 12345);
   m.ringBumperRule = 8;
   m.bumpers = 6;
-  ASSERT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
+  ASSERT_TRUE(BuildArena(world(), m, ArenaTuning{}));
   // The first draw, 7584, picks slot 0: the ring starts at 60 degrees and
   // wraps to a wider ring for the sixth bumper.
   const Vec2 spots[6] = {{164.545f, -95.0f}, {164.545f, 95.0f},   {0.0f, 190.0f},
@@ -46,7 +46,7 @@ TEST_F(ArenaTest, GeneratorMatchPinballsOfSeed12345) {
   MatchSettings m = PlainMatch(4, 12345);
   m.gameModeRule = 9;
   m.pinballs = 8;
-  ASSERT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
+  ASSERT_TRUE(BuildArena(world(), m, ArenaTuning{}));
   ASSERT_EQ(registry().Generators().size(), 1u);
   auto& pinballs = registry().Pinballs();
   ASSERT_EQ(pinballs.size(), 8u);
@@ -74,12 +74,12 @@ TEST_F(ArenaTest, RimPointsOfEachArena) {
   };
   std::vector<Point> points;
   {
-    ASSERT_TRUE(BuildArena(ActiveWorld(), PlainMatch(4), ArenaTuning{}));
+    ASSERT_TRUE(BuildArena(world(), PlainMatch(4), ArenaTuning{}));
     points.push_back({4, "p0 pivot 0", registry().Flippers()[0].GetPosition(), {-64.876f, -350.039f}});
     points.push_back({4, "p0 pivot 1", registry().Flippers()[1].GetPosition(), {64.876f, -350.039f}});
   }
   {
-    ASSERT_TRUE(BuildArena(ActiveWorld(), PlainMatch(6), ArenaTuning{}));
+    ASSERT_TRUE(BuildArena(world(), PlainMatch(6), ArenaTuning{}));
     points.push_back({6, "p2 pivot 0", registry().Flippers()[4].GetPosition(), {270.705f, -231.203f}});
     points.push_back({6, "p2 pivot 1", registry().Flippers()[5].GetPosition(), {335.580f, -118.835f}});
     Drain& d = registry().Drains()[4];
@@ -88,7 +88,7 @@ TEST_F(ArenaTest, RimPointsOfEachArena) {
     EXPECT_EQ(d.player, 2);
   }
   {
-    ASSERT_TRUE(BuildArena(ActiveWorld(), PlainMatch(8), ArenaTuning{}));
+    ASSERT_TRUE(BuildArena(world(), PlainMatch(8), ArenaTuning{}));
     points.push_back({8, "p0 pivot 0", registry().Flippers()[0].GetPosition(), {-63.327f, -341.681f}});
     points.push_back({8, "p0 pivot 1", registry().Flippers()[1].GetPosition(), {63.327f, -341.681f}});
     const Segment w0 = registry().Walls()[0].GetSegmentAt(0);
@@ -108,7 +108,7 @@ TEST_F(ArenaTest, RimPointsOfEachArena) {
 // middle of his flippers, and flipper 2p + s belongs to player p.
 TEST_F(ArenaTest, RimClosesForEverySize) {
   for (uint8_t n : {4, 6, 8}) {
-    ASSERT_TRUE(BuildArena(ActiveWorld(), PlainMatch(n), ArenaTuning{}));
+    ASSERT_TRUE(BuildArena(world(), PlainMatch(n), ArenaTuning{}));
     auto& flippers = registry().Flippers();
     auto& walls = registry().Walls();
     auto& drains = registry().Drains();
@@ -148,7 +148,7 @@ TEST_F(ArenaTest, RimClosesForEverySize) {
 
 TEST_F(ArenaTest, OnlyFourSixOrEightSidesAreBuilt) {
   for (uint8_t n : {0, 2, 5, 7, 9}) {
-    EXPECT_FALSE(BuildArena(ActiveWorld(), PlainMatch(n), ArenaTuning{})) << int(n);
+    EXPECT_FALSE(BuildArena(world(), PlainMatch(n), ArenaTuning{})) << int(n);
     EXPECT_TRUE(registry().Flippers().empty());
     EXPECT_TRUE(registry().Pinballs().empty());
   }
@@ -160,18 +160,18 @@ TEST_F(ArenaTest, OnlyFourSixOrEightSidesAreBuilt) {
 TEST_F(ArenaTest, BoidsTakeTheFirstFreeSpotInDrawOrder) {
   MatchSettings m = PlainMatch(4, 777);
   m.boids = 150;
-  ASSERT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
-  const uint32_t afterBuild = GameRandomState();
+  ASSERT_TRUE(BuildArena(world(), m, ArenaTuning{}));
+  const uint32_t afterBuild = world().random.State();
   auto& boids = registry().Boids();
   ASSERT_EQ(boids.size(), 150u);
 
-  SeedGameRandom(m.seed);
-  GameRandom();  // the pinball ring
+  world().random.Seed(m.seed);
+  world().random.Next();  // the pinball ring
   int refused = 0;
   for (size_t i = 0; i < boids.size(); ++i) {
     for (;;) {
-      const float d = static_cast<float>(GameRandom() % 2800) * 0.1f;
-      const float b = static_cast<float>(GameRandom() % 1000) * 0.00628318f;
+      const float d = static_cast<float>(world().random.Next() % 2800) * 0.1f;
+      const float b = static_cast<float>(world().random.Next() % 1000) * 0.00628318f;
       Boid probe(d * std::cos(b), d * std::sin(b), -std::cos(b), -std::sin(b), 0);
       if (registry().IsBlocked(probe)) {
         ++refused;
@@ -184,14 +184,14 @@ TEST_F(ArenaTest, BoidsTakeTheFirstFreeSpotInDrawOrder) {
   }
   EXPECT_GT(refused, 0) << "the seed should exercise a refused spot";
   // The gremlin ring's draw comes last.
-  GameRandom();
-  EXPECT_EQ(GameRandomState(), afterBuild);
+  world().random.Next();
+  EXPECT_EQ(world().random.State(), afterBuild);
 }
 
 TEST_F(ArenaTest, TrainWallsNeverOverlapEachOther) {
   MatchSettings m = PlainMatch(6, 4242);
   m.trainWalls = 150;
-  ASSERT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
+  ASSERT_TRUE(BuildArena(world(), m, ArenaTuning{}));
   auto& walls = registry().CWalls();
   ASSERT_EQ(walls.size(), 150u);
   for (size_t i = 0; i < walls.size(); ++i) {
@@ -221,7 +221,7 @@ TEST_F(ArenaTest, CountsWithoutPinballsStayFinite) {
     m.pinballs = c.pinballs;
     m.bombs = 3;
     EXPECT_EQ(StartingPinballs(m), c.alive) << c.what;
-    ASSERT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{})) << c.what;
+    ASSERT_TRUE(BuildArena(world(), m, ArenaTuning{})) << c.what;
     EXPECT_EQ(registry().Pinballs().size(), c.pinballs) << c.what;
     EXPECT_EQ(registry().CountAlivePinballs(), 0) << c.what;
     for (Pinball& p : registry().Pinballs()) {

@@ -46,9 +46,9 @@ TEST_F(BoidTest, LivesTenSeconds) {
   EXPECT_TRUE(b.IsActive());
   EXPECT_EQ(b.GetOwner(), 1);
   EXPECT_EQ(b.GetTarget(), 2);
-  for (int i = 0; i < 99; ++i) b.Move(ActiveWorld(), 0.1f);
+  for (int i = 0; i < 99; ++i) b.Move(world(), 0.1f);
   EXPECT_TRUE(b.IsActive());
-  b.Move(ActiveWorld(), 0.2f);
+  b.Move(world(), 0.2f);
   EXPECT_FALSE(b.IsActive());
   EXPECT_EQ(b.life, 0.0f);
 }
@@ -73,15 +73,15 @@ TEST_F(BoidTest, CatchPaysTheOwnerOnceAndSpins) {
     SCOPED_TRACE(c.name);
     Recorded().awards.clear();
     settings.boidRule = c.boidRule;
-    SetCurrentMatch(settings);
+    world().settings = settings;
     Boid b(0, 0, 1, 0, c.boidRule);
     b.Launch(3, 0);
     FakeBody fake(c.catcherType, c.catcherOwner);
     Ball(0).SetOwner(c.catcherOwner);
     oPhysics* catcher = c.catcherType == kPinball ? static_cast<oPhysics*>(&Ball(0)) : &fake;
-    b.OnCollision(ActiveWorld(), catcher);
-    b.Move(ActiveWorld(), 0.5f);
-    b.OnCollision(ActiveWorld(), catcher);  // caught again within the second
+    b.OnCollision(world(), catcher);
+    b.Move(world(), 0.5f);
+    b.OnCollision(world(), catcher);  // caught again within the second
     EXPECT_EQ(Recorded().AwardedTo(3), c.points);
     EXPECT_LE(Recorded().awards.size(), 1u);
     EXPECT_EQ(b.spinTimer > 0.0f, c.spins);
@@ -90,19 +90,19 @@ TEST_F(BoidTest, CatchPaysTheOwnerOnceAndSpins) {
 
 TEST_F(BoidTest, SpinEndsAfterASecondAndDropsTheSteering) {
   settings.boidRule = 1;
-  SetCurrentMatch(settings);
+  world().settings = settings;
   Boid b(0, 0, 1, 0, 1);
   b.Launch(0, 0);
   FakeBody flipper(kFlipper, 0);
-  b.OnCollision(ActiveWorld(), &flipper);
+  b.OnCollision(world(), &flipper);
   b.AddSteering({5, 5});
-  b.Move(ActiveWorld(), 0.6f);
+  b.Move(world(), 0.6f);
   EXPECT_EQ(b.steering, Vec2(5, 5));
   EXPECT_NEAR(b.GetRenderInfo().angle, 0.4f * 12.56636f, 1e-4f);
-  b.Move(ActiveWorld(), 0.6f);
+  b.Move(world(), 0.6f);
   EXPECT_EQ(b.spinTimer, 0.0f);
   EXPECT_EQ(b.steering, Vec2(0, 0));
-  b.OnCollision(ActiveWorld(), &flipper);
+  b.OnCollision(world(), &flipper);
   EXPECT_EQ(Recorded().awards.size(), 2u);
 }
 
@@ -110,7 +110,7 @@ TEST_F(BoidTest, DrainSendsItBackFromTheReturnPointTowardsTheCentre) {
   Boid b(100, -300, 0, -50, 0);
   b.Launch(0, 0);
   FakeBody drain(kDrain, -1, {30, -380});
-  b.OnCollision(ActiveWorld(), &drain);
+  b.OnCollision(world(), &drain);
   EXPECT_EQ(b.GetPosition(), Vec2(30, -380));
   EXPECT_NEAR(b.GetVelocity().x, -30.0f, 1e-3f);
   EXPECT_NEAR(b.GetVelocity().y, 380.0f, 1e-3f);

@@ -13,7 +13,7 @@ class BumperTest : public ThingsTest {
   // A hit after the bumper's cooldown has run out.
   void HitBy(Bumper& b, oPhysics& other) {
     b.cooldown = 0.0f;
-    b.OnCollision(ActiveWorld(), &other);
+    b.OnCollision(world(), &other);
   }
   int ActiveBoids() {
     int n = 0;
@@ -27,6 +27,24 @@ class BumperTest : public ThingsTest {
   }
 };
 
+// The boid mode's picture tells whether its award may be withheld: it
+// follows the boid rule of the match the bumper joins, whatever the rule
+// of another match in the same process.
+TEST_F(BumperTest, BoidModePictureFollowsItsOwnMatchsBoidRule) {
+  for (const int rule : {0, 1}) {
+    SCOPED_TRACE(rule);
+    settings.boidRule = rule;
+    world().settings = settings;
+    MatchWorld other;
+    other.settings.boidRule = 1 - rule;
+    ASSERT_TRUE(other.registry.AddBumper(Bumper(0, 0, false, 3, true)));
+    Reg().Clear();
+    ASSERT_TRUE(Reg().AddBumper(Bumper(0, 0, false, 3, true)));
+    EXPECT_EQ(Reg().Bumpers()[0].GetRenderInfo().frame, rule == 0 ? 1 : 0);
+    EXPECT_EQ(other.registry.Bumpers()[0].GetRenderInfo().frame, rule == 0 ? 0 : 1);
+  }
+}
+
 TEST_F(BumperTest, DoubleHitWithinTheCooldownCountsOnce) {
   struct Case {
     bool big;
@@ -37,12 +55,12 @@ TEST_F(BumperTest, DoubleHitWithinTheCooldownCountsOnce) {
   for (const Case& c : cases) {
     Recorded().awards.clear();
     Bumper b(0, 0, c.big, 1, true);
-    b.OnCollision(ActiveWorld(), &Ball(0));
-    b.Move(ActiveWorld(), c.cooldown * 0.9f);
-    b.OnCollision(ActiveWorld(), &Ball(0));
+    b.OnCollision(world(), &Ball(0));
+    b.Move(world(), c.cooldown * 0.9f);
+    b.OnCollision(world(), &Ball(0));
     EXPECT_EQ(Recorded().awards.size(), 1u) << "big " << c.big;
-    b.Move(ActiveWorld(), c.cooldown * 0.2f);
-    b.OnCollision(ActiveWorld(), &Ball(0));
+    b.Move(world(), c.cooldown * 0.2f);
+    b.OnCollision(world(), &Ball(0));
     ASSERT_EQ(Recorded().awards.size(), 2u) << "big " << c.big;
     EXPECT_EQ(Recorded().awards[0].points, c.big ? 5000 : 1000);
     EXPECT_EQ(Recorded().awards[0].force, c.big ? 1 : 0);
@@ -53,12 +71,12 @@ TEST_F(BumperTest, UnownedPinballOnlySetsTheCooldownInModesOneToFour) {
   AddPinballs(1, 5);
   for (int mode = 1; mode <= 4; ++mode) {
     Bumper b(0, 0, false, mode, true);
-    b.OnCollision(ActiveWorld(), &Ball(0));
+    b.OnCollision(world(), &Ball(0));
     b.cooldown = 0.0f;
-    b.OnCollision(ActiveWorld(), &Ball(0));
+    b.OnCollision(world(), &Ball(0));
     EXPECT_EQ(b.owner, -1) << "mode " << mode;
     EXPECT_EQ(b.charge, 0) << "mode " << mode;
-    b.OnCollision(ActiveWorld(), &Ball(0));
+    b.OnCollision(world(), &Ball(0));
     EXPECT_FLOAT_EQ(b.cooldown, 0.1f) << "mode " << mode;
   }
   EXPECT_TRUE(Recorded().awards.empty());
@@ -75,9 +93,9 @@ TEST_F(BumperTest, PayoutChargeCapsAtTenAndChangesHandsWithChargeOne) {
   EXPECT_EQ(b.charge, 10);
   EXPECT_TRUE(Recorded().awards.empty()) << "hits only charge the payout";
 
-  b.Move(ActiveWorld(), 0.25f);
+  b.Move(world(), 0.25f);
   EXPECT_TRUE(Recorded().awards.empty());
-  b.Move(ActiveWorld(), 0.25f);
+  b.Move(world(), 0.25f);
   ASSERT_EQ(Recorded().awards.size(), 1u);
   EXPECT_EQ(Recorded().awards[0].player, 0);
   EXPECT_EQ(Recorded().awards[0].points, 1000);
@@ -88,7 +106,7 @@ TEST_F(BumperTest, PayoutChargeCapsAtTenAndChangesHandsWithChargeOne) {
   HitBy(b, Ball(1));
   EXPECT_EQ(b.owner, 1);
   EXPECT_EQ(b.charge, 1);
-  b.Move(ActiveWorld(), 0.5f);
+  b.Move(world(), 0.5f);
   ASSERT_EQ(Recorded().awards.size(), 2u);
   EXPECT_EQ(Recorded().awards[1].player, 1);
   EXPECT_EQ(Recorded().awards[1].points, 100);
@@ -114,7 +132,7 @@ TEST_F(BumperTest, ReleasesOnTheSecondConsecutiveHitBySamePlayer) {
     Reg().Clear();
     Recorded().awards.clear();
     settings.boidRule = c.boidRule;
-    SetCurrentMatch(settings);
+    world().settings = settings;
     AddPinballs(2, 0);
     for (int i = 0; i < 8; ++i) {
       ASSERT_TRUE(Reg().AddBoid(Boid(-300.0f + 20.0f * i, -330.0f, 1, 0, 0)));
@@ -194,11 +212,11 @@ TEST_F(BumperTest, MultiballReleasesOnePinballUnlessTheModeCapsIt) {
     Reg().Clear();
     settings.gameModeRule = c.gameModeRule;
     settings.pinballs = 8;  // cap at 2 alive
-    SetCurrentMatch(settings);
+    world().settings = settings;
     AddPinballs(2, 4);
     Ball(0).SetOwner(1);
     Bumper b(0, 0, c.big, 5, true);
-    b.OnCollision(ActiveWorld(), &Ball(0));
+    b.OnCollision(world(), &Ball(0));
     EXPECT_EQ(Reg().CountAlivePinballs(), 2 + c.released) << c.big << " " << c.gameModeRule;
     EXPECT_FLOAT_EQ(b.cooldown, c.cooldown);
     EXPECT_EQ(b.owner, 1);
@@ -208,11 +226,11 @@ TEST_F(BumperTest, MultiballReleasesOnePinballUnlessTheModeCapsIt) {
 TEST_F(BumperTest, SmallBumpersHomeOrbitsTheCentre) {
   const float quarterTurn = (kPi / 2.0f) / Bumper::kHomeTurnRate;
   Bumper small(1, 0, false, 1, true);
-  small.Move(ActiveWorld(), quarterTurn);
+  small.Move(world(), quarterTurn);
   EXPECT_NEAR(small.GetHome().x, 0.0f, 1e-5f);
   EXPECT_NEAR(small.GetHome().y, 1.0f, 1e-5f);
   Bumper big(1, 0, true, 1, true);
-  big.Move(ActiveWorld(), quarterTurn);
+  big.Move(world(), quarterTurn);
   EXPECT_EQ(big.GetHome(), Vec2(1, 0));
 }
 

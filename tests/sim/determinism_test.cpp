@@ -18,9 +18,9 @@ using DeterminismTest = testing::SimTest;
 // Big enough for the longest record of any entity.
 constexpr size_t kMaxRecord = 64;
 
-std::vector<uint8_t> ReplicationBytes() {
+std::vector<uint8_t> ReplicationBytes(MatchWorld& world) {
   std::vector<uint8_t> bytes;
-  for (oNetwork* e : ActiveWorld().registry.ReplicationList()) {
+  for (oNetwork* e : world.registry.ReplicationList()) {
     uint8_t record[kMaxRecord] = {};
     const int32_t n = e->WriteState(record);
     bytes.insert(bytes.end(), record, record + n);
@@ -34,12 +34,12 @@ struct Built {
   size_t entities;
 };
 
+// Each build in a world of its own, whose generator starts anywhere.
 Built Build(const MatchSettings& m) {
-  SeedGameRandom(0xDEADBEEF);  // whatever came before must not matter
-  EXPECT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
-  Built b{ReplicationBytes(), GameRandomState(), ActiveWorld().registry.ReplicationList().size()};
-  ActiveWorld().registry.Clear();
-  return b;
+  MatchWorld world;
+  world.random.Seed(0xDEADBEEF);  // whatever came before must not matter
+  EXPECT_TRUE(BuildArena(world, m, ArenaTuning{}));
+  return Built{ReplicationBytes(world), world.random.State(), world.registry.ReplicationList().size()};
 }
 
 TEST_F(DeterminismTest, SameSeedSameBytes) {

@@ -63,20 +63,20 @@ TEST_F(FlipperTest, SwingStopsExactlyOnItsTargets) {
     // 0.01 short of raised with a 0.05 step: ends on raised.
     f.Press();
     f.currentAngle = f.raisedAngle - dir * 0.01f;
-    f.Move(ActiveWorld(), 0.01f);
+    f.Move(world(), 0.01f);
     EXPECT_EQ(f.currentAngle, f.raisedAngle) << "side " << side;
     EXPECT_TRUE(f.IsMoving());
-    f.Move(ActiveWorld(), 0.01f);
+    f.Move(world(), 0.01f);
     EXPECT_FALSE(f.IsMoving());
     EXPECT_EQ(f.currentAngle, f.raisedAngle);
     // A release reverses at once and falls back to rest.
     f.Release();
-    f.Move(ActiveWorld(), 0.1f);
+    f.Move(world(), 0.1f);
     EXPECT_FLOAT_EQ(f.currentAngle, f.raisedAngle - dir * 0.5f);
-    f.Move(ActiveWorld(), 1.0f);
+    f.Move(world(), 1.0f);
     EXPECT_EQ(f.currentAngle, f.restAngle);
     EXPECT_TRUE(f.IsMoving());
-    f.Move(ActiveWorld(), 1.0f);
+    f.Move(world(), 1.0f);
     EXPECT_FALSE(f.IsMoving());
   }
 }

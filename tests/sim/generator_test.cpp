@@ -10,7 +10,7 @@ class GeneratorTest : public ThingsTest {
  protected:
   void HitBy(Generator& g, oPhysics& other) {
     g.cooldown = 0.0f;
-    g.OnCollision(ActiveWorld(), &other);
+    g.OnCollision(world(), &other);
   }
   int ActiveGremlins() {
     int n = 0;
@@ -41,7 +41,7 @@ TEST_F(GeneratorTest, KeepsPlayersPlusHalfItsHitsInPlayUpToTheMatchCount) {
     AddPinballs(0, 10);
     Generator g(0, 0);
     g.hits = c.hits;
-    g.KeepPinballsComing(ActiveWorld());
+    g.KeepPinballsComing(world());
     EXPECT_EQ(Reg().CountAlivePinballs(), c.alive) << "hits " << int{c.hits};
     for (Pinball& p : Reg().Pinballs()) {
       if (p.IsAlive()) {
@@ -54,14 +54,14 @@ TEST_F(GeneratorTest, KeepsPlayersPlusHalfItsHitsInPlayUpToTheMatchCount) {
 TEST_F(GeneratorTest, TopUpStopsWhenTheRegistryHasNoIdlePinballLeft) {
   AddPinballs(1, 1);
   Generator g(0, 0);
-  g.KeepPinballsComing(ActiveWorld());  // asks for 4, the registry holds 2
+  g.KeepPinballsComing(world());  // asks for 4, the registry holds 2
   EXPECT_EQ(Reg().CountAlivePinballs(), 2);
 }
 
 TEST_F(GeneratorTest, StagesFeedThenPayWithPinballsThenMakeGremlins) {
   AddPinballs(9, 5);
   settings.pinballs = 10;
-  SetCurrentMatch(settings);
+  world().settings = settings;
   AddIdleBumpers(5);
   AddIdleGremlins(3);
   Ball(0).SetOwner(2);
@@ -96,16 +96,16 @@ TEST_F(GeneratorTest, StagesFeedThenPayWithPinballsThenMakeGremlins) {
   EXPECT_EQ(Recorded().AwardedTo(2), 14 * 2000);
 
   // A timed gremlin every 30 seconds, hits or not.
-  for (int i = 0; i < 29; ++i) g.Move(ActiveWorld(), 1.0f);
+  for (int i = 0; i < 29; ++i) g.Move(world(), 1.0f);
   EXPECT_EQ(ActiveGremlins(), 1);
-  g.Move(ActiveWorld(), 1.0f);
+  g.Move(world(), 1.0f);
   EXPECT_EQ(ActiveGremlins(), 2);
 }
 
 TEST_F(GeneratorTest, UnownedHitFeedsAndCountsButPaysNobody) {
   AddPinballs(1, 3);
   Generator g(0, 0);
-  g.OnCollision(ActiveWorld(), &Ball(0));
+  g.OnCollision(world(), &Ball(0));
   EXPECT_EQ(g.hits, 1);
   EXPECT_EQ(g.owner, -1);
   EXPECT_EQ(Reg().CountAlivePinballs(), 2);
@@ -125,11 +125,11 @@ TEST_F(GeneratorTest, CooldownIsHalfASecondWhileFeedingAndShortLater) {
     AddIdleGremlins(1);
     Generator g(0, 0);
     g.stage = c.stage;
-    g.OnCollision(ActiveWorld(), &Ball(0));
+    g.OnCollision(world(), &Ball(0));
     EXPECT_FLOAT_EQ(g.cooldown, c.cooldown);
-    g.Move(ActiveWorld(), c.cooldown * 0.9f);
+    g.Move(world(), c.cooldown * 0.9f);
     const int8_t hits = g.hits;
-    g.OnCollision(ActiveWorld(), &Ball(0));
+    g.OnCollision(world(), &Ball(0));
     EXPECT_EQ(g.hits, hits) << "stage " << int{c.stage};
   }
 }

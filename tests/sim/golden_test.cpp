@@ -30,6 +30,12 @@
 namespace QUILO {
 namespace {
 
+// The match being played: the calls out of the step carry no world.
+MatchWorld* g_world = nullptr;
+void AddTo(uint8_t player, int32_t points) {
+  if (player < kMaxPlayers) g_world->scores[player] += points;
+}
+
 constexpr int kFrameMs = 16;
 constexpr int kFrames = 120;
 constexpr size_t kMaxRecord = 64;
@@ -65,12 +71,12 @@ void Call(uint8_t tag, const T&... fields) {
 // awards count.
 void Award(uint8_t player, Vec2 place, int32_t points, uint8_t force) {
   Call(1, player, place.x, place.y, points, force);
-  if (points >= 0 && CurrentMatch().scoringRule != 0 && force == 0) return;
-  AddScore(player, points);
+  if (points >= 0 && g_world->settings.scoringRule != 0 && force == 0) return;
+  AddTo(player, points);
 }
 void Penalty(uint8_t player, Vec2 place, int32_t points) {
   Call(2, player, place.x, place.y, points);
-  AddScore(player, -points);
+  AddTo(player, -points);
 }
 void Sound(int32_t code, Vec2 p) { Call(3, code, p.x, p.y); }
 void Chime(int32_t code, int32_t level, Vec2 p) { Call(4, code, level, p.x, p.y); }
@@ -83,11 +89,11 @@ void EndAll(uint8_t code) { Call(6, code); }
 // Everything that can be in play is: every pinball, every boid launched at
 // a side, every gremlin awake.
 void FillArena() {
-  EntityRegistry& reg = ActiveWorld().registry;
+  EntityRegistry& reg = (*g_world).registry;
   for (Pinball& p : reg.Pinballs())
     if (!p.IsAlive()) p.Revive(kNoPlayer);
   int32_t player = 0;
-  const int32_t n = CurrentMatch().arena;
+  const int32_t n = g_world->settings.arena;
   for (Boid& b : reg.Boids()) {
     if (!b.IsActive()) b.Launch(player % n, (player + 1) % n);
     ++player;
@@ -108,7 +114,8 @@ uint64_t PlayAndHash(const Golden& c) {
   m.seed = c.seed;
   m.timeLimit = 300;
   testing::WithTheMostOfEverything(m);
-  SetCurrentMatch(m);
+  MatchWorld played;
+  g_world = &played;
 
   Hash hash;
   g_calls = &hash;
@@ -120,9 +127,9 @@ uint64_t PlayAndHash(const Golden& c) {
   out.addEffect = Effect;
   out.endMatchAll = EndAll;
 
-  EXPECT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
-  EntityRegistry& reg = ActiveWorld().registry;
-  PhysicsWorld& world = ActiveWorld().physics;
+  EXPECT_TRUE(BuildArena((*g_world), m, ArenaTuning{}));
+  EntityRegistry& reg = (*g_world).registry;
+  PhysicsWorld& world = (*g_world).physics;
   world.Initialise();
   if (c.filled) FillArena();
   ArenaDirector director(reg, kDefaultDirectorTuning);
@@ -141,11 +148,11 @@ uint64_t PlayAndHash(const Golden& c) {
       hash.Value(n);
       hash.Bytes(record, static_cast<size_t>(n));
     }
-    for (uint8_t p = 0; p < c.players; ++p) hash.Value(GetScore(p));
-    hash.Value(GameRandomState());
+    for (uint8_t p = 0; p < c.players; ++p) hash.Value(g_world->scores[p]);
+    hash.Value(g_world->random.State());
   }
   g_calls = nullptr;
-  reg.Clear();
+  g_world = nullptr;
   return hash.h;
 }
 

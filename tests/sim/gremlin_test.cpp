@@ -43,7 +43,7 @@ TEST_F(GremlinTest, ArmedGremlinBlowsUpOnAPinballAndChargesItsOwner) {
   Gremlin& g = ArmedGremlinWithPrey();
   g.velocity = {8, -6};
   g.steering = {1, 1};
-  g.OnCollision(ActiveWorld(), &Ball(0));
+  g.OnCollision(world(), &Ball(0));
   const Explosion& e = Reg().Explosions()[0];
   EXPECT_EQ(e.strength, 50000.0f);
   EXPECT_EQ(e.centre, Vec2(50, 0));
@@ -62,17 +62,17 @@ TEST_F(GremlinTest, ArmedGremlinBlowsUpOnAPinballAndChargesItsOwner) {
 
   // While the fuse runs another pinball is not affected.
   Reg().Explosions()[0].strength = 0.0f;
-  g.OnCollision(ActiveWorld(), &Ball(0));
+  g.OnCollision(world(), &Ball(0));
   EXPECT_EQ(Reg().Explosions()[0].strength, 0.0f);
   EXPECT_EQ(Recorded().penalties.size(), 1u);
 
   // Re-armed after the fuse time, slow at first and then faster.
-  g.Move(ActiveWorld(), 1.0f);
+  g.Move(world(), 1.0f);
   EXPECT_EQ(g.pace, 0.0f);
-  g.Move(ActiveWorld(), 0.6f);
+  g.Move(world(), 0.6f);
   EXPECT_EQ(g.fuse, 0.0f);
   EXPECT_EQ(g.pace, 10.0f);
-  g.Move(ActiveWorld(), 0.1f);
+  g.Move(world(), 0.1f);
   EXPECT_FLOAT_EQ(g.pace, 20.0f);
 }
 
@@ -87,10 +87,10 @@ TEST_F(GremlinTest, SomeRulesSpendAGremlinOnItsFirstBlast) {
     Reg().Clear();
     settings.gameModeRule = c.gameModeRule;
     settings.ringBumperRule = c.ringBumperRule;
-    SetCurrentMatch(settings);
+    world().settings = settings;
     Gremlin& g = ArmedGremlinWithPrey();
     g.Activate();
-    g.OnCollision(ActiveWorld(), &Ball(0));
+    g.OnCollision(world(), &Ball(0));
     EXPECT_EQ(g.IsActive(), !c.spent) << c.gameModeRule << "/" << c.ringBumperRule;
   }
 }
@@ -98,7 +98,7 @@ TEST_F(GremlinTest, SomeRulesSpendAGremlinOnItsFirstBlast) {
 TEST_F(GremlinTest, UnownedPinballSetsItOffWithoutAPenalty) {
   Gremlin& g = ArmedGremlinWithPrey();
   Ball(0).SetOwner(-1);
-  g.OnCollision(ActiveWorld(), &Ball(0));
+  g.OnCollision(world(), &Ball(0));
   EXPECT_TRUE(Reg().Explosions()[0].IsLive());
   EXPECT_TRUE(Recorded().penalties.empty());
 }
@@ -159,7 +159,7 @@ TEST_F(GremlinTest, ExplosionFadesToIdleInEightFrames) {
 TEST_F(GremlinTest, DrainReturnsItTowardsTheCentre) {
   Gremlin g(0, -300, -1, 0);
   FakeBody drain(kDrain, -1, {0, -380});
-  g.OnCollision(ActiveWorld(), &drain);
+  g.OnCollision(world(), &drain);
   EXPECT_EQ(g.GetPosition(), Vec2(0, -380));
   EXPECT_EQ(g.GetVelocity(), Vec2(0, 380));
 }

@@ -60,10 +60,10 @@ void Check(std::vector<T>& list, const char* cls, InPlay inPlay, int frame, bool
   }
 }
 
-Outcome Play(const MatchSettings& m, double seconds, uint32_t testSeed, bool withDirector) {
-  EXPECT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
-  EntityRegistry& reg = ActiveWorld().registry;
-  PhysicsWorld& world = ActiveWorld().physics;
+Outcome Play(MatchWorld& match, const MatchSettings& m, double seconds, uint32_t testSeed, bool withDirector) {
+  EXPECT_TRUE(BuildArena(match, m, ArenaTuning{}));
+  EntityRegistry& reg = match.registry;
+  PhysicsWorld& world = match.physics;
   world.Initialise();
   ArenaDirector director(reg);
   std::mt19937 choices(testSeed);
@@ -118,7 +118,7 @@ TEST_P(TenMinutesOfPhysics, StaysFiniteAndInside) {
   m.pinballs = static_cast<uint8_t>(r.players + 4);
   // Seed 3 of the square once let a pinball wedged at a flipper pivot be
   // pushed onto the drain line just behind it and slide through.
-  Judge(Play(m, 600.0, r.seed * 7919u + r.players, false));
+  Judge(Play(world(), m, 600.0, r.seed * 7919u + r.players, false));
 }
 
 INSTANTIATE_TEST_SUITE_P(LongRun, TenMinutesOfPhysics,
@@ -150,7 +150,7 @@ TEST_P(FiveMinutesWithTheDirector, StaysFiniteAndInside) {
   // The seed follows the size, so each type sees several layouts.
   m.seed = 1000u + 17u * n;
   m.timeLimit = 300;
-  Judge(Play(m, 300.0, m.seed, true));
+  Judge(Play(world(), m, 300.0, m.seed, true));
 }
 
 std::vector<RuleRun> AllRuleRuns() {

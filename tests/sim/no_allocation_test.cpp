@@ -41,10 +41,10 @@ TEST_F(NoAllocationTest, ARunningFrameAllocatesNothing) {
     m.ringBumperRule = 8;
     m.drainRule = 1;
     testing::WithTheMostOfEverything(m);
-    SetCurrentMatch(m);
-    ASSERT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
-    EntityRegistry& reg = ActiveWorld().registry;
-    PhysicsWorld& world = ActiveWorld().physics;
+    world().settings = m;
+    ASSERT_TRUE(BuildArena(world(), m, ArenaTuning{}));
+    EntityRegistry& reg = world().registry;
+    PhysicsWorld& world = this->world().physics;
     world.Initialise();
     for (Pinball& p : reg.Pinballs())
       if (!p.IsAlive()) p.Revive(kNoPlayer);

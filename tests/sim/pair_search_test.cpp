@@ -30,6 +30,12 @@
 namespace QUILO {
 namespace {
 
+// The match being played: the calls out of the step carry no world.
+MatchWorld* g_world = nullptr;
+void AddTo(uint8_t player, int32_t points) {
+  if (player < kMaxPlayers) g_world->scores[player] += points;
+}
+
 constexpr int kFrameMs = 16;
 constexpr int kFrames = 150;
 constexpr size_t kMaxRecord = 64;
@@ -39,7 +45,7 @@ int g_meddles = 0;
 // Called from inside the entities' rules; what it does depends only on the
 // call's arguments and how many came before, so both runs meddle alike.
 void Meddle(int32_t code, Vec2 at) {
-  EntityRegistry& reg = ActiveWorld().registry;
+  EntityRegistry& reg = (*g_world).registry;
   const int n = g_meddles++;
   std::vector<Pinball>& pinballs = reg.Pinballs();
   std::vector<Boid>& boids = reg.Boids();
@@ -51,7 +57,7 @@ void Meddle(int32_t code, Vec2 at) {
     case 1:
       if (!pinballs.empty()) {
         Pinball& p = pinballs[static_cast<size_t>(n * 11) % pinballs.size()];
-        if (p.IsAlive() && reg.CountAlivePinballs() > 2) p.Kill(ActiveWorld());
+        if (p.IsAlive() && reg.CountAlivePinballs() > 2) p.Kill((*g_world));
       }
       break;
     case 2:
@@ -68,10 +74,10 @@ void Meddle(int32_t code, Vec2 at) {
 }
 
 void Award(uint8_t player, Vec2, int32_t points, uint8_t force) {
-  if (points >= 0 && CurrentMatch().scoringRule != 0 && force == 0) return;
-  AddScore(player, points);
+  if (points >= 0 && g_world->settings.scoringRule != 0 && force == 0) return;
+  AddTo(player, points);
 }
-void Penalty(uint8_t player, Vec2, int32_t points) { AddScore(player, -points); }
+void Penalty(uint8_t player, Vec2, int32_t points) { AddTo(player, -points); }
 
 struct MatchRun {
   size_t type;
@@ -87,24 +93,24 @@ struct Played {
 };
 
 Played Play(const MatchRun& r, PairSearch mode) {
-  PairSearchMode() = mode;
   platform::UseVirtualClock(0);
-  EntityRegistry& reg = ActiveWorld().registry;
-  reg.Clear();
-  ResetMatchScores();
+  MatchWorld played;
+  played.physics.pairSearch = mode;
+  g_world = &played;
+  EntityRegistry& reg = played.registry;
   MatchSettings m = testing::ShippedSettings(r.type, r.players);
   m.seed = r.seed;
   m.timeLimit = 300;
   if (r.largest) testing::WithTheMostOfEverything(m);
-  SetCurrentMatch(m);
+  played.settings = m;
   Outward() = SimOutward{};
   Outward().reportAward = Award;
   Outward().reportPenalty = Penalty;
   if (r.meddle) Outward().playEventSound = Meddle;
   g_meddles = 0;
 
-  EXPECT_TRUE(BuildArena(ActiveWorld(), m, ArenaTuning{}));
-  PhysicsWorld& world = ActiveWorld().physics;
+  EXPECT_TRUE(BuildArena((*g_world), m, ArenaTuning{}));
+  PhysicsWorld& world = (*g_world).physics;
   world.Initialise();
   if (r.largest) {
     for (Pinball& p : reg.Pinballs())
@@ -116,7 +122,7 @@ Played Play(const MatchRun& r, PairSearch mode) {
     }
     for (Gremlin& g : reg.Gremlins()) g.Activate();
   }
-  ArenaDirector director(ActiveWorld().registry, kDefaultDirectorTuning);
+  ArenaDirector director((*g_world).registry, kDefaultDirectorTuning);
   std::mt19937 choices(r.seed);
   std::uniform_int_distribution<int> toss(0, 9);
   const int32_t flippers = static_cast<int32_t>(reg.Flippers().size());
@@ -134,19 +140,18 @@ Played Play(const MatchRun& r, PairSearch mode) {
       bytes.insert(bytes.end(), record, record + n);
     }
     for (uint8_t p = 0; p < r.players; ++p) {
-      const int32_t s = GetScore(p);
+      const int32_t s = g_world->scores[p];
       bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&s),
                    reinterpret_cast<const uint8_t*>(&s) + sizeof s);
     }
-    const uint32_t g = GameRandomState();
+    const uint32_t g = g_world->random.State();
     bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&g),
                  reinterpret_cast<const uint8_t*>(&g) + sizeof g);
     out.frames.push_back(std::move(bytes));
   }
   out.meddles = g_meddles;
-  reg.Clear();
+  g_world = nullptr;
   Outward() = SimOutward{};
-  PairSearchMode() = PairSearch::Grid;
   return out;
 }
 

@@ -34,7 +34,7 @@ class PhysicsTest : public SimTest {
     World().Initialise();
     SimTest::TearDown();
   }
-  static PhysicsWorld& World() { return ActiveWorld().physics; }
+  PhysicsWorld& World() { return world().physics; }
   // Pinballs are placed after the free-space test, so a test can put them
   // touching a wall or each other. Take references only once all are added.
   void AddBalls(std::initializer_list<std::pair<Vec2, Vec2>> placesAndVelocities) {
@@ -91,8 +91,8 @@ TEST_F(PhysicsTest, SideDirectionPointsAtTheNearestSide) {
   }
   // The step pulls by its world's arena size.
   MatchSettings m = PlainMatch(4);
-  SetCurrentMatch(m);
-  ExpectDirection(PhysicsWorld::SideDirection({1, 1}, ActiveWorld().settings.arena), {1, 0}, "current match",
+  world().settings = m;
+  ExpectDirection(PhysicsWorld::SideDirection({1, 1}, world().settings.arena), {1, 0}, "current match",
                   {1, 1});
 }
 
@@ -153,7 +153,7 @@ TEST_F(PhysicsTest, EqualMassesExchangeTheirNormalVelocities) {
   a.spin = b.spin = 0.0f;
   a.velocity = {100, 20};
   b.velocity = {-50, 20};
-  PhysicsWorld::ElasticCollision(ActiveWorld(), &a, &b, {12, 0});
+  PhysicsWorld::ElasticCollision(world(), &a, &b, {12, 0});
   EXPECT_FLOAT_EQ(a.velocity.x, -50.0f);
   EXPECT_FLOAT_EQ(a.velocity.y, 20.0f);
   EXPECT_FLOAT_EQ(b.velocity.x, 100.0f);
@@ -248,7 +248,7 @@ TEST_F(PhysicsTest, ExplosionsPushEverythingButGremlins) {
 TEST_F(PhysicsTest, ASwingingFlipperPushesOutAndSpeedsUp) {
   MatchSettings m = PlainMatch(4);
   m.ownershipRule = 0;
-  SetCurrentMatch(m);
+  world().settings = m;
   // Blade along +x from the origin once it has swung; it swings by 0.16.
   registry().AddFlipper(Flipper(1, 0, 0, 0.5f - 0.16f, 0.5f, 10.0f, 0));
   Flipper& f = registry().Flippers()[0];

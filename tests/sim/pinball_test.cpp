@@ -23,7 +23,7 @@ class PinballTest : public SimTest {
     MatchSettings m = PlainMatch(4);
     m.ownershipRule = ownership;
     m.drainRule = drain;
-    SetCurrentMatch(m);
+    world().settings = m;
   }
 };
 
@@ -44,7 +44,7 @@ TEST_F(PinballTest, SpinIsCutThenCurvesThenDecays) {
     Pinball p(0, 0, true);
     p.spin = c.spin;
     p.velocity = {100.0f, 0.0f};
-    p.Move(ActiveWorld(), c.dt);
+    p.Move(world(), c.dt);
     EXPECT_FLOAT_EQ(p.spin, c.spinAfter) << "spin " << c.spin;
     // The path bends by the cut spin, not the raw one.
     const float a = c.dt * std::fmax(-24.0f, std::fmin(24.0f, c.spin)) * 0.003f;
@@ -57,7 +57,7 @@ TEST_F(PinballTest, MoveAdvancesFirstAndCurvesWithBothRowsSubtracting) {
   Pinball p(10, 20, true);
   p.spin = 10.0f;
   p.velocity = {30.0f, 40.0f};
-  p.Move(ActiveWorld(), 0.5f);
+  p.Move(world(), 0.5f);
   EXPECT_FLOAT_EQ(p.position.x, 25.0f);
   EXPECT_FLOAT_EQ(p.position.y, 40.0f);
   const float a = 0.5f * 10.0f * 0.003f;
@@ -67,7 +67,7 @@ TEST_F(PinballTest, MoveAdvancesFirstAndCurvesWithBothRowsSubtracting) {
   Pinball still(0, 0, true);
   still.spin = 0.0f;
   still.velocity = {3.0f, -7.0f};
-  still.Move(ActiveWorld(), 0.3f);
+  still.Move(world(), 0.3f);
   EXPECT_EQ(still.velocity, Vec2(3.0f, -7.0f));
 }
 
@@ -75,12 +75,12 @@ TEST_F(PinballTest, AngleWrapsAbove360Only) {
   Pinball p(0, 0, true);
   p.angle = 359.0f;
   p.spin = 3.1f;  // 3 after a second of decay
-  p.Move(ActiveWorld(), 1.0f);
+  p.Move(world(), 1.0f);
   EXPECT_NEAR(p.angle, 2.0f, 1e-4f);
   Pinball q(0, 0, true);
   q.angle = -5.0f;
   q.spin = -1.1f;
-  q.Move(ActiveWorld(), 1.0f);
+  q.Move(world(), 1.0f);
   EXPECT_NEAR(q.angle, -6.0f, 1e-4f);
 }
 
@@ -99,7 +99,7 @@ TEST_F(PinballTest, OwnershipByRule) {
     Rules(c.rule, 1);
     Pinball p(0, 0, true);
     p.owner = c.ownerBefore;
-    p.OnCollision(ActiveWorld(), &flipper);
+    p.OnCollision(world(), &flipper);
     EXPECT_EQ(p.owner, c.ownerAfter) << "rule " << c.rule << " owner " << c.ownerBefore;
     if (c.ownerAfter != c.ownerBefore) {
       EXPECT_EQ(p.previousOwner, c.ownerBefore);
@@ -116,13 +116,13 @@ TEST_F(PinballTest, OwnedPinballsSpreadTheirOwnerUnderEveryRule) {
     Rules(rule, 1);
     Pinball a(0, 0, true), b(30, 0, true), c(60, 0, true);
     a.owner = 4;
-    b.OnCollision(ActiveWorld(), &a);
+    b.OnCollision(world(), &a);
     EXPECT_EQ(b.owner, 4);
     Pinball unowned(90, 0, true);
-    c.OnCollision(ActiveWorld(), &unowned);
+    c.OnCollision(world(), &unowned);
     EXPECT_EQ(c.owner, -1);
     EXPECT_EQ(c.claimed, 0.0f);
-    a.OnCollision(ActiveWorld(), &c);  // an owned one keeps its owner
+    a.OnCollision(world(), &c);  // an owned one keeps its owner
     EXPECT_EQ(a.owner, 4);
   }
 }
@@ -134,7 +134,7 @@ TEST_F(PinballTest, DrainReturnsThePinballTowardsTheCentre) {
     Pinball p(290, -50, true);
     p.owner = 2;
     p.previousOwner = 1;
-    p.OnCollision(ActiveWorld(), &drain);
+    p.OnCollision(world(), &drain);
     EXPECT_TRUE(p.IsAlive());
     EXPECT_EQ(p.position, Vec2(300.0f, -40.0f));
     EXPECT_EQ(p.velocity, Vec2(-300.0f, 40.0f));
@@ -151,10 +151,10 @@ TEST_F(PinballTest, DrainOrGremlinUnderTheKillRuleRemovesAndLastOneEndsTheMatch)
   registry().AddPinball(Pinball(200, 0, true));
   FakeBody drain(kDrain, -1, {0.0f, -380.0f});
   FakeBody gremlin(kGremlin, -1);
-  registry().Pinballs()[0].OnCollision(ActiveWorld(), &drain);
+  registry().Pinballs()[0].OnCollision(world(), &drain);
   EXPECT_FALSE(registry().Pinballs()[0].IsAlive());
   EXPECT_TRUE(Recorded().ends.empty());
-  registry().Pinballs()[1].OnCollision(ActiveWorld(), &gremlin);
+  registry().Pinballs()[1].OnCollision(world(), &gremlin);
   EXPECT_FALSE(registry().Pinballs()[1].IsAlive());
   ASSERT_EQ(Recorded().ends.size(), 1u);
   EXPECT_EQ(Recorded().ends[0], kEndNoPinball);
@@ -162,7 +162,7 @@ TEST_F(PinballTest, DrainOrGremlinUnderTheKillRuleRemovesAndLastOneEndsTheMatch)
   // A gremlin under a returning rule does nothing.
   Rules(0, 1);
   Pinball p(0, 0, true);
-  p.OnCollision(ActiveWorld(), &gremlin);
+  p.OnCollision(world(), &gremlin);
   EXPECT_TRUE(p.IsAlive());
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "sim/match/scores.h"
 #include "sim/match/world.h"
 #include "sim/entities/entities.h"
 #include "tests/sim/sim_fixture.h"
@@ -76,18 +77,18 @@ TEST_F(RegistryTest, SlotAngles) {
       {6, 2, 1.0471967f},  {6, 3, 5.2359834f}, {6, 4, 2.0943935f},  {6, 5, 4.188787f},
   };
   for (const Case& c : cases) {
-    SetCurrentMatch(PlainMatch(c.players));
-    const uint32_t before = GameRandomState();
+    world().settings = PlainMatch(c.players);
+    const uint32_t before = world().random.State();
     EXPECT_EQ(registry().SlotAngle(c.player), c.angle) << int(c.players) << " " << c.player;
-    EXPECT_EQ(GameRandomState(), before) << "a table entry draws nothing";
+    EXPECT_EQ(world().random.State(), before) << "a table entry draws nothing";
   }
   // Nobody, players 6 and 7 of a hexagon, and indices off the table take a
   // random angle from the match's generator.
-  SetCurrentMatch(PlainMatch(6));
+  world().settings = PlainMatch(6);
   for (int32_t player : {-1, 6, 7, 8}) {
-    SeedGameRandom(99);
-    const float expected = static_cast<float>(GameRandom()) * 0.000030518509f * kTwoPi;
-    SeedGameRandom(99);
+    world().random.Seed(99);
+    const float expected = static_cast<float>(world().random.Next()) * 0.000030518509f * kTwoPi;
+    world().random.Seed(99);
     EXPECT_EQ(registry().SlotAngle(player), expected) << player;
   }
 }
@@ -118,7 +119,7 @@ TEST_F(RegistryTest, ListsHoldWhatIsInPlayInTheirOrder) {
   registry().AddBoid(Boid(0.0f, 100.0f, 1.0f, 0.0f, 0));
   registry().Boids()[0].Launch(0, 1);
   registry().AddBoid(Boid(0.0f, 140.0f, 1.0f, 0.0f, 0));
-  SetCurrentMatch(PlainMatch(4));
+  world().settings = PlainMatch(4);
   registry().AddGremlin(Gremlin(0.0f, -100.0f, -1, 0));
   registry().AddExplosion(Explosion(0.0f, -100.0f));
   registry().AddCWall(CWall(-100.0f, 0.0f, 0.0f, 0.0f));
@@ -159,7 +160,7 @@ TEST_F(RegistryTest, ListsHoldWhatIsInPlayInTheirOrder) {
 }
 
 TEST_F(RegistryTest, SpawnPinballsBringsIdleOnesOntoTheRing) {
-  SetCurrentMatch(PlainMatch(4));
+  world().settings = PlainMatch(4);
   // With none idle, nothing happens.
   registry().AddPinball(Pinball(0.0f, 0.0f, true));
   registry().SpawnPinballs({0.0f, 0.0f}, 44.0f, 3, 2);
@@ -180,13 +181,13 @@ TEST_F(RegistryTest, SpawnPinballsBringsIdleOnesOntoTheRing) {
   EXPECT_EQ(revived.GetVelocity(), Vec2(0.0f, 0.0f));
 
   // Count below 1 brings none.
-  registry().Pinballs()[1].Kill(ActiveWorld());
+  registry().Pinballs()[1].Kill(world());
   registry().SpawnPinballs({0.0f, 0.0f}, 44.0f, 0, 2);
   EXPECT_EQ(registry().CountAlivePinballs(), 1);
 }
 
 TEST_F(RegistryTest, SpawnersSkipBlockedSpotsAndGrowTheRing) {
-  SetCurrentMatch(PlainMatch(4));
+  world().settings = PlainMatch(4);
   // A ring of three (step 2*pi/4 from player 0's slot angle + 0.15) with
   // its first two spots taken: the two spawned pinballs take spots 2 and 3.
   const float step = kTwoPi / 4.0f;
@@ -220,7 +221,7 @@ TEST_F(RegistryTest, SpawnersSkipBlockedSpotsAndGrowTheRing) {
 TEST_F(RegistryTest, SpawnerGivesUpWhenNoSpotIsFree) {
   MatchSettings m = PlainMatch(4);
   m.gameModeRule = 9;  // gremlins start idle
-  SetCurrentMatch(m);
+  world().settings = m;
   // Idle ones first (they block nothing), then a pinball so large that it
   // covers every spot the rings can reach within their attempts: every
   // spawner gives up and its entity stays idle.
@@ -244,7 +245,7 @@ TEST_F(RegistryTest, SpawnerGivesUpWhenNoSpotIsFree) {
 TEST_F(RegistryTest, OtherSpawnersBringTheirClassIntoPlay) {
   MatchSettings m = PlainMatch(4);
   m.gameModeRule = 9;  // gremlins start idle
-  SetCurrentMatch(m);
+  world().settings = m;
   registry().AddBumper(Bumper(300.0f, 300.0f, false, 1, false));
   registry().AddBumper(Bumper(300.0f, 300.0f, false, 1, false));
   registry().AddGremlin(Gremlin(300.0f, 300.0f, -1, 0, Gremlin::kDefaultFuseTime, Gremlin::StartsInPlay(m)));
@@ -268,7 +269,7 @@ TEST_F(RegistryTest, OtherSpawnersBringTheirClassIntoPlay) {
 
   // Boids chase the best opponent under boid rule 0, the releasing player
   // under rule 1, and nobody otherwise.
-  AddScore(2, 700);
+  world().scores[2] += 700;
   struct Case {
     int32_t rule;
     int32_t target;
@@ -276,7 +277,7 @@ TEST_F(RegistryTest, OtherSpawnersBringTheirClassIntoPlay) {
   for (const Case& c : {Case{0, 2}, Case{1, 1}, Case{2, -1}}) {
     for (Boid& boid : registry().Boids()) boid.life = 0.0f;
     m.boidRule = c.rule;
-    SetCurrentMatch(m);
+    world().settings = m;
     registry().SpawnBoids({0.0f, 0.0f}, 44.0f, 2, 1);
     EXPECT_TRUE(registry().Boids()[0].IsActive()) << c.rule;
     EXPECT_TRUE(registry().Boids()[1].IsActive()) << c.rule;
@@ -286,25 +287,18 @@ TEST_F(RegistryTest, OtherSpawnersBringTheirClassIntoPlay) {
   }
 }
 
-TEST(ScoreTable, BestOpponentAndOutOfRangeIndices) {
-  ResetMatchScores();
-  MatchSettings m;
-  m.arena = 4;
-  SetCurrentMatch(m);
-  EXPECT_EQ(BestOpponent(0), 1);
-  EXPECT_EQ(BestOpponent(3), 0);
-  AddScore(2, 500);
-  AddScore(3, 500);
-  EXPECT_EQ(BestOpponent(0), 2);
-  EXPECT_EQ(BestOpponent(2), 3);
+TEST(ScoreTable, BestOpponentCountsOnlyTheArenasPlayers) {
+  MatchWorld world;
+  world.settings.arena = 4;
+  EXPECT_EQ(BestOpponent(world, 0), 1);
+  EXPECT_EQ(BestOpponent(world, 3), 0);
+  world.scores[2] += 500;
+  world.scores[3] += 500;
+  EXPECT_EQ(BestOpponent(world, 0), 2);
+  EXPECT_EQ(BestOpponent(world, 2), 3);
   // Players beyond the arena do not count.
-  AddScore(5, 9000);
-  EXPECT_EQ(BestOpponent(0), 2);
-  AddScore(8, 100);
-  EXPECT_EQ(GetScore(8), 0);
-  EXPECT_EQ(GetScore(5), 9000);
-  ResetMatchScores();
-  EXPECT_EQ(GetScore(5), 0);
+  world.scores[5] += 9000;
+  EXPECT_EQ(BestOpponent(world, 0), 2);
 }
 
 }  // namespace

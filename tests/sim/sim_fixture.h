@@ -1,16 +1,12 @@
 #pragma once
 // A clean simulation for each test: a fresh world of its own (an empty
-// registry, a known match, the scores at zero, the generator at 1) active
-// for the test's length, the virtual clock and no outward observers.
+// registry, a known match, the scores at zero, the generator at 1), the
+// virtual clock and no outward observers.
 #include <gtest/gtest.h>
-
-#include <optional>
 
 #include "config/match_settings.h"
 #include "sim/match/world.h"
 #include "platform/clock.h"
-#include "sim/match/current_match.h"
-#include "sim/match/scores.h"
 #include "sim/outward.h"
 #include "sim/registry/registry.h"
 
@@ -32,18 +28,13 @@ class SimTest : public ::testing::Test {
     platform::UseVirtualClock(0);
     Outward() = SimOutward{};
     world_.settings = PlainMatch(4);
-    active_.emplace(world_);
   }
-  void TearDown() override {
-    active_.reset();
-    Outward() = SimOutward{};
-  }
+  void TearDown() override { Outward() = SimOutward{}; }
   EntityRegistry& registry() { return world_.registry; }
   MatchWorld& world() { return world_; }
 
  private:
   MatchWorld world_;
-  std::optional<ActiveWorldScope> active_;
 };
 
 }  // namespace QUILO::testing

@@ -5,7 +5,6 @@
 
 #include "sim/match/world.h"
 #include "sim/entities/entities.h"
-#include "sim/match/current_match.h"
 #include "sim/registry/registry.h"
 #include "tests/sim/fake_body.h"
 #include "tests/sim/outward_recorder.h"
@@ -18,20 +17,16 @@ class ThingsTest : public ::testing::Test {
     RecordOutward();
     settings.arena = 4;
     settings.pinballs = 10;
-    SetCurrentMatch(settings);
-    Reg().Clear();
-    SeedGameRandom(7);
+    world_.settings = settings;
+    world_.random.Seed(7);
   }
-  void TearDown() override {
-    Reg().Clear();
-    StopRecordingOutward();
-    SetCurrentMatch(MatchSettings{});
-  }
+  void TearDown() override { StopRecordingOutward(); }
 
-  static EntityRegistry& Reg() { return ActiveWorld().registry; }
+  MatchWorld& world() { return world_; }
+  EntityRegistry& Reg() { return world_.registry; }
   void Rules(void (*edit)(MatchSettings&)) {
     edit(settings);
-    SetCurrentMatch(settings);
+    world_.settings = settings;
   }
 
   // Pinballs in a row along the top of the arena, well away from anything a
@@ -45,6 +40,9 @@ class ThingsTest : public ::testing::Test {
   Pinball& Ball(size_t i) { return Reg().Pinballs()[i]; }
 
   MatchSettings settings;
+
+ private:
+  MatchWorld world_;
 };
 
 }  // namespace QUILO::testing

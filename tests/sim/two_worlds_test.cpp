@@ -1,7 +1,7 @@
 // Two matches in one process. Each world holds its own entities, physics,
 // settings, scores and generator, so two different arenas stepped in turn,
 // or at once on two threads, give exactly what each gives alone, and neither
-// touches the world that was active before.
+// touches a third world beside them.
 #include <cstdint>
 #include <functional>
 #include <thread>
@@ -21,9 +21,14 @@ namespace {
 constexpr int kFrames = 150;
 constexpr int64_t kStartMs = 5000;
 
-// Awards go to the score table of whichever world is stepping.
-void Award(uint8_t player, Vec2, int32_t points, uint8_t) { AddScore(player, points); }
-void Penalty(uint8_t player, Vec2, int32_t points) { AddScore(player, -points); }
+// Awards go to the score table of whichever world is stepping on the
+// caller's thread: the calls out of the step carry no world.
+thread_local MatchWorld* g_stepping = nullptr;
+void AddTo(uint8_t player, int32_t points) {
+  if (g_stepping && player < kMaxPlayers) g_stepping->scores[player] += points;
+}
+void Award(uint8_t player, Vec2, int32_t points, uint8_t) { AddTo(player, points); }
+void Penalty(uint8_t player, Vec2, int32_t points) { AddTo(player, -points); }
 
 MatchSettings Busy(uint8_t players, uint32_t seed, uint8_t scoringRule) {
   MatchSettings m = testing::PlainMatch(players, seed);
@@ -39,10 +44,7 @@ MatchSettings Busy(uint8_t players, uint32_t seed, uint8_t scoringRule) {
 class Arena {
  public:
   explicit Arena(const MatchSettings& m) {
-    ActiveWorldScope in(world_);
-    SeedGameRandom(7);
-    SetCurrentMatch(m);
-    ResetMatchScores();
+    world_.random.Seed(7);
     built_ = BuildArena(world_, m, ArenaTuning{});
     world_.physics.Initialise();
   }
@@ -50,9 +52,10 @@ class Arena {
 
   // One frame; what the world then holds is folded into the trace.
   void Step() {
-    ActiveWorldScope in(world_);
+    g_stepping = &world_;
     director_.Step();
     world_.physics.Step(0.016f);
+    g_stepping = nullptr;
     uint64_t h = 1469598103934665603ull;
     auto fold = [&h](const void* p, size_t n) {
       for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
@@ -63,7 +66,7 @@ class Arena {
       fold(record, static_cast<size_t>(n));
     }
     fold(world_.scores, sizeof world_.scores);
-    const uint32_t random = GameRandomState();
+    const uint32_t random = world_.random.State();
     fold(&random, sizeof random);
     trace.push_back(h);
   }
@@ -105,17 +108,18 @@ TEST_F(TwoWorldsTest, TwoArenasSteppedInTurnPlayAsEachAlone) {
   ASSERT_NE(squareAlone.trace, octagonAlone.trace);
   ASSERT_NE(squareAlone.trace.front(), squareAlone.trace.back()) << "the square stood still";
 
-  const uint32_t before = GameRandomState();
+  const uint32_t before = world().random.State();
   Arena squareTogether(square), octagonTogether(octagon);
   Play({&squareTogether, &octagonTogether});
   EXPECT_EQ(squareTogether.trace, squareAlone.trace);
   EXPECT_EQ(octagonTogether.trace, octagonAlone.trace);
 
-  // The world active all along kept its own entities, settings and draws.
-  EXPECT_EQ(GameRandomState(), before);
-  EXPECT_TRUE(ActiveWorld().registry.Pinballs().empty());
-  EXPECT_EQ(CurrentMatch().arena, 4);
-  EXPECT_EQ(GetScore(0), 0);
+  // The test's own world, never handed to either, kept its entities,
+  // settings and draws.
+  EXPECT_EQ(world().random.State(), before);
+  EXPECT_TRUE(world().registry.Pinballs().empty());
+  EXPECT_EQ(world().settings.arena, 4);
+  EXPECT_EQ(world().scores[0], 0);
 }
 
 // The training tool's workers and a host beside a replay: two matches
@@ -139,7 +143,7 @@ TEST_F(TwoWorldsTest, TwoArenasOnTwoThreadsPlayAsEachAlone) {
   two.join();
   EXPECT_EQ(squareThere.trace, squareAlone.trace);
   EXPECT_EQ(octagonThere.trace, octagonAlone.trace);
-  EXPECT_TRUE(ActiveWorld().registry.Pinballs().empty());
+  EXPECT_TRUE(world().registry.Pinballs().empty());
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ class WallsTest : public SimTest {
   void PenaltyRule(int32_t rule) {
     MatchSettings m = PlainMatch(4);
     m.drainPenaltyRule = rule;
-    SetCurrentMatch(m);
+    world().settings = m;
   }
 };
 
@@ -69,7 +69,7 @@ TEST_F(WallsTest, WallsAndDrainsIgnoreWhatWouldMoveThem) {
     e->SetSpin(5.0f);
     e->AddForce({9, 9});
     e->ApplyForces(1.0f);
-    e->Move(ActiveWorld(), 1.0f);
+    e->Move(world(), 1.0f);
     EXPECT_EQ(e->GetSegmentAt(7.0f), (Segment{0, 0, 10, 20}));
     EXPECT_EQ(e->GetSegments().size(), 1u);
     EXPECT_EQ(e->GetCircle(), Circle());
@@ -98,12 +98,12 @@ TEST_F(WallsTest, DrainChargesItsPlayerByRule) {
   };
   for (const Case& c : cases) {
     PenaltyRule(c.rule);
-    ResetMatchScores();
-    AddScore(3, c.score);
+    for (int32_t& points : world().scores) points = 0;
+    world().scores[3] += c.score;
     Recorded() = OutwardRecord{};
     Drain d(0, 0, 10, 0, 7, -380, 3);
     Pinball p(5, 0, true);
-    d.OnCollision(ActiveWorld(), &p);
+    d.OnCollision(world(), &p);
     ASSERT_EQ(Recorded().CountSounds(6), 1);
     if (c.charged == -99) {
       EXPECT_TRUE(Recorded().penalties.empty()) << "rule " << c.rule;
@@ -122,7 +122,7 @@ TEST_F(WallsTest, DrainIgnoresEverythingButPinballs) {
   Drain d(0, 0, 10, 0, 7, -380, 3);
   for (int32_t type : {kFlipper, kBumper, kBoid, kGremlin, kGenerator, kCWall, kWall}) {
     FakeBody other(type, 2);
-    d.OnCollision(ActiveWorld(), &other);
+    d.OnCollision(world(), &other);
   }
   EXPECT_TRUE(Recorded().penalties.empty());
   EXPECT_TRUE(Recorded().sounds.empty());
@@ -133,9 +133,9 @@ TEST_F(WallsTest, TrainWallPaysItsFirstHitterOncePerCooldown) {
   Pinball a(0, 0, true), b(0, 0, true), unowned(0, 0, true);
   a.owner = 1;
   b.owner = 2;
-  w.OnCollision(ActiveWorld(), &a);
-  w.Move(ActiveWorld(), 1.0f);
-  w.OnCollision(ActiveWorld(), &b);
+  w.OnCollision(world(), &a);
+  w.Move(world(), 1.0f);
+  w.OnCollision(world(), &b);
   EXPECT_EQ(w.owner, 1);
   ASSERT_EQ(Recorded().awards.size(), 1u);
   EXPECT_EQ(Recorded().awards[0].player, 1);
@@ -144,17 +144,17 @@ TEST_F(WallsTest, TrainWallPaysItsFirstHitterOncePerCooldown) {
   EXPECT_TRUE(w.IsCoolingDown());
   EXPECT_EQ(w.GetRenderInfo().frame, 1);
 
-  w.Move(ActiveWorld(), 2.5f);  // cooldown runs out, not below 0
+  w.Move(world(), 2.5f);  // cooldown runs out, not below 0
   EXPECT_EQ(w.cooldown, 0.0f);
   EXPECT_FALSE(w.IsCoolingDown());
-  w.OnCollision(ActiveWorld(), &unowned);
+  w.OnCollision(world(), &unowned);
   EXPECT_EQ(w.owner, -1);
   EXPECT_EQ(Recorded().awards.size(), 1u);
   EXPECT_EQ(w.GetRenderInfo().colourFrom, -1);
 
   FakeBody boid(kBoid, 4);
   CWall fresh(0, 0, 0, 0);
-  fresh.OnCollision(ActiveWorld(), &boid);
+  fresh.OnCollision(world(), &boid);
   EXPECT_FALSE(fresh.IsCoolingDown());
 }
 
@@ -167,7 +167,7 @@ TEST_F(WallsTest, TrainWallMotionAndForces) {
   w.ClearForces();
   EXPECT_EQ(w.force, Vec2());
   EXPECT_EQ(w.steering, Vec2());
-  w.Move(ActiveWorld(), 0.5f);
+  w.Move(world(), 0.5f);
   EXPECT_EQ(w.position, Vec2(6.75f, -7.75f));
   EXPECT_EQ(w.GetCircleAt(1.0f), (Circle{8.0f, 18.25f, -27.25f}));
   EXPECT_EQ(w.GetCircleAt(0.0f), w.GetCircle());

@@ -9,7 +9,6 @@
 #include "config/match_types.h"
 #include "sim/entities/entities.h"
 #include "sim/match/arena.h"
-#include "sim/match/current_match.h"
 #include "sim/match/world.h"
 #include "sim/registry/registry.h"
 #include "tools/headless/command.h"
@@ -201,8 +200,9 @@ int Arena(const headless::Args& args) {
   }
   if (args.Has("--time-limit")) m.timeLimit = static_cast<uint32_t>(args.GetInt("--time-limit", 0));
   if (custom) m.matchType = CustomMatchType;
-  EntityRegistry& reg = ActiveWorld().registry;
-  const bool built = BuildArena(ActiveWorld(), m, ArenaTuning{});
+  MatchWorld world;
+  EntityRegistry& reg = world.registry;
+  const bool built = BuildArena(world, m, ArenaTuning{});
   tools::Json j;
   j.Object().NewLine("  ").Field("players", static_cast<int>(m.arena)).Field("seed", m.seed);
   j.Field("matchType", m.matchType).Field("built", built);

@@ -24,7 +24,6 @@
 #include "config/match_types.h"
 #include "platform/clock.h"
 #include "sim/match/arena.h"
-#include "sim/match/current_match.h"
 #include "sim/match/world.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
@@ -148,6 +147,7 @@ int Frame(const headless::Args& args) {
 
   // The command line was checked against the declared options: the scene
   // is one of three and the arena has 4, 6 or 8 players.
+  MatchWorld world;
   if (scene == "arena") {
     MatchSettings m = Showcase(players, seed);
     bool asMatch = args.Has("--match-type") || args.Has("--time-limit");
@@ -159,8 +159,6 @@ int Frame(const headless::Args& args) {
       m.arena = static_cast<uint8_t>(players);
       headless::ApplyMatchOptions(args, m);
     }
-    SetCurrentMatch(m);
-    MatchWorld& world = ActiveWorld();
     world.registry.Clear();
     BuildArena(world, m, ArenaTuning{});
     world.physics.Initialise();
@@ -193,13 +191,17 @@ int Frame(const headless::Args& args) {
     }
     if (scene == "arena" && f > 0) {
       // The running match's order: the arena AI, then one physics step.
-      WorldDirector(ActiveWorld()).Step();
-      ActiveWorld().physics.Step(0.016f);
+      WorldDirector(world).Step();
+      world.physics.Step(0.016f);
     }
     RenderFrame();
     if (f + 1 < frames) platform::AdvanceVirtualClock(16);
   }
-  if (!headless::WriteFramePng(out)) return 1;
+  const bool written = headless::WriteFramePng(out);
+  // The drawing keeps no hold on the world past this call.
+  ShowArena(nullptr);
+  ShowScoreTable(nullptr);
+  if (!written) return 1;
   QUILO::tools::Json j;
   j.Object().Field("out", out).Field("scene", scene).Field("frames", frames).End().Print();
   return 0;

@@ -53,8 +53,7 @@
 #include "platform/window.h"
 #include "match/match_manager.h"
 #include "menu/menu_manager.h"
-#include "sim/match/current_match.h"
-#include "sim/match/scores.h"
+#include "sim/match/world.h"
 #include "tools/headless/command.h"
 #include "tools/headless/match_json.h"
 #include "tools/json.h"
@@ -128,10 +127,10 @@ void WritePanel(tools::Json& j, const std::vector<ScoreboardRow>& rows) {
 }
 
 // Whether the panel shows exactly the match's scores, each player once.
-bool PanelShowsScores(const std::vector<ScoreboardRow>& rows, int players) {
+bool PanelShowsScores(const MatchWorld& world, const std::vector<ScoreboardRow>& rows, int players) {
   if (static_cast<int>(rows.size()) != players) return false;
   for (const ScoreboardRow& r : rows)
-    if (r.player < 0 || r.player >= players || r.points != GetScore(static_cast<uint8_t>(r.player))) return false;
+    if (r.player < 0 || r.player >= players || r.points != world.scores[r.player]) return false;
   return true;
 }
 
@@ -169,8 +168,9 @@ int Lan(const headless::Args& args) {
   platform::SetBackend(platform::Backend::Headless);
   platform::UseRealClock();
   platform::UdpSetDisabled(false);
-  MenuManager menu{};
-  MatchManager mm{};
+  MatchWorld world;
+  MenuManager menu{world};
+  MatchManager mm{world};
   mm.graphicsDevice = platform::RenderDeviceKind::None;
   WireSubsystems(menu, mm);
 
@@ -304,10 +304,10 @@ int Lan(const headless::Args& args) {
       const std::vector<ScoreboardRow> panel = ShownScoreboard();
       if (panelFrames == 0) {
         firstPanel = panel;
-        for (int k = 0; k < kMaxPlayers; ++k) firstScores[k] = GetScore(static_cast<uint8_t>(k));
+        for (int k = 0; k < kMaxPlayers; ++k) firstScores[k] = world.scores[k];
       }
       ++panelFrames;
-      if (!PanelShowsScores(panel, CurrentMatch().arena)) ++panelDiffers;
+      if (!PanelShowsScores(world, panel, world.settings.arena)) ++panelDiffers;
     }
     pacer.Wait();
     ++frames;
@@ -337,13 +337,13 @@ int Lan(const headless::Args& args) {
   j.Object().Field("role", host ? "host" : watch ? "watcher" : "client").Field("slot", GetLocalSlot());
   j.Field("watching", watching);
   j.Field("hostSlot", Network().HostSlot()).Key("settings");
-  headless::WriteMatchSettings(j, CurrentMatch());
+  headless::WriteMatchSettings(j, world.settings);
   j.Field("endCode", mode == 0 ? mm.EndCode() : -1).Field("finished", mode == 0).Field("frames", frames);
   j.Field("matchFrames", matchFrames).Key("seconds").Fixed(hasBegun ? matchMs / 1000.0 : 0.0, 3);
   j.Key("scores").Array();
   // A joining machine plays the host's settings, not its own options.
-  const int players = CurrentMatch().arena;
-  for (int k = 0; k < players && k < 8; ++k) j.Value(GetScore(static_cast<uint8_t>(k)));
+  const int players = world.settings.arena;
+  for (int k = 0; k < players && k < 8; ++k) j.Value(world.scores[k]);
   j.End().Key("firstScores").Array();
   for (int k = 0; k < players && k < 8; ++k) j.Value(firstScores[k]);
   j.End().Key("firstPanel");

@@ -23,8 +23,6 @@
 #include "platform/udp.h"
 #include "match/match_manager.h"
 #include "menu/menu_manager.h"
-#include "sim/match/current_match.h"
-#include "sim/match/scores.h"
 #include "sim/match/world.h"
 #include "sim/outward.h"
 #include "tools/headless/capture.h"
@@ -156,8 +154,9 @@ int Match(const headless::Args& args) {
     headless::StartCapture(capture);
     platform::KeepRecordedPlays(true);
   }
-  MenuManager menu{};
-  MatchManager mm{};
+  MatchWorld world;
+  MenuManager menu{world};
+  MatchManager mm{world};
   g_match = &mm;
   mm.graphicsDevice = platform::RenderDeviceKind::None;
   WireSubsystems(menu, mm);
@@ -236,15 +235,15 @@ int Match(const headless::Args& args) {
 
   tools::Json j;
   j.Object().Key("settings");
-  headless::WriteMatchSettings(j, CurrentMatch());
+  headless::WriteMatchSettings(j, world.settings);
   j.Field("endCode", mode == 0 ? mm.EndCode() : -1).Field("finished", mode == 0).Field("frames", frames);
   j.Key("seconds").Fixed(frames * 0.016, 3).Key("scores").Array();
-  for (int k = 0; k < s.arena && k < 8; ++k) j.Value(GetScore(static_cast<uint8_t>(k)));
+  for (int k = 0; k < s.arena && k < 8; ++k) j.Value(world.scores[k]);
   j.End().Key("players").Array();
   for (int k = 0; k < s.arena && k < 8; ++k) {
     const int32_t level = levels[static_cast<size_t>(k)];
     j.Object()
-        .Field("score", GetScore(static_cast<uint8_t>(k)))
+        .Field("score", world.scores[k])
         .Field("drained", g_charged[static_cast<size_t>(k)])
         .Field("kind", kinds[static_cast<size_t>(k)]);
     // Only the look-ahead player has a level.
@@ -257,7 +256,7 @@ int Match(const headless::Args& args) {
   }
   // Where the simulation's generator ended: any draw more or fewer, or in
   // another order, shows here even when the scores come out alike.
-  j.End().Field("random", GameRandomState());
+  j.End().Field("random", world.random.State());
   if (!mm.recordFile.empty()) j.Field("stateHash", Hex64(mm.LastStateHash()));
   if (!capture.empty()) WriteCapture(j, capture);
   j.End().Print();

@@ -22,8 +22,7 @@
 #include "net/network.h"
 #include "platform/clock.h"
 #include "platform/udp.h"
-#include "sim/match/current_match.h"
-#include "sim/match/scores.h"
+#include "sim/match/world.h"
 #include "sim/outward.h"
 #include "tools/headless/command.h"
 #include "tools/headless/frames.h"
@@ -64,8 +63,9 @@ int Replay(const headless::Args& args) {
     std::error_code ec;
     std::filesystem::create_directories(pngDir, ec);
   }
-  MenuManager menu{};
-  MatchManager mm{};
+  MatchWorld world;
+  MenuManager menu{world};
+  MatchManager mm{world};
   mm.graphicsDevice = pngDir.empty() ? platform::RenderDeviceKind::None : platform::RenderDeviceKind::Offscreen;
   WireSubsystems(menu, mm);
   mm.StartUp();
@@ -100,7 +100,7 @@ int Replay(const headless::Args& args) {
   // so only a host's recording can be held to its final state; every
   // recording is held to its scores and its end.
   bool same = mm.EndCode() == recorded.code && (!header.host || mm.LastStateHash() == recorded.stateHash);
-  for (uint8_t k = 0; k < n; ++k) same = same && GetScore(k) == recorded.scores[k];
+  for (uint8_t k = 0; k < n; ++k) same = same && world.scores[k] == recorded.scores[k];
   auto hex = [](uint64_t v) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
@@ -108,14 +108,14 @@ int Replay(const headless::Args& args) {
   };
   QUILO::tools::Json j;
   j.Object().Key("settings");
-  headless::WriteMatchSettings(j, CurrentMatch());
+  headless::WriteMatchSettings(j, world.settings);
   j.Field("endCode", mm.EndCode()).Field("finished", true).Field("frames", frames - 1);
   j.Key("seconds").Fixed(static_cast<double>(recordedMs) / 1000.0, 3).Key("scores").Array();
-  for (uint8_t k = 0; k < n; ++k) j.Value(GetScore(k));
+  for (uint8_t k = 0; k < n; ++k) j.Value(world.scores[k]);
   j.End().Key("players").Array();
   for (uint8_t k = 0; k < n; ++k) {
     const uint8_t c = header.seats[k].controller;
-    j.Object().Field("score", GetScore(k)).Field("drained", g_charged[k]).Field("kind", c == kSeatPerson ? -1 : c).End();
+    j.Object().Field("score", world.scores[k]).Field("drained", g_charged[k]).Field("kind", c == kSeatPerson ? -1 : c).End();
   }
   j.End().Field("stateHash", hex(mm.LastStateHash())).Key("recorded").Object().Field("host", header.host);
   j.Field("endCode", recorded.code).Key("scores").Array();

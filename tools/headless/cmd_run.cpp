@@ -24,7 +24,7 @@
 #include "platform/udp.h"
 #include "platform/window.h"
 #include "match/match_manager.h"
-#include "sim/match/scores.h"
+#include "sim/match/world.h"
 #include "tools/headless/command.h"
 #include "tools/json.h"
 #include "tools/headless/frames.h"
@@ -83,7 +83,7 @@ void AfterPass() {
       g_run.computerLevels.push_back(c.kind == 4 ? ComputerLevelName(c.level) : "-");
   }
   if (inMatch) {
-    for (int k = 0; k < 8; ++k) g_run.scores[k] = GetScore(static_cast<uint8_t>(k));
+    for (int k = 0; k < 8; ++k) g_run.scores[k] = mm.GetScore(static_cast<uint8_t>(k));
   }
   if (g_run.wasInMatch && !inMatch && mm.EndCode() != kEndNone) g_run.lastEndCode = mm.EndCode();
   g_run.wasInMatch = inMatch;
@@ -142,8 +142,9 @@ int Run(const headless::Args& args) {
   // A player's options only where the caller names the folder: a run never
   // reads or writes the options of whoever started it.
   if (std::getenv("XDG_CONFIG_HOME")) UseOptionsFile(OptionsFilePath());
-  MenuManager menu{};
-  MatchManager match{};
+  MatchWorld world;
+  MenuManager menu{world};
+  MatchManager match{world};
   // Recordings only where the run is told: never the user's own folder.
   menu.recordingsFolder = match.recordingsFolder = args.Get("--recordings", "");
   g_run.menu = &menu;

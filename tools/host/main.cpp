@@ -23,6 +23,7 @@
 #include "gfx/scene.h"
 #include "match/match_manager.h"
 #include "menu/menu_manager.h"
+#include "sim/match/world.h"
 #include "net/network.h"
 #include "net/network_manager.h"
 #include "platform/clock.h"
@@ -306,8 +307,9 @@ class Host {
   const headless::Args& args_;
   const HostSettings& o_;
   EventLog& log_;
-  MenuManager menu_{};
-  MatchManager mm_{};
+  MatchWorld world_;
+  MenuManager menu_{world_};
+  MatchManager mm_{world_};
   bool starting_ = false;
   int64_t match_ = 0;
   MatchSettings matchSettings_;

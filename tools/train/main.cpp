@@ -74,8 +74,8 @@ int Evaluate(const train::Options& o, train::Objective objective) {
     std::fprintf(stderr, "quilo-train: cannot read %s\n", o.evaluate.c_str());
     return 1;
   }
-  QUILO::SeedGameRandom(static_cast<uint32_t>(o.seed));
-  QUILO::NeuralNet net(8, 2, 7);
+  QUILO::RandomStream random(static_cast<uint32_t>(o.seed));
+  QUILO::NeuralNet net(8, 2, 7, random);
   net.LoadWeights(o.evaluate);
   const std::vector<float> w = net.GetAllWeights();
   const std::vector<double> f = train::EvaluateInWorkers(o.matches, o.workers, [&](int m) {
@@ -94,8 +94,8 @@ int Evaluate(const train::Options& o, train::Objective objective) {
 // The weights of a weight file as a bot would hold them: the seed's random
 // net, overwritten by whatever the file holds.
 std::vector<float> WeightsOf(const train::Options& o, const std::string& path) {
-  QUILO::SeedGameRandom(static_cast<uint32_t>(o.seed));
-  QUILO::NeuralNet net(8, 2, 7);
+  QUILO::RandomStream random(static_cast<uint32_t>(o.seed));
+  QUILO::NeuralNet net(8, 2, 7, random);
   if (!path.empty()) net.LoadWeights(path);
   return net.GetAllWeights();
 }
@@ -204,8 +204,8 @@ int main(int argc, char** argv) {
 
   // The starting mean: a net exactly as a bot would build it from this
   // seed, then the start file if one is given and readable.
-  QUILO::SeedGameRandom(static_cast<uint32_t>(o.seed));
-  QUILO::NeuralNet net(8, 2, 7);
+  QUILO::RandomStream random(static_cast<uint32_t>(o.seed));
+  QUILO::NeuralNet net(8, 2, 7, random);
   if (!o.start.empty()) {
     if (!platform::FileExists(o.start)) {
       std::fprintf(stderr, "quilo-train: cannot read %s\n", o.start.c_str());

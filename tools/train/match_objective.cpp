@@ -12,8 +12,6 @@
 #include "platform/clock.h"
 #include "sim/match/arena.h"
 #include "sim/entities/walls.h"
-#include "sim/match/current_match.h"
-#include "sim/match/scores.h"
 #include "sim/match/world.h"
 #include "sim/outward.h"
 #include "sim/physics/physics_world.h"
@@ -29,26 +27,29 @@ using namespace QUILO;
 constexpr float kStepSeconds = 0.016f;
 constexpr uint64_t kStepMs = 16;
 
+// The match being played: the calls-out table the step reports through has
+// room for no more than plain functions. A worker plays one match at a time.
+MatchWorld* g_world = nullptr;
 bool g_ended = false;
 double g_penalties[kMaxPlayers] = {};
 double g_drains[kMaxPlayers] = {};
 
 void FlipperToArena(uint8_t bits, uint8_t player) {
-  ActiveWorld().registry.FlipperCommand(player, (bits & 0x20) ? 1 : 0, (bits & 0x10) != 0);
+  g_world->registry.FlipperCommand(player, (bits & 0x20) ? 1 : 0, (bits & 0x10) != 0);
 }
 
 // The host's award rule: with a scoring rule set, only penalties and forced
 // awards count.
 void Award(uint8_t player, Vec2, int32_t points, uint8_t force) {
-  if (points >= 0 && CurrentMatch().scoringRule != 0 && force == 0) return;
-  AddScore(player, points);
+  if (points >= 0 && g_world->settings.scoringRule != 0 && force == 0) return;
+  if (player < kMaxPlayers) g_world->scores[player] += points;
 }
 void Penalty(uint8_t player, Vec2 place, int32_t points) {
   if (player < kMaxPlayers) {
     g_penalties[player] += points;
     // A drain charges at its return point; a gremlin at the pinball that
     // set it off, which never stands exactly there.
-    for (const Drain& d : ActiveWorld().registry.Drains())
+    for (const Drain& d : g_world->registry.Drains())
       if (d.player == player && d.returnPoint.x == place.x && d.returnPoint.y == place.y) {
         g_drains[player] += points;
         break;
@@ -77,9 +78,12 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
   MatchSettings settings = GetMatchSettings(static_cast<uint8_t>(o.matchType), static_cast<uint8_t>(n),
                                             static_cast<uint32_t>(o.matchSeconds), matchSeed);
   if (o.flatDrains) settings.drainPenaltyRule = 2;
-  ActiveWorld().registry.Clear();
-  ResetMatchScores();
-  SetCurrentMatch(settings);
+  MatchWorld world;
+  world.settings = settings;
+  // A network seat without weights starts from the seed's random net, as
+  // the tool's own starting mean does.
+  world.random.Seed(static_cast<uint32_t>(o.seed));
+  g_world = &world;
 
   // As a host does: the computer players (and their networks' draws from
   // the game's generator) come before the arena is seeded and built. A seat
@@ -93,28 +97,31 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
     BotHome(static_cast<uint8_t>(p), n, home);
     const int32_t kind = seat.kind == SeatKind::Net ? 1 : seat.kind == SeatKind::Planner ? 4 : 0;
     bots.emplace_back();
-    bots.back().Setup(home.x, home.y, static_cast<uint8_t>(p), kind, seat.weights, seat.level);
+    bots.back().Setup(world, home.x, home.y, static_cast<uint8_t>(p), kind, seat.weights, seat.level);
   }
   ShareForecasts(bots);
-  if (!BuildArena(ActiveWorld(), settings, ArenaTuningFromSettings())) return result;
+  if (!BuildArena(world, settings, ArenaTuningFromSettings())) {
+    g_world = nullptr;
+    return result;
+  }
   const FloatPair gd = GetGravityAndDrag();
-  ActiveWorld().physics.Initialise(gd.first, gd.second);
+  world.physics.Initialise(gd.first, gd.second);
 
   const uint64_t frames = static_cast<uint64_t>(o.matchSeconds) * 1000 / kStepMs;
   for (uint64_t f = 0; f < frames && !g_ended; ++f) {
-    WorldDirector(ActiveWorld()).Step();
-    ActiveWorld().physics.Step(kStepSeconds);
-    for (BotController& b : bots) b.Update(ActiveWorld().registry);
+    WorldDirector(world).Step();
+    world.physics.Step(kStepSeconds);
+    for (BotController& b : bots) b.Update(world.registry);
     platform::AdvanceVirtualClock(kStepMs);
   }
   for (BotController& b : bots) b.Finish();
 
   for (int p = 0; p < n && p < kMaxPlayers; ++p) {
-    result.score[static_cast<size_t>(p)] = GetScore(static_cast<uint8_t>(p));
+    result.score[static_cast<size_t>(p)] = world.scores[p];
     result.penalties[static_cast<size_t>(p)] = g_penalties[p];
     result.drains[static_cast<size_t>(p)] = g_drains[p];
   }
-  ActiveWorld().registry.Clear();
+  g_world = nullptr;
   return result;
 }
 
