@@ -582,10 +582,14 @@ void NetworkManager::OnCatchUp(const NetMessage& m) {
 
   joinRunningAsked_ = false;
   localSlot_ = slot;
-  const uint8_t* at = TakeCatchUpSeats(m, s.arena);
+  PlayCaughtUp(s, TakeCatchUpSeats(m, s.arena));
+}
+
+// The rest of a CatchUp, from its scores on, for a joiner and a watcher
+// alike: the match runs already, so it begins here as soon as it is built.
+void NetworkManager::PlayCaughtUp(const MatchSettings& s, const uint8_t* at) {
   for (int i = 0; i < kSlots; ++i) catchUpScores_[i] = i < s.arena ? GetI32(at + 4 * i) : 0;
   at += 4 * s.arena;
-  // The match runs already: it begins here as soon as it is built.
   PrepareMatch(s, true);
   const uint32_t left = GetU32(at);
   matchEndMs_ = transport_.Now() + (left < matchDurationMs_ ? left : matchDurationMs_);

@@ -270,6 +270,7 @@ class NetworkManager {
   // A CatchUp's slots and host (checked by the caller) taken; where its
   // scores start.
   const uint8_t* TakeCatchUpSeats(const NetMessage& m, uint8_t arena);
+  void PlayCaughtUp(const MatchSettings& s, const uint8_t* scores);
   // The host's answer to a rejoining client: the same match, its own slot.
   void ResumeFromCatchUp(const NetMessage& m);
   void TakeOver();

@@ -122,20 +122,7 @@ void NetworkManager::OnWatchReply(const NetMessage& m) {
   const uint8_t* at = m.payload + 2 + kMatchSettingsSize;
   for (int i = 0; i < kSlots; ++i) TakeSlotAddress(i, i < s.arena ? GetU32(at + 4 * i) : 0);
   slotAddress_[host] = m.address;
-  at += 4 * s.arena;
-  for (int i = 0; i < kSlots; ++i) catchUpScores_[i] = i < s.arena ? GetI32(at + 4 * i) : 0;
-  at += 4 * s.arena;
-  PrepareMatch(s, true);
-  const uint32_t left = GetU32(at);
-  matchEndMs_ = transport_.Now() + (left < matchDurationMs_ ? left : matchDurationMs_);
-  snapshotNumber_ = GetU32(at + 4);
-  ForgetKeptSnapshot();
-  forceSnapshot_ = 0;
-  noRemotePlayers_ = 0;
-  catchUpScoresPending_ = true;
-  state_ = ClientPlaying;
-  if (hooks_.onJoinResult) hooks_.onJoinResult(kWatcherSlot);
-  if (hooks_.onMatchStarting) hooks_.onMatchStarting();
+  PlayCaughtUp(s, at + 4 * s.arena);
 }
 
 }  // namespace QUILO
