@@ -100,10 +100,18 @@ int Lobby(const headless::Args& args) {
     }
     NetworkUpdate();
     if (begun > 0) {
-      // A few more frames so the last acks go out before we leave.
-      for (int i = 0; i < 10; ++i) {
+      // Stay until what we sent is acknowledged (resends follow the round
+      // trip, so on a lossy link a fixed few frames can end before the other
+      // machine has its JoinReply, Start or Begin), then a few frames more
+      // so our own last acks go out.
+      const auto begunAt = std::chrono::steady_clock::now();
+      int settled = 0;
+      while (settled < 10 && std::chrono::steady_clock::now() - begunAt < std::chrono::milliseconds(3000)) {
         NetworkReceive();
         NetworkUpdate();
+        bool pending = false;
+        for (const Peer& p : Network().GetTransport().Peers()) pending = pending || !p.pending.empty();
+        settled = pending ? 0 : settled + 1;
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
       }
       break;
