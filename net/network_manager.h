@@ -323,7 +323,14 @@ class NetworkManager {
   std::string slotNames_[kSlots];
   bool rosterComputer_[kSlots] = {};  // a joined machine's: the host said nobody holds it
   static constexpr uint8_t kRosterComputer = 255;
-  std::string rosterSent_;        // the last Roster's payload, with who held each slot
+  // The last Roster sent: its payload, and who held each slot (a change
+  // there is news to a newcomer). Compared every frame, so kept as bytes.
+  struct RosterSent {
+    bool valid = false;
+    size_t length = 0;
+    uint8_t payload[kMaxPayload] = {};
+    uint32_t held[kSlots] = {};
+  } rosterSent_;
   uint32_t nameSentTo_ = 0;       // the host told our name, and which name
   std::string nameSent_;
   std::deque<ChatLine> chatLog_;

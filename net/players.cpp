@@ -10,6 +10,8 @@
 // another player's screen that the font cannot draw; and a machine is
 // held to kChatPerSecond lines a second, by the sender and again by every
 // receiver, so a flood from a modified build stops at the wire.
+#include <cstring>
+
 #include "core/glyphs.h"
 #include "net/network_manager.h"
 
@@ -29,27 +31,32 @@ void NetworkManager::UpdateNames() {
   if (host) {
     nameSentTo_ = 0;
     uint8_t p[kMaxPayload] = {};
+    uint32_t held[kSlots] = {};  // who holds each slot: a change there is news to a newcomer
     size_t at = 0;
-    std::string held;  // who holds each slot: a change there is news to a newcomer
     for (int i = 0; i < kSlots; ++i) {
       if (slotAddress_[i] == 0) slotNames_[i].clear();
-      const std::string name = i < SlotCount() ? SlotName(i) : "";
       if (i < SlotCount() && slotAddress_[i] == 0) {
         p[at++] = kRosterComputer;
         continue;
       }
+      const std::string& name = i < SlotCount() ? (slotAddress_[i] == kLoopbackAddress ? localName_ : slotNames_[i])
+                                                : std::string();
       p[at++] = static_cast<uint8_t>(name.size());
       for (char c : name) p[at++] = static_cast<uint8_t>(c);
-      held += std::to_string(slotAddress_[i]) + ",";
+      held[i] = slotAddress_[i];
     }
-    const std::string roster = std::string(reinterpret_cast<const char*>(p), at) + held;
-    if (roster != rosterSent_) {
-      rosterSent_ = roster;
+    RosterSent& sent = rosterSent_;
+    if (!sent.valid || sent.length != at || std::memcmp(sent.payload, p, at) != 0 ||
+        std::memcmp(sent.held, held, sizeof held) != 0) {
+      sent.valid = true;
+      sent.length = at;
+      std::memcpy(sent.payload, p, at);
+      std::memcpy(sent.held, held, sizeof held);
       Queue(msg::Roster, kBroadcastAddress, p, static_cast<uint8_t>(at));
     }
     return;
   }
-  rosterSent_.clear();
+  rosterSent_.valid = false;
   if (!client) {
     nameSentTo_ = 0;
     return;

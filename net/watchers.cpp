@@ -88,7 +88,7 @@ void NetworkManager::OnWatch(const NetMessage& m) {
   QueueScoreTable(0, m.address);
   // The names: the next update sends every slot the roster again, and the
   // watcher its copy.
-  rosterSent_.clear();
+  rosterSent_.valid = false;
   forceSnapshot_ = 1;
   noRemotePlayers_ = 0;
 }
