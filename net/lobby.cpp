@@ -528,9 +528,22 @@ void NetworkManager::SeatPerson(uint8_t slot, uint32_t address) {
 
   // Everything to build the same arena and take up the match where it is;
   // the snapshots that follow bring the entities.
-  const int n = SlotCount();
   uint8_t p[kMaxPayload] = {};
   p[0] = slot;
+  Queue(msg::CatchUp, address, p, WriteCatchUp(p));
+  // The CatchUp's scores with how many changes they hold, which the
+  // joiner needs should it ever have to set its table beside others'.
+  QueueScoreTable(0, address);
+  // Then the other machines, so they take its flipper presses.
+  QueueSeat(slot, address);
+  forceSnapshot_ = 1;
+}
+
+// A CatchUp's payload after its first byte (the slot granted, or a
+// watcher's 1): the host's slot, the settings, every slot's address, the
+// scores, the time left and the snapshot number. Returns its length.
+uint8_t NetworkManager::WriteCatchUp(uint8_t* p) const {
+  const int n = SlotCount();
   p[1] = hostSlot_;
   SerialiseMatchSettings(matchSettings_, p + 2);
   size_t at = 2 + kMatchSettingsSize;
@@ -543,13 +556,7 @@ void NetworkManager::SeatPerson(uint8_t slot, uint32_t address) {
   PutU32(p + at, GetTimeLeft());
   PutU32(p + at + 4, snapshotNumber_);
   at += 8;
-  Queue(msg::CatchUp, address, p, static_cast<uint8_t>(at));
-  // The CatchUp's scores with how many changes they hold, which the
-  // joiner needs should it ever have to set its table beside others'.
-  QueueScoreTable(0, address);
-  // Then the other machines, so they take its flipper presses.
-  QueueSeat(slot, address);
-  forceSnapshot_ = 1;
+  return static_cast<uint8_t>(at);
 }
 
 const uint8_t* NetworkManager::TakeCatchUpSeats(const NetMessage& m, uint8_t arena) {

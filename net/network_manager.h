@@ -271,6 +271,7 @@ class NetworkManager {
   // scores start.
   const uint8_t* TakeCatchUpSeats(const NetMessage& m, uint8_t arena);
   void PlayCaughtUp(const MatchSettings& s, const uint8_t* scores);
+  uint8_t WriteCatchUp(uint8_t* payload) const;
   // The host's answer to a rejoining client: the same match, its own slot.
   void ResumeFromCatchUp(const NetMessage& m);
   void TakeOver();

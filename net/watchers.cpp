@@ -70,21 +70,8 @@ void NetworkManager::OnWatch(const NetMessage& m) {
     return;
   }
   if (!known) watchers_.push_back(m.address);
-  const int n = SlotCount();
   p[0] = 1;
-  p[1] = hostSlot_;
-  SerialiseMatchSettings(matchSettings_, p + 2);
-  size_t at = 2 + kMatchSettingsSize;
-  for (int i = 0; i < n; ++i, at += 4) {
-    const uint32_t a = slotAddress_[i];
-    PutU32(p + at, a == kLoopbackAddress ? 0u : a);
-  }
-  for (int i = 0; i < n; ++i, at += 4)
-    PutI32(p + at, hooks_.getScore ? hooks_.getScore(static_cast<uint8_t>(i)) : 0);
-  PutU32(p + at, GetTimeLeft());
-  PutU32(p + at + 4, snapshotNumber_);
-  at += 8;
-  Queue(msg::WatchReply, m.address, p, static_cast<uint8_t>(at));
+  Queue(msg::WatchReply, m.address, p, WriteCatchUp(p));
   QueueScoreTable(0, m.address);
   // The names: the next update sends every slot the roster again, and the
   // watcher its copy.
