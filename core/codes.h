@@ -36,6 +36,9 @@ enum class ControlState : int32_t {
   // Escape was pressed once: the match asks whether to leave, and plays on.
   kLeaveAsked = 1,
   kLeaveRequested = 3,
+  // W answered the question: leave the slot and stay on to watch. Told
+  // once; the controls play on after it.
+  kWatchRequested = 4,
 };
 
 // Contact materials: a contact's restitution depends on the pair. Named

@@ -329,6 +329,8 @@ PlayerControls InputManager::PlayerControlsNow() {
       // The chat line has the keys.
     } else if (asking && (ActionPressed(Action::kLeaveMatch) || ActionPressed(Action::kChoose))) {
       controlState_ = ControlState::kLeaveRequested;
+    } else if (asking && KeyPressed(platform::key::kW)) {
+      controlState_ = ControlState::kWatchRequested;
     } else if (asking && AnyPress()) {
       controlState_ = ControlState::kPlaying;
     } else if (!asking && ActionPressed(Action::kLeaveMatch)) {
@@ -352,6 +354,7 @@ PlayerControls InputManager::PlayerControlsNow() {
     }
   }
   c.controlState = controlState_;
+  if (controlState_ == ControlState::kWatchRequested) controlState_ = ControlState::kPlaying;
   return c;
 }
 

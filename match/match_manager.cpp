@@ -302,6 +302,10 @@ MatchPhase MatchManager::Update() {
     for (BotController& c : controllers) c.Update(world_.registry);
   }
   const PlayerControls controls = GetPlayerControls();
+  if (!watching_ && controls.controlState == ControlState::kWatchRequested && Network().CanStayToWatch()) {
+    const uint8_t seat = GetLocalSlot();
+    if (Network().LeaveToWatch()) StartWatching(seat);
+  }
   if (watching_) {
     WatcherFrame(controls.controlState == ControlState::kLeaveAsked ||
                  controls.controlState == ControlState::kLeaveRequested);
@@ -311,6 +315,12 @@ MatchPhase MatchManager::Update() {
   leaveRequested = controls.controlState == ControlState::kLeaveRequested;
   if (controls.controlState == ControlState::kLeaveAsked) QueueLeaveQuestion();
   return MatchPhase::Running;
+}
+
+void MatchManager::StartWatching(uint8_t seat) {
+  // The side at the bottom stays the one the player had.
+  watchSeat_ = seat;
+  watching_ = true;
 }
 
 void MatchManager::WatcherFrame(bool leave) {
@@ -331,7 +341,10 @@ void MatchManager::QueueLeaveQuestion() {
   // Over the arena's middle, on a dark plate: the match runs on beneath it.
   QueuePlate(SpriteRect{-290, -45, 290, 85}, 0xD0000000);
   QueueCentredText(0, 40, "Leave the match?", 32, 0xFFFFFFFF, 0);
-  QueueCentredText(0, -15, "Escape or Return leaves, any other key plays on", 12, 0xFFFFE040, 0);
+  if (Network().CanStayToWatch())
+    QueueCentredText(0, -15, "Escape or Return leaves, W leaves and watches, any other key plays on", 12, 0xFFFFE040, 0);
+  else
+    QueueCentredText(0, -15, "Escape or Return leaves, any other key plays on", 12, 0xFFFFE040, 0);
 }
 
 void MatchManager::AfterFrame() {

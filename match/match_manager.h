@@ -45,6 +45,8 @@ class MatchReplay;
 
 class MatchManager {
  public:
+  // The player left its slot and stays on to watch from `seat`'s side.
+  void StartWatching(uint8_t seat);
   // The game's is made by the shell (app/main.cpp) and handed to what needs
   // it; tools and tests make their own. It plays the world it is given: its
   // settings, scores, entities, physics and arena AI.

@@ -22,6 +22,7 @@ inline std::vector<platform::NetInterface> MenuInterfaces() { return platform::L
 inline uint32_t GameHost(const GameListEntry& g) { return g.hostAddress; }
 inline const MatchSettings& GameSettings(const GameListEntry& g) { return g.settings; }
 inline bool GameRunning(const GameListEntry& g) { return g.running; }
+inline bool GameFull(const GameListEntry& g) { return g.running && g.computerSlots == 0; }
 inline uint32_t GameTimeLeftMs(const GameListEntry& g) { return g.timeLeftMs; }
 inline bool GameJoinable(const GameListEntry& g) { return GameSpeaksWire(g, Network().WireVersion()); }
 inline std::string GameNeedsText(const GameListEntry& g) {
@@ -29,7 +30,7 @@ inline std::string GameNeedsText(const GameListEntry& g) {
 }
 inline const std::string& JoinRefusalText() { return Network().JoinRefusal(); }
 inline void WatchGame(uint32_t host) { Network().WatchMatch(host); }
-// W on the join screen watches the running game on show.
+// W on the join screen watches the game on show, as Watch Game does.
 inline bool WatchKeyPressed() { return InputManager::Get().KeyPressed(platform::key::kW); }
 
 }  // namespace QUILO

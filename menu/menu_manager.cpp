@@ -34,6 +34,7 @@ enum : int32_t {
   kNextGame = 52,
   kLeaveGame = 53,
   kRecordings = 54,
+  kWatchGame = 56,
 };
 
 constexpr ARGB kGrey = 0xFF7D7D7D;
@@ -249,6 +250,7 @@ void MenuManager::ScreenMain(int32_t& result) {
         games = GetGameList();
         // A match in progress is joined only by choice: the player sees it
         // running first.
+        // (A watcher of its lobby chooses as much.)
         if (games.size() == 1 && !GameRunning(games[0]) && GameJoinable(games[0])) {
           RequestJoin(GameHost(games[0]));
           selectedHost = GameHost(games[0]);
@@ -327,12 +329,14 @@ void MenuManager::RunQuitQuestion(int32_t& result) {
   }
 }
 
-void MenuManager::SetJoinButtons(bool joined, size_t games, bool joinable) {
+void MenuManager::SetJoinButtons(bool joined, size_t games, bool joinable, bool full) {
   for (MenuButton& b : widgets.buttons) {
     if (b.screen != kScreenJoin) continue;
     if (b.id == kPreviousGame || b.id == kNextGame) {
       b.state = joined || games < 2 ? Disabled : Normal;
     } else if (b.id == kJoinGame2) {
+      b.state = joined || games == 0 || !joinable || full ? Disabled : Normal;
+    } else if (b.id == kWatchGame) {
       b.state = joined || games == 0 || !joinable ? Disabled : Normal;
     } else if (b.id == kLeaveGame) {
       b.state = joined ? Normal : Disabled;
@@ -559,11 +563,14 @@ void MenuManager::ScreenJoin() {
         selectedHost = GameHost(games[(index + 1) % games.size()]);
       }
     }
-    // With no game on the list there is nobody to ask.
-    if (lastActivated == kJoinGame2 && selectedHost != 0) RequestJoin(selectedHost);
-    // A running game may be watched instead: no slot, no input.
-    if (!transitionActive && found && GameRunning(games[index]) &&
-        GameJoinable(games[index]) && WatchKeyPressed())
+    // With no game on the list there is nobody to ask; a full running
+    // game is only watched.
+    if (lastActivated == kJoinGame2 && selectedHost != 0 && !(found && GameFull(games[index])))
+      RequestJoin(selectedHost);
+    // Any game may be watched instead, in its lobby or running: no slot,
+    // no input.
+    if (found && GameJoinable(games[index]) &&
+        (lastActivated == kWatchGame || (!transitionActive && WatchKeyPressed())))
       WatchGame(selectedHost);
   } else if (lastActivated == kLeaveGame) {
     LeaveLobby();
@@ -582,7 +589,7 @@ void MenuManager::ScreenJoin() {
   }
   // A game of another build's network is shown greyed, never joined.
   const bool joinable = !entry || GameJoinable(*entry);
-  SetJoinButtons(joinedSlot != 255, games.size(), joinable);
+  SetJoinButtons(joinedSlot != 255, games.size(), joinable, entry && GameFull(*entry));
   const bool running = !fadingOut && entry && GameRunning(*entry) && joinedSlot == 255;
   if (!fadingOut && !found) {
     selectedHost = 0;
@@ -596,7 +603,7 @@ void MenuManager::ScreenJoin() {
     if (shown.matchType == CustomMatchType) {
       QueueCentredText(0, 60, "Game with Advanced Setup", 24, kWhite, 0);
       if (!joinable && !transitionActive) QueueText(-330, 150, GameNeedsText(*entry).c_str(), 0, kGreyText, 14);
-      else if (running && !transitionActive) QueueRunningText(GameTimeLeftMs(*entry));
+      else if (running && !transitionActive) QueueRunningText(GameTimeLeftMs(*entry), GameFull(*entry));
     } else if (!transitionActive) {
       QueueCreateTexts(shown, false);
       if (joinedSlot != 255 && !fadingOut) QueueSlotList(shown.arena);
@@ -606,7 +613,9 @@ void MenuManager::ScreenJoin() {
       } else if (joinedSlot == 255 && !JoinRefusalText().empty()) {
         QueueText(-330, 150, JoinRefusalText().c_str(), 0, kWhite, 14);
       } else if (running) {
-        QueueRunningText(GameTimeLeftMs(*entry));
+        QueueRunningText(GameTimeLeftMs(*entry), GameFull(*entry));
+      } else if (joinedSlot == kWatcherSlot) {
+        QueueText(-330, 150, " You are watching this game: its match shows when it begins.", 0, kWhite, 14);
       } else {
         QueueText(-330, 150,
                   joinedSlot == 255 ? "To join this game, press Join Game." : " You have joined this game.",
@@ -622,12 +631,14 @@ void MenuManager::ScreenJoin() {
   }
 }
 
-void MenuManager::QueueRunningText(uint32_t timeLeftMs) {
+void MenuManager::QueueRunningText(uint32_t timeLeftMs, bool full) {
   // Whole seconds rounded up, as the match clock shows them.
   const uint32_t s = timeLeftMs / 1000 + (timeLeftMs % 1000 != 0);
   std::string text = "Running, " + Number(static_cast<int32_t>(s / 60)) + ":";
   if (s % 60 < 10) text += "0";
-  text += Number(static_cast<int32_t>(s % 60)) + " left. To join it, press Join Game; to watch it, W.";
+  text += Number(static_cast<int32_t>(s % 60));
+  text += full ? " left, every slot taken. To watch it, press Watch Game."
+               : " left. To join it, press Join Game; to watch it, Watch Game.";
   QueueText(-330, 150, text.c_str(), 0, kWhite, 14);
 }
 

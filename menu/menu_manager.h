@@ -135,7 +135,7 @@ class MenuManager {
   bool Transition(int32_t from, int32_t to, bool* first);
   void QueueCreateTexts(const MatchSettings& s, bool withLobbyTexts);
   // The join screen's line for a match in progress, instead of the hint.
-  void QueueRunningText(uint32_t timeLeftMs);
+  void QueueRunningText(uint32_t timeLeftMs, bool full);
   // "Computer players" over the level's name, right of the lobby's lines.
   void QueueLevelTexts(uint8_t level);
   void QueueAdvancedTexts();
@@ -144,7 +144,8 @@ class MenuManager {
   void QueueResultMarks();
   // While joined only Leave works; otherwise browsing needs two games and
   // joining one heard.
-  void SetJoinButtons(bool joined, size_t games = 2, bool joinable = true);
+  // `full`: a running game whose every slot is a person's, only watched.
+  void SetJoinButtons(bool joined, size_t games = 2, bool joinable = true, bool full = false);
   // Counts the 3 s without a game heard, on whichever screen lists games.
   void NoteGamesHeard(bool any);
   // Left-aligned with the join screen's texts, or centred under the main

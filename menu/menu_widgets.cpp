@@ -50,6 +50,7 @@ constexpr KindEntry kKinds[] = {
     {"buttonPreviousGame", {51, 207, 512, 207, 128}},
     {"buttonJoinGame2", {41, 207, 512, 207, 128}},
     {"buttonLeaveGame", {53, 207, 512, 207, 128}},
+    {"buttonWatchGame", {56, 207, 512, 207, 128}},
 };
 
 struct Rect {

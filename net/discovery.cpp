@@ -78,15 +78,15 @@ void NetworkManager::OnGameQuery(const NetMessage& m) {
   if (m.local || m.address == kLoopbackAddress || m.address == kBroadcastAddress || m.address == 0) return;
   if (m.length < kGameQueryLength) return;
   static_assert(kRunningAnnounceMax <= kGameQueryLength, "an answer longer than the query");
-  // What we would broadcast: an open lobby, or a running match with a slot
-  // the computer plays.
+  // What we would broadcast: an open lobby, or a running match a person
+  // or a watcher may still come into.
   if (state_ == Hosting && announceLength_ != 0) {
     Queue(msg::Announce, m.address, announce_, announceLength_);
     // The level too, while both answers together stay within what was sent
     // (the longest, a running custom game's, goes without it).
     if (announceLength_ + kComputerLevelBytes <= m.length) QueueComputerLevel(m.address);
     QueueVersionWithin(m.address, announceLength_ + kComputerLevelBytes, m.length);
-  } else if (state_ == HostPlaying && ComputerSlots() != 0) {
+  } else if (state_ == HostPlaying && (ComputerSlots() != 0 || watchers_.size() < kMaxWatchers)) {
     uint8_t p[kRunningAnnounceMax] = {};
     const uint8_t length = RunningAnnouncePayload(p);
     Queue(msg::AnnounceRunning, m.address, p, length);

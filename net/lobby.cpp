@@ -15,6 +15,9 @@
 //               match is announced only by AnnounceRunning, which a machine
 //               of the first wire ignores, so it never lists one nor asks
 //               to join one; its JoinRequest to a running match is refused.
+//               A match whose every slot is a person's is announced too,
+//               for watchers, with no slot free: a JoinRunning to it is
+//               refused as to any full match.
 //
 // Everything taken from a datagram is checked before it is used: the
 // sender against the slot it speaks for, every slot number against the
@@ -41,6 +44,7 @@ void NetworkManager::BecomeHost() {
   noRemotePlayers_ = 1;
   watchers_.clear();
   watching_ = false;
+  hostDedicated_ = false;
 }
 
 uint8_t NetworkManager::AnnouncePayload(const MatchSettings& s, uint8_t* p) const {
@@ -69,7 +73,8 @@ uint8_t NetworkManager::AnnounceLobby(const MatchSettings& s) {
 }
 
 void NetworkManager::AnnounceRunning() {
-  if (ComputerSlots() == 0) return;  // nothing to take over
+  // Nobody could come in: neither a slot to take over nor room to watch.
+  if (ComputerSlots() == 0 && watchers_.size() >= kMaxWatchers) return;
   if (runningAnnounceWatch_.Elapsed() == 0) return;
   runningAnnounceWatch_.Restart();
   uint8_t p[kRunningAnnounceMax] = {};
@@ -127,6 +132,7 @@ void NetworkManager::RequestJoin(uint32_t hostAddress) {
   watching_ = false;
   joinRefusal_.clear();
   askedWire_ = 0;
+  askedDedicated_ = false;
   askedGameVersion_.clear();
   for (const DiscoveredGame& g : discovered_) {
     if (g.entry.hostAddress != hostAddress) continue;
@@ -171,10 +177,18 @@ void NetworkManager::LeaveLobby() {
       break;
     case Hosting:
       Queue(msg::Leave, kBroadcastAddress, nullptr, 0);
+      // The lobby's watchers hold no slot, so the broadcast misses them.
+      for (uint32_t w : watchers_) Queue(msg::Leave, w, nullptr, 0);
       state_ = Idle;
       break;
     case Joined:
       Queue(msg::Leave, slotAddress_[hostSlot_], nullptr, 0);
+      if (watching_) {
+        // A watcher has nothing to wait for once it has gone.
+        watching_ = false;
+        watchAsked_ = false;
+        state_ = Idle;
+      }
       break;
     default: break;
   }
@@ -247,8 +261,8 @@ void NetworkManager::OnAnnounceRunning(const NetMessage& m) {
   if (state_ != Idle && state_ != Joined) return;
   MatchSettings s;
   if (m.local || m.length < 5 || !ReadAnnounce(m.payload + 5, m.length - 5u, s)) return;
-  const uint8_t free = m.payload[4];
-  if (free == 0 || free > s.arena) return;
+  const uint8_t free = m.payload[4];  // 0: a full match, to watch only
+  if (free > s.arena) return;
   GameListEntry& e = Discover(m.address).entry;
   e.joined = m.payload[5];
   e.settings = s;
@@ -272,6 +286,8 @@ void NetworkManager::OnJoinRequest(const NetMessage& m) {
         reply = static_cast<uint8_t>(i);
       }
     }
+    // A watcher of the lobby who asks to play plays instead.
+    if (reply != 255) DropWatcher(m.address);
   }
   Queue(msg::JoinReply, m.address, &reply, 1);
 }
@@ -295,6 +311,8 @@ void NetworkManager::OnJoinReply(const NetMessage& m) {
   slotAddress_[0] = m.address;
   slotAddress_[slot] = kLoopbackAddress;
   state_ = Joined;
+  watching_ = false;
+  hostDedicated_ = askedDedicated_;
   if (hooks_.onJoinResult) hooks_.onJoinResult(localSlot_);
 }
 
@@ -348,6 +366,9 @@ void NetworkManager::PrepareMatch(const MatchSettings& s, bool begun) {
   deferredEnd_ = kEndNone;
   deferredScores_.clear();
   scoreChanges_ = 0;
+  migrating_ = false;
+  following_ = false;
+  for (bool& b : hostGoneFrom_) b = false;
   closing_ = false;
   offeredAny_ = false;
   for (int i = 0; i < kSlots; ++i) closingHeard_[i] = closingAwaited_[i] = false;
@@ -363,10 +384,12 @@ void NetworkManager::OnBegin(const NetMessage& m) {
   CallBeginMatch();
   snapshotWatch_.Restart();
   matchEndMs_ = transport_.Now() + matchDurationMs_;
+  if (state_ == HostPlaying) WelcomeLobbyWatchers();
 }
 
 void NetworkManager::TakeOver() {
   state_ = HostPlaying;
+  hostDedicated_ = false;  // this machine has a seat of its own
   for (int i = 0; i < SlotCount(); ++i)
     if (slotAddress_[i] == 0) CallAddController(static_cast<uint8_t>(i));
   noRemotePlayers_ = RemotePlayerCount() == 0 ? 1 : 0;
@@ -396,6 +419,7 @@ void NetworkManager::OnLeave(const NetMessage& m) {
   const uint32_t sender = m.address;
   switch (state_) {
     case Hosting:
+      DropWatcher(sender);
       for (int i = 0; i < kSlots; ++i)
         if (slotAddress_[i] == sender) slotAddress_[i] = 0;
       RefreshNoRemotePlayers();
@@ -424,6 +448,11 @@ void NetworkManager::OnLeave(const NetMessage& m) {
     }
     case Joined:
       std::erase_if(discovered_, [&](const DiscoveredGame& g) { return g.entry.hostAddress == sender; });
+      if (watching_ && FromHost(m)) {
+        watching_ = false;
+        state_ = Idle;
+        if (hooks_.onJoinResult) hooks_.onJoinResult(255);
+      }
       break;
     default: break;
   }
@@ -446,11 +475,14 @@ void NetworkManager::MachineGone(uint32_t address) {
       }
       break;
     case ClientPlaying:
-      if (isHost && Watching()) {
+      if (isHost && Watching() && hostDedicated_) {
+        if (!following_) StartFollowing();
+      } else if (isHost && Watching()) {
         // No other machine knows a watcher: what it watched ends with its host.
         CallEndMatch(kEndLostHost);
         state_ = Idle;
       } else if (isHost && !closing_ && !rejoining_) {
+        if (hostDedicated_) StartMigration();
         StartRejoining();
       } else if (!isHost && closing_) {
         for (int i = 0; i < kSlots; ++i)
@@ -469,12 +501,14 @@ void NetworkManager::MachineGone(uint32_t address) {
       RefreshNoRemotePlayers();
       break;
     case Hosting:
+      DropWatcher(address);
       for (int i = 0; i < kSlots; ++i)
         if (slotAddress_[i] == address) slotAddress_[i] = 0;
       RefreshNoRemotePlayers();
       break;
     case Joined:
       if (isHost) {
+        watching_ = false;
         if (hooks_.onJoinResult) hooks_.onJoinResult(255);
         state_ = Idle;
       }
@@ -589,6 +623,7 @@ void NetworkManager::OnCatchUp(const NetMessage& m) {
 
   joinRunningAsked_ = false;
   localSlot_ = slot;
+  hostDedicated_ = askedDedicated_;
   PlayCaughtUp(s, TakeCatchUpSeats(m, s.arena));
 }
 
@@ -645,6 +680,9 @@ void NetworkManager::UpdateRejoining() {
     StartClosing();
     return;
   }
+  // While the survivors agree on who carries a dedicated host's match on,
+  // nobody asks the host back.
+  if (migrating_) return;
   // One request at a time: the transport resends it, and a new one goes
   // only once the last was answered or its channel given up.
   const Peer* p = transport_.FindPeer(rejoinHost_);

@@ -72,6 +72,8 @@ void NetworkManager::Update() {
   if (state_ == HostStarting && startWatch_.Elapsed() > 0) Queue(msg::Begin, kBroadcastAddress, nullptr, 0);
   if (state_ == HostPlaying) UpdateMatch();
   if (state_ == HostPlaying) AnnounceRunning();
+  UpdateMigration();
+  UpdateFollowing();
   UpdateRejoining();
   UpdateClosing();
   UpdateDiscovery();
@@ -122,6 +124,7 @@ void NetworkManager::Dispatch(const NetMessage& m) {
     case msg::Hello: OnHello(m); break;
     case msg::Watch: OnWatch(m); break;
     case msg::WatchReply: OnWatchReply(m); break;
+    case msg::HostGone: OnHostGone(m); break;
     default: break;  // keep-alives, the wake byte and unknown types only needed their ack
   }
 }

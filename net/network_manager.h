@@ -110,8 +110,21 @@ class NetworkManager {
   uint8_t WireVersion() const { return wireVersion_; }
   // Watching a running match: no slot, no input, everything the players
   // see. The answer comes as onJoinResult: kWatcherSlot, or 255.
+  // A game in its lobby is watched too: the watcher waits with the lobby
+  // (WatchingLobby) and is handed the match when it begins.
   void WatchMatch(uint32_t hostAddress);
   bool Watching() const { return watching_ && state_ == ClientPlaying; }
+  bool WatchingLobby() const { return watching_ && state_ == Joined; }
+  // A player leaving the match who stays to watch it: its slot goes to the
+  // computer as a leave gives it, and the match goes on here without a
+  // slot. False (nothing done) where that cannot be: this machine is no
+  // client of a running match.
+  bool CanStayToWatch() const;
+  bool LeaveToWatch();
+  // A host that takes no seat of its own (quilo-host) says so to the
+  // machines it lets in; should it vanish, they carry its match on.
+  void SetDedicatedHost(bool dedicated) { dedicatedHost_ = dedicated; }
+  bool HostIsDedicated() const { return hostDedicated_; }
   // A host's watchers of its running match, at most kMaxWatchers.
   static constexpr size_t kMaxWatchers = 8;
   size_t WatcherCount() const { return watchers_.size(); }
@@ -235,6 +248,20 @@ class NetworkManager {
   // Watchers (watchers.cpp).
   void OnWatch(const NetMessage& m);
   void OnWatchReply(const NetMessage& m);
+  // The host's catch-up to a watcher already in the match (one that left
+  // its slot, or one following the match to its next host): no new arena.
+  void ResumeWatching(const NetMessage& m, const MatchSettings& s);
+  // At the Begin, the watchers who waited in the lobby get the match.
+  void WelcomeLobbyWatchers();
+  // A watcher whose host took no seat looks for the match at its next host.
+  void StartFollowing();
+  void UpdateFollowing();
+  // A dedicated host lost: the survivors agree before one carries on.
+  void StartMigration();
+  void UpdateMigration();
+  void OnHostGone(const NetMessage& m);
+  // The lowest slot a machine still holds once the host's are emptied.
+  int NextHostSlot() const;
   // What the host sends the slots of its match goes to its watchers too.
   void CopyToWatchers(const NetMessage& m);
   static bool WatchersSee(uint8_t type);
@@ -308,6 +335,20 @@ class NetworkManager {
   void RefreshNoRemotePlayers();
 
   std::vector<uint32_t> watchers_;  // a host's
+  bool dedicatedHost_ = false;      // this machine is a host with no seat
+  bool hostDedicated_ = false;      // our host is one, as its Hello said
+  bool askedDedicated_ = false;     // what the host we asked said
+  // Migration after a dedicated host vanished: since when, and which slots
+  // said they lost it too. Without every survivor's word within
+  // kMigrateMs nobody takes over: a machine that lost only its own link to
+  // the host must not start a second match beside the first.
+  static constexpr uint32_t kMigrateMs = 6000;
+  bool migrating_ = false;
+  uint32_t migrateSince_ = 0;
+  bool hostGoneFrom_[kSlots] = {};
+  bool following_ = false;
+  uint32_t followSince_ = 0;
+  uint32_t followAskedAt_ = 0;
   bool watching_ = false;           // this machine watches, holding no slot
   bool watchAsked_ = false;
   uint8_t wireVersion_ = kWireVersion;

@@ -30,37 +30,40 @@ uint8_t NetworkManager::VersionPayload(uint8_t* p) const {
   p[0] = wireVersion_;
   p[1] = static_cast<uint8_t>(n);
   std::memcpy(p + 2, kGameVersion, n);
-  return static_cast<uint8_t>(2 + n);
+  p[2 + n] = dedicatedHost_ ? kNoSeatFlag : 0;
+  return static_cast<uint8_t>(3 + n);
 }
 
 void NetworkManager::QueueVersion(uint8_t type, uint32_t address) {
-  uint8_t p[2 + kMaxGameVersion] = {};
+  uint8_t p[kVersionPayloadMax] = {};
   Queue(type, address, p, VersionPayload(p));
 }
 
 void NetworkManager::QueueVersionWithin(uint32_t address, size_t used, size_t asked) {
-  uint8_t p[2 + kMaxGameVersion] = {};
+  uint8_t p[kVersionPayloadMax] = {};
   const uint8_t length = VersionPayload(p);
   // A message's type and length byte count as well.
   if (used + 2u + length <= asked) Queue(msg::Version, address, p, length);
 }
 
 namespace {
-// The wire and game version of a Version or Hello; false when malformed.
-bool ReadVersion(const NetMessage& m, uint8_t& wire, std::string& game) {
+// The wire and game version of a Version or Hello, and its flags (0 from
+// a build that sends none); false when malformed.
+bool ReadVersion(const NetMessage& m, uint8_t& wire, std::string& game, uint8_t& flags) {
   if (m.length < 2 || m.payload[0] == 0) return false;
   const uint8_t n = m.payload[1];
   if (n > kMaxGameVersion || 2u + n > m.length) return false;
   wire = m.payload[0];
   game = KeepFontGlyphs(std::string(reinterpret_cast<const char*>(m.payload + 2), n), kMaxGameVersion);
+  flags = 2u + n < m.length ? m.payload[2 + n] : 0;
   return true;
 }
 }  // namespace
 
 void NetworkManager::OnVersion(const NetMessage& m) {
-  uint8_t wire = 0;
+  uint8_t wire = 0, flags = 0;
   std::string game;
-  if (m.local || (state_ != Idle && state_ != Joined) || !ReadVersion(m, wire, game)) return;
+  if (m.local || (state_ != Idle && state_ != Joined) || !ReadVersion(m, wire, game, flags)) return;
   // Only a game already heard of: its Announce came first.
   for (DiscoveredGame& g : discovered_) {
     if (g.entry.hostAddress != m.address) continue;
@@ -70,13 +73,14 @@ void NetworkManager::OnVersion(const NetMessage& m) {
 }
 
 void NetworkManager::OnHello(const NetMessage& m) {
-  uint8_t wire = 0;
+  uint8_t wire = 0, flags = 0;
   std::string game;
-  if (m.local || !ReadVersion(m, wire, game)) return;
+  if (m.local || !ReadVersion(m, wire, game, flags)) return;
   if (m.address == joinAskedAddress_ && state_ == Idle) {
     // The host's answer, just ahead of its JoinReply.
     askedWire_ = wire;
     askedGameVersion_ = game;
+    askedDedicated_ = (flags & kNoSeatFlag) != 0;
     return;
   }
   if (state_ != Hosting && state_ != HostPlaying) return;

@@ -41,8 +41,8 @@
 //            1      1, >= 63   1 (1)   the rest of the payload
 //
 //        A host with an open lobby answers with its Announce, the host of a
-//        running match with a slot the computer plays with its
-//        AnnounceRunning, each sent to the asker alone; anything else
+//        running match it announces with its AnnounceRunning, each sent to
+//        the asker alone; anything else
 //        ignores it. A query is never shorter than the longest answer (63
 //        payload bytes), so a forged sender address never draws more bytes
 //        from a host than it sent.
@@ -53,7 +53,7 @@
 //                   in every datagram that carries reliable messages; the
 //                   messages after it in the datagram belong to that channel.
 //   AnnounceRunning 0x25, unreliable, length 12 or 63, broadcast by the host
-//                   of a running match that has a slot the computer plays:
+//                   of a running match (see below for when):
 //                   0-3 time left (ms, u32), 4 slots the computer plays (u8),
 //                   5.. the payload of an Announce (7 or 58 bytes).
 //   JoinRunning     0x61, reliable, length 0: asks the host of a running
@@ -95,14 +95,16 @@
 //                   machine reads the first and ignores the rest. After the
 //                   answer to a GameQuery only while both together are no
 //                   longer than the query's payload.
-//   Version         0x27, unreliable, length 2-18, sent by a host after each
+//   Version         0x27, unreliable, length 2-19, sent by a host after each
 //                   Announce and AnnounceRunning, to the same address (after
 //                   the answer to a GameQuery only while all three fit in
 //                   the query's payload): 0 the wire version it speaks (u8;
 //                   the first wire, which sends none, is 1), 1 the length of
 //                   its game version (u8, 0-16), then that many bytes of it,
-//                   in the font's glyphs. A later build may send more bytes
-//                   after these; a machine ignores them.
+//                   in the font's glyphs, then a byte of flags (bit 0: a
+//                   host that takes no seat of its own; missing from the
+//                   builds before it, which means 0). A later build may send
+//                   more bytes after these; a machine ignores them.
 //   Hello           0x6A, reliable, the same payload as Version: a machine
 //                   tells a host its versions just before its JoinRequest
 //                   or JoinRunning, and the host answers with its own just
@@ -110,10 +112,13 @@
 //                   machine of another wire version; a machine that sends
 //                   no Hello speaks the first wire and is let in as ever.
 //   Watch           0x6B, reliable, length 0: a machine asks the host of a
-//                   running match to watch it: no slot, no input.
-//   WatchReply      0x6C, reliable, the host's answer: 0 granted (1) or
-//                   refused (0, nothing more: a full house of watchers, no
-//                   running match, another wire); when granted 1 the host's
+//                   lobby or a running match to watch it: no slot, no input.
+//   WatchReply      0x6C, reliable, the host's answer: 0 granted (1),
+//                   waiting (2, nothing more: a lobby, whose match the
+//                   watcher gets with a WatchReply of 1 at its Begin; a build
+//                   before it reads this as refused) or refused (0, nothing
+//                   more: a full house of watchers, neither lobby nor running
+//                   match, another wire); when granted 1 the host's
 //                   slot, 2-57 MatchSettings, then arena addresses (u32, 0 =
 //                   the computer's, the host's own left to the receiver),
 //                   arena scores (i32), time left (ms, u32) and the snapshot
@@ -121,6 +126,15 @@
 //                   watcher a copy of everything it sends the slots of the
 //                   match (snapshots, scores, seats, names, flipper presses,
 //                   the end). A machine of the first wire never sends Watch.
+//   HostGone        0x65, reliable, length 1, among the machines of a match
+//                   whose host took no seat and has fallen silent: 0 "I lost
+//                   the host too", 1 "I carry the match on as its host" (sent
+//                   by the lowest slot a machine holds, once every other
+//                   machine of the match has said 0). A machine of the first
+//                   wire never hears it: its hosts tell no flags.
+//   AnnounceRunning is sent while a person or a watcher may still come in:
+//   with 0 computer slots for a match only a watcher can, which the builds
+//   before this one drop and a machine of the first wire never reads.
 #include <cstddef>
 #include <cstdint>
 
@@ -161,6 +175,7 @@ constexpr uint8_t Version = 0x27;          // '\''
 constexpr uint8_t Hello = 0x6A;            // 'j'
 constexpr uint8_t Watch = 0x6B;            // 'k'
 constexpr uint8_t WatchReply = 0x6C;       // 'l'
+constexpr uint8_t HostGone = 0x65;         // 'e'
 }  // namespace msg
 
 constexpr size_t kMaxDatagram = 1024;
@@ -171,6 +186,10 @@ constexpr size_t kMaxDatagram = 1024;
 constexpr uint8_t kFirstWireVersion = 1;
 constexpr uint8_t kWireVersion = 2;
 constexpr size_t kMaxGameVersion = 16;
+// A Version's or Hello's payload at its longest, and its flag of a host
+// that takes no seat of its own.
+constexpr size_t kVersionPayloadMax = 3 + kMaxGameVersion;
+constexpr uint8_t kNoSeatFlag = 0x01;
 constexpr size_t kMaxPayload = 255;
 
 constexpr uint8_t kGameQueryVersion = 1;

@@ -595,6 +595,8 @@ void Buttons() {
   for (const auto& b : wide) labels.push_back(b.label);
   const int wideSize = FamilySize(labels, 34, LabelWidth(6, 203, 18, 110));
   for (const auto& b : wide) ButtonSheet(b.file, 207, 512, 128, b.label, 207, false, wideSize);
+  // Later than the family above, so it takes their size and leaves them as they were.
+  ButtonSheet("buttonWatchGame.png", 207, 512, 128, "WATCH GAME", 207, false, wideSize);
   ArrowButton("buttonArrowLeft.png", false);
   ArrowButton("buttonArrowRight.png", true);
 }

@@ -30,7 +30,7 @@ namespace QUILO {
 namespace {
 
 // A small layout: the four main buttons in a column, the create screen's
-// arrows and its three buttons, the join screen's five.
+// arrows and its three buttons, the join screen's six.
 constexpr const char* kLayout =
     "button 0 100 312 90 -900 100 -900 100 none main buttonCreateGame ; "
     "button 0 0 312 90 -900 0 -900 0 none main buttonJoinGame ; "
@@ -44,7 +44,8 @@ constexpr const char* kLayout =
     "button 400 -120 207 128 900 -120 900 -120 none join buttonNextGame ; "
     "button -340 -320 177 96 -340 -700 -340 -700 none join buttonReturnToMenu ; "
     "button 0 -320 207 128 0 -700 0 -700 none join buttonJoinGame2 ; "
-    "button 340 -320 207 128 340 -700 340 -700 none join buttonLeaveGame d";
+    "button 340 -320 207 128 340 -700 340 -700 none join buttonLeaveGame ; "
+    "button -340 -180 207 128 -340 -700 -340 -700 none join buttonWatchGame d";
 
 constexpr uint32_t FakeHost(uint8_t last) { return platform::MakeHost(10, 0, 0, last); }
 
@@ -664,38 +665,63 @@ TEST_F(MenuScreensTest, AGameOfAnotherWireIsShownGreyedWithTheVersionItNeeds) {
   EXPECT_EQ(SentCount(msg::Hello, FakeHost(5)), 0);
 }
 
-// A running game on the join screen is watched with W: the menu asks its
-// host to watch, not to join.
-TEST_F(MenuScreensTest, WOnARunningGameAsksToWatchIt) {
-  auto running = [] {
-    NetMessage m;
-    m.type = msg::AnnounceRunning;
-    m.length = 12;
-    PutU32(m.payload, 90000);
-    m.payload[4] = 2;  // slots the computer plays
-    m.payload[5] = 1;
-    m.payload[6] = 0;
-    m.payload[7] = 4;
-    PutU32(m.payload + 8, 180);
-    Datagram d;
-    AppendMessage(d, m);
-    Network().GetTransport().InjectDatagram(FakeHost(5), d.data, d.length);
+// Any game on the join screen is watched with Watch Game or W: the menu
+// asks its host to watch, not to join. A running game whose every slot is
+// a person's is only watched.
+TEST_F(MenuScreensTest, WatchGameOrWAsksToWatchTheGameOnShow) {
+  struct Case {
+    const char* what;
+    int running;  // -1 a lobby, else the slots the computer plays
+    bool button;  // Watch Game, else W
   };
-  running();
-  Frame();
-  running();
-  Press(20);
-  ASSERT_EQ(Menu().widgets.screen, kScreenJoin);
-  for (int i = 0; i < 3; ++i) {
-    running();
+  const Case cases[] = {
+      {"a running game, by the button", 2, true},
+      {"a running game, by W", 2, false},
+      {"a full running game", 0, true},
+      {"a lobby", -1, false},
+  };
+  uint8_t last = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t host = FakeHost(++last);
+    auto announce = [&] {
+      if (c.running < 0) return Announce(host, 4);
+      NetMessage m;
+      m.type = msg::AnnounceRunning;
+      m.length = 12;
+      PutU32(m.payload, 90000);
+      m.payload[4] = static_cast<uint8_t>(c.running);
+      m.payload[5] = 1;
+      m.payload[6] = 0;
+      m.payload[7] = 4;
+      PutU32(m.payload + 8, 180);
+      Datagram d;
+      AppendMessage(d, m);
+      Network().GetTransport().InjectDatagram(host, d.data, d.length);
+    };
+    Menu().widgets.screen = kScreenMain;
+    Frames(40);  // the last case's game is forgotten
+    announce();
     Frame();
+    announce();
+    Press(20);
+    ASSERT_EQ(Menu().widgets.screen, kScreenJoin);
+    for (int i = 0; i < 3; ++i) {
+      announce();
+      Frame();
+    }
+    EXPECT_EQ(Menu().selectedHost, host);
+    if (c.running >= 0) {
+      EXPECT_EQ(SentCount(msg::JoinRunning, host), 0) << "a running game is joined only by choice";
+    }
+    EXPECT_EQ(Button(kScreenJoin, 41).state, c.running == 0 ? Disabled : Normal);
+    EXPECT_EQ(Button(kScreenJoin, 56).state, Normal);
+    announce();
+    if (c.button) Press(56);
+    else Key(platform::key::kW);
+    EXPECT_EQ(SentCount(msg::Watch, host), 1);
+    EXPECT_EQ(SentCount(msg::JoinRunning, host), 0);
   }
-  EXPECT_EQ(Menu().selectedHost, FakeHost(5));
-  EXPECT_EQ(SentCount(msg::JoinRunning, FakeHost(5)), 0) << "a running game is joined only by choice";
-  running();
-  Key(platform::key::kW);
-  EXPECT_EQ(SentCount(msg::Watch, FakeHost(5)), 1);
-  EXPECT_EQ(SentCount(msg::JoinRunning, FakeHost(5)), 0);
 }
 
 }  // namespace

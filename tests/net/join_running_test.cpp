@@ -95,16 +95,16 @@ TEST_F(JoinRunningTest, JoinerTakesAComputerSlotAndIsHandedTheMatch) {
   for (Machine* m : {&host, &client, &joiner}) EXPECT_TRUE(m->calls.Has("flipper 4 down"));
   EXPECT_TRUE(joiner.calls.Has("award 2 25"));
 
-  // Full once the last computer slot is taken: no more announcements, and
-  // a further machine is refused.
+  // Full once the last computer slot is taken: announced with no slot
+  // free (for watchers only), and a further machine is refused.
   Machine& fourth = Add(Host(4));
   Join(fourth);
   EXPECT_EQ(fourth.net->GetLocalSlot(), 3);
   wire.clear();
   Machine& fifth = Add(Host(5));
   Frames(8);
-  EXPECT_EQ(SentAnything(msg::AnnounceRunning, Host(1)), 0);
-  EXPECT_TRUE(fifth.net->GetGameList().empty());
+  ASSERT_EQ(fifth.net->GetGameList().size(), 1u);
+  EXPECT_EQ(fifth.net->GetGameList()[0].computerSlots, 0);
   NetMessage ask;
   ask.type = msg::JoinRunning;
   Forge(host, Host(5), ask);

@@ -107,5 +107,96 @@ TEST_F(WatchTest, WatchersAreHeldToTheirNumberAndToWhoMayWatch) {
   EXPECT_TRUE(late.calls.Has("join 255")) << "no running match";
 }
 
+// A watcher of a lobby waits without a slot and is handed the match at its
+// Begin; a lobby that closes tells its watchers.
+TEST_F(WatchTest, AWatcherOfALobbyGetsTheMatchWhenItBegins) {
+  OpenLobby(4, 1);
+  Machine& host = *machines[0];
+  Machine& watcher = Add(Host(9));
+  watcher.net->WatchMatch(Host(1));
+  Frames(3);
+  EXPECT_EQ(watcher.calls.log, (std::vector<std::string>{"join 254"}));
+  EXPECT_TRUE(watcher.net->WatchingLobby());
+  EXPECT_EQ(host.net->WatcherCount(), 1u);
+  EXPECT_EQ(host.net->RemotePlayerCount(), 1) << "it takes no slot";
+
+  StartMatch(4);
+  watcher.net->OnMatchSetUp();
+  ASSERT_GE(watcher.calls.log.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(watcher.calls.log.begin(), watcher.calls.log.begin() + 4),
+            (std::vector<std::string>{"join 254", "join 254", "starting", "begin"}));
+  ASSERT_TRUE(watcher.net->Watching());
+  EXPECT_EQ(watcher.net->SlotAddress(1), Host(2));
+  EXPECT_EQ(host.net->SlotAddress(2), 0u);
+  host.net->ReportAward(2, {0, 0}, 40, 0);
+  Frames(3);
+  EXPECT_TRUE(watcher.calls.Has("award 2 40"));
+
+  // Another lobby, which its host closes: its watcher is told.
+  host.net->EndMatchAll(kEndHostEnded);
+  Frames(3);
+  host.net->AnnounceLobby(Settings(4));
+  Machine& second = Add(Host(10));
+  second.net->WatchMatch(Host(1));
+  Frames(3);
+  ASSERT_TRUE(second.net->WatchingLobby());
+  host.net->LeaveLobby();
+  Frames(3);
+  EXPECT_TRUE(second.calls.Has("join 255"));
+  EXPECT_EQ(second.net->State(), Idle);
+}
+
+// A match whose every slot is a person's is still announced, for watchers:
+// with no slot free, so a join is refused and a watch granted.
+TEST_F(WatchTest, AFullMatchIsListedToWatchNotToJoin) {
+  OpenLobby(4, 3);
+  StartMatch(4);
+  ASSERT_EQ(machines[0]->net->ComputerSlots(), 0);
+  for (int slot = 0; slot < 4; ++slot) ASSERT_NE(machines[0]->net->SlotAddress(slot), 0u);
+  Machine& late = Add(Host(9));
+  Frames(10);
+  auto games = late.net->GetGameList();
+  ASSERT_EQ(games.size(), 1u);
+  EXPECT_TRUE(games[0].running);
+  EXPECT_EQ(games[0].computerSlots, 0);
+  late.net->RequestJoin(Host(1));
+  Frames(3);
+  EXPECT_TRUE(late.calls.Has("join 255"));
+  EXPECT_EQ(machines[0]->net->SlotAddress(1), Host(2));
+  late.net->WatchMatch(Host(1));
+  Frames(3);
+  EXPECT_TRUE(late.net->Watching());
+}
+
+// A player leaves its slot and stays on: the computer takes the slot as
+// after a leave, and the match goes on here, unbuilt and unended.
+TEST_F(WatchTest, APlayerWhoLeavesMayStayToWatch) {
+  Play();
+  Machine& host = *machines[0];
+  Machine& player = *machines[1];
+  Frames(3);
+  EXPECT_FALSE(host.net->CanStayToWatch()) << "the host carries the match";
+  player.calls.log.clear();
+  ASSERT_TRUE(player.net->LeaveToWatch());
+  Frames(3);
+  EXPECT_TRUE(host.calls.Has("bot 1"));
+  EXPECT_EQ(host.net->SlotAddress(1), 0u);
+  EXPECT_EQ(host.net->WatcherCount(), 1u);
+  EXPECT_TRUE(player.net->Watching());
+  EXPECT_EQ(player.net->GetLocalSlot(), kWatcherSlot);
+  EXPECT_FALSE(player.calls.Has("starting"));
+  EXPECT_FALSE(player.calls.Has("end 101"));
+  EXPECT_TRUE(player.calls.Has("score 2 300")) << "the scores as the host holds them";
+  host.net->ReportAward(1, {0, 0}, 70, 0);
+  Frames(3);
+  EXPECT_TRUE(player.calls.Has("award 1 70"));
+  player.net->SendFlipperInput(0x10, 255);
+  Frames(3);
+  EXPECT_EQ(Sent(msg::FlipperInput, Host(2)), 0);
+  host.net->EndMatchAll(kEndTimeUp);
+  Frames(3);
+  EXPECT_TRUE(player.calls.Has("end 103"));
+}
+
 }  // namespace
 }  // namespace QUILO::nettest

@@ -29,8 +29,10 @@
 // With --wire-version V it claims another build's wire, as a machine the
 // host must refuse; the report then gives the refusal a player reads, and
 // the wire and game version the host said it speaks.
-// `lan watch` watches the first running match it hears of, holding no
-// slot and sending no input, and reports as a joining machine does.
+// `lan watch` watches the first game it hears of, in its lobby or
+// running, holding no slot and sending no input, and reports as a joining
+// machine does. `lan join --watch-after S` leaves its slot S seconds into
+// the match and stays on to watch it.
 // It broadcasts, so it refuses to run outside a test network namespace.
 #include <chrono>
 #include <csignal>
@@ -154,6 +156,8 @@ int Lan(const headless::Args& args) {
     return 2;
   }
   const int64_t leaveAfterMs = args.Has("--leave-after") ? args.GetInt("--leave-after", 0) * 1000 : -1;
+  const int64_t watchAfterMs = args.Has("--watch-after") ? args.GetInt("--watch-after", 0) * 1000 : -1;
+  bool stayedToWatch = false;
   if (args.Has("--leave-on-signal")) std::signal(SIGUSR1, OnLeaveSignal);
   const int64_t lobbyTimeoutMs = args.GetInt("--lobby-timeout", 20000);
   const uint8_t type = static_cast<uint8_t>(args.GetInt("--match-type", 0));
@@ -263,7 +267,8 @@ int Lan(const headless::Args& args) {
       }
       if (!host && !asked) {
         const auto games = GetGameList();
-        if (!games.empty() && (!watch || games[0].running)) {
+        // A full running match is one to watch, not to join.
+        if (!games.empty() && (watch || !games[0].running || games[0].computerSlots > 0)) {
           joinedRunning = games[0].running;
           askedAt = Clock::now();
           if (watch) Network().WatchMatch(games[0].hostAddress);
@@ -296,6 +301,13 @@ int Lan(const headless::Args& args) {
           event("leave", GetLocalSlot());
           LeaveLobby();
           left = true;
+        }
+        if (!stayedToWatch && watchAfterMs >= 0 && Since(begun) >= watchAfterMs && Network().CanStayToWatch()) {
+          const uint8_t slot = GetLocalSlot();
+          event("stay to watch", slot);
+          mm.RemoveController(slot);
+          stayedToWatch = Network().LeaveToWatch();
+          if (stayedToWatch) mm.StartWatching(slot);
         }
       }
       mode = MatchPass(menu, mm);
@@ -335,7 +347,7 @@ int Lan(const headless::Args& args) {
 
   tools::Json j;
   j.Object().Field("role", host ? "host" : watch ? "watcher" : "client").Field("slot", GetLocalSlot());
-  j.Field("watching", watching);
+  j.Field("watching", watching).Field("stayedToWatch", stayedToWatch);
   j.Field("hostSlot", Network().HostSlot()).Key("settings");
   headless::WriteMatchSettings(j, world.settings);
   j.Field("endCode", mode == 0 ? mm.EndCode() : -1).Field("finished", mode == 0).Field("frames", frames);
@@ -402,14 +414,15 @@ int Lan(const headless::Args& args) {
 QUILO_HEADLESS_COMMAND("lan",
                        "host --machines K [--arena 4|6|8] [--match-type T] [--time S] [--seed X] [rule and count options] "
                        "| join | watch, "
-                       "[--control bot|script|idle] [--leave-after S] [--leave-on-signal] [--lobby-timeout ms] [--snapshot-hashes] "
+                       "[--control bot|script|idle] [--leave-after S] [--watch-after S] [--leave-on-signal] [--lobby-timeout ms] [--snapshot-hashes] "
                        "[--host-address A[,B...]] [--name N] [--say S:TEXT[|S:TEXT...]] [--start-after S] [--record FILE] [--wire-version V]: one "
                        "machine of a "
                        "LAN match over UDP, to its end; only inside a network namespace",
                        Lan,
                        headless::Options{headless::Word({"host", "join", "watch"}), headless::Int("--machines", 1, 7),
                                          headless::Text("--control", {"bot", "script", "idle"}), headless::Text("--record"),
-                                         headless::Seconds("--leave-after"), headless::Flag("--leave-on-signal"),
+                                         headless::Seconds("--leave-after"), headless::Seconds("--watch-after"),
+                                         headless::Flag("--leave-on-signal"),
                                          headless::Int("--lobby-timeout", 0, INT32_MAX),
                                          headless::Flag("--snapshot-hashes"),
                                          headless::Text("--host-address"), headless::Text("--name"),

@@ -106,6 +106,8 @@ class Host {
     platform::UdpSetDisabled(false);
     mm_.graphicsDevice = platform::RenderDeviceKind::None;
     WireSubsystems(menu_, mm_);
+    // Its players carry a match on should this process vanish.
+    Network().SetDedicatedHost(true);
     NetworkHooks& h = Network().Hooks();
     h.onMatchStarting = [this] { starting_ = true; };
     h.onJoinResult = [](uint8_t) {};
