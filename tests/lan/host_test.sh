@@ -10,6 +10,14 @@
 #   watch    a watcher (quilo-headless lan watch) comes into the running
 #            match: it ends with the host's scores, takes no slot, and the
 #            player's machine ends with the same scores
+#   lobbywatch  a watcher comes into the lobby, waits, and gets the match
+#            when it begins; it ends with the host's scores
+#   stay     a player leaves its slot mid-match and stays on to watch: the
+#            slot goes to the computer, and it ends with the host's scores
+#   migrate  quilo-host is killed outright mid-match: the player in the
+#            lowest slot carries the match on as its host, the other player
+#            and the watcher follow it, all three end at the time limit with
+#            the same scores, and a quilo-host started again opens a lobby
 set -u
 GAME=${1:?folder of quilo-host and quilo-headless}
 SCENARIO=${2:?scenario}
@@ -63,6 +71,51 @@ elif [ "$SCENARIO" = watch ]; then
   p3=$!
   wait $p2 $p3 2> /dev/null
   wait $ph; rc=$?
+elif [ "$SCENARIO" = lobbywatch ]; then
+  lan_start 1 ./quilo-host --matches 1 --time 8 --start-after 3 --log "$out/host.log" \
+    > "$out/host.out" 2> "$out/host.err" &
+  ph=$!
+  await 1 20 '"lobby opened"'
+  lan_start 3 ./quilo-headless lan watch > "$out/m3.json" 2> "$out/m3.err" &
+  p3=$!
+  lan_start 2 ./quilo-headless lan join > "$out/m2.json" 2> "$out/m2.err" &
+  p2=$!
+  wait $p2 $p3 2> /dev/null
+  wait $ph; rc=$?
+elif [ "$SCENARIO" = stay ]; then
+  lan_start 1 ./quilo-host --matches 1 --time 10 --start-after 1 --log "$out/host.log" \
+    > "$out/host.out" 2> "$out/host.err" &
+  ph=$!
+  lan_start 2 ./quilo-headless lan join --watch-after 3 > "$out/m2.json" 2> "$out/m2.err" &
+  p2=$!
+  sleep 0.3
+  lan_start 3 ./quilo-headless lan join > "$out/m3.json" 2> "$out/m3.err" &
+  p3=$!
+  wait $p2 $p3 2> /dev/null
+  wait $ph; rc=$?
+elif [ "$SCENARIO" = migrate ]; then
+  lan_start 1 ./quilo-host --time 25 --start-after 1 --log "$out/host.log" > "$out/host.out" 2> "$out/host.err" &
+  ph=$!
+  lan_start 2 ./quilo-headless lan join > "$out/m2.json" 2> "$out/m2.err" &
+  p2=$!
+  sleep 0.3
+  lan_start 3 ./quilo-headless lan join > "$out/m3.json" 2> "$out/m3.err" &
+  p3=$!
+  await 1 20 '"match started"'
+  lan_start 4 ./quilo-headless lan watch > "$out/m4.json" 2> "$out/m4.err" &
+  p4=$!
+  sleep 4
+  kill -KILL $ph
+  wait $ph 2> /dev/null
+  echo "killed the host $(date +%s%3N)"
+  # Started again at once: a new lobby, which nobody has to join.
+  mv "$out/host.log" "$out/first.log"
+  lan_start 1 ./quilo-host --log "$out/host.log" > "$out/host.out" 2> "$out/host.err" &
+  ph=$!
+  await 1 20 '"lobby opened"'
+  kill -TERM $ph
+  wait $ph; rc=$?
+  wait $p2 $p3 $p4 2> /dev/null
 else
   lan_start 1 ./quilo-host --time 40 --start-after 1 --log "$out/host.log" > "$out/host.out" 2> "$out/host.err" &
   ph=$!
@@ -80,7 +133,7 @@ else
   wait $p2 $p3 2> /dev/null
 fi
 echo "host exit status $rc"
-for f in host.log host.err m2.json m2.err m3.json m3.err m4.json m4.err; do
+for f in first.log host.log host.err m2.json m2.err m3.json m3.err m4.json m4.err; do
   [ -f "$out/$f" ] && { echo "$f:"; cat "$out/$f"; }
 done
 
@@ -131,6 +184,43 @@ elif scenario == "watch":
         check(not [e for e in events if e["event"] == "left"], "nobody left a slot")
         started = [e for e in events if e["event"] == "match started"]
         check(started and started[0]["slots"] == ["host", "10.77.0.2", "computer", "computer"], f"{started}")
+elif scenario == "lobbywatch":
+    m = {i: load(i) for i in (2, 3)}
+    check(all(m.values()) and len(ended) == 1, "every machine reports, and the host ends one match")
+    if not failures:
+        player, watcher = m[2], m[3]
+        check(watcher["watching"] and not watcher["joinedRunning"], "the watcher came into the lobby")
+        check(watcher["endCode"] == 103 and watcher["scores"] == ended[0]["scores"],
+              f"the watcher ends with the host's scores: {watcher['scores']} {ended[0]['scores']}")
+        check(player["endCode"] == 103 and player["scores"] == ended[0]["scores"], "and so does the player")
+        check([e["slot"] for e in joined] == [1], f"only the player took a slot: {joined}")
+elif scenario == "stay":
+    m = {i: load(i) for i in (2, 3)}
+    check(all(m.values()) and len(ended) == 1, "every machine reports, and the host ends one match")
+    if not failures:
+        stayed, other = m[2], m[3]
+        check(stayed["stayedToWatch"], "the player stayed on to watch")
+        check(stayed["endCode"] == 103 and stayed["scores"] == ended[0]["scores"],
+              f"the watcher ends with the host's scores: {stayed['scores']} {ended[0]['scores']}")
+        check(other["endCode"] == 103 and other["scores"] == ended[0]["scores"], "and so does the other player")
+        left = [e for e in events if e["event"] == "left"]
+        slot = [e["slot"] for e in joined if e["address"] == "10.77.0.2"]
+        check([e["address"] for e in left] == ["10.77.0.2"] and [left[0]["slot"]] == slot,
+              f"its slot was left: {left} {joined}")
+        check(ended[0]["watchers"] == 1, f"it watched to the end: {ended[0]}")
+elif scenario == "migrate":
+    m = {i: load(i) for i in (2, 3, 4)}
+    check(all(m.values()), "every machine reports")
+    check(rc == 0 and events and events[0]["event"] == "lobby opened", "the host started again opens a lobby")
+    if not failures:
+        check(all(m[i]["finished"] and m[i]["endCode"] == 103 for i in (2, 3, 4)),
+              f"the match went on to its time limit: {[m[i]['endCode'] for i in (2, 3, 4)]}")
+        check(m[2]["scores"] == m[3]["scores"] == m[4]["scores"],
+              f"with the same scores everywhere: {[m[i]['scores'] for i in (2, 3, 4)]}")
+        low = min(m[2]["slot"], m[3]["slot"])
+        check(m[3]["hostSlot"] == low and m[4]["hostSlot"] == low, "the lowest slot became the host")
+        check(m[4]["watching"], "the watcher followed it")
+        check(m[2]["seconds"] > 20, f"the whole match was played: {m[2]['seconds']}")
 else:
     m = {i: load(i) for i in (2, 3)}
     check(all(m.values()), "every machine reports")
