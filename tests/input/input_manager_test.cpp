@@ -144,16 +144,19 @@ TEST_F(InputTest, ReadingTheControlsSendsNothingByItself) {
   EXPECT_EQ(g_sent, (Sent{{kFlipperRightUp, kLocalPlayer}, {kFlipperLeftUp, kLocalPlayer}}));
 }
 
-TEST_F(InputTest, EscapeAsksAndASecondEscapeOrReturnLeavesAnythingElsePlaysOn) {
+TEST_F(InputTest, EscapeAsksAndASecondEscapeOrReturnLeavesWWatchesAnythingElsePlaysOn) {
   using namespace platform::key;
   struct Case {
     uint8_t answer;
     ControlState after;
+    ControlState then;  // on the next read
   };
-  const Case cases[] = {{kEscape, ControlState::kLeaveRequested},
-                        {kReturn, ControlState::kLeaveRequested},
-                        {kUp, ControlState::kPlaying},
-                        {kLeft, ControlState::kPlaying}};
+  const Case cases[] = {{kEscape, ControlState::kLeaveRequested, ControlState::kLeaveRequested},
+                        {kReturn, ControlState::kLeaveRequested, ControlState::kLeaveRequested},
+                        // Told once: the match manager acts on it, the keys play on.
+                        {kW, ControlState::kWatchRequested, ControlState::kPlaying},
+                        {kUp, ControlState::kPlaying, ControlState::kPlaying},
+                        {kLeft, ControlState::kPlaying, ControlState::kPlaying}};
   for (const Case& c : cases) {
     ResetInputState();
     ReadAndSend();
@@ -166,7 +169,7 @@ TEST_F(InputTest, EscapeAsksAndASecondEscapeOrReturnLeavesAnythingElsePlaysOn) {
     platform::InjectKey(c.answer, true);
     EXPECT_EQ(ReadAndSend().controlState, c.after) << int(c.answer);
     platform::InjectKey(c.answer, false);
-    ReadAndSend();
+    EXPECT_EQ(ReadAndSend().controlState, c.then) << int(c.answer);
   }
   // The flipper key that answered flipped too.
   EXPECT_EQ(g_sent, (Sent{{kFlipperLeftUp, kLocalPlayer}, {kFlipperLeftDown, kLocalPlayer}}));
