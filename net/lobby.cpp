@@ -433,9 +433,9 @@ void NetworkManager::OnLeave(const NetMessage& m) {
       break;
     case ClientPlaying: {
       if (sender == slotAddress_[hostSlot_] && Watching()) {
-        // No other machine knows this one: what it watched ends with its host.
-        CallEndMatch(kEndLostHost);
-        state_ = Idle;
+        // The next machine in slot order carries the match on: the watcher
+        // asks it, as after a host that took no seat vanished.
+        if (!following_) StartFollowing();
         break;
       }
       if (sender == slotAddress_[hostSlot_] && !closing_) {

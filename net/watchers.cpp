@@ -7,9 +7,11 @@
 //
 // A watcher of a lobby waits, told so, and is handed the match at its
 // Begin. A player may leave its slot and stay on as a watcher of the same
-// match, which goes on here without a new arena. When a host that takes no
-// seat of its own vanishes, its watchers ask the machine in the lowest
-// slot, which is the one to carry the match on, until it lets them watch.
+// match, which goes on here without a new arena. When a host leaves its
+// match, or a host that takes no seat of its own vanishes, its watchers
+// ask the machine in the lowest slot, which is the one to carry the match
+// on, until it lets them watch. A player's host that vanishes takes its
+// match with it, for its watchers as before.
 #include <algorithm>
 
 #include "core/bytes.h"
@@ -27,7 +29,8 @@ bool NetworkManager::WatchersSee(uint8_t type) {
     case msg::Seat:
     case msg::ScoreTable:
     case msg::Roster:
-    case msg::Chat: return true;
+    case msg::Chat:
+    case msg::Leave: return true;  // only the host's own: the match moves on
     default: return false;
   }
 }

@@ -33,12 +33,14 @@ TEST_F(MigrationTest, TheLowestSlotCarriesTheMatchOnOnceEveryPlayerLostTheHost) 
     const char* what;
     bool dedicated;
     bool onlyOneLink;  // only slot 1's link to the host is lost
+    bool leaves;       // the host says goodbye
     bool carriesOn;
   };
   const Case cases[] = {
-      {"a host with no seat vanishes", true, false, true},
-      {"a player's host vanishes: as ever, the players look for it", false, false, false},
-      {"slot 1 alone loses the host, which plays on with slot 2", true, true, false},
+      {"a host with no seat vanishes", true, false, false, true},
+      {"a player's host vanishes: as ever, the players look for it", false, false, false, false},
+      {"slot 1 alone loses the host, which plays on with slot 2", true, true, false, false},
+      {"a player's host leaves: as ever, slot 1 carries on", false, false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -53,6 +55,9 @@ TEST_F(MigrationTest, TheLowestSlotCarriesTheMatchOnOnceEveryPlayerLostTheHost) 
     if (c.onlyOneLink) {
       host.cutTo = first.address;
       first.cutTo = host.address;
+    } else if (c.leaves) {
+      host.net->LeaveLobby();
+      Frames(3);
     } else {
       host.silent = true;
     }
