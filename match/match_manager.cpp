@@ -341,10 +341,12 @@ void MatchManager::QueueLeaveQuestion() {
   // Over the arena's middle, on a dark plate: the match runs on beneath it.
   QueuePlate(SpriteRect{-290, -45, 290, 85}, 0xD0000000);
   QueueCentredText(0, 40, "Leave the match?", 32, 0xFFFFFFFF, 0);
-  if (Network().CanStayToWatch())
-    QueueCentredText(0, -15, "Escape or Return leaves, W leaves and watches, any other key plays on", 12, 0xFFFFE040, 0);
-  else
+  if (Network().CanStayToWatch()) {
+    QueueCentredText(0, -8, "Escape or Return leaves, any other key plays on", 12, 0xFFFFE040, 0);
+    QueueCentredText(0, -30, "W leaves the slot and stays on to watch", 12, 0xFFFFE040, 0);
+  } else {
     QueueCentredText(0, -15, "Escape or Return leaves, any other key plays on", 12, 0xFFFFE040, 0);
+  }
 }
 
 void MatchManager::AfterFrame() {
