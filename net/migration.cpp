@@ -37,9 +37,12 @@ void NetworkManager::UpdateMigration() {
   }
   const int next = NextHostSlot();
   if (next >= 0 && slotAddress_[next] == kLoopbackAddress) {
+    const uint32_t now = transport_.Now();
     bool everyone = true;
-    for (int i = 0; i < SlotCount(); ++i)
-      if (slotAddress_[i] != 0 && slotAddress_[i] != kLoopbackAddress && !hostGoneFrom_[i]) everyone = false;
+    for (int i = 0; i < SlotCount(); ++i) {
+      const bool heard = hostGoneFrom_[i] && now - hostGoneAt_[i] <= 2 * kMigrateMs;
+      if (slotAddress_[i] != 0 && slotAddress_[i] != kLoopbackAddress && !heard) everyone = false;
+    }
     if (everyone) {
       migrating_ = false;
       rejoining_ = false;
@@ -63,6 +66,7 @@ void NetworkManager::OnHostGone(const NetMessage& m) {
   if (m.payload[0] == kLostHostToo) {
     // Kept even before this machine misses the host itself.
     hostGoneFrom_[slot] = true;
+    hostGoneAt_[slot] = transport_.Now();
   } else if (m.payload[0] == kCarryOn && rejoining_ && slot == NextHostSlot()) {
     // Only a machine that lost the host too follows the new one, and only
     // the one every machine would choose.

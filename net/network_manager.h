@@ -345,7 +345,10 @@ class NetworkManager {
   static constexpr uint32_t kMigrateMs = 6000;
   bool migrating_ = false;
   uint32_t migrateSince_ = 0;
+  // A word is good for twice kMigrateMs: one from a machine that has since
+  // found the host again must not count when this machine loses it later.
   bool hostGoneFrom_[kSlots] = {};
+  uint32_t hostGoneAt_[kSlots] = {};
   bool following_ = false;
   uint32_t followSince_ = 0;
   uint32_t followAskedAt_ = 0;

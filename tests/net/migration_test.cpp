@@ -86,5 +86,29 @@ TEST_F(MigrationTest, TheLowestSlotCarriesTheMatchOnOnceEveryPlayerLostTheHost) 
   }
 }
 
+// Slot 2 lost the host a while ago, said so, and found it again; when slot
+// 1 alone loses it later, that old word must not make a second match.
+TEST_F(MigrationTest, AWordFromALossSinceMendedDoesNotCountLater) {
+  Play(true);
+  Machine& host = *machines[0];
+  Machine& first = *machines[1];
+  Machine& second = *machines[2];
+  // Only what the host sends slot 2 is lost, so the host keeps its slot
+  // and slot 1 keeps its word.
+  host.cutTo = second.address;
+  Frames(100, 50);
+  ASSERT_TRUE(second.net->Rejoining());
+  host.cutTo = 0;
+  Frames(300, 50);
+  ASSERT_FALSE(second.net->Rejoining());
+  ASSERT_EQ(second.net->State(), ClientPlaying);
+  host.cutTo = first.address;
+  first.cutTo = host.address;
+  Frames(200, 50);
+  EXPECT_EQ(first.net->State(), ClientPlaying);
+  EXPECT_EQ(host.net->State(), HostPlaying);
+  EXPECT_EQ(second.net->HostSlot(), 0);
+}
+
 }  // namespace
 }  // namespace QUILO::nettest
