@@ -123,7 +123,7 @@ bool NetworkManager::SendChat(const std::string& text, std::string* refusal) {
   const std::string line = KeepFontGlyphs(text, kMaxChatText);
   if (line.empty()) return refuse("");
   if (state_ == Idle) return refuse("Nobody to talk to: join or host a game first.");
-  if (Watching()) return refuse("Watchers only watch.");
+  if (Watching() || WatchingLobby()) return refuse("Watchers only watch.");
   if (!ChatAllowed(kSlots)) return refuse("Not sent: at most 2 messages a second.");
   uint8_t p[1 + kMaxChatText] = {};
   p[0] = localSlot_;
