@@ -25,6 +25,8 @@ inline bool GameRunning(const GameListEntry& g) { return g.running; }
 inline bool GameFull(const GameListEntry& g) { return g.running && g.computerSlots == 0; }
 inline uint32_t GameTimeLeftMs(const GameListEntry& g) { return g.timeLeftMs; }
 inline bool GameJoinable(const GameListEntry& g) { return GameSpeaksWire(g, Network().WireVersion()); }
+// A host of the first wire (one that tells no version) knows no watchers.
+inline bool GameWatchable(const GameListEntry& g) { return GameJoinable(g) && g.wireVersion > kFirstWireVersion; }
 inline std::string GameNeedsText(const GameListEntry& g) {
   return "This game " + NeedsVersionText(g.wireVersion, g.gameVersion) + ".";
 }

@@ -329,7 +329,7 @@ void MenuManager::RunQuitQuestion(int32_t& result) {
   }
 }
 
-void MenuManager::SetJoinButtons(bool joined, size_t games, bool joinable, bool full) {
+void MenuManager::SetJoinButtons(bool joined, size_t games, bool joinable, bool full, bool watchable) {
   for (MenuButton& b : widgets.buttons) {
     if (b.screen != kScreenJoin) continue;
     if (b.id == kPreviousGame || b.id == kNextGame) {
@@ -337,7 +337,7 @@ void MenuManager::SetJoinButtons(bool joined, size_t games, bool joinable, bool 
     } else if (b.id == kJoinGame2) {
       b.state = joined || games == 0 || !joinable || full ? Disabled : Normal;
     } else if (b.id == kWatchGame) {
-      b.state = joined || games == 0 || !joinable ? Disabled : Normal;
+      b.state = joined || games == 0 || !watchable ? Disabled : Normal;
     } else if (b.id == kLeaveGame) {
       b.state = joined ? Normal : Disabled;
     }
@@ -569,7 +569,7 @@ void MenuManager::ScreenJoin() {
       RequestJoin(selectedHost);
     // Any game may be watched instead, in its lobby or running: no slot,
     // no input.
-    if (found && GameJoinable(games[index]) &&
+    if (found && GameWatchable(games[index]) &&
         (lastActivated == kWatchGame || (!transitionActive && WatchKeyPressed())))
       WatchGame(selectedHost);
   } else if (lastActivated == kLeaveGame) {
@@ -589,7 +589,8 @@ void MenuManager::ScreenJoin() {
   }
   // A game of another build's network is shown greyed, never joined.
   const bool joinable = !entry || GameJoinable(*entry);
-  SetJoinButtons(joinedSlot != 255, games.size(), joinable, entry && GameFull(*entry));
+  SetJoinButtons(joinedSlot != 255, games.size(), joinable, entry && GameFull(*entry),
+                 !entry || GameWatchable(*entry));
   const bool running = !fadingOut && entry && GameRunning(*entry) && joinedSlot == 255;
   if (!fadingOut && !found) {
     selectedHost = 0;

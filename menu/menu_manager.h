@@ -145,7 +145,8 @@ class MenuManager {
   // While joined only Leave works; otherwise browsing needs two games and
   // joining one heard.
   // `full`: a running game whose every slot is a person's, only watched.
-  void SetJoinButtons(bool joined, size_t games = 2, bool joinable = true, bool full = false);
+  void SetJoinButtons(bool joined, size_t games = 2, bool joinable = true, bool full = false,
+                      bool watchable = true);
   // Counts the 3 s without a game heard, on whichever screen lists games.
   void NoteGamesHeard(bool any);
   // Left-aligned with the join screen's texts, or centred under the main

@@ -667,24 +667,35 @@ TEST_F(MenuScreensTest, AGameOfAnotherWireIsShownGreyedWithTheVersionItNeeds) {
 
 // Any game on the join screen is watched with Watch Game or W: the menu
 // asks its host to watch, not to join. A running game whose every slot is
-// a person's is only watched.
+// a person's is only watched; a host of the first wire knows no watchers.
 TEST_F(MenuScreensTest, WatchGameOrWAsksToWatchTheGameOnShow) {
   struct Case {
     const char* what;
     int running;  // -1 a lobby, else the slots the computer plays
     bool button;  // Watch Game, else W
+    bool firstWire;
   };
   const Case cases[] = {
-      {"a running game, by the button", 2, true},
-      {"a running game, by W", 2, false},
-      {"a full running game", 0, true},
-      {"a lobby", -1, false},
+      {"a running game, by the button", 2, true, false},
+      {"a running game, by W", 2, false, false},
+      {"a full running game", 0, true, false},
+      {"a lobby", -1, false, false},
+      {"a lobby of the first wire", -1, false, true},
   };
   uint8_t last = 20;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const uint32_t host = FakeHost(++last);
     auto announce = [&] {
+      if (!c.firstWire) {
+        NetMessage v;
+        v.type = msg::Version;
+        v.length = 2;
+        v.payload[0] = kWireVersion;
+        Datagram d;
+        AppendMessage(d, v);
+        Network().GetTransport().InjectDatagram(host, d.data, d.length);
+      }
       if (c.running < 0) return Announce(host, 4);
       NetMessage m;
       m.type = msg::AnnounceRunning;
@@ -715,11 +726,11 @@ TEST_F(MenuScreensTest, WatchGameOrWAsksToWatchTheGameOnShow) {
       EXPECT_EQ(SentCount(msg::JoinRunning, host), 0) << "a running game is joined only by choice";
     }
     EXPECT_EQ(Button(kScreenJoin, 41).state, c.running == 0 ? Disabled : Normal);
-    EXPECT_EQ(Button(kScreenJoin, 56).state, Normal);
+    EXPECT_EQ(Button(kScreenJoin, 56).state, c.firstWire ? Disabled : Normal);
     announce();
     if (c.button) Press(56);
     else Key(platform::key::kW);
-    EXPECT_EQ(SentCount(msg::Watch, host), 1);
+    EXPECT_EQ(SentCount(msg::Watch, host), c.firstWire ? 0 : 1);
     EXPECT_EQ(SentCount(msg::JoinRunning, host), 0);
   }
 }
