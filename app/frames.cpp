@@ -22,7 +22,7 @@ void PassScoreboardNames() {
                        n.State() == ClientStarting;
   for (int k = 0; k < 8; ++k) {
     names[k] = n.SlotName(k);
-    if (names[k].empty() && inMatch && k < n.PlayerCount() && n.SlotAddress(k) == 0) names[k] = ComputerSeatName();
+    if (names[k].empty() && inMatch && k < n.PlayerCount() && n.SlotIsComputer(k)) names[k] = ComputerSeatName();
   }
   SetScoreboardNames(names);
 }

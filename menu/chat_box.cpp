@@ -63,7 +63,7 @@ std::string ShownName(int32_t slot) {
   if (!name.empty()) return name;
   const bool inMatch = n.State() == HostPlaying || n.State() == ClientPlaying || n.State() == HostStarting ||
                        n.State() == ClientStarting;
-  if (inMatch && slot >= 0 && slot < n.PlayerCount() && n.SlotAddress(slot) == 0) return ComputerSeatName();
+  if (inMatch && slot >= 0 && slot < n.PlayerCount() && n.SlotIsComputer(slot)) return ComputerSeatName();
   return PlayerColourName(slot);
 }
 

@@ -102,6 +102,8 @@ void NetworkManager::OnRoster(const NetMessage& m) {
 
 bool NetworkManager::SlotIsComputer(int slot) const {
   if (slot < 0 || slot >= kSlots) return false;
+  // A host that takes no seat has the computer play its own.
+  if (state_ != Idle && slot == hostSlot_ && (hostDedicated_ || (dedicatedHost_ && slot == localSlot_))) return true;
   if (state_ == Joined) return rosterComputer_[slot];
   return slot < SlotCount() && slotAddress_[slot] == 0 && state_ != Idle;
 }

@@ -52,6 +52,8 @@ TEST_F(MigrationTest, TheLowestSlotCarriesTheMatchOnOnceEveryPlayerLostTheHost) 
     Machine& watcher = *machines[3];
     ASSERT_TRUE(watcher.net->Watching());
     ASSERT_EQ(first.net->HostIsDedicated(), c.dedicated);
+    EXPECT_EQ(first.net->SlotIsComputer(0), c.dedicated) << "the seat of a host with none is the computer's";
+    EXPECT_EQ(watcher.net->SlotIsComputer(0), c.dedicated);
     if (c.onlyOneLink) {
       host.cutTo = first.address;
       first.cutTo = host.address;
