@@ -14,7 +14,8 @@
 //     it hands a finished match back as a MatchEnd;
 //   - menu/ (MenuManager) runs the screens and shows a MatchEnd;
 //   - net/ (NetworkManager) owns the lobby and the match's messages;
-//   - app/wiring.cpp fills every table of calls outward, in one place.
+//   - app/wiring.cpp connects the network layer's table of calls (what it
+//     receives, for the menu and the match manager), in one place.
 //
 // One pass of each mode (app/frames.cpp):
 //

@@ -8,6 +8,7 @@
 #include "config/game_config.h"
 #include "core/bytes.h"
 #include "gfx/graphics.h"
+#include "gfx/particles.h"
 #include "gfx/scene.h"
 #include "gfx/text.h"
 #include "input/input_manager.h"
@@ -18,6 +19,7 @@
 #include "platform/input.h"
 #include "sim/entities/interfaces.h"
 #include "sim/match/arena.h"
+#include "sim/match/events.h"
 #include "sim/match/scores.h"
 #include "sim/match/seats.h"
 #include "sim/match/world.h"
@@ -169,6 +171,7 @@ void MatchManager::SetUpMatch() {
   }
   SetMatchPlayers(static_cast<uint8_t>(n));
   BuildArena(world_, settings, ArenaTuningFromSettings());
+  HandOnEvents();
   waiting = 1;
   randomAfterStep_ = world_.random.State();
   if (replay_) return;
@@ -242,20 +245,49 @@ uint8_t MatchManager::LocalPlacing() const {
   return placing;
 }
 
-bool MatchManager::AwardPoints(uint8_t player, Vec2 place, int32_t points) {
-  if (player >= kMaxPlayers) return false;
+void MatchManager::AwardPoints(uint8_t player, Vec2 place, int32_t points) {
+  if (player >= kMaxPlayers) return;
   // The host's own awards follow from the steps; a client's come from the host.
   if (setUp && !replay_ && !recordingAsHost_) writer_.Award(player, points, place);
   world_.scores[player] += points;
+  ShowAward(player, place, points);
+}
+
+void MatchManager::ShowAward(uint8_t player, Vec2 place, int32_t points) {
   ShowScorePopup(points, place, player);
   const uint8_t p = LocalPlacing();
   if (p != lastPlacing) {
     SetPlacing(p);
     lastPlacing = p;
   }
-  const int32_t limit = world_.settings.pointLimit;
-  if (limit == 0) return false;
-  return world_.scores[player] >= limit;
+}
+
+void MatchManager::HandOnEvents(bool quiet) {
+  for (const MatchEvent& e : world_.events) {
+    switch (e.kind) {
+      case MatchEvent::Kind::Sound:
+        if (!quiet) PlayEventSound(e.code, e.place);
+        break;
+      case MatchEvent::Kind::Chime:
+        if (!quiet) PlayBumperChime(e.code, e.level, e.place);
+        break;
+      case MatchEvent::Kind::Effect: AddEffect(e.effect); break;
+      case MatchEvent::Kind::Award:
+        if (!e.counted) break;
+        // A client that took the match over writes the awards it decides.
+        if (setUp && !replay_ && !recordingAsHost_) writer_.Award(e.player, e.points, e.place);
+        if (!replay_) Network().TellAward(e.player, e.place, e.points);
+        ShowAward(e.player, e.place, e.points);
+        break;
+      case MatchEvent::Kind::End:
+        if (!e.counted) break;
+        if (!replay_) Network().TellEnd(static_cast<uint8_t>(e.code));
+        EndMatch(static_cast<uint8_t>(e.code));
+        break;
+    }
+  }
+  lastFrame_.events.insert(lastFrame_.events.end(), world_.events.begin(), world_.events.end());
+  world_.events.clear();
 }
 
 MatchPhase MatchManager::Update() {
@@ -270,6 +302,10 @@ MatchPhase MatchManager::Update() {
     QueueText(-(static_cast<int32_t>(sizeof kRejoining) - 1) * kSize / 2, -kSize / 2, kRejoining, 0, 0xFFFFFFFF, kSize);
   }
 
+  lastFrame_.events.clear();
+  lastFrame_.flippers.clear();
+  // What the network's receive brought about (a flipper's press sounds).
+  HandOnEvents();
   if (waiting) return MatchPhase::Waiting;
   if (matchOver) return MatchPhase::Over;
   if (replay_) {
@@ -287,6 +323,7 @@ MatchPhase MatchManager::Update() {
     // Whatever drew from the match's generator between two steps (a
     // computer player's set-up) is kept as the state the step starts from.
     if (world_.random.State() != randomAfterStep_) writer_.Random(world_.random.State());
+    world_.referee = Network().State() == HostPlaying ? Referee::Host : Referee::None;
     WorldDirector(world_).Step();
     // The physics tick, with the step's length kept for the recording.
     PhysicsWorld& physics = world_.physics;
@@ -299,7 +336,15 @@ MatchPhase MatchManager::Update() {
     physics.Step(static_cast<float>(Stopwatch::ToSeconds(stepMs)));
     writer_.Step(stepMs);
     randomAfterStep_ = world_.random.State();
-    for (BotController& c : controllers) c.Update(world_.registry);
+    HandOnEvents();
+    world_.referee = Referee::None;
+    for (BotController& c : controllers) {
+      c.Update(world_.registry);
+      for (const uint8_t code : c.sent) {
+        SendFlipperInput(code, c.player);
+        lastFrame_.flippers.push_back({code, c.player});
+      }
+    }
   }
   const PlayerControls controls = GetPlayerControls();
   if (watching_) {
@@ -307,7 +352,8 @@ MatchPhase MatchManager::Update() {
                  controls.controlState == ControlState::kLeaveRequested);
     return MatchPhase::Running;
   }
-  SendPlayerControls(controls);
+  for (uint8_t i = 0; i < controls.flipperCommandCount; ++i)
+    SendFlipperInput(controls.flipperCommands[i], kLocalPlayer);
   leaveRequested = controls.controlState == ControlState::kLeaveRequested;
   if (controls.controlState == ControlState::kLeaveAsked) QueueLeaveQuestion();
   return MatchPhase::Running;
@@ -361,6 +407,7 @@ MatchEnd MatchManager::Finish() {
     e.stateHash = hash;
     writer_.Finish(e);
   }
+  HandOnEvents();
   world_.registry.Clear();
   ResetInputState();
   for (BotController& c : controllers) c.Finish();

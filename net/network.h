@@ -44,8 +44,6 @@ void SetComputerLevel(uint8_t level);
 uint8_t GetComputerLevel();
 
 // Match.
-void ReportAward(uint8_t player, Vec2 place, int32_t points, uint8_t force);
-void ReportPenalty(uint8_t player, Vec2 place, int32_t points);
 // bits: 0x10 pressed, 0x20 the second flipper; player 255 is this machine's.
 void SendFlipperInput(uint8_t bits, uint8_t player);
 void EndMatchAll(uint8_t code);

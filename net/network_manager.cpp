@@ -194,12 +194,6 @@ bool RejoiningHost() { return Network().Rejoining(); }
 uint8_t RemotePlayerCount() { return Network().RemotePlayerCount(); }
 void SetComputerLevel(uint8_t level) { Network().SetComputerLevel(level); }
 uint8_t GetComputerLevel() { return Network().ComputerLevel(); }
-void ReportAward(uint8_t player, Vec2 place, int32_t points, uint8_t force) {
-  Network().ReportAward(player, place, points, force);
-}
-void ReportPenalty(uint8_t player, Vec2 place, int32_t points) {
-  Network().ReportPenalty(player, place, points);
-}
 void SendFlipperInput(uint8_t bits, uint8_t player) { Network().SendFlipperInput(bits, player); }
 void EndMatchAll(uint8_t code) { Network().EndMatchAll(code); }
 

@@ -146,11 +146,14 @@ class NetworkManager {
   // Every line received since the last call (tools report them all).
   std::vector<ChatLine> TakeNewChat();
 
-  // Match.
-  void ReportAward(uint8_t player, Vec2 place, int32_t points, uint8_t force);
-  void ReportPenalty(uint8_t player, Vec2 place, int32_t points);
-  void SendFlipperInput(uint8_t bits, uint8_t player);
+  // Match. On the host, what its own match decided is told to every other
+  // machine: an award its scores have already taken (negative: points
+  // lost), and the end its step reached (its own match ends by itself).
+  void TellAward(uint8_t player, Vec2 place, int32_t points);
+  void TellEnd(uint8_t code);
+  // The host ends the match for every machine, its own match too.
   void EndMatchAll(uint8_t code);
+  void SendFlipperInput(uint8_t bits, uint8_t player);
 
   // A peer fell silent.
   void PeerLost(uint32_t address);
@@ -383,7 +386,6 @@ class NetworkManager {
   int32_t catchUpScores_[kSlots] = {};
   // The one rule of the match the network itself applies (to awards); the
   // match's settings are the simulation's, handed over at the Start.
-  uint8_t scoringRule_ = 0;
 
   // Score changes applied this match (the host's awards, a client's Scores),
   // or as many as the last table taken holds.

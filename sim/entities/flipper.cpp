@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/bytes.h"
-#include "sim/outward.h"
+#include "sim/match/events.h"
 #include "core/codes.h"
 
 namespace QUILO {
@@ -66,8 +66,8 @@ Flipper::Flipper(int32_t playerIndex, float pivotX, float pivotY, float baseAngl
   blade = {pivotX, pivotY, pivotX + kBladeLength, pivotY};
 }
 
-void Flipper::Press() {
-  sim_out::PlayEventSound(kSoundFlipper, pivot);
+void Flipper::Press(MatchWorld& world) {
+  NoteSound(world, kSoundFlipper, pivot);
   pressed = 1;
 }
 

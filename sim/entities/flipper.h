@@ -31,7 +31,7 @@ class Flipper : public oGame, public oPhysics, public oGraphics, public oNetwork
           int32_t side);
 
   // Also on every repeated press: the sound plays again.
-  void Press();
+  void Press(MatchWorld& world);
   void Release() { pressed = 0; }
   bool IsMoving() const { return moving != 0; }
   // The angle the blade will stand at after dt, without moving it.

@@ -17,7 +17,6 @@
 #include "platform/input.h"
 #include "platform/udp.h"
 #include "platform/window.h"
-#include "sim/outward.h"
 
 namespace QUILO {
 namespace {
@@ -98,13 +97,10 @@ class VirtualPadTest : public ::testing::Test {
     ResetInputManagerForTest();
     ASSERT_TRUE(InitInput());
     sent.clear();
-    Outward() = SimOutward{};
-    Outward().sendFlipperInput = [](uint8_t bits, uint8_t) { sent.push_back(bits); };
     Plug();
   }
   void TearDown() override {
     Unplug();
-    Outward() = SimOutward{};
     ResetInputManagerForTest();
     platform::ResetInputDevices();
     platform::DestroyMainWindow();
@@ -131,7 +127,8 @@ class VirtualPadTest : public ::testing::Test {
   void Trigger(SDL_GameControllerAxis a, bool pulled) { Axis(a, pulled ? 32767 : -32768); }
   std::vector<uint8_t> Flip() {
     sent.clear();
-    SendPlayerControls(GetPlayerControls());
+    const PlayerControls c = GetPlayerControls();
+    sent.assign(c.flipperCommands, c.flipperCommands + c.flipperCommandCount);
     return sent;
   }
 

@@ -21,6 +21,7 @@
 #include "platform/udp.h"
 #include "platform/window.h"
 #include "match/match_manager.h"
+#include "sim/match/events.h"
 #include "sim/match/world.h"
 
 namespace QUILO {
@@ -90,22 +91,34 @@ class MatchManagerTest : public ::testing::Test {
   }
 };
 
-TEST_F(MatchManagerTest, PointLimitDecidesWhetherAnAwardEndsTheMatch) {
-  MatchManager& mm = match_;
-  UseSettings(Settings(4, 0));
-  world_.scores[2] += 1'000'000;
-  EXPECT_FALSE(mm.AwardPoints(2, {0, 0}, 500)) << "a limit of 0 never ends the match";
+// What the host's world noted is handed on at the match's next hand-over:
+// the counted award (already in the scores) and the end go to the network,
+// which tells them and stops, and the match ends; what was not counted is
+// only shown in the frame's report.
+TEST_F(MatchManagerTest, WhatTheHostsWorldNotedIsToldAndEndsTheMatch) {
+  HostMatch(Settings(4, 1000));
+  ASSERT_EQ(Network().State(), HostPlaying);
+  world_.events.clear();
+  world_.referee = Referee::Host;
+  NoteSound(world_, 6, Vec2{});
+  ReportAward(world_, 2, Vec2{1, 2}, 1500, 0);  // past the limit: the end follows
+  ReportAward(world_, 1, Vec2{}, 500, 0);      // after the end: not counted
+  world_.referee = Referee::None;
+  EXPECT_EQ(world_.scores[2], 1500) << "counted as it was reported";
+  EXPECT_EQ(world_.scores[1], 0);
+  EXPECT_EQ(match_.GetScore(2), 1500);
 
-  UseSettings(Settings(4, 5000));
-  struct Case { int32_t before, points; bool reached; };
-  const Case cases[] = {{4990, 20, true}, {4000, 999, false}, {4000, 1000, true},
-                        {5600, -500, true}, {5400, -500, false}, {0, -20, false}};
-  for (const Case& c : cases) {
-    SetScores({0, c.before});
-    EXPECT_EQ(mm.AwardPoints(1, {0, 0}, c.points), c.reached) << c.before << " + " << c.points;
-    EXPECT_EQ(mm.GetScore(1), c.before + c.points);
-  }
-  EXPECT_FALSE(mm.AwardPoints(8, {0, 0}, 9000)) << "no such player";
+  EXPECT_EQ(MatchPass(menu_, match_), 0) << "the match is over";
+  EXPECT_EQ(Network().State(), Idle);
+  EXPECT_EQ(match_.EndCode(), 2);
+  EXPECT_EQ(world_.scores[2], 1500) << "the hand-over counts nothing again";
+  EXPECT_TRUE(world_.events.empty());
+  std::vector<MatchEvent::Kind> kinds;
+  for (const MatchEvent& e : match_.LastFrame().events) kinds.push_back(e.kind);
+  ASSERT_GE(kinds.size(), 4u);
+  EXPECT_EQ(std::vector<MatchEvent::Kind>(kinds.begin(), kinds.begin() + 4),
+            (std::vector<MatchEvent::Kind>{MatchEvent::Kind::Sound, MatchEvent::Kind::Award, MatchEvent::Kind::End,
+                                           MatchEvent::Kind::Award}));
 }
 
 TEST_F(MatchManagerTest, PlacingIsSharedAndATimeOutShowsEveryLeader) {

@@ -11,7 +11,6 @@
 #include "net/network.h"
 #include "platform/udp.h"
 #include "sim/match/world.h"
-#include "sim/outward.h"
 #include "tests/net/own_network.h"
 
 namespace QUILO::nettest {
@@ -48,7 +47,7 @@ TEST(SocketsTest, InitReceivesSplitsAndShutsDown) {
     MatchManager match{world};
     WireSubsystems(menu, match);
     if (!NetworkInit()) return 1;
-    if (Outward().reportAward != &ReportAward || Outward().endMatchAll != &EndMatchAll) return 2;
+    if (!Network().Hooks().awardPoints || !Network().Hooks().endMatch) return 2;
     // Two messages in one datagram, then one too long to take.
     if (!SendFromThem({msg::Begin, 1, 0, 0, 0, msg::End, 2, 0, 0, 0, 103})) return 3;
     if (!SendFromThem(std::vector<uint8_t>(1100, msg::KeepAlive))) return 4;
@@ -103,7 +102,7 @@ TEST(SocketsTest, LobbyRunsLocallyWhenThePortIsTaken) {
     // The refusal keeps which port, for the game to name it.
     if (NetworkInit()) return 2;
     if (NetworkUnboundPort() != 2006) return 5;
-    if (Outward().reportPenalty != &ReportPenalty) return 3;
+    if (!Network().Hooks().setScore) return 3;
     int begun = 0;
     Network().Hooks().beginMatch = [&] { ++begun; };
     MatchSettings s;

@@ -24,7 +24,7 @@
 #include "match/match_manager.h"
 #include "menu/menu_manager.h"
 #include "sim/match/world.h"
-#include "sim/outward.h"
+#include "sim/match/events.h"
 #include "tools/headless/capture.h"
 #include "tools/headless/command.h"
 #include "tools/headless/match_json.h"
@@ -111,10 +111,7 @@ struct Presses {
   std::array<bool, 2> pressed{};
 };
 std::array<Presses, 8> g_presses{};
-int64_t g_frame = 0;
-void (*g_sendFlipper)(uint8_t, uint8_t) = nullptr;
-
-void CountFlipper(uint8_t bits, uint8_t player) {
+void CountFlipper(uint8_t bits, uint8_t player, int64_t frame) {
   if (player < g_presses.size()) {
     Presses& p = g_presses[player];
     const size_t side = (bits & 0x20) ? 1 : 0;
@@ -122,26 +119,23 @@ void CountFlipper(uint8_t bits, uint8_t player) {
     if (press != p.pressed[side]) {
       if (p.changedAt[side] >= 0) {
         int64_t& shortest = p.pressed[side] ? p.shortestPress : p.shortestRelease;
-        const int64_t held = g_frame - p.changedAt[side];
+        const int64_t held = frame - p.changedAt[side];
         if (shortest < 0 || held < shortest) shortest = held;
       }
-      p.changedAt[side] = g_frame;
+      p.changedAt[side] = frame;
       p.pressed[side] = press;
       if (press) ++p.presses;
     }
   }
-  if (g_sendFlipper) g_sendFlipper(bits, player);
 }
 
+// What each player was charged: the penalties the match counted (none once
+// it is over).
 std::array<int64_t, 8> g_charged{};
-void (*g_reportPenalty)(uint8_t, Vec2, int32_t) = nullptr;
-
-// Counts what each player is charged, then hands the penalty on to the
-// network layer as usual (which ignores it once the match is over).
-void CountPenalty(uint8_t player, Vec2 place, int32_t points) {
-  if (player < g_charged.size() && Network().State() == HostPlaying)
-    g_charged[player] += points;
-  if (g_reportPenalty) g_reportPenalty(player, place, points);
+void CountPenalties(const MatchManager::FrameReport& frame) {
+  for (const MatchEvent& e : frame.events)
+    if (e.kind == MatchEvent::Kind::Award && e.penalty && e.counted && e.player < g_charged.size())
+      g_charged[e.player] -= e.points;
 }
 
 int Match(const headless::Args& args) {
@@ -176,13 +170,7 @@ int Match(const headless::Args& args) {
     }
     QUILO::SetComputerLevel(l);
   }
-  g_reportPenalty = Outward().reportPenalty;
-  Outward().reportPenalty = CountPenalty;
   const bool presses = args.Has("--presses");
-  if (presses) {
-    g_sendFlipper = Outward().sendFlipperInput;
-    Outward().sendFlipperInput = CountFlipper;
-  }
 
   const uint8_t type = static_cast<uint8_t>(args.GetInt("--match-type", 0));
   const uint8_t arena = static_cast<uint8_t>(args.GetInt("--players", 4));
@@ -226,11 +214,13 @@ int Match(const headless::Args& args) {
       NetworkUpdate();
     } else {
       mode = MatchPass(menu, mm);
+      CountPenalties(mm.LastFrame());
+      if (presses)
+        for (const MatchManager::SentFlipper& f : mm.LastFrame().flippers) CountFlipper(f.code, f.player, frames);
       if (mode == 0) break;
     }
     platform::AdvanceVirtualClock(16);
     ++frames;
-    g_frame = frames;
   }
 
   tools::Json j;
