@@ -47,7 +47,7 @@ void WireNetwork(NetworkHooks& h, MenuManager& menu, MatchManager& match) {
 }
 
 void WireSubsystems(MenuManager& menu, MatchManager& match) {
-  WireNetwork(Network().Hooks(), menu, match);
+  WireNetwork(match.Net().Hooks(), menu, match);
 }
 
 }  // namespace QUILO

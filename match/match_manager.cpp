@@ -48,7 +48,7 @@ float LocalViewAngle(int32_t n, int32_t player) {
   return seat ? seat->view : 0.0f;
 }
 
-MatchManager::MatchManager(MatchWorld& world) : world_(world) {}
+MatchManager::MatchManager(MatchWorld& world, NetworkManager& net) : world_(world), net_(net) {}
 MatchManager::~MatchManager() = default;
 
 void MatchManager::InitialisePhysics() {
@@ -61,17 +61,11 @@ uint8_t MatchManager::PlayerCount() const { return world_.settings.arena; }
 // A replay's "local" seat is the one whose side the viewer has at the bottom.
 uint8_t MatchManager::LocalSeat() const {
   if (replay_) return replay_->viewSeat;
-  return watching_ ? watchSeat_ : GetLocalSlot();
+  return watching_ ? watchSeat_ : net_.GetLocalSlot();
 }
 
-uint32_t MatchManager::TimeLeft() const { return replay_ ? replay_->TimeLeftMs() : GetTimeLeft(); }
+uint32_t MatchManager::TimeLeft() const { return replay_ ? replay_->TimeLeftMs() : net_.GetTimeLeft(); }
 
-namespace {
-bool NetworkIsHost() {
-  const LobbyState s = Network().State();
-  return s == HostStarting || s == HostPlaying;
-}
-}  // namespace
 
 void MatchManager::StartRecording() {
   writer_.Abandon();
@@ -89,14 +83,14 @@ void MatchManager::StartRecording() {
   h.gameVersion = kGameVersion;
   h.startedAt = now;
   h.settings = world_.settings;
-  h.localSeat = GetLocalSlot();
-  h.host = NetworkIsHost() ? 1 : 0;
+  h.localSeat = net_.GetLocalSlot();
+  h.host = net_.State() == HostStarting || net_.State() == HostPlaying ? 1 : 0;
   h.seats.resize(h.settings.arena);
   for (const BotController& c : controllers)
     if (c.player < h.seats.size()) h.seats[c.player].controller = static_cast<uint8_t>(c.kind);
   // The players' names, as far as this machine has heard them by now.
   for (size_t i = 0; i < h.seats.size(); ++i)
-    if (h.seats[i].controller == kSeatPerson) h.seats[i].name = Network().SlotName(static_cast<int>(i));
+    if (h.seats[i].controller == kSeatPerson) h.seats[i].name = net_.SlotName(static_cast<int>(i));
   recordingAsHost_ = h.host != 0;
   tookOver_ = false;
   if (writer_.Open(path, h)) lastRecording_ = path;
@@ -140,7 +134,7 @@ void MatchManager::StartUp() {
   options.fullScreen = GetFullScreen();
   options.device = graphicsDevice;
   InitGraphics(options);
-  NetworkInit();
+  net_.Init();
   InitSound();
   InitialisePhysics();
 }
@@ -162,8 +156,8 @@ void MatchManager::SetUpMatch() {
 
   const int32_t n = settings.arena;
   if (n != 4 && n != 6 && n != 8) return;
-  watching_ = !replay_ && Network().Watching();
-  watchSeat_ = Network().HostSlot() < n ? Network().HostSlot() : 0;
+  watching_ = !replay_ && net_.Watching();
+  watchSeat_ = net_.HostSlot() < n ? net_.HostSlot() : 0;
   const int32_t local = LocalSeat();
   if (local < n) {
     SetViewAngle(LocalViewAngle(n, local));
@@ -177,7 +171,7 @@ void MatchManager::SetUpMatch() {
   if (replay_) return;
   StartRecording();
   // A Begin that arrived while the arena was being built is handled now.
-  OnMatchSetUp();
+  net_.OnMatchSetUp();
 }
 
 void MatchManager::BeginMatch() {
@@ -188,7 +182,7 @@ void MatchManager::BeginMatch() {
 void MatchManager::AddController(uint8_t player) { AddController(player, GetControllerSettings().first); }
 
 void MatchManager::AddController(uint8_t player, int32_t kind) {
-  AddController(player, kind, GetComputerLevel());
+  AddController(player, kind, net_.ComputerLevel());
 }
 
 void MatchManager::AddController(uint8_t player, int32_t kind, uint8_t level) {
@@ -207,8 +201,8 @@ void MatchManager::RemoveController(uint8_t player) {
       ++it;
       continue;
     }
-    if (!it->leftReleased) SendFlipperInput(kReleaseLeft, player);
-    if (!it->rightReleased) SendFlipperInput(kReleaseRight, player);
+    if (!it->leftReleased) net_.SendFlipperInput(kReleaseLeft, player);
+    if (!it->rightReleased) net_.SendFlipperInput(kReleaseRight, player);
     it = controllers.erase(it);
   }
   if (setUp) writer_.Seat(player, kSeatPerson);
@@ -276,12 +270,12 @@ void MatchManager::HandOnEvents(bool quiet) {
         if (!e.counted) break;
         // A client that took the match over writes the awards it decides.
         if (setUp && !replay_ && !recordingAsHost_) writer_.Award(e.player, e.points, e.place);
-        if (!replay_) Network().TellAward(e.player, e.place, e.points);
+        if (!replay_) net_.TellAward(e.player, e.place, e.points);
         ShowAward(e.player, e.place, e.points);
         break;
       case MatchEvent::Kind::End:
         if (!e.counted) break;
-        if (!replay_) Network().TellEnd(static_cast<uint8_t>(e.code));
+        if (!replay_) net_.TellEnd(static_cast<uint8_t>(e.code));
         EndMatch(static_cast<uint8_t>(e.code));
         break;
     }
@@ -295,7 +289,7 @@ MatchPhase MatchManager::Update() {
   MatchClockText(TimeLeft(), clock);
   const HudText at = MatchClockPlace();
   QueueText(at.x, at.y, clock, 0, 0xFFFFFFFF, at.size);
-  if (RejoiningHost()) {
+  if (net_.Rejoining()) {
     // The font has no ellipsis: three full stops stand for it.
     static constexpr char kRejoining[] = "Connection lost, rejoining...";
     constexpr int32_t kSize = 20;
@@ -314,7 +308,7 @@ MatchPhase MatchManager::Update() {
   }
   // A client that takes the match over goes on writing its awards: its
   // arena was the host's snapshots until now, which no replay can rebuild.
-  if (!recordingAsHost_ && !tookOver_ && Network().State() == HostPlaying) {
+  if (!recordingAsHost_ && !tookOver_ && net_.State() == HostPlaying) {
     tookOver_ = true;
     writer_.TakeOver();
   }
@@ -323,7 +317,7 @@ MatchPhase MatchManager::Update() {
     // Whatever drew from the match's generator between two steps (a
     // computer player's set-up) is kept as the state the step starts from.
     if (world_.random.State() != randomAfterStep_) writer_.Random(world_.random.State());
-    world_.referee = Network().State() == HostPlaying ? Referee::Host : Referee::None;
+    world_.referee = net_.State() == HostPlaying ? Referee::Host : Referee::None;
     WorldDirector(world_).Step();
     // The physics tick, with the step's length kept for the recording.
     PhysicsWorld& physics = world_.physics;
@@ -341,7 +335,7 @@ MatchPhase MatchManager::Update() {
     for (BotController& c : controllers) {
       c.Update(world_.registry);
       for (const uint8_t code : c.sent) {
-        SendFlipperInput(code, c.player);
+        net_.SendFlipperInput(code, c.player);
         lastFrame_.flippers.push_back({code, c.player});
       }
     }
@@ -353,7 +347,7 @@ MatchPhase MatchManager::Update() {
     return MatchPhase::Running;
   }
   for (uint8_t i = 0; i < controls.flipperCommandCount; ++i)
-    SendFlipperInput(controls.flipperCommands[i], kLocalPlayer);
+    net_.SendFlipperInput(controls.flipperCommands[i], kLocalPlayer);
   leaveRequested = controls.controlState == ControlState::kLeaveRequested;
   if (controls.controlState == ControlState::kLeaveAsked) QueueLeaveQuestion();
   return MatchPhase::Running;
@@ -386,7 +380,7 @@ void MatchManager::AfterFrame() {
     PlayCountdown(countdown);
     countdown -= 1;
   }
-  if (leaveRequested && !replay_) LeaveLobby();
+  if (leaveRequested && !replay_) net_.LeaveLobby();
   leaveRequested = false;
 }
 

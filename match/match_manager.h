@@ -45,13 +45,15 @@ struct MatchEnd {
 enum class MatchPhase : uint8_t { Waiting, Running, Over };
 
 class MatchReplay;
+class NetworkManager;
 
 class MatchManager {
  public:
   // The game's is made by the shell (app/main.cpp) and handed to what needs
-  // it; tools and tests make their own. It plays the world it is given: its
-  // settings, scores, entities, physics and arena AI.
-  explicit MatchManager(MatchWorld& world);
+  // it; tools and tests make their own. It plays the world it is given (its
+  // settings, scores, entities, physics and arena AI) over the network
+  // object it is given.
+  MatchManager(MatchWorld& world, NetworkManager& net);
   ~MatchManager();
   MatchManager(const MatchManager&) = delete;
   MatchManager& operator=(const MatchManager&) = delete;
@@ -87,6 +89,8 @@ class MatchManager {
   uint8_t BestOpponent(uint8_t player) const;
   uint8_t LocalPlacing() const;
   MatchWorld& World() { return world_; }
+  NetworkManager& Net() { return net_; }
+  const NetworkManager& Net() const { return net_; }
   const MatchWorld& World() const { return world_; }
   // Set up and not finished yet.
   bool IsSetUp() const { return setUp; }
@@ -162,6 +166,7 @@ class MatchManager {
   void InitialisePhysics();
 
   MatchWorld& world_;
+  NetworkManager& net_;
 
   RecordingWriter writer_;
   bool recordingAsHost_ = true;

@@ -91,7 +91,7 @@ std::string PadLabel(uint8_t input) {
   return "-";
 }
 
-void ApplyOptions(const Options& o) {
+void ApplyOptions(const Options& o, NetworkManager& net) {
   InputManager::Get().SetFlipperBinding(0, o.flippers[0]);
   InputManager::Get().SetFlipperBinding(1, o.flippers[1]);
   platform::SetMixVolume(o.volume);
@@ -99,7 +99,7 @@ void ApplyOptions(const Options& o) {
   if (w == 0 && h == 0) platform::GetDesktopSize(w, h);
   platform::SetWindowSize(w, h);
   if (o.fullScreen >= 0 && (o.fullScreen == 1) != platform::IsFullScreen()) platform::SetFullScreen(o.fullScreen == 1);
-  Network().SetLocalName(o.name);
+  net.SetLocalName(o.name);
 }
 
 void OptionsScreen::Enter() {
@@ -142,7 +142,7 @@ void OptionsScreen::Capture() {
   auto done = [&](const std::string& word) {
     capturingSide_ = -1;
     message_ = word;
-    ApplyOptions(o);
+    ApplyOptions(o, net_);
   };
   if (key == platform::key::kEscape || padInput == kPadBack) return done("");
   if (key == 14 || padInput == kPadStart) {  // Backspace
@@ -214,7 +214,7 @@ void OptionsScreen::EditName(const MenuKeys& keys) {
     editingName_ = false;
     platform::SetTextInput(false);
     message_.clear();
-    ApplyOptions(o);
+    ApplyOptions(o, net_);
   }
 }
 
@@ -260,7 +260,7 @@ void OptionsScreen::Activate(int32_t row, int32_t cell, int32_t step) {
       return;
     default: return;
   }
-  ApplyOptions(o);
+  ApplyOptions(o, net_);
   if (row == kVolumeRow) PlayEventSound(kSampleSound, Vec2{});
 }
 

@@ -18,9 +18,11 @@
 
 namespace QUILO {
 
+class NetworkManager;
+
 // Applies options to the devices: bindings, volume, window, and the name
 // the network tells the lobby.
-void ApplyOptions(const Options& o);
+void ApplyOptions(const Options& o, NetworkManager& net);
 
 // "Left Ctrl", "A", "Pad A", "Left Trigger": a binding as the screen shows it,
 // in the font's glyphs; "-" for an empty place.
@@ -29,6 +31,8 @@ std::string PadLabel(uint8_t padInput);
 
 class OptionsScreen {
  public:
+  // The options it applies name this machine's player to `net`.
+  explicit OptionsScreen(NetworkManager& net) : net_(net) {}
   // One frame. `keys` and `mouse` are this frame's; answers true when the
   // screen is to be left (its options saved). `returnButtonChosen` tells
   // that the screen's RETURN TO MENU button was activated this frame.
@@ -45,6 +49,7 @@ class OptionsScreen {
   static constexpr int32_t kReturnRow = 7;
 
  private:
+  NetworkManager& net_;
   void Capture();
   void EditName(const MenuKeys& keys);
   void Activate(int32_t row, int32_t cell, int32_t step);

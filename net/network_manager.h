@@ -1,8 +1,9 @@
 #pragma once
 // The network object: the transport underneath, the lobby state machine and
-// the in-match messages on top. One static instance serves the game
-// (Network(), and the free functions of net/network.h); tests and tools may
-// run several in one process, wired together through their transports' taps.
+// the in-match messages on top. The game's is made by the shell
+// (app/main.cpp) and handed to the menu and the match manager; tools and
+// tests make their own, several in one process if they like, wired together
+// through their transports' taps. All of it runs on its owner's thread.
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -442,10 +443,5 @@ class NetworkManager {
   std::vector<DeferredScore> deferredScores_;
 };
 
-// The game's one network object, made on first use.
-NetworkManager& Network();
-// Shuts the game's network object down and forgets it: the next use makes a
-// fresh one, with empty hooks (a test that starts clean wires it again).
-void RestartNetwork();
 
 }  // namespace QUILO

@@ -11,6 +11,7 @@
 #include "app/shell.h"
 #include "input/input_manager.h"
 #include "match/match_manager.h"
+#include "net/network_manager.h"
 #include "menu/menu_manager.h"
 #include "sim/match/world.h"
 #include "platform/clock.h"
@@ -165,8 +166,9 @@ TEST_F(VirtualPadTest, ShouldersAndTriggersPressAndReleaseBothFlippers) {
 TEST_F(VirtualPadTest, WalksTheMainMenu) {
   platform::UdpSetDisabled(true);
   MatchWorld world;
-  MenuManager menu{world};
-  MatchManager match{world};
+  NetworkManager net;
+  MenuManager menu{world, net};
+  MatchManager match{world, net};
   ParseMenuDescription(menu.widgets,
                        "button 0 100 312 90 -900 100 -900 100 none main buttonCreateGame ; "
                        "button 0 0 312 90 -900 0 -900 0 none main buttonCredits ; "

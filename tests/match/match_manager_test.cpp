@@ -33,16 +33,20 @@ class MatchManagerTest : public ::testing::Test {
     platform::SetBackend(platform::Backend::Headless);
     platform::UseVirtualClock(1000);
     platform::UdpSetDisabled(true);
-    RestartNetwork();
     match_.graphicsDevice = platform::RenderDeviceKind::None;
     WireSubsystems(menu_, match_);
     match_.StartUp();
-    NetworkInit();
+    net_.Init();
   }
 
+  // The network's clock starts as it is made: on the virtual clock.
+  struct VirtualClock {
+    VirtualClock() { platform::UseVirtualClock(1000); }
+  } clock_;
   MatchWorld world_;
-  MenuManager menu_{world_};
-  MatchManager match_{world_};
+  NetworkManager net_;
+  MenuManager menu_{world_, net_};
+  MatchManager match_{world_, net_};
 
   static MatchSettings Settings(uint8_t arena, int32_t pointLimit = 0, uint32_t timeLimit = 180) {
     MatchSettings s = GetMatchSettings(0, arena, timeLimit, 4321);
@@ -59,11 +63,11 @@ class MatchManagerTest : public ::testing::Test {
   // Hosts an offline match to its Begin, as the menu and the lobby do.
   void HostMatch(const MatchSettings& s) {
     bool starting = false;
-    Network().Hooks().onMatchStarting = [&starting] { starting = true; };
-    SendStart(s);
+    net_.Hooks().onMatchStarting = [&starting] { starting = true; };
+    net_.SendStart(s);
     for (int i = 0; i < 200 && !starting; ++i) {
-      NetworkReceive();
-      NetworkUpdate();
+      net_.Receive();
+      net_.Update();
       platform::AdvanceVirtualClock(16);
     }
     ASSERT_TRUE(starting);
@@ -76,13 +80,13 @@ class MatchManagerTest : public ::testing::Test {
   }
 
   // This machine joins a host at 10.0.0.1 and is given `slot`.
-  static void JoinAs(uint8_t slot) {
+  void JoinAs(uint8_t slot) {
     const uint32_t host = platform::MakeHost(10, 0, 0, 1);
-    RequestJoin(host);
+    net_.RequestJoin(host);
     const uint8_t reply[6] = {msg::JoinReply, 1, 0, 0, 0, slot};
-    Network().GetTransport().InjectDatagram(host, reply, sizeof reply);
-    NetworkReceive();
-    ASSERT_EQ(GetLocalSlot(), slot);
+    net_.GetTransport().InjectDatagram(host, reply, sizeof reply);
+    net_.Receive();
+    ASSERT_EQ(net_.GetLocalSlot(), slot);
   }
 
   void SetScores(const std::vector<int32_t>& scores) {
@@ -97,7 +101,7 @@ class MatchManagerTest : public ::testing::Test {
 // only shown in the frame's report.
 TEST_F(MatchManagerTest, WhatTheHostsWorldNotedIsToldAndEndsTheMatch) {
   HostMatch(Settings(4, 1000));
-  ASSERT_EQ(Network().State(), HostPlaying);
+  ASSERT_EQ(net_.State(), HostPlaying);
   world_.events.clear();
   world_.referee = Referee::Host;
   NoteSound(world_, 6, Vec2{});
@@ -109,7 +113,7 @@ TEST_F(MatchManagerTest, WhatTheHostsWorldNotedIsToldAndEndsTheMatch) {
   EXPECT_EQ(match_.GetScore(2), 1500);
 
   EXPECT_EQ(MatchPass(menu_, match_), 0) << "the match is over";
-  EXPECT_EQ(Network().State(), Idle);
+  EXPECT_EQ(net_.State(), Idle);
   EXPECT_EQ(match_.EndCode(), 2);
   EXPECT_EQ(world_.scores[2], 1500) << "the hand-over counts nothing again";
   EXPECT_TRUE(world_.events.empty());
@@ -206,8 +210,8 @@ TEST_F(MatchManagerTest, CountdownOneSecondAFrame) {
   HostMatch(Settings(4, 0, 20));
   MatchManager& mm = match_;
   auto runTo = [&](uint32_t leftMs) {
-    platform::AdvanceVirtualClock(GetTimeLeft() - leftMs);
-    ASSERT_EQ(GetTimeLeft(), leftMs);
+    platform::AdvanceVirtualClock(net_.GetTimeLeft() - leftMs);
+    ASSERT_EQ(net_.GetTimeLeft(), leftMs);
     MatchPass(menu_, match_);
   };
   runTo(6000);
@@ -225,7 +229,7 @@ TEST_F(MatchManagerTest, CountdownOneSecondAFrame) {
 TEST_F(MatchManagerTest, CountdownFromFourSecondsLeft) {
   HostMatch(Settings(4, 0, 20));
   MatchManager& mm = match_;
-  platform::AdvanceVirtualClock(GetTimeLeft() - 4300);
+  platform::AdvanceVirtualClock(net_.GetTimeLeft() - 4300);
   MatchPass(menu_, match_);
   EXPECT_EQ(mm.countdown, 4) << "5 sounds";
   MatchPass(menu_, match_);
@@ -246,13 +250,13 @@ TEST_F(MatchManagerTest, ClockShowsNoTimeOnceTheMatchIsOver) {
       if (gm.textQueue[i].x == -448 && gm.textQueue[i].y == -339) return gm.textQueue[i].text;
     return std::string("(no clock)");
   };
-  platform::AdvanceVirtualClock(GetTimeLeft() - 1);
-  EXPECT_EQ(GetTimeLeft(), 1u);
+  platform::AdvanceVirtualClock(net_.GetTimeLeft() - 1);
+  EXPECT_EQ(net_.GetTimeLeft(), 1u);
   platform::AdvanceVirtualClock(17);
-  EXPECT_EQ(GetTimeLeft(), 0u) << "16 ms past the end";
+  EXPECT_EQ(net_.GetTimeLeft(), 0u) << "16 ms past the end";
   MatchPass(menu_, match_);  // the time limit ends the match in this frame
   platform::AdvanceVirtualClock(5000);
-  EXPECT_EQ(GetTimeLeft(), 0u) << "5 s past the end";
+  EXPECT_EQ(net_.GetTimeLeft(), 0u) << "5 s past the end";
   EXPECT_EQ(MatchPass(menu_, match_), 0);  // the end of the match: queued, not drawn
   EXPECT_EQ(clockText(), " 0:00");
 }

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "net/network_manager.h"
 
 namespace QUILO {
 namespace {
@@ -27,7 +28,7 @@ class OptionsScreenTest : public ::testing::Test {
     ResetInputManagerForTest();
     InitInput();
     UseOptionsFile("");  // nothing of a player's is read or written here
-    ApplyOptions(CurrentOptions());
+    ApplyOptions(CurrentOptions(), net_);
     screen_.Enter();
   }
   void TearDown() override {
@@ -53,7 +54,8 @@ class OptionsScreenTest : public ::testing::Test {
     GetPlayerControls();
     return down.flipperCommandCount == 1 && down.flipperCommands[0] == kFlipperLeftUp;
   }
-  OptionsScreen screen_;
+  NetworkManager net_;
+  OptionsScreen screen_{net_};
 };
 
 TEST_F(OptionsScreenTest, ANewKeyMovesTheFlipperAndTheOldOneNoLonger) {

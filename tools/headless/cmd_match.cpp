@@ -149,8 +149,9 @@ int Match(const headless::Args& args) {
     platform::KeepRecordedPlays(true);
   }
   MatchWorld world;
-  MenuManager menu{world};
-  MatchManager mm{world};
+  NetworkManager net;
+  MenuManager menu{world, net};
+  MatchManager mm{world, net};
   g_match = &mm;
   mm.graphicsDevice = platform::RenderDeviceKind::None;
   WireSubsystems(menu, mm);
@@ -168,7 +169,7 @@ int Match(const headless::Args& args) {
       std::fprintf(stderr, "match: --level wants easy, normal, hard or expert\n");
       return 2;
     }
-    QUILO::SetComputerLevel(l);
+    net.SetComputerLevel(l);
   }
   const bool presses = args.Has("--presses");
 
@@ -183,11 +184,11 @@ int Match(const headless::Args& args) {
   headless::ApplyMatchOptions(args, s);
 
   bool starting = false;
-  Network().Hooks().onMatchStarting = [&starting] { starting = true; };
+  net.Hooks().onMatchStarting = [&starting] { starting = true; };
   // As a host does: the seats without a person get their controllers (and
   // their networks' draws) from the start message, before the arena is built.
-  Network().Hooks().addController = AddSeatController;
-  SendStart(s);
+  net.Hooks().addController = AddSeatController;
+  net.SendStart(s);
 
   bool setUp = false;
   std::array<int32_t, 8> kinds;
@@ -200,9 +201,9 @@ int Match(const headless::Args& args) {
   const int64_t limit = maxFrames > 0 ? maxFrames : (static_cast<int64_t>(s.timeLimit) + 60) * 70;
   while (frames < limit) {
     if (!setUp) {
-      NetworkReceive();
+      net.Receive();
       if (starting) {
-        if (!idleLocal) AddSeatController(GetLocalSlot());
+        if (!idleLocal) AddSeatController(net.GetLocalSlot());
         mm.SetUpMatch();
         for (const BotController& c : mm.controllers)
           if (c.player < kinds.size()) {
@@ -211,7 +212,7 @@ int Match(const headless::Args& args) {
           }
         setUp = true;
       }
-      NetworkUpdate();
+      net.Update();
     } else {
       mode = MatchPass(menu, mm);
       CountPenalties(mm.LastFrame());
@@ -250,7 +251,7 @@ int Match(const headless::Args& args) {
   if (!mm.recordFile.empty()) j.Field("stateHash", Hex64(mm.LastStateHash()));
   if (!capture.empty()) WriteCapture(j, capture);
   j.End().Print();
-  NetworkShutdown();
+  net.Shutdown();
   return mode == 0 ? 0 : 1;
 }
 

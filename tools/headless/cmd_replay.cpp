@@ -63,8 +63,9 @@ int Replay(const headless::Args& args) {
     std::filesystem::create_directories(pngDir, ec);
   }
   MatchWorld world;
-  MenuManager menu{world};
-  MatchManager mm{world};
+  NetworkManager net;
+  MenuManager menu{world, net};
+  MatchManager mm{world, net};
   mm.graphicsDevice = pngDir.empty() ? platform::RenderDeviceKind::None : platform::RenderDeviceKind::Offscreen;
   WireSubsystems(menu, mm);
   mm.StartUp();
@@ -117,7 +118,7 @@ int Replay(const headless::Args& args) {
   j.Field("endCode", recorded.code).Key("scores").Array();
   for (uint8_t k = 0; k < n; ++k) j.Value(recorded.scores[k]);
   j.End().Field("stateHash", hex(recorded.stateHash)).End().Field("agrees", same).End().Print();
-  NetworkShutdown();
+  net.Shutdown();
   return same ? 0 : 1;
 }
 
