@@ -1,6 +1,8 @@
 // Bots-only matches on a fixed time step, without the network or a display:
 // arena director, physics step and controllers in a match frame's order,
 // with awards going straight into the score table as the host's would.
+// A match owns all it plays with, so matches run on threads side by side;
+// nothing in it reads the clock but the colour blends, which only show.
 #include <cstdint>
 #include <vector>
 
@@ -9,7 +11,6 @@
 #include "config/game_config.h"
 #include "config/match_settings.h"
 #include "config/match_types.h"
-#include "platform/clock.h"
 #include "sim/match/arena.h"
 #include "sim/entities/walls.h"
 #include "sim/match/world.h"
@@ -59,7 +60,6 @@ void TakeEvents(MatchWorld& world, Tally& tally) {
 
 MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const Options& o) {
   MatchResult result;
-  platform::UseVirtualClock(1000);
   Tally tally;
 
   const int n = o.players;
@@ -103,7 +103,6 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
       for (const uint8_t code : b.sent)
         world.registry.FlipperCommand(b.player, (code & 0x20) ? 1 : 0, (code & 0x10) != 0);
     }
-    platform::AdvanceVirtualClock(kStepMs);
   }
   for (BotController& b : bots) b.Finish();
 
