@@ -1,6 +1,7 @@
 #include "app/frames.h"
 
 #include "app/shell.h"
+#include "config/options.h"
 #include "core/codes.h"
 #include "gfx/graphics.h"
 #include "gfx/scene.h"
@@ -46,7 +47,11 @@ int32_t MenuPass(MenuManager& menu, MatchManager& match) {
   NetworkManager& net = match.Net();
   net.Receive();
   int32_t mode = menu.Frame();
-  if (mode == kModeMatch) match.SetUpMatch();
+  if (mode == kModeMatch) {
+    // The player may have turned recording off or on since the last match.
+    match.recordingsOn = CurrentOptions().recordings;
+    match.SetUpMatch();
+  }
   else if (!menu.replayRequested.empty() && StartChosenReplay(menu, match)) mode = kModeMatch;
   net.Update();
   RenderFrame();

@@ -71,7 +71,7 @@ void MatchManager::StartRecording() {
   writer_.Abandon();
   std::string path = recordFile;
   const int64_t now = static_cast<int64_t>(std::time(nullptr));
-  if (path.empty() && !recordingsFolder.empty()) {
+  if (path.empty() && !recordingsFolder.empty() && recordingsOn) {
     std::error_code ec;
     std::filesystem::create_directories(recordingsFolder, ec);
     // The new one makes the kept number whole.

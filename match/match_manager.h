@@ -100,8 +100,10 @@ class MatchManager {
 
   // Recordings. Every match set up is written to `recordFile` when a tool
   // names one, else to a new file in `recordingsFolder` (the game's: the
-  // user's data folder), else nowhere.
+  // user's data folder) while `recordingsOn` (the player's option), else
+  // nowhere.
   std::string recordingsFolder;
+  bool recordingsOn = true;
   std::string recordFile;
   // Every flipper command that reaches the arena, whoever sent it.
   void NoteFlipperCommand(uint8_t player, uint8_t side, bool pressed);

@@ -1,11 +1,11 @@
 #pragma once
 // The OPTIONS screen: the flippers' keys and controller inputs, the effects
-// volume, the window, the player's name. Every change applies at once; the
+// volume, the window, the player's name, the recordings. Every change applies at once; the
 // choices are written to the player's options file when the screen is left.
 //
 // Rows, top to bottom: left flipper, right flipper (two keys, two controller
-// inputs each), Defaults, volume, window size, full screen, name, and the
-// screen's RETURN TO MENU button. Up and down move between rows, left and
+// inputs each), Defaults, volume, window size, full screen, name, whether
+// matches are recorded, and the screen's RETURN TO MENU button. Up and down move between rows, left and
 // right between a flipper's places or through a row's values; choosing a
 // place waits for a key or a controller input ("press a key"): Escape or
 // the controller's Back cancels, Backspace or the controller's Start
@@ -46,7 +46,7 @@ class OptionsScreen {
   int32_t Row() const { return row_; }
   void Enter();
 
-  static constexpr int32_t kReturnRow = 7;
+  static constexpr int32_t kReturnRow = 8;
 
  private:
   NetworkManager& net_;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "match/match_manager.h"
 #include "sim/match/events.h"
 #include "sim/match/world.h"
+#include "tests/temp_folder.h"
 
 namespace QUILO {
 namespace {
@@ -123,6 +125,22 @@ TEST_F(MatchManagerTest, WhatTheHostsWorldNotedIsToldAndEndsTheMatch) {
   EXPECT_EQ(std::vector<MatchEvent::Kind>(kinds.begin(), kinds.begin() + 4),
             (std::vector<MatchEvent::Kind>{MatchEvent::Kind::Sound, MatchEvent::Kind::Award, MatchEvent::Kind::End,
                                            MatchEvent::Kind::Award}));
+}
+
+// The player's option turns recording off: a match played then keeps
+// nothing in the recordings folder (with it on, the menus' own run keeps
+// one, see recordings_flow.sh).
+TEST_F(MatchManagerTest, WithRecordingsOffAMatchKeepsNothing) {
+  quilo_test::TempFolder folder;
+  match_.recordingsFolder = folder / "recordings";
+  match_.recordingsOn = false;
+  HostMatch(Settings(4, 0, 5));
+  for (int i = 0; i < 30; ++i) {
+    MatchPass(menu_, match_);
+    platform::AdvanceVirtualClock(16);
+  }
+  EXPECT_TRUE(match_.LastRecording().empty());
+  EXPECT_FALSE(std::filesystem::exists(folder / "recordings"));
 }
 
 TEST_F(MatchManagerTest, PlacingIsSharedAndATimeOutShowsEveryLeader) {

@@ -129,6 +129,15 @@ TEST_F(OptionsScreenTest, TheControllerAloneBindsAButtonByPressingIt) {
   EXPECT_FALSE(leftMovesWith(platform::pad::kLeftShoulder));
 }
 
+TEST_F(OptionsScreenTest, RecordingsTurnOffAndOnWithReturnOrTheArrows) {
+  for (int i = 0; i < 7; ++i) Press(kDown);  // the recordings' row
+  ASSERT_TRUE(CurrentOptions().recordings);
+  Press(kReturn);
+  EXPECT_FALSE(CurrentOptions().recordings);
+  Press(kLeftArrow);
+  EXPECT_TRUE(CurrentOptions().recordings);
+}
+
 TEST_F(OptionsScreenTest, ANameTakesOnlyTheFontsGlyphs) {
   for (int i = 0; i < 6; ++i) Press(kDown);  // the name's row
   Press(kReturn);
