@@ -9,7 +9,6 @@
 #include "gfx/scene.h"
 #include "gfx/text.h"
 #include "match/match_manager.h"
-#include "net/network.h"
 #include "platform/input.h"
 #include "sim/match/world.h"
 #include "sim/match/events.h"
