@@ -20,11 +20,11 @@
 //
 // One pass of each mode (app/frames.cpp):
 //
-//   menu:   NetworkReceive -> MenuFrame -> [answers 1: SetUpMatch]
-//           -> NetworkUpdate -> RenderFrame
-//   match:  NetworkReceive -> MatchManager::Update
+//   menu:   net.Receive -> MenuFrame -> [answers 1: SetUpMatch]
+//           -> net.Update -> RenderFrame
+//   match:  net.Receive -> MatchManager::Update
 //           -> over:    Finish -> ShowMatchEnd (menu) -> back to the menu
-//           -> else:    NetworkUpdate -> RenderFrame -> AfterFrame
+//           -> else:    net.Update -> RenderFrame -> AfterFrame
 //
 // One loop on the main thread: each pass runs one frame of the current mode
 // and then takes at most one window message without waiting. There is no
