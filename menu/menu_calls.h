@@ -24,14 +24,16 @@ inline const MatchSettings& GameSettings(const GameListEntry& g) { return g.sett
 inline bool GameRunning(const GameListEntry& g) { return g.running; }
 inline bool GameFull(const GameListEntry& g) { return g.running && g.computerSlots == 0; }
 inline uint32_t GameTimeLeftMs(const GameListEntry& g) { return g.timeLeftMs; }
-inline bool GameJoinable(const GameListEntry& g) { return GameSpeaksWire(g, Network().WireVersion()); }
+inline bool GameJoinable(const NetworkManager& net, const GameListEntry& g) {
+  return GameSpeaksWire(g, net.WireVersion());
+}
 // A host of the first wire (one that tells no version) knows no watchers.
-inline bool GameWatchable(const GameListEntry& g) { return GameJoinable(g) && g.wireVersion > kFirstWireVersion; }
+inline bool GameWatchable(const NetworkManager& net, const GameListEntry& g) {
+  return GameJoinable(net, g) && g.wireVersion > kFirstWireVersion;
+}
 inline std::string GameNeedsText(const GameListEntry& g) {
   return "This game " + NeedsVersionText(g.wireVersion, g.gameVersion) + ".";
 }
-inline const std::string& JoinRefusalText() { return Network().JoinRefusal(); }
-inline void WatchGame(uint32_t host) { Network().WatchMatch(host); }
 // W on the join screen watches the game on show, as Watch Game does.
 inline bool WatchKeyPressed() { return InputManager::Get().KeyPressed(platform::key::kW); }
 

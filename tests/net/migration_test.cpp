@@ -73,7 +73,7 @@ TEST_F(MigrationTest, TheLowestSlotCarriesTheMatchOnOnceEveryPlayerLostTheHost) 
       EXPECT_FALSE(second.net->Rejoining());
       EXPECT_TRUE(watcher.net->Watching()) << "the watcher follows the match";
       EXPECT_EQ(watcher.net->SlotAddress(watcher.net->HostSlot()), first.address);
-      first.net->ReportAward(2, {0, 0}, 90, 0);
+      first.net->TellAward(2, {0, 0}, 90);
       Frames(3);
       EXPECT_TRUE(second.calls.Has("award 2 90"));
       EXPECT_TRUE(watcher.calls.Has("award 2 90"));

@@ -52,7 +52,7 @@ TEST_F(WatchTest, AWatcherFollowsTheMatchWithoutASlotOrAWord) {
 
   watcher.net->OnMatchSetUp();
   EXPECT_TRUE(watcher.calls.Has("score 2 300"));
-  host.net->ReportAward(3, {0, 0}, 250, 0);
+  host.net->TellAward(3, {0, 0}, 250);
   watcher.net->SendFlipperInput(0x10, 255);
   EXPECT_FALSE(watcher.net->SendChat("hello"));
   Frames(3);
@@ -128,7 +128,7 @@ TEST_F(WatchTest, AWatcherOfALobbyGetsTheMatchWhenItBegins) {
   ASSERT_TRUE(watcher.net->Watching());
   EXPECT_EQ(watcher.net->SlotAddress(1), Host(2));
   EXPECT_EQ(host.net->SlotAddress(2), 0u);
-  host.net->ReportAward(2, {0, 0}, 40, 0);
+  host.net->TellAward(2, {0, 0}, 40);
   Frames(3);
   EXPECT_TRUE(watcher.calls.Has("award 2 40"));
 
@@ -187,7 +187,7 @@ TEST_F(WatchTest, APlayerWhoLeavesMayStayToWatch) {
   EXPECT_FALSE(player.calls.Has("starting"));
   EXPECT_FALSE(player.calls.Has("end 101"));
   EXPECT_TRUE(player.calls.Has("score 2 300")) << "the scores as the host holds them";
-  host.net->ReportAward(1, {0, 0}, 70, 0);
+  host.net->TellAward(1, {0, 0}, 70);
   Frames(3);
   EXPECT_TRUE(player.calls.Has("award 1 70"));
   player.net->SendFlipperInput(0x10, 255);
