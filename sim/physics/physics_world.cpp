@@ -147,6 +147,19 @@ bool FarApart(Circle a, Circle b) {
 inline float Least(float a, float b) { return b != b ? a : (a < b ? a : b); }
 inline float Most(float a, float b) { return b != b ? a : (a > b ? a : b); }
 
+// The box of the circle a flipper's blade sweeps about its pivot, from the
+// blade as it stands: a hair wider than the farther end, for the rounding of
+// the turned ends at other angles.
+void BoundBlade(oPhysics* flipper, const Segment& s, float* bound) {
+  const Vec2 pivot = flipper->GetPosition();
+  const float reach = std::sqrt(std::fmax(LengthSquared(s.Start() - pivot), LengthSquared(s.End() - pivot)));
+  const float r = reach * 1.001f + 0.01f;
+  bound[0] = pivot.x - r;
+  bound[1] = pivot.x + r;
+  bound[2] = pivot.y - r;
+  bound[3] = pivot.y + r;
+}
+
 // The shapes of one pass's list, read once at its start and kept current:
 // which entries are static, their segments with bounding boxes (flippers
 // have swung before the pass and do not move during it, walls and drains
@@ -176,13 +189,14 @@ struct PassShapes {
   // The segments the grid's boxes were made from: walls and drains never
   // move, so the boxes stand from one step to the next.
   std::vector<Segment> boxedSegments;
-  size_t boxedFrom = 0;
   bool boxesValid = false;
-  // The flippers, which swing from step to step, stay out of the grid: every
-  // query's candidates hand out all of them in their place in the list
-  // ([flipFrom, flipTo)), and the box test at the pair drops the far ones.
-  int32_t flipFrom = 0;
-  int32_t flipTo = 0;
+  // The flippers swing from step to step, but each blade stays within the
+  // circle its far end sweeps about the pivot: the grid holds the box of
+  // that circle (four per flipper, as `box`), and the box test at the pair
+  // drops the far ones. A blade found outside its bound (another match's
+  // flipper, a meddled one) has the boxes made again.
+  std::vector<float> flipperBound;
+  size_t boxedFlippers = 0;
 
   // `capacity`: the most entries the list can hold in this match, so that
   // the storage is sized once; `flippers`: how many of the static entries
@@ -234,30 +248,38 @@ struct PassShapes {
         if (!isStatic[j]) Refresh(list, j);
       return;
     }
-    // Flippers apart only where the list is as the main pass makes it.
+    // Flippers bounded only where the list is as the main pass makes it.
     if (!staticTail || firstStatic + flippers > n) flippers = 0;
-    flipFrom = static_cast<int32_t>(firstStatic);
-    flipTo = static_cast<int32_t>(firstStatic + flippers);
-    const size_t boxedStart = firstStatic + flippers;
-    const size_t tail = n - boxedStart;
-    const bool same = staticTail && boxesValid && boxedSegments.size() == tail &&
-                      std::equal(boxedSegments.begin(), boxedSegments.end(),
-                                 segment.begin() + static_cast<std::ptrdiff_t>(boxedStart),
-                                 [](const Segment& a, const Segment& b) {
-                                   return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
-                                 });
+    const size_t flipTo = firstStatic + flippers;
+    bool same = staticTail && boxesValid && boxedFlippers == flippers && boxedSegments.size() == n - flipTo &&
+                std::equal(boxedSegments.begin(), boxedSegments.end(),
+                           segment.begin() + static_cast<std::ptrdiff_t>(flipTo),
+                           [](const Segment& a, const Segment& b) {
+                             return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+                           });
+    for (size_t k = 0; same && k < flippers; ++k) {
+      const float* b = &box[4 * (firstStatic + k)];
+      const float* bound = &flipperBound[4 * k];
+      same = b[0] >= bound[0] && b[1] <= bound[1] && b[2] >= bound[2] && b[3] <= bound[3];
+    }
     if (same) {
-      grid.ResetCircles(n, static_cast<int32_t>(boxedStart));
+      grid.ResetCircles(n, static_cast<int32_t>(firstStatic));
     } else {
       grid.Reset(n);
-      const size_t base = staticTail ? boxedStart : 0;
+      const size_t base = staticTail ? firstStatic : 0;
       grid.ResetCircles(n, static_cast<int32_t>(base));
-      for (size_t j = 0; j < n; ++j)
-        if (isStatic[j] && (j < static_cast<size_t>(flipFrom) || j >= static_cast<size_t>(flipTo)))
-          grid.AddBox(static_cast<int32_t>(j), box[4 * j], box[4 * j + 1], box[4 * j + 2], box[4 * j + 3]);
+      flipperBound.resize(4 * flippers);
+      for (size_t k = 0; k < flippers; ++k) BoundBlade(list[firstStatic + k], segment[firstStatic + k], &flipperBound[4 * k]);
+      for (size_t j = 0; j < n; ++j) {
+        if (!isStatic[j]) continue;
+        const bool flipper = j >= firstStatic && j < flipTo;
+        const float* b = flipper ? &flipperBound[4 * (j - firstStatic)] : &box[4 * j];
+        grid.AddBox(static_cast<int32_t>(j), b[0], b[1], b[2], b[3]);
+      }
       boxesValid = staticTail;
+      boxedFlippers = flippers;
       if (staticTail)
-        boxedSegments.assign(segment.begin() + static_cast<std::ptrdiff_t>(boxedStart), segment.end());
+        boxedSegments.assign(segment.begin() + static_cast<std::ptrdiff_t>(flipTo), segment.end());
     }
     for (size_t j = 0; j < n; ++j)
       if (!isStatic[j]) Refresh(list, j);
@@ -377,17 +399,8 @@ Found EarliestContact(PairSearch search, const std::vector<oPhysics*>& list, Pas
   };
   if (shapes.useGrid && !shapes.grid.SawNonFinite() &&
       shapes.grid.Query(atEnd.x, atEnd.y, atEnd.radius, kFarMargin, shapes.candidates)) {
-    // The candidates come in list order; the flippers go in at their place.
-    bool flippersDone = shapes.flipFrom == shapes.flipTo;
-    for (const int32_t index : shapes.candidates) {
-      if (!flippersDone && index >= shapes.flipFrom) {
-        for (int32_t f = shapes.flipFrom; f < shapes.flipTo; ++f) consider(f);
-        flippersDone = true;
-      }
-      consider(index);
-    }
-    if (!flippersDone)
-      for (int32_t f = shapes.flipFrom; f < shapes.flipTo; ++f) consider(f);
+    // The candidates come in list order.
+    for (const int32_t index : shapes.candidates) consider(index);
   } else {
     for (size_t j = 0; j < list.size(); ++j) consider(static_cast<int32_t>(j));
   }
@@ -501,10 +514,14 @@ void PhysicsWorld::Step(float requested) {
   for (Flipper& flipper : registry.Flippers()) {
     if (!flipper.IsMoving()) continue;
     const Segment blade = flipper.GetSegmentAt(0.0f);
+    const float box[4] = {Least(blade.x1, blade.x2), Most(blade.x1, blade.x2), Least(blade.y1, blade.y2),
+                          Most(blade.y1, blade.y2)};
+    const float bladeLength = LineTestLength(blade);
     for (oPhysics* e : movers) {
       if (e->IsStatic() != 0) continue;
-      if (CircleSegmentContact(e->GetCircleAt(0.0f), blade, contactTolerance).result != Overlapping)
-        continue;
+      const Circle now = e->GetCircleAt(0.0f);
+      if (FarFromBox(now, box) || FarFromLine(now, blade, bladeLength)) continue;
+      if (CircleSegmentContact(now, blade, contactTolerance).result != Overlapping) continue;
       const Vec2 p1 = blade.Start();
       const Vec2 d = blade.End() - p1;
       const Circle circle = e->GetCircle();
