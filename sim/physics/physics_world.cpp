@@ -47,8 +47,10 @@
 #include "sim/physics/physics_world.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "core/stopwatch.h"
@@ -182,9 +184,20 @@ struct PassShapes {
   std::vector<int32_t> candidates;
   std::vector<int32_t> partner;
   bool useGrid = false;
+  // On a list too short for the grid, every entry's box in four flat rows
+  // (a mover's circle, a segment's box), scanned whole for each mover: a
+  // superset of the pairs the box tests keep, with a margin twice theirs.
+  // Only while every box is finite and modest (`boxesModest`), where that
+  // margin is far above the rounding; otherwise every entry is tested.
+  std::vector<float> lowX, highX, lowY, highY;
+  std::vector<uint8_t> near;  // Near's marks, padded to whole words of 8
+  bool boxesModest = true;
 
-  // Below this many entries every pair is cheaper than the grid.
-  static constexpr size_t kGridFrom = 32;
+  // Below this many entries the scan of every entry's box (Near) is cheaper
+  // than the grid: a standard four-player match (some forty entries) spends
+  // a tenth fewer instructions in all, the largest match (some two hundred
+  // and fifty) two and a half times more in its step.
+  static constexpr size_t kGridFrom = 96;
 
   // The segments the grid's boxes were made from: walls and drains never
   // move, so the boxes stand from one step to the next.
@@ -214,10 +227,22 @@ struct PassShapes {
       moving.reserve(capacity);
       partner.reserve(capacity);
       candidates.reserve(capacity);
+      lowX.reserve(capacity);
+      highX.reserve(capacity);
+      lowY.reserve(capacity);
+      highY.reserve(capacity);
+      near.reserve(capacity + 8);
       grid.Reserve(capacity);
     }
     isStatic.resize(n);
     segment.resize(n);
+    candidates.resize(n);
+    lowX.resize(n);
+    highX.resize(n);
+    lowY.resize(n);
+    highY.resize(n);
+    near.assign((n + 7) / 8 * 8, 0);
+    boxesModest = true;
     box.resize(4 * n);
     lineLength.resize(n);
     circle.resize(n);
@@ -238,6 +263,7 @@ struct PassShapes {
         box[4 * j + 2] = Least(s.y1, s.y2);
         box[4 * j + 3] = Most(s.y1, s.y2);
         lineLength[j] = LineTestLength(s);
+        SetRow(j, box[4 * j], box[4 * j + 1], box[4 * j + 2], box[4 * j + 3]);
       } else if (firstStatic != n) {
         staticTail = false;
       }
@@ -285,30 +311,77 @@ struct PassShapes {
       if (!isStatic[j]) Refresh(list, j);
   }
 
+  static constexpr float kModest = 1.0e5f;
+
+  void SetRow(size_t j, float x0, float x1, float y0, float y1) {
+    lowX[j] = x0;
+    highX[j] = x1;
+    lowY[j] = y0;
+    highY[j] = y1;
+    // NaN fails every comparison, so it counts as not modest.
+    const bool modest = x0 > -kModest && x1 < kModest && y0 > -kModest && y1 < kModest;
+    boxesModest = boxesModest && modest;
+  }
+
+  void Place(size_t j, Circle c) {
+    if (useGrid) {
+      grid.PlaceCircle(static_cast<int32_t>(j), c);
+    } else {
+      SetRow(j, c.x - c.radius, c.x + c.radius, c.y - c.radius, c.y + c.radius);
+    }
+  }
+
   void Refresh(const std::vector<oPhysics*>& list, size_t j) {
     const Circle c = list[j]->GetCircleAt(0.0f);
-    if (useGrid && !(c == circle[j] && placed[j])) grid.PlaceCircle(static_cast<int32_t>(j), c);
+    if (!(c == circle[j] && placed[j])) Place(j, c);
     circle[j] = c;
     placed[j] = 1;
   }
 
-  // A moving entry placed already: moves cells only when it changed.
+  // A moving entry placed already: placed again only when it changed.
   void RefreshOne(const std::vector<oPhysics*>& list, size_t k) {
     const Circle c = list[k]->GetCircleAt(0.0f);
     const bool same = c == circle[k];
     circle[k] = c;  // the exact bits, signed zeros included
-    if (useGrid && !same) grid.PlaceCircle(static_cast<int32_t>(k), c);
+    if (!same) Place(k, c);
   }
 
-  // Every moving entry, all placed already: only a changed one moves cells.
+  // Every moving entry, all placed already: only a changed one is placed.
   void RefreshAll(const std::vector<oPhysics*>& list) {
     for (const int32_t j : moving) {
       const size_t k = static_cast<size_t>(j);
       const Circle c = list[k]->GetCircleAt(0.0f);
       const bool same = c == circle[k];
       circle[k] = c;  // the exact bits, signed zeros included
-      if (useGrid && !same) grid.PlaceCircle(j, c);
+      if (!same) Place(k, c);
     }
+  }
+
+  // The entries whose rows come within `reach` of the point, in ascending
+  // order, into `candidates`; returns how many.
+  size_t Near(float x, float y, float reach) {
+    const float x0 = x - reach, x1 = x + reach, y0 = y - reach, y1 = y + reach;
+    const size_t n = lowX.size();
+    // Marks first, in one pass the compiler runs four entries at a time; then
+    // the marked ones, eight marks to a word.
+    const float* lx = lowX.data();
+    const float* hx = highX.data();
+    const float* ly = lowY.data();
+    const float* hy = highY.data();
+    uint8_t* mark = near.data();
+    for (size_t j = 0; j < n; ++j)
+      mark[j] = static_cast<uint8_t>((lx[j] <= x1) & (hx[j] >= x0) & (ly[j] <= y1) & (hy[j] >= y0));
+    int32_t* out = candidates.data();
+    size_t count = 0;
+    for (size_t w = 0; w < n; w += 8) {
+      uint64_t word;
+      std::memcpy(&word, mark + w, sizeof word);
+      while (word != 0) {
+        out[count++] = static_cast<int32_t>(w + static_cast<size_t>(std::countr_zero(word) >> 3));
+        word &= word - 1;
+      }
+    }
+    return count;
   }
 };
 
@@ -401,6 +474,10 @@ Found EarliestContact(PairSearch search, const std::vector<oPhysics*>& list, Pas
       shapes.grid.Query(atEnd.x, atEnd.y, atEnd.radius, kFarMargin, shapes.candidates)) {
     // The candidates come in list order.
     for (const int32_t index : shapes.candidates) consider(index);
+  } else if (!shapes.useGrid && shapes.boxesModest && std::fabs(atEnd.x) < PassShapes::kModest &&
+             std::fabs(atEnd.y) < PassShapes::kModest && atEnd.radius < PassShapes::kModest) {
+    const size_t count = shapes.Near(atEnd.x, atEnd.y, atEnd.radius + 2.0f * kFarMargin);
+    for (size_t k = 0; k < count; ++k) consider(shapes.candidates[k]);
   } else {
     for (size_t j = 0; j < list.size(); ++j) consider(static_cast<int32_t>(j));
   }
