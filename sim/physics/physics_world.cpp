@@ -528,6 +528,13 @@ struct PhysicsWorld::StepBuffers {
   PassShapes cwall;
   std::vector<Circle> pinballCircle;
   std::vector<uint8_t> pinballAlive;
+  // The alive pinballs in order of x (with their x), and those whose circle
+  // is not finite and modest, which every train wall is tested against.
+  std::vector<int32_t> pinballByX;
+  std::vector<float> pinballX;
+  std::vector<int32_t> pinballOdd;
+  std::vector<int32_t> pinballNear;
+  float pinballReach = 0.0f;
 };
 
 namespace {
@@ -684,16 +691,70 @@ void PhysicsWorld::StepCWalls(float dt) {
     }
     return;
   }
-  // The same pairs over kept circles; a train wall's rules may change
-  // anything, so everything is read again after each.
+  // The same pairs over kept circles; a train wall's rules that placed a
+  // body may have changed anything, so everything is read again after
+  // those. Each train wall looks
+  // only at the pinballs whose x lies within reach of its own (found in
+  // the pinballs sorted by x), in ascending order: a superset of the pairs
+  // that pass FarApart, so the same contacts in the same order.
   std::vector<Circle>& circle = buffers.pinballCircle;
   std::vector<uint8_t>& alive = buffers.pinballAlive;
+  std::vector<int32_t>& byX = buffers.pinballByX;
+  std::vector<float>& xs = buffers.pinballX;
+  std::vector<int32_t>& odd = buffers.pinballOdd;
+  std::vector<int32_t>& near = buffers.pinballNear;
+  constexpr float kModest = 1.0e5f;
+  if (byX.capacity() < pinballs.size()) {
+    byX.reserve(pinballs.size());
+    xs.reserve(pinballs.size());
+    odd.reserve(pinballs.size());
+    near.reserve(pinballs.size());
+  }
   auto readPinballs = [&] {
     circle.resize(pinballs.size());
     alive.resize(pinballs.size());
+    byX.clear();
+    odd.clear();
+    float widest = 0.0f;
     for (size_t k = 0; k < pinballs.size(); ++k) {
       alive[k] = pinballs[k].IsAlive() ? 1 : 0;
       circle[k] = pinballs[k].GetCircleAt(0.0f);
+      if (!alive[k]) continue;
+      const Circle& c = circle[k];
+      // NaN fails these comparisons, so it goes with the odd ones.
+      if (std::fabs(c.x) < kModest && c.radius >= 0.0f && c.radius < kModest) {
+        byX.push_back(static_cast<int32_t>(k));
+        widest = std::max(widest, c.radius);
+      } else {
+        odd.push_back(static_cast<int32_t>(k));
+      }
+    }
+    std::sort(byX.begin(), byX.end(), [&](int32_t a, int32_t b) {
+      const float xa = circle[static_cast<size_t>(a)].x, xb = circle[static_cast<size_t>(b)].x;
+      return xa < xb || (xa == xb && a < b);
+    });
+    xs.resize(byX.size());
+    for (size_t k = 0; k < byX.size(); ++k) xs[k] = circle[static_cast<size_t>(byX[k])].x;
+    // Twice FarApart's margin: far above the rounding at modest sizes.
+    buffers.pinballReach = widest + 2.0f * kFarMargin;
+  };
+  // The alive pinballs from `from` on that train wall circle `xc` may reach.
+  auto gather = [&](Circle xc, int32_t from) {
+    near.clear();
+    if (std::fabs(xc.x) < kModest && xc.radius >= 0.0f && xc.radius < kModest) {
+      const float reach = xc.radius + buffers.pinballReach;
+      const auto lo = std::lower_bound(xs.begin(), xs.end(), xc.x - reach);
+      const auto hi = std::upper_bound(lo, xs.end(), xc.x + reach);
+      for (auto it = lo; it != hi; ++it) {
+        const int32_t k = byX[static_cast<size_t>(it - xs.begin())];
+        if (k >= from) near.push_back(k);
+      }
+      for (const int32_t k : odd)
+        if (k >= from) near.push_back(k);
+      std::sort(near.begin(), near.end());
+    } else {
+      for (size_t k = static_cast<size_t>(from); k < pinballs.size(); ++k)
+        if (alive[k]) near.push_back(static_cast<int32_t>(k));
     }
   };
   readPinballs();
@@ -702,12 +763,19 @@ void PhysicsWorld::StepCWalls(float dt) {
   for (size_t t = 0; t < trains; ++t) {
     oPhysics* x = list[t];
     Circle xc = x->GetCircleAt(0.0f);
-    for (size_t k = 0; k < pinballs.size(); ++k) {
+    gather(xc, 0);
+    for (size_t n = 0; n < near.size(); ++n) {
+      const size_t k = static_cast<size_t>(near[n]);
       if (!alive[k] || FarApart(xc, circle[k])) continue;
       if (CircleCircleContact(xc, circle[k], contactTolerance).result != Overlapping) continue;
+      const uint32_t placements = BodyPlacements();
       x->OnCollision(world_, &pinballs[k]);
+      // Only rules that placed a body (BodyPlacements) can have moved one.
+      if (BodyPlacements() == placements) continue;
       readPinballs();
       xc = x->GetCircleAt(0.0f);
+      gather(xc, static_cast<int32_t>(k) + 1);
+      n = static_cast<size_t>(-1);  // the loop's ++ starts the new list at its head
     }
   }
 }
