@@ -18,10 +18,11 @@
 // partner table so that the other mover does not resolve it a second time.
 // Pairs plainly apart at the end of the step are skipped before the contact
 // tests (FarApart, FarFromBox); the margin keeps every result bit for bit.
-// On long lists a uniform grid (pair_grid.h) hands each mover only the
-// entries that can pass those two tests, in list order, over circles and
-// segments kept in flat arrays (PassShapes): the same pairs in the same
-// order as the search of every pair, which stays as the reference
+// A uniform grid (pair_grid.h) on long lists, a scan of every entry's box
+// in flat rows on short ones, hands each mover only the entries that can
+// pass those two tests, in list order, over circles and segments kept in
+// flat arrays (PassShapes): the same pairs in the same order as the search
+// of every pair, which stays as the reference
 // (PhysicsWorld::pairSearch) and which a test holds the grid to byte for byte. The
 // kept circles are read again after every move and every contact's rules.
 // Everything here is 32-bit float and the order of every loop is the order
@@ -263,7 +264,7 @@ struct PassShapes {
         box[4 * j + 2] = Least(s.y1, s.y2);
         box[4 * j + 3] = Most(s.y1, s.y2);
         lineLength[j] = LineTestLength(s);
-        SetRow(j, box[4 * j], box[4 * j + 1], box[4 * j + 2], box[4 * j + 3]);
+        if (!useGrid) SetRow(j, box[4 * j], box[4 * j + 1], box[4 * j + 2], box[4 * j + 3]);
       } else if (firstStatic != n) {
         staticTail = false;
       }
