@@ -180,6 +180,9 @@ struct PassShapes {
   std::vector<float> lineLength;  // LineTestLength of each static entry
   std::vector<Circle> circle;
   std::vector<uint8_t> placed;  // whether circle[j] is in the grid already
+  // The list whose moving entries the grid holds: the same list in the next
+  // step keeps them in their cells, and only those that changed cells move.
+  std::vector<oPhysics*> placedList;
   std::vector<int32_t> moving;  // the indices of the moving entries
   PairGrid grid;
   std::vector<int32_t> candidates;
@@ -225,6 +228,7 @@ struct PassShapes {
       lineLength.reserve(capacity);
       circle.reserve(capacity);
       placed.reserve(capacity);
+      placedList.reserve(capacity);
       moving.reserve(capacity);
       partner.reserve(capacity);
       candidates.reserve(capacity);
@@ -247,7 +251,6 @@ struct PassShapes {
     box.resize(4 * n);
     lineLength.resize(n);
     circle.resize(n);
-    placed.assign(n, 0);
     partner.assign(n, -1);
     size_t firstStatic = n;
     bool staticTail = true;  // every static entry after every moving one
@@ -271,6 +274,8 @@ struct PassShapes {
     }
     if (!useGrid) {
       boxesValid = false;
+      placed.assign(n, 0);
+      placedList.clear();
       for (size_t j = 0; j < n; ++j)
         if (!isStatic[j]) Refresh(list, j);
       return;
@@ -289,9 +294,13 @@ struct PassShapes {
       const float* bound = &flipperBound[4 * k];
       same = b[0] >= bound[0] && b[1] <= bound[1] && b[2] >= bound[2] && b[3] <= bound[3];
     }
-    if (same) {
+    if (same && list == placedList) {
+      // The circles stay where the last pass left them (circle, placed).
+    } else if (same) {
       grid.ResetCircles(n, static_cast<int32_t>(firstStatic));
+      placed.assign(n, 0);
     } else {
+      placed.assign(n, 0);
       grid.Reset(n);
       const size_t base = staticTail ? firstStatic : 0;
       grid.ResetCircles(n, static_cast<int32_t>(base));
@@ -308,6 +317,7 @@ struct PassShapes {
       if (staticTail)
         boxedSegments.assign(segment.begin() + static_cast<std::ptrdiff_t>(flipTo), segment.end());
     }
+    placedList.assign(list.begin(), list.end());
     for (size_t j = 0; j < n; ++j)
       if (!isStatic[j]) Refresh(list, j);
   }
