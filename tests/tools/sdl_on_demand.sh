@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# A headless match and the host load no SDL (its libraries cost a tenth of a
+# A headless match, the host and the trainer load no SDL (its libraries cost a tenth of a
 # whole match at start-up), while a drawn frame still gets it on demand. An
 # SDL_AUDIODRIVER in the environment asks for a sound device, so none is set.
 set -u
 HEADLESS=${1:?path to quilo-headless}
 HOST=${2:?path to quilo-host}
+TRAIN=${3:?path to quilo-train}
 cd "$(dirname "$HEADLESS")" || exit 1
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 fail=0
-for program in "$HEADLESS" "$HOST"; do
+for program in "$HEADLESS" "$HOST" "$TRAIN"; do
   if readelf -d "$program" | grep -q 'NEEDED.*libSDL2'; then
     echo "FAILED: $(basename "$program") links SDL at start-up"; fail=1
   fi
