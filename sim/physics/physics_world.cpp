@@ -704,10 +704,10 @@ void PhysicsWorld::StepCWalls(float dt) {
   }
   // The same pairs over kept circles; a train wall's rules that placed a
   // body may have changed anything, so everything is read again after
-  // those. Each train wall looks
-  // only at the pinballs whose x lies within reach of its own (found in
-  // the pinballs sorted by x), in ascending order: a superset of the pairs
-  // that pass FarApart, so the same contacts in the same order.
+  // those. Each train wall looks only at the pinballs whose x lies within
+  // reach of its own (found in the pinballs sorted by x), in ascending
+  // order: a superset of the pairs that pass FarApart, so the same contacts
+  // in the same order.
   std::vector<Circle>& circle = buffers.pinballCircle;
   std::vector<uint8_t>& alive = buffers.pinballAlive;
   std::vector<int32_t>& byX = buffers.pinballByX;
