@@ -4,7 +4,10 @@
 // the sound servers) and runs their start-up at every launch, about 10 ms:
 // a tenth of a whole headless match. Each function the platform calls is
 // defined here with SDL's own signature (the compiler holds it to SDL's
-// header) and hands on to the library's, found on the first call.
+// header) and hands on to the library's, found on the first call. A
+// function the platform calls that is missing here is linked from SDL
+// directly, which brings the whole library back at start-up: the test
+// SdlLoadedOnlyToDraw says so.
 //
 // The game itself links SDL directly (the window is its first act, and the
 // frame-rate bench preloads a wrapper around SDL's presentation, which only

@@ -12,7 +12,7 @@ trap 'rm -rf "$out"' EXIT
 fail=0
 for program in "$HEADLESS" "$HOST" "$TRAIN"; do
   if readelf -d "$program" | grep -q 'NEEDED.*libSDL2'; then
-    echo "FAILED: $(basename "$program") links SDL at start-up"; fail=1
+    echo "FAILED: $(basename "$program") links SDL at start-up (an SDL function missing from platform/sdl_on_demand.cpp?)"; fail=1
   fi
 done
 env -u SDL_AUDIODRIVER LD_DEBUG=files "$HEADLESS" match --match-type 0 --players 4 --time 5 > "$out/match.json" 2> "$out/match.log" ||
