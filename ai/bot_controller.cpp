@@ -9,7 +9,6 @@
 #include "config/game_config.h"
 #include "sim/physics/physics_world.h"
 #include "sim/entities/pinball.h"
-#include "sim/outward.h"
 #include "sim/registry/registry.h"
 
 namespace QUILO {
@@ -251,6 +250,7 @@ float LiftOf(const std::vector<Flipper>& flippers, size_t index) {
 }  // namespace
 
 void BotController::Update(EntityRegistry& registry) {
+  sent.clear();
   if (state == 0) return;
   std::vector<BallView>& balls = balls_;
   ReadBalls(registry.Pinballs(), balls);
@@ -278,8 +278,8 @@ void BotController::Finish() {
   net.reset();
 }
 
-void BotController::Send(uint8_t code) const {
-  if (!silent) sim_out::SendFlipperInput(code, player);
+void BotController::Send(uint8_t code) {
+  if (!silent) sent.push_back(code);
 }
 
 void BotController::UpdateNetwork(const std::vector<BallView>& balls, float leftLift,
