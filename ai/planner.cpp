@@ -1,5 +1,6 @@
 #include "ai/planner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,61 +16,43 @@ namespace {
 
 constexpr float kStep = 0.016f;  // one match frame
 
-// An angle difference brought into -pi .. pi.
-float Wrap(float a) {
-  while (a > kPi) a -= kTwoPi;
-  while (a < -kPi) a += kTwoPi;
-  return a;
-}
-
-// How far an angle lies from the blade's rest position towards its raised
-// one, in radians (negative: below the rest position).
-float FromRest(const BladeView& b, float angle) {
-  const float towardsRaised = b.raisedAngle >= b.restAngle ? 1.0f : -1.0f;
-  return Wrap(angle - b.restAngle) * towardsRaised;
-}
-
 }  // namespace
 
 PlannerTuning DefaultPlannerTuning() {
   PlannerTuning t{};
-  t[kLead] = 0.03f;
-  t[kReach] = 0.0f;
-  t[kMargin] = 0.1f;
-  t[kHorizon] = 0.5f;
-  t[kReleaseDelay] = 0.0f;
+  t[kHorizon] = 0.0f;
+  t[kZone] = 4.0f;
+  t[kAim] = 0.0f;
+  t[kWatchSlack] = 30.0f;
   t[kLookahead] = 0.0f;
   t[kNear] = 75.0f;
   t[kFar] = 180.0f;
   t[kHoldFrames] = 9.0f;
   t[kClosest] = 0.0f;
-  t[kGateOffset] = 0.0f;
-  t[kRecockSlack] = 0.0f;
   return t;
 }
 
 std::vector<NumberRange> PlannerRanges() {
   const PlannerTuning d = DefaultPlannerTuning();
-  // Seconds stay within a few of play, distances within the arena (some
-  // 800 across), frames within ten seconds of them.
+  // Seconds stay within a few of play (a strike's within the second its
+  // frames are played out in), distances within the arena (some 800
+  // across), speeds within a few times a pinball's, frames within ten
+  // seconds of them.
   struct Range {
     PlannerNumber number;
     const char* name;
     float low, high;
   };
   static constexpr Range kRanges[kPlannerNumbers] = {
-      {kLead, "lead", 0, 1},
-      {kReach, "reach", 0, 1000},
-      {kMargin, "margin", -1, 1},
-      {kHorizon, "horizon", 0, 5},
-      {kReleaseDelay, "releaseDelay", 0, 5},
+      {kHorizon, "horizon", 0, 1},
+      {kZone, "zone", 0, 100},
+      {kAim, "aim", -2000, 2000},
+      {kWatchSlack, "watchSlack", 0, 2000},
       {kLookahead, "lookahead", 0, 5},
       {kNear, "near", 0, 1000},
       {kFar, "far", 0, 2000},
       {kHoldFrames, "holdFrames", 0, 600},
       {kClosest, "closest", -10, 10},
-      {kGateOffset, "gateOffset", -100, 100},
-      {kRecockSlack, "recockSlack", -5, 5},
   };
   std::vector<NumberRange> out;
   for (const Range& r : kRanges) out.push_back({r.name, r.low, r.high, d[r.number]});
@@ -166,6 +149,27 @@ void Forecast::Advance(Vec2& p, Vec2& v) const {
     v = kWallBounce * (v - 2.0f * n * (vn / nn));
     break;  // one contact a step, as the physics step resolves
   }
+}
+
+bool Forecast::Bounce(Vec2 p, Vec2& v) const {
+  for (const WallShape& w : shapes_) {
+    if (p.x < w.minX || p.x > w.maxX || p.y < w.minY || p.y > w.maxY) continue;
+    float along = w.len2 > 0.0f ? Dot(p - w.a, w.ab) / w.len2 : 0.0f;
+    along = along < 0.0f ? 0.0f : (along > 1.0f ? 1.0f : along);
+    const Vec2 n = p - (w.a + along * w.ab);
+    const float nn = LengthSquared(n);
+    if (nn >= radius_ * radius_ || nn <= 0.0f) continue;
+    const float vn = Dot(v, n);
+    if (vn >= 0.0f) continue;
+    v = kWallBounce * (v - 2.0f * n * (vn / nn));
+    return true;
+  }
+  return false;
+}
+
+Vec2 Forecast::Accelerate(Vec2 p, Vec2 v) const {
+  const Vec2 pull = pull_ ? pull_(p, sides_) : Vec2();
+  return v + kStep * (gravity_ * pull - drag_ * v);
 }
 
 const Vec2* Forecast::Path(size_t ball, Vec2 p, Vec2 v, int steps) {
@@ -266,72 +270,220 @@ Vec2 Planner::Closest(Vec2 p, Vec2 v, float seconds, Vec2 point, size_t ball) co
   return best;
 }
 
-bool Planner::GateCrossing(Vec2 p, Vec2 v, const std::array<BladeView, 2>& blades, float& when,
-                           float& lateral, size_t ball) const {
-  if (!blades[0].present || !blades[1].present) return false;
-  // The gate: the line between the two pivots, across which a ball is lost.
+namespace {
+
+constexpr float kBladeLength = 50.0f;
+// A flipper that swings pushes what it overlaps with this share of its
+// angular speed times the distance from the pivot (the physics step's).
+constexpr float kPush = 0.5f;
+// A ball this far past the gate is beyond any blade: in a drain.
+constexpr float kPastGate = 30.0f;
+constexpr float kLost = -1000.0f;
+
+}  // namespace
+
+void Planner::PlayFrame(Played& s, const std::array<BladeView, 2>& blades, const std::array<bool, 2>& pressed) const {
+  if (s.lost) return;
+  std::array<Segment, 2> seg;
+  for (size_t side = 0; side < 2; ++side) {
+    const BladeView& b = blades[side];
+    const float dir = b.raisedAngle >= b.restAngle ? 1.0f : -1.0f;
+    float a = s.angle[side];
+    const float target = pressed[side] ? b.raisedAngle : b.restAngle;
+    const bool moving = a != target;
+    if (pressed[side]) {
+      a += kStep * b.speed * dir;
+      if (dir > 0.0f ? a > b.raisedAngle : a < b.raisedAngle) a = b.raisedAngle;
+    } else {
+      a -= kStep * b.speed * dir;
+      if (dir > 0.0f ? a < b.restAngle : a > b.restAngle) a = b.restAngle;
+    }
+    s.angle[side] = a;
+    const Vec2 tip = b.pivot + kBladeLength * Vec2(std::cos(a), std::sin(a));
+    seg[side] = {b.pivot.x, b.pivot.y, tip.x, tip.y};
+    if (!moving) continue;
+    // A swinging blade pushes a ball it overlaps out along its normal.
+    const Vec2 d = tip - b.pivot;
+    const float dd = LengthSquared(d);
+    float along = Dot(s.p - b.pivot, d) / dd;
+    const float clamped = along < 0.0f ? 0.0f : (along > 1.0f ? 1.0f : along);
+    const float dist = Length(s.p - (b.pivot + clamped * d));
+    if (dist >= kBallRadius - 0.1f) continue;
+    const Vec2 f = b.pivot + along * d;
+    Vec2 u = s.p - f;
+    const float length = Length(u);
+    if (length <= 0.0f) continue;
+    u = (1.0f / length) * u;
+    s.p = s.p + u * (kBallRadius - length);
+    s.v = s.v + u * (kPush * b.speed * Length(f - b.pivot));
+  }
+  s.v = forecast_->Accelerate(s.p, s.v);
+  s.p = s.p + kStep * s.v;
+  bool bounced = false;
+  for (const Segment& w : seg) {
+    const Vec2 a = w.Start(), ab = w.End() - a;
+    float along = Dot(s.p - a, ab) / LengthSquared(ab);
+    along = along < 0.0f ? 0.0f : (along > 1.0f ? 1.0f : along);
+    const Vec2 n = s.p - (a + along * ab);
+    const float nn = LengthSquared(n);
+    if (nn >= kBallRadius * kBallRadius || nn <= 0.0f) continue;
+    const float vn = Dot(s.v, n);
+    if (vn >= 0.0f) continue;
+    s.v = kWallBounce * (s.v - 2.0f * n * (vn / nn));
+    bounced = true;
+    break;
+  }
+  if (!bounced) forecast_->Bounce(s.p, s.v);
+  if (Dot(s.p - gateMid_, gateIn_) < -kPastGate) s.lost = true;
+}
+
+float Planner::Outcome(const Played& s) const {
+  if (s.lost) return kLost;
+  const float aim = t_[kAim];
+  float value = Dot(s.v, gateIn_);
+  const float speed = Length(s.v);
+  if (aim != 0.0f && speed > 0.0f) {
+    // A ball flying straight at a target.
+    const Vec2 dir = (1.0f / speed) * s.v;
+    for (const Target& t : targets_) {
+      const Vec2 to = t.centre - s.p;
+      const float along = Dot(to, dir);
+      if (along <= 0.0f) continue;
+      const float off = to.x * dir.y - to.y * dir.x;
+      const float r = t.radius + kBallRadius;
+      if (off * off < r * r) {
+        value += aim;
+        break;
+      }
+    }
+  }
+  return value;
+}
+
+std::array<bool, 2> Planner::Strike(const std::vector<BallView>& balls, const std::array<BladeView, 2>& blades,
+                                    const std::array<bool, 2>& watch) {
+  std::array<bool, 2> press = watch;
+  if (!blades[0].present || !blades[1].present) return press;
   const Vec2 mid = 0.5f * (blades[0].pivot + blades[1].pivot);
   Vec2 u = blades[1].pivot - blades[0].pivot;
   const float width = Length(u);
-  if (width < 0.001f) return false;
+  if (width < 0.001f) return press;
   u = (1.0f / width) * u;
   Vec2 n(-u.y, u.x);
-  if (n.x * -mid.x + n.y * -mid.y < 0.0f) n = -n;  // towards the arena's centre
-  const int steps = static_cast<int>(t_[kHorizon] / kStep);
-  const float offset = t_[kGateOffset];
-  float above = (p - mid).x * n.x + (p - mid).y * n.y - offset;
-  if (above <= 0.0f) return false;  // there already
-  // Most balls are further from a given gate than they can travel in the
-  // horizon: those need no forecast at all.
-  if (steps <= 0 || above > forecast_->Reach(v, steps)) return false;
-  const Vec2* path = forecast_->Path(ball, p, v, steps);
-  for (int k = 1; k <= steps; ++k) {
-    const Vec2 q = path[k - 1];
-    above = (q - mid).x * n.x + (q - mid).y * n.y - offset;
-    if (above <= 0.0f) {
-      when = k * kStep;
-      lateral = (q - mid).x * u.x + (q - mid).y * u.y;
-      return true;
+  if (n.x * -mid.x + n.y * -mid.y < 0.0f) n = -n;
+  gateMid_ = mid;
+  gateIn_ = n;
+  forecast_->ReadWalls();
+  int swing = 1;
+  for (const BladeView& b : blades) {
+    if (b.speed <= 0.0f) return press;
+    const int f = static_cast<int>(std::ceil(std::fabs(b.raisedAngle - b.restAngle) / (b.speed * kStep)));
+    swing = std::max(swing, f);
+  }
+  // At least one whole swing, so that a press can be played out to its
+  // end; at most two seconds, however slowly a blade swings.
+  const int window = std::min(125, std::max(swing, static_cast<int>(t_[kHorizon] / kStep + 0.5f)));
+  const float zone = kBladeLength + kBallRadius + t_[kZone];
+  due_.clear();
+  int firstSide = -1, firstFrame = kNever;
+  for (size_t i = 0; i < balls.size(); ++i) {
+    const BallView& ball = balls[i];
+    if (!ball.alive) continue;
+    const float d0 = Length(ball.position - blades[0].pivot), d1 = Length(ball.position - blades[1].pivot);
+    int enters = -1;
+    int side = d0 < d1 ? 0 : 1;
+    if (std::min(d0, d1) < zone) {
+      enters = 0;
+    } else {
+      if (std::min(d0, d1) - zone > forecast_->Reach(ball.velocity, window)) continue;
+      const Vec2* path = forecast_->Path(i, ball.position, ball.velocity, window);
+      for (int k = 0; k < window; ++k) {
+        const float e0 = Length(path[k] - blades[0].pivot), e1 = Length(path[k] - blades[1].pivot);
+        if (std::min(e0, e1) < zone) {
+          enters = k + 1;
+          side = e0 < e1 ? 0 : 1;
+          break;
+        }
+      }
+      if (enters < 0) continue;
+    }
+    due_.push_back({ball.position, ball.velocity, enters});
+    if (enters < firstFrame) {
+      firstFrame = enters;
+      firstSide = static_cast<int>(side);
     }
   }
-  return false;
+  if (due_.empty()) return press;
+  // The plan each blade follows while the other's is chosen: the watch's.
+  std::array<int, 2> plan{};
+  for (size_t s = 0; s < 2; ++s) {
+    const BladeView& b = blades[s];
+    if (watch[s])
+      plan[s] = b.held ? 0 : b.changeIn;
+    else
+      plan[s] = b.held && b.changeIn > 0 ? 0 : kNever;
+  }
+  std::vector<int>& candidates = candidates_;
+  std::vector<float>& value = value_;
+  for (int pass = 0; pass < 2; ++pass) {
+    const size_t s = static_cast<size_t>(pass == 0 ? firstSide : 1 - firstSide);
+    const size_t o = 1 - s;
+    const BladeView& b = blades[s];
+    candidates.clear();
+    if (b.held) {
+      candidates.push_back(0);
+      if (b.changeIn > 0) continue;  // it cannot be released yet
+      for (int j = std::max(1, b.leastRelease); j < window; ++j) candidates.push_back(j);
+    } else {
+      for (int j = b.changeIn; j < window; ++j) candidates.push_back(j);
+    }
+    candidates.push_back(kNever);
+    value.assign(candidates.size(), 0.0f);
+    for (const Due& ball : due_) {
+      // The frames with this blade down, which every later press starts from.
+      line_.resize(static_cast<size_t>(window) + 1);
+      line_[0] = {ball.p, ball.v, {blades[0].currentAngle, blades[1].currentAngle}, false};
+      for (int f = 1; f <= window; ++f) {
+        line_[f] = line_[f - 1];
+        std::array<bool, 2> pressed{};
+        pressed[o] = f - 1 >= plan[o];
+        PlayFrame(line_[f], blades, pressed);
+      }
+      for (size_t c = 0; c < candidates.size(); ++c) {
+        const int j = candidates[c];
+        if (j >= window) {
+          value[c] += Outcome(line_[window]);
+          continue;
+        }
+        Played p = j == 0 ? line_[0] : line_[j];
+        for (int f = j + 1; f <= window && !p.lost; ++f) {
+          std::array<bool, 2> pressed{};
+          pressed[s] = true;
+          pressed[o] = f - 1 >= plan[o];
+          PlayFrame(p, blades, pressed);
+        }
+        value[c] += Outcome(p);
+      }
+    }
+    // The best plan; the watch's way when that is as good.
+    const bool watchNow = watch[s];
+    size_t best = 0, bestWatch = candidates.size();
+    for (size_t c = 0; c < candidates.size(); ++c) {
+      if (value[c] > value[best]) best = c;
+      const bool now = candidates[c] == 0;
+      if (now == watchNow && (bestWatch == candidates.size() || value[c] > value[bestWatch])) bestWatch = c;
+    }
+    if (bestWatch < candidates.size() && value[bestWatch] >= value[best] - t_[kWatchSlack]) best = bestWatch;
+    plan[s] = candidates[best];
+    press[s] = plan[s] == 0;
+  }
+  return press;
 }
 
 std::array<bool, 2> Planner::Decide(const std::vector<BallView>& balls, const std::array<BladeView, 2>& blades,
                                     const std::array<bool, 2>& watch) {
-  std::array<bool, 2> press = watch;
-  if (t_[kReach] <= 0.0f) return press;
-  // Each ball that will cross the gate, once: when, and on which blade's half.
-  std::array<bool, 2> strike{}, recock{};
-  for (size_t i = 0; i < balls.size(); ++i) {
-    const BallView& ball = balls[i];
-    if (!ball.alive) continue;
-    float when = 0.0f, lateral = 0.0f;
-    if (!GateCrossing(ball.position, ball.velocity, blades, when, lateral, i)) continue;
-    if (std::fabs(lateral) > t_[kReach]) continue;
-    const size_t side = lateral < 0.0f ? 0 : 1;
-    const BladeView& b = blades[side];
-    const float swing = std::fabs(b.raisedAngle - b.restAngle);
-    const float now = FromRest(b, b.currentAngle);
-    // The blade should be across the gate (half its swing, give or take
-    // the tuned offset) when the ball gets there.
-    const float meet = 0.5f * swing + t_[kMargin];
-    if (b.speed <= 0.0f) continue;
-    if (now <= meet) {
-      if (when <= (meet - now) / b.speed + t_[kLead]) strike[side] = true;
-    } else if (when > (now + meet) / b.speed + t_[kLead] + t_[kRecockSlack]) {
-      // Above the gate with time to spare: drop and swing again.
-      recock[side] = true;
-    }
-  }
-  for (size_t side = 0; side < 2; ++side) {
-    sinceStrike_[side] = strike[side] ? 0.0f : sinceStrike_[side] + kStep;
-    if (strike[side] || sinceStrike_[side] < t_[kReleaseDelay])
-      press[side] = true;
-    else if (recock[side])
-      press[side] = false;
-  }
-  return press;
+  if (t_[kHorizon] <= 0.0f) return watch;
+  return Strike(balls, blades, watch);
 }
 
 }  // namespace QUILO
