@@ -148,7 +148,7 @@ LevelLimits LimitsOfLevel(uint8_t level) {
       // reaction frames, forecast share, aim and speed misjudged, for frames,
       // balls attended, least press and release frames
       {20, 0.5f, 0.15f, 0.2f, 20, 1, 12, 12},  // Easy: a newcomer's eyes and fingers
-      {2, 0.8f, 0.08f, 0.1f, 16, 2, 8, 8},     // Normal
+      {3, 0.8f, 0.08f, 0.1f, 16, 2, 8, 8},     // Normal
       {1, 0.9f, 0.03f, 0.04f, 12, 3, 4, 4},    // Hard
       {0, 1.0f, 0.0f, 0.0f, 1, 0, 4, 4},       // Expert: the whole forecast, every ball, at once
   };

@@ -151,8 +151,16 @@ void Forecast::Advance(Vec2& p, Vec2& v) const {
   }
 }
 
+void Forecast::KeepNear(Vec2 centre, float radius) {
+  close_.clear();
+  for (const WallShape& w : shapes_)
+    if (!(w.maxX < centre.x - radius || w.minX > centre.x + radius || w.maxY < centre.y - radius ||
+          w.minY > centre.y + radius))
+      close_.push_back(w);
+}
+
 bool Forecast::Bounce(Vec2 p, Vec2& v) const {
-  for (const WallShape& w : shapes_) {
+  for (const WallShape& w : close_) {
     if (p.x < w.minX || p.x > w.maxX || p.y < w.minY || p.y > w.maxY) continue;
     float along = w.len2 > 0.0f ? Dot(p - w.a, w.ab) / w.len2 : 0.0f;
     along = along < 0.0f ? 0.0f : (along > 1.0f ? 1.0f : along);
@@ -279,27 +287,51 @@ constexpr float kPush = 0.5f;
 // A ball this far past the gate is beyond any blade: in a drain.
 constexpr float kPastGate = 30.0f;
 constexpr float kLost = -1000.0f;
+// How far beyond the blades' reach the walls a played-out ball may meet
+// lie: as far as a struck ball flies in a horizon of a few frames.
+constexpr float kStrikeRoom = 300.0f;
 
 }  // namespace
+
+namespace {
+
+// One match frame of a blade's swing, as the flipper moves.
+float Swing(const BladeView& b, float a, bool pressed) {
+  const float dir = b.raisedAngle >= b.restAngle ? 1.0f : -1.0f;
+  if (pressed) {
+    a += kStep * b.speed * dir;
+    if (dir > 0.0f ? a > b.raisedAngle : a < b.raisedAngle) a = b.raisedAngle;
+  } else {
+    a -= kStep * b.speed * dir;
+    if (dir > 0.0f ? a < b.restAngle : a > b.restAngle) a = b.restAngle;
+  }
+  return a;
+}
+
+}  // namespace
+
+float Planner::AngleAfter(const BladeView& b, int pressAt, int frames) {
+  float a = b.currentAngle;
+  for (int f = 0; f < frames; ++f) a = Swing(b, a, f >= pressAt);
+  return a;
+}
 
 void Planner::PlayFrame(Played& s, const std::array<BladeView, 2>& blades, const std::array<bool, 2>& pressed) const {
   if (s.lost) return;
   std::array<Segment, 2> seg;
   for (size_t side = 0; side < 2; ++side) {
     const BladeView& b = blades[side];
-    const float dir = b.raisedAngle >= b.restAngle ? 1.0f : -1.0f;
     float a = s.angle[side];
     const float target = pressed[side] ? b.raisedAngle : b.restAngle;
     const bool moving = a != target;
-    if (pressed[side]) {
-      a += kStep * b.speed * dir;
-      if (dir > 0.0f ? a > b.raisedAngle : a < b.raisedAngle) a = b.raisedAngle;
-    } else {
-      a -= kStep * b.speed * dir;
-      if (dir > 0.0f ? a < b.restAngle : a > b.restAngle) a = b.restAngle;
-    }
+    a = Swing(b, a, pressed[side]);
     s.angle[side] = a;
-    const Vec2 tip = b.pivot + kBladeLength * Vec2(std::cos(a), std::sin(a));
+    // A blade at rest or up stays where it was: its tip needs no new sine.
+    if (!(s.tipAngle[side] == a)) {
+      s.tip[side] = b.pivot + kBladeLength * Vec2(std::cos(a), std::sin(a));
+      s.tipAngle[side] = a;
+    }
+    const Vec2 tip = s.tip[side];
     seg[side] = {b.pivot.x, b.pivot.y, tip.x, tip.y};
     if (!moving) continue;
     // A swinging blade pushes a ball it overlaps out along its normal.
@@ -335,6 +367,13 @@ void Planner::PlayFrame(Played& s, const std::array<BladeView, 2>& blades, const
   }
   if (!bounced) forecast_->Bounce(s.p, s.v);
   if (Dot(s.p - gateMid_, gateIn_) < -kPastGate) s.lost = true;
+}
+
+bool Planner::Gone(const Played& s, const std::array<BladeView, 2>& blades, float zone) const {
+  // Out of both blades' reach and flying back into play: what happens to
+  // it now no longer depends on them.
+  return Dot(s.v, gateIn_) > 0.0f && LengthSquared(s.p - blades[0].pivot) >= zone * zone &&
+         LengthSquared(s.p - blades[1].pivot) >= zone * zone;
 }
 
 float Planner::Outcome(const Played& s) const {
@@ -384,34 +423,35 @@ std::array<bool, 2> Planner::Strike(const std::vector<BallView>& balls, const st
   // end; at most two seconds, however slowly a blade swings.
   const int window = std::min(125, std::max(swing, static_cast<int>(t_[kHorizon] / kStep + 0.5f)));
   const float zone = kBladeLength + kBallRadius + t_[kZone];
+  // A played-out ball stays near the blades: it starts within reach of
+  // them soon, and the horizon ends soon after a strike sends it away.
+  forecast_->KeepNear(mid, zone + kStrikeRoom);
   due_.clear();
   int firstSide = -1, firstFrame = kNever;
   for (size_t i = 0; i < balls.size(); ++i) {
     const BallView& ball = balls[i];
     if (!ball.alive) continue;
-    const float d0 = Length(ball.position - blades[0].pivot), d1 = Length(ball.position - blades[1].pivot);
-    int enters = -1;
-    int side = d0 < d1 ? 0 : 1;
-    if (std::min(d0, d1) < zone) {
-      enters = 0;
-    } else {
-      if (std::min(d0, d1) - zone > forecast_->Reach(ball.velocity, window)) continue;
+    // When its path, left alone, first comes within each blade's reach.
+    std::array<int, 2> enters{-1, -1};
+    std::array<float, 2> d;
+    for (size_t side = 0; side < 2; ++side) {
+      d[side] = Length(ball.position - blades[side].pivot);
+      if (d[side] < zone) enters[side] = 0;
+    }
+    if (enters[0] < 0 || enters[1] < 0) {
+      if (std::min(d[0], d[1]) - zone > forecast_->Reach(ball.velocity, window)) continue;
       const Vec2* path = forecast_->Path(i, ball.position, ball.velocity, window);
-      for (int k = 0; k < window; ++k) {
-        const float e0 = Length(path[k] - blades[0].pivot), e1 = Length(path[k] - blades[1].pivot);
-        if (std::min(e0, e1) < zone) {
-          enters = k + 1;
-          side = e0 < e1 ? 0 : 1;
-          break;
-        }
-      }
-      if (enters < 0) continue;
+      for (int k = 0; k < window && (enters[0] < 0 || enters[1] < 0); ++k)
+        for (size_t side = 0; side < 2; ++side)
+          if (enters[side] < 0 && LengthSquared(path[k] - blades[side].pivot) < zone * zone) enters[side] = k + 1;
+      if (enters[0] < 0 && enters[1] < 0) continue;
     }
     due_.push_back({ball.position, ball.velocity, enters});
-    if (enters < firstFrame) {
-      firstFrame = enters;
-      firstSide = static_cast<int>(side);
-    }
+    for (size_t side = 0; side < 2; ++side)
+      if (enters[side] >= 0 && enters[side] < firstFrame) {
+        firstFrame = enters[side];
+        firstSide = static_cast<int>(side);
+      }
   }
   if (due_.empty()) return press;
   // The plan each blade follows while the other's is chosen: the watch's.
@@ -438,31 +478,70 @@ std::array<bool, 2> Planner::Strike(const std::vector<BallView>& balls, const st
       for (int j = b.changeIn; j < window; ++j) candidates.push_back(j);
     }
     candidates.push_back(kNever);
+    // A press long before a ball comes is as good as one just in time (the
+    // blade is up and still either way), and a drop and a new swing want
+    // the least release on top: while no ball comes sooner, the watch
+    // decides this blade.
+    const int soonest = b.held ? b.leastRelease + 2 * swing + 1 : b.changeIn + swing + 1;
+    bool comes = false;
+    for (const Due& ball : due_) comes = comes || (ball.enters[s] >= 0 && ball.enters[s] <= soonest);
+    if (!comes) continue;
     value.assign(candidates.size(), 0.0f);
+    const Vec2 pivot = b.pivot;
     for (const Due& ball : due_) {
-      // The frames with this blade down, which every later press starts from.
+      // The frames with this blade down, which every later press starts
+      // from, and the first of them that finds the ball within its reach.
       line_.resize(static_cast<size_t>(window) + 1);
-      line_[0] = {ball.p, ball.v, {blades[0].currentAngle, blades[1].currentAngle}, false};
+      line_[0] = {ball.p, ball.v, {blades[0].currentAngle, blades[1].currentAngle}};
+      int reached = LengthSquared(ball.p - pivot) < zone * zone ? 0 : -1;
+      int left = window;  // the frame the ball leaves the blades, back into play
       for (int f = 1; f <= window; ++f) {
         line_[f] = line_[f - 1];
         std::array<bool, 2> pressed{};
         pressed[o] = f - 1 >= plan[o];
         PlayFrame(line_[f], blades, pressed);
+        if (reached < 0 && LengthSquared(line_[f].p - pivot) < zone * zone) reached = f;
+        if (reached >= 0 && Gone(line_[f], blades, zone)) {
+          left = f;
+          break;
+        }
       }
+      // Never within this blade's reach: every plan of it plays alike.
+      if (reached < 0) continue;
+      const float lineValue = Outcome(line_[static_cast<size_t>(left)]);
+      // Until the frame before the ball comes within reach the blade cannot
+      // touch it, whatever it does: a plan's ball is the line's till then.
+      const int untouched = reached > 0 ? reached - 1 : 0;
+      // Presses that leave the blade at the same angle when the ball comes
+      // (all those that have it up and still by then) play alike.
+      int lastFrom = -1;
+      float lastAngle = 0.0f, lastValue = 0.0f;
       for (size_t c = 0; c < candidates.size(); ++c) {
         const int j = candidates[c];
-        if (j >= window) {
-          value[c] += Outcome(line_[window]);
+        // Pressed once the ball has gone: as if never.
+        if (j >= left) {
+          value[c] += lineValue;
           continue;
         }
-        Played p = j == 0 ? line_[0] : line_[j];
-        for (int f = j + 1; f <= window && !p.lost; ++f) {
+        const int from = std::max(j, untouched);
+        const float angle = AngleAfter(b, j, from);
+        if (from == lastFrom && angle == lastAngle) {
+          value[c] += lastValue;
+          continue;
+        }
+        Played p = line_[static_cast<size_t>(from)];
+        p.angle[s] = angle;
+        for (int f = from + 1; f <= window && !p.lost; ++f) {
           std::array<bool, 2> pressed{};
           pressed[s] = true;
           pressed[o] = f - 1 >= plan[o];
           PlayFrame(p, blades, pressed);
+          if (Gone(p, blades, zone)) break;
         }
-        value[c] += Outcome(p);
+        lastFrom = from;
+        lastAngle = angle;
+        lastValue = Outcome(p);
+        value[c] += lastValue;
       }
     }
     // The best plan; the watch's way when that is as good.

@@ -94,9 +94,11 @@ class Forecast {
 
   // Reads the arena's walls, once it has them.
   void ReadWalls();
-  // Bounces a ball at `p` moving with `v` off the first fixed wall it
-  // touches while moving towards it, as a forecast step does (the walls
-  // read).
+  // Keeps the walls whose box comes within `radius` of `centre` for
+  // Bounce().
+  void KeepNear(Vec2 centre, float radius);
+  // Bounces a ball at `p` moving with `v` off the first of the kept walls
+  // it touches while moving towards it, as a forecast step does.
   bool Bounce(Vec2 p, Vec2& v) const;
   // The pull and drag of one match frame on a ball at `p`.
   Vec2 Accelerate(Vec2 p, Vec2 v) const;
@@ -138,6 +140,7 @@ class Forecast {
   Kept fresh_;              // for kNoBall
   // The walls a path being worked out can reach, in the walls' order.
   std::vector<WallShape> near_;
+  std::vector<WallShape> close_;  // KeepNear()'s
   // One match frame of a forecast ball: pull and drag, move, bounce off
   // the walls near it.
   void Advance(Vec2& p, Vec2& v) const;
@@ -197,13 +200,17 @@ class Planner {
   // by frame with a blade pressed from each frame it could be, and never.
   struct Due {
     Vec2 p, v;
-    int enters;  // frames before it first comes within a blade's reach
+    std::array<int, 2> enters;  // frames before it first comes within each blade's reach (-1: not soon)
   };
   struct Played {
     Vec2 p, v;
     std::array<float, 2> angle;  // the blades' angles
     bool lost = false;           // past the gate, beyond any blade
+    // Each blade's tip and the angle it was worked out for (none yet).
+    std::array<Vec2, 2> tip{};
+    std::array<float, 2> tipAngle{kNoAngle, kNoAngle};
   };
+  static constexpr float kNoAngle = 1e30f;
   // A blade's plan: released until frame `pressAt`, pressed from then on
   // (0: pressed now, for a held blade kept so); kNever: never pressed.
   static constexpr int kNever = 1 << 20;
@@ -214,6 +221,11 @@ class Planner {
   // What a played-out ball is worth: its speed back into play, a bonus when
   // it flies at a target, far less than anything when it is lost.
   float Outcome(const Played& s) const;
+  // Whether a played-out ball has left both blades behind for good.
+  bool Gone(const Played& s, const std::array<BladeView, 2>& blades, float zone) const;
+  // A blade's angle after `frames` frames of a plan that presses it from
+  // frame `pressAt` on.
+  static float AngleAfter(const BladeView& b, int pressAt, int frames);
   std::array<bool, 2> Strike(const std::vector<BallView>& balls, const std::array<BladeView, 2>& blades,
                              const std::array<bool, 2>& watch);
   // Kept from frame to frame, so that a strike allocates nothing once the

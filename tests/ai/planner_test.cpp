@@ -174,7 +174,8 @@ TEST(PlannerTest, ASharedForecastAnswersAsAPlannerAlone) {
   int strikes = 0;
   for (int frame = 0; frame < 400; ++frame) {
     const size_t ball = static_cast<size_t>(frame % 3);
-    const Vec2 p(next(250.0f), next(250.0f) - 100.0f), v(next(500.0f), next(500.0f));
+    // Most of them near the gate, where strikes are played out.
+    const Vec2 p(next(150.0f), next(120.0f) - 260.0f), v(next(500.0f), next(500.0f));
     first.Ahead(p, v, 0.1f, ball);  // a shorter path kept first
     Planner alone(t, 4, 100.0f, 0.1f, Pull, &reg);
     // The ball under its number, after balls that are out of play.
