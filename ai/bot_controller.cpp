@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/files.h"
 #include "sim/entities/flipper.h"
@@ -175,6 +176,13 @@ void BotController::Setup(MatchWorld& world, float homeX, float homeY, uint8_t p
       f.usable = f.values.size() >= kPlannerNumbers;
     } else {
       f = ReadNumberFile(kPlannerFile, kPlannerNumbers);
+      // More numbers than ours is a file of a former tuning, whose numbers
+      // meant other things: not ours to guess at.
+      if (f.usable && f.problem.empty() && f.values.size() > kPlannerNumbers) {
+        f.usable = false;
+        f.problem = "holds " + std::to_string(f.values.size()) + " numbers where " +
+                    std::to_string(kPlannerNumbers) + " are needed";
+      }
       ReportNumberFile(kPlannerFile, f.problem, "computer players of kind 4 play as kind 1");
       if (f.usable && f.problem.empty()) HoldNumbers(kPlannerFile, f, PlannerRanges());
     }

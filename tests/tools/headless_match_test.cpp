@@ -222,6 +222,8 @@ TEST(HeadlessMatchTest, KindFourFallsBackToKindOneWithoutItsTuning) {
       {"1 2 3", "holds 3 numbers where 9 are needed"},
       {"1 2 nan 4 5 6 7 8 9", "value 3 \"nan\" is not a finite number (2 of 9 read)"},
       {"", "holds 0 numbers where 9 are needed"},
+      // The former tuning's twelve numbers meant other things.
+      {"0.01 68 -0.05 0.49 0.1 0.09 73 186 7.2 -0.4 -12.7 -0.1", "holds 12 numbers where 9 are needed"},
   };
   for (const auto& c : cases) {
     quilo_test::TempFolder dir;
