@@ -287,6 +287,8 @@ constexpr float kPush = 0.5f;
 // A ball this far past the gate is beyond any blade: in a drain.
 constexpr float kPastGate = 30.0f;
 constexpr float kLost = -1000.0f;
+// A blade's reach and a unit more, from its pivot.
+constexpr float kClear = kBladeLength + kBallRadius + 1.0f;
 // How far beyond the blades' reach the walls a played-out ball may meet
 // lie: as far as a struck ball flies in a horizon of a few frames.
 constexpr float kStrikeRoom = 300.0f;
@@ -333,7 +335,8 @@ void Planner::PlayFrame(Played& s, const std::array<BladeView, 2>& blades, const
     }
     const Vec2 tip = s.tip[side];
     seg[side] = {b.pivot.x, b.pivot.y, tip.x, tip.y};
-    if (!moving) continue;
+    // A ball a unit beyond the blade's reach is a unit clear of it.
+    if (!moving || LengthSquared(s.p - b.pivot) > kClear * kClear) continue;
     // A swinging blade pushes a ball it overlaps out along its normal.
     const Vec2 d = tip - b.pivot;
     const float dd = LengthSquared(d);
@@ -354,6 +357,7 @@ void Planner::PlayFrame(Played& s, const std::array<BladeView, 2>& blades, const
   bool bounced = false;
   for (const Segment& w : seg) {
     const Vec2 a = w.Start(), ab = w.End() - a;
+    if (LengthSquared(s.p - a) > kClear * kClear) continue;
     float along = Dot(s.p - a, ab) / LengthSquared(ab);
     along = along < 0.0f ? 0.0f : (along > 1.0f ? 1.0f : along);
     const Vec2 n = s.p - (a + along * ab);
