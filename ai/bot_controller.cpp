@@ -12,7 +12,6 @@
 #include "sim/entities/pinball.h"
 #include "sim/entities/bumper.h"
 #include "sim/entities/generator.h"
-#include "sim/outward.h"
 #include "sim/registry/registry.h"
 
 namespace QUILO {
@@ -262,6 +261,7 @@ float LiftOf(const std::vector<Flipper>& flippers, size_t index) {
 }  // namespace
 
 void BotController::Update(EntityRegistry& registry) {
+  sent.clear();
   if (state == 0) return;
   std::vector<BallView>& balls = balls_;
   ReadBalls(registry.Pinballs(), balls);
@@ -298,8 +298,8 @@ void BotController::Finish() {
   net.reset();
 }
 
-void BotController::Send(uint8_t code) const {
-  if (!silent) sim_out::SendFlipperInput(code, player);
+void BotController::Send(uint8_t code) {
+  if (!silent) sent.push_back(code);
 }
 
 void BotController::UpdateNetwork(const std::vector<BallView>& balls, float leftLift,

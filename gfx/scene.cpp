@@ -373,7 +373,8 @@ void RenderFrame() {
   } else {
     const std::vector<oGraphics*> drawn = gm.drawnArena ? gm.drawnArena->DrawingList() : std::vector<oGraphics*>{};
     for (oGraphics* e : drawn) {
-      const RenderInfo info = e->GetRenderInfo();
+      RenderInfo info = e->GetRenderInfo();
+      if (info.upright) info.angle = -gm.viewAngle;
       if (gm.matchPlayers != 0) underHud.push_back(BoxOf(info, gm.viewAngle));
       DrawRecord(gm, info, true);
       DrawOverlay(gm, info);

@@ -11,7 +11,6 @@
 #include "sim/entities/flipper.h"
 #include "sim/entities/pinball.h"
 #include "sim/entities/walls.h"
-#include "sim/outward.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
 #include "sim/match/world.h"
@@ -129,7 +128,7 @@ TEST(PlannerTest, AStrikeSendsBackABallThatWouldDrain) {
         for (size_t side = 0; side < 2; ++side) {
           Flipper& f = reg.Flippers()[side];
           if (press[side] && !f.pressed) {
-            f.Press();
+            f.Press(world);
             ++presses;
           }
           if (!press[side]) f.Release();
@@ -202,9 +201,6 @@ TEST(PlannerTest, ASharedForecastAnswersAsAPlannerAlone) {
 // rule set frame for frame: the watch is the Part's rule set and nothing
 // else.
 TEST(PlannerTest, WithTheRuleSetsNumbersKindFourPlaysTheRuleSet) {
-  std::vector<uint8_t> sent[2];
-  static std::vector<uint8_t>* into = nullptr;
-  Outward().sendFlipperInput = [](uint8_t code, uint8_t) { into->push_back(code); };
   const PlannerTuning t = DefaultPlannerTuning();
   const std::vector<float> numbers(t.begin(), t.end());
   MatchWorld world;
@@ -219,14 +215,11 @@ TEST(PlannerTest, WithTheRuleSetsNumbersKindFourPlaysTheRuleSet) {
       const float phase = 0.03f * frame * (i + 1);
       balls.push_back({{150.0f * std::sin(phase), -360.0f + 200.0f * std::fabs(std::cos(phase))}, {}, true});
     }
-    into = &sent[0];
     rules.UpdateRules(balls);
-    into = &sent[1];
     planned.UpdatePlanner(balls, {});
   }
-  Outward() = SimOutward{};
-  EXPECT_GT(sent[0].size(), 10u);
-  EXPECT_EQ(sent[0], sent[1]);
+  EXPECT_GT(rules.sent.size(), 10u);
+  EXPECT_EQ(rules.sent, planned.sent);
 }
 
 }  // namespace

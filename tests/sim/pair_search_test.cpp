@@ -3,11 +3,11 @@
 // same replicated bytes, scores and generator state in every frame.
 //
 // The runs include the largest match with everything in play, and a
-// meddler on the event sounds: a sound is played from inside a contact's
-// rules, in the middle of a pass, and the meddler then moves, kills or
-// revives some other pinball or boid there, as a drain, a swallowing bumper
-// or a spawner does. A search that kept a stale picture of the arena would
-// part from the reference there.
+// meddler on the event sounds: for every sound the step noted, the meddler
+// then moves, kills or revives some other pinball or boid there, as a
+// drain, a swallowing bumper or a spawner does (those three do it in the
+// middle of a pass, and the largest runs have them all). A search that kept
+// a stale picture of the arena would part from the reference there.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -30,23 +30,15 @@
 namespace QUILO {
 namespace {
 
-// The match being played: the calls out of the step carry no world.
-MatchWorld* g_world = nullptr;
-void AddTo(uint8_t player, int32_t points) {
-  if (player < kMaxPlayers) g_world->scores[player] += points;
-}
-
 constexpr int kFrameMs = 16;
 constexpr int kFrames = 150;
 constexpr size_t kMaxRecord = 64;
 
-int g_meddles = 0;
-
-// Called from inside the entities' rules; what it does depends only on the
-// call's arguments and how many came before, so both runs meddle alike.
-void Meddle(int32_t code, Vec2 at) {
-  EntityRegistry& reg = (*g_world).registry;
-  const int n = g_meddles++;
+// What it does depends only on the sound and how many came before, so both
+// runs meddle alike.
+void Meddle(MatchWorld& world, int& meddles, int32_t code, Vec2 at) {
+  EntityRegistry& reg = world.registry;
+  const int n = meddles++;
   std::vector<Pinball>& pinballs = reg.Pinballs();
   std::vector<Boid>& boids = reg.Boids();
   const Vec2 near = at + Vec2{14.0f + static_cast<float>(code % 5), 6.0f};
@@ -57,7 +49,7 @@ void Meddle(int32_t code, Vec2 at) {
     case 1:
       if (!pinballs.empty()) {
         Pinball& p = pinballs[static_cast<size_t>(n * 11) % pinballs.size()];
-        if (p.IsAlive() && reg.CountAlivePinballs() > 2) p.Kill((*g_world));
+        if (p.IsAlive() && reg.CountAlivePinballs() > 2) p.Kill(world);
       }
       break;
     case 2:
@@ -72,12 +64,6 @@ void Meddle(int32_t code, Vec2 at) {
       break;
   }
 }
-
-void Award(uint8_t player, Vec2, int32_t points, uint8_t force) {
-  if (points >= 0 && g_world->settings.scoringRule != 0 && force == 0) return;
-  AddTo(player, points);
-}
-void Penalty(uint8_t player, Vec2, int32_t points) { AddTo(player, -points); }
 
 struct MatchRun {
   size_t type;
@@ -96,21 +82,18 @@ Played Play(const MatchRun& r, PairSearch mode) {
   platform::UseVirtualClock(0);
   MatchWorld played;
   played.physics.pairSearch = mode;
-  g_world = &played;
+  // Every award counts under the host's scoring rule.
+  played.referee = Referee::Tally;
   EntityRegistry& reg = played.registry;
   MatchSettings m = testing::ShippedSettings(r.type, r.players);
   m.seed = r.seed;
   m.timeLimit = 300;
   if (r.largest) testing::WithTheMostOfEverything(m);
   played.settings = m;
-  Outward() = SimOutward{};
-  Outward().reportAward = Award;
-  Outward().reportPenalty = Penalty;
-  if (r.meddle) Outward().playEventSound = Meddle;
-  g_meddles = 0;
+  int meddles = 0;
 
-  EXPECT_TRUE(BuildArena((*g_world), m, ArenaTuning{}));
-  PhysicsWorld& world = (*g_world).physics;
+  EXPECT_TRUE(BuildArena(played, m, ArenaTuning{}));
+  PhysicsWorld& world = played.physics;
   world.Initialise();
   if (r.largest) {
     for (Pinball& p : reg.Pinballs())
@@ -122,7 +105,7 @@ Played Play(const MatchRun& r, PairSearch mode) {
     }
     for (Gremlin& g : reg.Gremlins()) g.Activate();
   }
-  ArenaDirector director((*g_world).registry, kDefaultDirectorTuning);
+  ArenaDirector director(played.registry, kDefaultDirectorTuning);
   std::mt19937 choices(r.seed);
   std::uniform_int_distribution<int> toss(0, 9);
   const int32_t flippers = static_cast<int32_t>(reg.Flippers().size());
@@ -133,6 +116,11 @@ Played Play(const MatchRun& r, PairSearch mode) {
     director.Step();
     platform::AdvanceVirtualClock(kFrameMs);
     world.Step(kFrameMs * 0.001f);
+    const std::vector<MatchEvent> noted = std::move(played.events);
+    played.events.clear();
+    if (r.meddle)
+      for (const MatchEvent& e : noted)
+        if (e.kind == MatchEvent::Kind::Sound) Meddle(played, meddles, e.code, e.place);
     std::vector<uint8_t> bytes;
     for (oNetwork* e : reg.ReplicationList()) {
       uint8_t record[kMaxRecord] = {};
@@ -140,18 +128,16 @@ Played Play(const MatchRun& r, PairSearch mode) {
       bytes.insert(bytes.end(), record, record + n);
     }
     for (uint8_t p = 0; p < r.players; ++p) {
-      const int32_t s = g_world->scores[p];
+      const int32_t s = played.scores[p];
       bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&s),
                    reinterpret_cast<const uint8_t*>(&s) + sizeof s);
     }
-    const uint32_t g = g_world->random.State();
+    const uint32_t g = played.random.State();
     bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&g),
                  reinterpret_cast<const uint8_t*>(&g) + sizeof g);
     out.frames.push_back(std::move(bytes));
   }
-  out.meddles = g_meddles;
-  g_world = nullptr;
-  Outward() = SimOutward{};
+  out.meddles = meddles;
   return out;
 }
 

@@ -14,6 +14,7 @@
 #include "config/match_types.h"
 #include "sim/match/world.h"
 #include "platform/files.h"
+#include "platform/clock.h"
 #include "tools/train/objective.h"
 #include "tools/train/search.h"
 #include "tools/train/workers.h"
@@ -170,6 +171,9 @@ int main(int argc, char** argv) {
   // runnable folder, as the game's own matches do.
   QUILO::LoadSettings();
   QUILO::LoadMatchTypes();
+  // One clock for every match, standing still: the matches step on their
+  // own fixed time step, and threads side by side must not move it.
+  platform::UseVirtualClock(1000);
   if (o.objective != "sphere" && o.matchType >= QUILO::GetMatchTypeCount()) {
     std::fprintf(stderr, "quilo-train: no match type %d in Bin/MatchTypes.cfg\n", o.matchType);
     return 1;
