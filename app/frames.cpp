@@ -17,6 +17,9 @@ namespace {
 // The score panel's names: the players' own, "Computer (level)" for a seat the
 // computer plays, none where the colour is all that is known.
 void PassScoreboardNames(NetworkManager& n) {
+  // A frame nobody sees shows no names: a headless match made the strings
+  // of every computer seat anew each frame for nothing.
+  if (!GetGraphicsManager().SpritesSeen()) return;
   std::string names[8];
   const bool inMatch = n.State() == HostPlaying || n.State() == ClientPlaying || n.State() == HostStarting ||
                        n.State() == ClientStarting;

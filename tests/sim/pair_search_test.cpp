@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -71,6 +72,9 @@ struct MatchRun {
   uint32_t seed;
   bool largest;  // the most of everything, all of it in play
   bool meddle;
+  // Part way through, one pinball is thrown far beyond the arena and one is
+  // given a velocity that is not a number: the searches' fallbacks.
+  bool stray = false;
 };
 
 struct Played {
@@ -113,6 +117,10 @@ Played Play(const MatchRun& r, PairSearch mode) {
   for (int frame = 0; frame < kFrames; ++frame) {
     for (int32_t f = 0; f < flippers; ++f)
       if (toss(choices) == 0) reg.FlipperCommand(f / 2, f % 2, reg.Flippers()[f].pressed == 0);
+    if (r.stray && frame == kFrames / 4 && reg.Pinballs().size() >= 2) {
+      reg.Pinballs()[0].SetPosition({2.5e5f, -3.0e5f});
+      reg.Pinballs()[1].SetVelocity({std::numeric_limits<float>::quiet_NaN(), 40.0f});
+    }
     director.Step();
     platform::AdvanceVirtualClock(kFrameMs);
     world.Step(kFrameMs * 0.001f);
@@ -165,12 +173,14 @@ std::vector<MatchRun> Runs() {
     runs.push_back({t, 8, 700u + s, true, true});
     runs.push_back({t, static_cast<uint8_t>(t % 2 == 0 ? 4 : 6), 900u + s, false, t % 3 != 0});
   }
+  runs.push_back({0, 4, 950u, false, false, true});
+  runs.push_back({0, 8, 750u, true, false, true});
   return runs;
 }
 
 std::string RunName(const ::testing::TestParamInfo<MatchRun>& info) {
   return "Type" + std::to_string(info.param.type) + "_" + std::to_string(info.param.players) +
-         "Players" + (info.param.largest ? "_Largest" : "") + (info.param.meddle ? "_Meddled" : "");
+         "Players" + (info.param.largest ? "_Largest" : "") + (info.param.meddle ? "_Meddled" : "") + (info.param.stray ? "_Stray" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(PairSearch, GridAgainstAllPairs, ::testing::ValuesIn(Runs()), RunName);
