@@ -102,10 +102,12 @@ QUILO_SDL(int, SDL_RenderFillRect, (SDL_Renderer* r, const SDL_Rect* rect), (r, 
 QUILO_SDL(int, SDL_RenderGeometry,
           (SDL_Renderer* r, SDL_Texture* t, const SDL_Vertex* vertices, int count, const int* indices, int indexCount),
           (r, t, vertices, count, indices, indexCount))
+QUILO_SDL(void, SDL_RenderGetScale, (SDL_Renderer* r, float* sx, float* sy), (r, sx, sy))
 QUILO_SDL(void, SDL_RenderPresent, (SDL_Renderer* r), (r))
 QUILO_SDL(int, SDL_RenderReadPixels, (SDL_Renderer* r, const SDL_Rect* rect, Uint32 format, void* pixels, int pitch),
           (r, rect, format, pixels, pitch))
 QUILO_SDL(int, SDL_RenderSetLogicalSize, (SDL_Renderer* r, int w, int h), (r, w, h))
+QUILO_SDL(int, SDL_RenderSetScale, (SDL_Renderer* r, float sx, float sy), (r, sx, sy))
 QUILO_SDL(SDL_bool, SDL_SetHint, (const char* name, const char* value), (name, value))
 QUILO_SDL(int, SDL_SetRelativeMouseMode, (SDL_bool enabled), (enabled))
 QUILO_SDL(int, SDL_SetRenderDrawBlendMode, (SDL_Renderer* r, SDL_BlendMode mode), (r, mode))
