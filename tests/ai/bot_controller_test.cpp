@@ -319,7 +319,7 @@ TEST_F(WeightFileDirTest, NetworkKindsLoadAtSetupAndKindThreeWritesBackInOrder) 
 // horizon of 100000 s froze the match, 3e38 frames was no integer. Each such
 // number gives way to its default, named once on stderr; the others stay.
 TEST_F(WeightFileDirTest, PlannerNumbersOutsideTheirRangeGiveWayToTheirDefaults) {
-  std::ofstream("Bin/planner.txt") << "0.02 60 0.05 100000 0.1 100000 70 170 3e38 0 -12 -0.1\n";
+  std::ofstream("Bin/planner.txt") << "100000 6 120 30 100000 70 170 3e38 0\n";
   ::testing::internal::CaptureStderr();
   BotController bot;
   bot.Setup(world_, 0, -360, 0, 4);
@@ -333,12 +333,12 @@ TEST_F(WeightFileDirTest, PlannerNumbersOutsideTheirRangeGiveWayToTheirDefaults)
   EXPECT_EQ(t[kHorizon], d[kHorizon]);
   EXPECT_EQ(t[kLookahead], d[kLookahead]);
   EXPECT_EQ(t[kHoldFrames], d[kHoldFrames]);
-  EXPECT_FLOAT_EQ(t[kLead], 0.02f);
-  EXPECT_FLOAT_EQ(t[kGateOffset], -12.0f);
+  EXPECT_FLOAT_EQ(t[kZone], 6.0f);
+  EXPECT_FLOAT_EQ(t[kAim], 120.0f);
   EXPECT_EQ(said,
-            "Bin/planner.txt: value 4 (horizon) \"100000\" is outside 0..5; 0.5 used\n"
-            "Bin/planner.txt: value 6 (lookahead) \"100000\" is outside 0..5; 0 used\n"
-            "Bin/planner.txt: value 9 (holdFrames) \"3e38\" is outside 0..600; 9 used\n");
+            "Bin/planner.txt: value 1 (horizon) \"100000\" is outside 0..1; 0 used\n"
+            "Bin/planner.txt: value 5 (lookahead) \"100000\" is outside 0..5; 0 used\n"
+            "Bin/planner.txt: value 8 (holdFrames) \"3e38\" is outside 0..600; 9 used\n");
 }
 
 TEST_F(WeightFileDirTest, MissingFileLeavesTheNetworksOwnRandomWeights) {

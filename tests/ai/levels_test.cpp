@@ -17,9 +17,7 @@ std::array<BladeView, 2> Blades() { return testing::PlayerZeroBlades(); }
 // The strike alone: a watch that never raises a blade.
 std::vector<float> StrikeOnly() {
   PlannerTuning t = DefaultPlannerTuning();
-  t[kReach] = 70.0f;
-  t[kLead] = 0.02f;
-  t[kMargin] = 0.0f;
+  t[kHorizon] = 0.3f;
   t[kNear] = 0.0f;
   t[kFar] = 0.0f;
   return std::vector<float>(t.begin(), t.end());

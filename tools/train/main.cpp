@@ -190,7 +190,8 @@ int main(int argc, char** argv) {
       const QUILO::PlannerTuning t = QUILO::DefaultPlannerTuning();
       start.assign(t.begin(), t.end());
       // Steps of about a third of each number's useful range.
-      scale = {0.03, 20, 0.1, 0.2, 0.05, 0.05, 20, 40, 3, 1, 8, 0.05};
+      scale = {0.1, 4, 100, 20, 0.05, 20, 40, 3, 1};
+      static_assert(QUILO::kPlannerNumbers == 9, "a step size for every tuning number");
     } else {
       start = WeightsOf(o, "");
       scale.assign(start.size(), 1.0);
