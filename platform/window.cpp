@@ -52,8 +52,16 @@ bool CreateMainWindow(const char* title, int width, int height) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return false;
   }
-  g_window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                              height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+  // Made for OpenGL from the start: the renderer draws with it, and given
+  // another window it destroys that one and shows a new one in its place.
+  // A close sent to the first window in between (a player's, or a test's
+  // that found it at once) would then be lost.
+  const Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+  g_window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                              flags | SDL_WINDOW_OPENGL);
+  // Without OpenGL nothing draws, but the window is still the game's.
+  if (!g_window)
+    g_window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
   if (!g_window) {
     std::fprintf(stderr, "quilo: cannot create the window: %s\n", SDL_GetError());
     return false;

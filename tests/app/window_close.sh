@@ -22,8 +22,12 @@ attempt() {
   cd "$1" || exit 1
   # A player options folder of its own, never the real one.
   cfg=$(mktemp -d); trap "rm -rf $cfg" EXIT
+  # The display is watched from before the game starts: the close goes the
+  # moment its window shows.
+  /usr/bin/python3 "$2/close_window.py" "$cfg/.watching" & closer=$!
+  for i in $(seq 1 100); do [ -e "$cfg/.watching" ] && break; sleep 0.1; done
   XDG_CONFIG_HOME="$cfg" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ./quilo & pid=$!
-  /usr/bin/python3 "$2/close_window.py" || { kill $pid; exit 1; }
+  wait $closer || { kill $pid; exit 1; }
   start=$(date +%s%N)
   for i in $(seq 1 200); do
     if ! kill -0 $pid 2>/dev/null; then
@@ -38,13 +42,6 @@ attempt() {
   kill -9 $pid; exit 3
 ' _ "$game_dir" "$here"
 }
-# A game that does not end after a close is a fault: its threads are printed
-# above for whoever looks into it. It has been seen about once in twenty
-# runs of the whole suite on a loaded machine and never alone, so one such
-# hang is reported and the close tried once more before the test fails.
-attempt; rc=$?
-if [ $rc = 3 ]; then
-  echo "the game hung once after a close (threads above); trying once more"
-  attempt; rc=$?
-fi
-exit $rc
+# A game that does not end after a close is a fault: its threads are
+# printed above for whoever looks into it.
+attempt

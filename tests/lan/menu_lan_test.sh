@@ -3,7 +3,8 @@
 # played through the menus by input scripts on the real clock: one creates
 # a game, the other two find it on the join screen and join (one at once,
 # as the only game listed; one leaves and comes back with Join Game), the
-# host starts, and all three play to the winner screen with the same scores.
+# host starts, and all three play to the winner screen with the same scores,
+# one of them slowed down near the end.
 set -u
 game_dir=${1:?game folder}
 frames=${MENU_LAN_FRAMES:-3600}
@@ -28,8 +29,21 @@ run 2 join_auto.txt auto.json
 auto=$!
 run 3 join_button.txt button.json
 button=$!
+# A slow client: around the match's end (about 48 s in) the first joiner's
+# game stops for 1.2 s of every 1.5 s, so what the host sent meanwhile (its
+# last Scores and the End among them) comes in at once, in one receive.
+(
+  sleep 42
+  for i in $(seq 1 12); do
+    pids=$(ip netns pids "$(lan_ns 2)")
+    [ -n "$pids" ] || break
+    kill -STOP $pids 2> /dev/null; sleep 1.2; kill -CONT $pids 2> /dev/null; sleep 0.3
+  done
+) &
+slow=$!
 fail=0
 for p in $host $auto $button; do wait "$p" || fail=1; done
+kill "$slow" 2> /dev/null
 for f in host auto button; do echo "$f: $(cat "$out/$f.json")"; done
 scores() { sed -n 's/.*"scores": \[\([^]]*\)\].*/\1/p' "$out/$1.json"; }
 for f in host auto button; do

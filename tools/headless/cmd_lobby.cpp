@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "config/game_config.h"
 #include "net/network.h"
@@ -65,6 +66,12 @@ int Lobby(const headless::Args& args) {
   bool asked = false, sentStart = false, leaving = false;
   uint32_t hostAddress = 0;
   int64_t joinedAtMs = -1;
+  auto slotsNow = [] {
+    std::vector<uint32_t> slots;
+    for (int i = 0; i < Network().PlayerCount() && i < kSlots; ++i) slots.push_back(Network().SlotAddress(i));
+    return slots;
+  };
+  std::vector<uint32_t> slotsAtBegin;
   while (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(timeoutMs)) {
     NetworkReceive();
     OnMatchSetUp();  // this runner builds no arena: it is set up at once
@@ -100,6 +107,10 @@ int Lobby(const headless::Args& args) {
     }
     NetworkUpdate();
     if (begun > 0) {
+      // The slots are reported as the match began with them: the other
+      // machine ends its run once it has begun, and the host gives a machine
+      // it no longer hears from (its last acks lost) to the computer.
+      slotsAtBegin = slotsNow();
       // Stay until what we sent is acknowledged (resends follow the round
       // trip, so on a lossy link a fixed few frames can end before the other
       // machine has its JoinReply, Start or Begin), then a few frames more
@@ -124,7 +135,7 @@ int Lobby(const headless::Args& args) {
   if (!host)
     j.Field("joined", joinAnswered ? joinResult : -1).Field("host", Dotted(hostAddress)).Field("joinedAtMs", joinedAtMs);
   j.Key("slots").Array();
-  for (int i = 0; i < Network().PlayerCount() && i < kSlots; ++i) j.Value(Dotted(Network().SlotAddress(i)));
+  for (uint32_t a : begun > 0 ? slotsAtBegin : slotsNow()) j.Value(Dotted(a));
   j.End().End().Print();
   NetworkShutdown();
   if (leaving) return 0;

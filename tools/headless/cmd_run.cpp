@@ -82,7 +82,10 @@ void AfterPass() {
     for (const BotController& c : mm.controllers)
       g_run.computerLevels.push_back(c.kind == 4 ? ComputerLevelName(c.level) : "-");
   }
-  if (inMatch) {
+  // The pass that ends a match reads the table too: a client takes the
+  // host's last Score and its End in one receive when its frame is slow, and
+  // the match is over before this pass ends.
+  if (inMatch || g_run.wasInMatch) {
     for (int k = 0; k < 8; ++k) g_run.scores[k] = mm.GetScore(static_cast<uint8_t>(k));
   }
   if (g_run.wasInMatch && !inMatch && mm.EndCode() != kEndNone) g_run.lastEndCode = mm.EndCode();
