@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/files.h"
 #include "sim/entities/flipper.h"
@@ -9,7 +10,8 @@
 #include "config/game_config.h"
 #include "sim/physics/physics_world.h"
 #include "sim/entities/pinball.h"
-#include "sim/outward.h"
+#include "sim/entities/bumper.h"
+#include "sim/entities/generator.h"
 #include "sim/registry/registry.h"
 
 namespace QUILO {
@@ -139,14 +141,15 @@ bool BotHome(uint8_t player, int32_t arenaPlayers, Vec2& home) {
 
 LevelLimits LimitsOfLevel(uint8_t level) {
   // Measured head to head against the rule set and the level below (the
-  // training tool's ladder). Expert's least press and release (64 ms) cost
-  // it nothing; one frame more costs it about a fifth more drains.
+  // training tool's ladder). The strike is timed to the frame, so the
+  // reaction delay is what parts the levels most: each frame of it costs
+  // more than any misjudgement or ball left unwatched.
   static constexpr LevelLimits kLimits[kComputerLevels] = {
       // reaction frames, forecast share, aim and speed misjudged, for frames,
       // balls attended, least press and release frames
-      {16, 0.5f, 0.15f, 0.2f, 20, 1, 12, 12},  // Easy: a newcomer's eyes and fingers
-      {10, 0.7f, 0.08f, 0.1f, 16, 2, 8, 8},    // Normal
-      {2, 0.9f, 0.03f, 0.04f, 12, 3, 4, 4},    // Hard
+      {20, 0.5f, 0.15f, 0.2f, 20, 1, 12, 12},  // Easy: a newcomer's eyes and fingers
+      {3, 0.8f, 0.08f, 0.1f, 16, 2, 8, 8},     // Normal
+      {1, 0.9f, 0.03f, 0.04f, 12, 3, 4, 4},    // Hard
       {0, 1.0f, 0.0f, 0.0f, 1, 0, 4, 4},       // Expert: the whole forecast, every ball, at once
   };
   return kLimits[level < kComputerLevels ? level : kDefaultComputerLevel];
@@ -172,6 +175,13 @@ void BotController::Setup(MatchWorld& world, float homeX, float homeY, uint8_t p
       f.usable = f.values.size() >= kPlannerNumbers;
     } else {
       f = ReadNumberFile(kPlannerFile, kPlannerNumbers);
+      // More numbers than ours is a file of a former tuning, whose numbers
+      // meant other things: not ours to guess at.
+      if (f.usable && f.problem.empty() && f.values.size() > kPlannerNumbers) {
+        f.usable = false;
+        f.problem = "holds " + std::to_string(f.values.size()) + " numbers where " +
+                    std::to_string(kPlannerNumbers) + " are needed";
+      }
       ReportNumberFile(kPlannerFile, f.problem, "computer players of kind 4 play as kind 1");
       if (f.usable && f.problem.empty()) HoldNumbers(kPlannerFile, f, PlannerRanges());
     }
@@ -251,6 +261,7 @@ float LiftOf(const std::vector<Flipper>& flippers, size_t index) {
 }  // namespace
 
 void BotController::Update(EntityRegistry& registry) {
+  sent.clear();
   if (state == 0) return;
   std::vector<BallView>& balls = balls_;
   ReadBalls(registry.Pinballs(), balls);
@@ -267,6 +278,15 @@ void BotController::Update(EntityRegistry& registry) {
       const Flipper& f = registry.Flippers()[left + side];
       blades[side] = {f.pivot, f.restAngle, f.raisedAngle, f.currentAngle, std::fabs(f.angularSpeed), true};
     }
+    // The pieces a struck ball scores on, where flippers claim balls.
+    std::vector<Planner::Target>& targets = planner->Targets();
+    targets.clear();
+    const MatchSettings& m = registry.World().settings;
+    if (m.ownershipRule != 2) {
+      for (const Bumper& b : registry.Bumpers())
+        if (b.IsActive() && (m.scoringRule == 0 || b.big)) targets.push_back({b.position, b.radius});
+      for (Generator& g : registry.Generators()) targets.push_back({g.GetPosition(), Generator::kRadius});
+    }
     UpdatePlanner(balls, blades);
     return;
   }
@@ -278,8 +298,8 @@ void BotController::Finish() {
   net.reset();
 }
 
-void BotController::Send(uint8_t code) const {
-  if (!silent) sim_out::SendFlipperInput(code, player);
+void BotController::Send(uint8_t code) {
+  if (!silent) sent.push_back(code);
 }
 
 void BotController::UpdateNetwork(const std::vector<BallView>& balls, float leftLift,
@@ -343,7 +363,16 @@ void BotController::UpdatePlanner(const std::vector<BallView>& balls, const std:
     shadow[0].UpdateRules(ahead);
     rules = {shadow[0].leftReleased == 0, shadow[0].rightReleased == 0};
   }
-  const std::array<bool, 2> press = planner->Decide(seen, blades, rules);
+  // The buttons as this player holds them, and how soon each may change.
+  std::array<BladeView, 2> held = blades;
+  for (size_t side = 0; side < 2; ++side) {
+    const bool down = (side == 0 ? leftReleased : rightReleased) == 0;
+    const int32_t least = down ? limits.minPress : limits.minRelease;
+    held[side].held = down;
+    held[side].changeIn = std::max(0, least - (std::min(sinceChange_[side], 1000) + 1));
+    held[side].leastRelease = limits.minRelease;
+  }
+  const std::array<bool, 2> press = planner->Decide(seen, held, rules);
   // Right first, as the rule set sends them.
   HoldAtLeast(1, press[1], rightReleased, kPressRight, kReleaseRight);
   HoldAtLeast(0, press[0], leftReleased, kPressLeft, kReleaseLeft);

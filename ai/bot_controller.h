@@ -31,8 +31,6 @@ constexpr uint8_t kPressLeft = 0x10;
 constexpr uint8_t kReleaseRight = 0x20;
 constexpr uint8_t kPressRight = 0x30;
 
-// Bots' flipper codes go out through sim_out::SendFlipperInput
-// (sim/outward.h): the network layer's SendFlipperInput in the game.
 
 inline constexpr const char* kWeightFile = "Bin/simpleBP7.nnw";
 
@@ -119,6 +117,10 @@ class BotController {
   // will be, with the planner's distances.
   std::vector<BotController> shadow;
   uint8_t silent = 0;
+  // The flipper codes of the last Update, in the order they were decided,
+  // for whoever plays the match to send on: the network in the game, the
+  // arena itself in a tool.
+  std::vector<uint8_t> sent;
   float nearLimit = 75.0f;
   float farLimit = 180.0f;
   int32_t holdFrames = 9;
@@ -148,7 +150,7 @@ class BotController {
   uint32_t noiseState_ = 1;
   std::array<int32_t, 2> sinceChange_{1000, 1000};
   float Noise();  // uniform in -1 .. 1, from the player's own stream
-  void Send(uint8_t code) const;
+  void Send(uint8_t code);
   void SetupNetwork(RandomStream& random, const std::vector<float>* weights);
   // Sends a press or a release when the flipper is not already so.
   void Hold(bool pressed, uint8_t& released, uint8_t press, uint8_t release);

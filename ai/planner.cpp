@@ -1,5 +1,6 @@
 #include "ai/planner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,61 +16,43 @@ namespace {
 
 constexpr float kStep = 0.016f;  // one match frame
 
-// An angle difference brought into -pi .. pi.
-float Wrap(float a) {
-  while (a > kPi) a -= kTwoPi;
-  while (a < -kPi) a += kTwoPi;
-  return a;
-}
-
-// How far an angle lies from the blade's rest position towards its raised
-// one, in radians (negative: below the rest position).
-float FromRest(const BladeView& b, float angle) {
-  const float towardsRaised = b.raisedAngle >= b.restAngle ? 1.0f : -1.0f;
-  return Wrap(angle - b.restAngle) * towardsRaised;
-}
-
 }  // namespace
 
 PlannerTuning DefaultPlannerTuning() {
   PlannerTuning t{};
-  t[kLead] = 0.03f;
-  t[kReach] = 0.0f;
-  t[kMargin] = 0.1f;
-  t[kHorizon] = 0.5f;
-  t[kReleaseDelay] = 0.0f;
+  t[kHorizon] = 0.0f;
+  t[kZone] = 4.0f;
+  t[kAim] = 0.0f;
+  t[kWatchSlack] = 30.0f;
   t[kLookahead] = 0.0f;
   t[kNear] = 75.0f;
   t[kFar] = 180.0f;
   t[kHoldFrames] = 9.0f;
   t[kClosest] = 0.0f;
-  t[kGateOffset] = 0.0f;
-  t[kRecockSlack] = 0.0f;
   return t;
 }
 
 std::vector<NumberRange> PlannerRanges() {
   const PlannerTuning d = DefaultPlannerTuning();
-  // Seconds stay within a few of play, distances within the arena (some
-  // 800 across), frames within ten seconds of them.
+  // Seconds stay within a few of play (a strike's within the second its
+  // frames are played out in), distances within the arena (some 800
+  // across), speeds within a few times a pinball's, frames within ten
+  // seconds of them.
   struct Range {
     PlannerNumber number;
     const char* name;
     float low, high;
   };
   static constexpr Range kRanges[kPlannerNumbers] = {
-      {kLead, "lead", 0, 1},
-      {kReach, "reach", 0, 1000},
-      {kMargin, "margin", -1, 1},
-      {kHorizon, "horizon", 0, 5},
-      {kReleaseDelay, "releaseDelay", 0, 5},
+      {kHorizon, "horizon", 0, 1},
+      {kZone, "zone", 0, 100},
+      {kAim, "aim", -2000, 2000},
+      {kWatchSlack, "watchSlack", 0, 2000},
       {kLookahead, "lookahead", 0, 5},
       {kNear, "near", 0, 1000},
       {kFar, "far", 0, 2000},
       {kHoldFrames, "holdFrames", 0, 600},
       {kClosest, "closest", -10, 10},
-      {kGateOffset, "gateOffset", -100, 100},
-      {kRecockSlack, "recockSlack", -5, 5},
   };
   std::vector<NumberRange> out;
   for (const Range& r : kRanges) out.push_back({r.name, r.low, r.high, d[r.number]});
@@ -166,6 +149,35 @@ void Forecast::Advance(Vec2& p, Vec2& v) const {
     v = kWallBounce * (v - 2.0f * n * (vn / nn));
     break;  // one contact a step, as the physics step resolves
   }
+}
+
+void Forecast::KeepNear(Vec2 centre, float radius) {
+  close_.clear();
+  for (const WallShape& w : shapes_)
+    if (!(w.maxX < centre.x - radius || w.minX > centre.x + radius || w.maxY < centre.y - radius ||
+          w.minY > centre.y + radius))
+      close_.push_back(w);
+}
+
+bool Forecast::Bounce(Vec2 p, Vec2& v) const {
+  for (const WallShape& w : close_) {
+    if (p.x < w.minX || p.x > w.maxX || p.y < w.minY || p.y > w.maxY) continue;
+    float along = w.len2 > 0.0f ? Dot(p - w.a, w.ab) / w.len2 : 0.0f;
+    along = along < 0.0f ? 0.0f : (along > 1.0f ? 1.0f : along);
+    const Vec2 n = p - (w.a + along * w.ab);
+    const float nn = LengthSquared(n);
+    if (nn >= radius_ * radius_ || nn <= 0.0f) continue;
+    const float vn = Dot(v, n);
+    if (vn >= 0.0f) continue;
+    v = kWallBounce * (v - 2.0f * n * (vn / nn));
+    return true;
+  }
+  return false;
+}
+
+Vec2 Forecast::Accelerate(Vec2 p, Vec2 v) const {
+  const Vec2 pull = pull_ ? pull_(p, sides_) : Vec2();
+  return v + kStep * (gravity_ * pull - drag_ * v);
 }
 
 const Vec2* Forecast::Path(size_t ball, Vec2 p, Vec2 v, int steps) {
@@ -266,72 +278,295 @@ Vec2 Planner::Closest(Vec2 p, Vec2 v, float seconds, Vec2 point, size_t ball) co
   return best;
 }
 
-bool Planner::GateCrossing(Vec2 p, Vec2 v, const std::array<BladeView, 2>& blades, float& when,
-                           float& lateral, size_t ball) const {
-  if (!blades[0].present || !blades[1].present) return false;
-  // The gate: the line between the two pivots, across which a ball is lost.
+namespace {
+
+constexpr float kBladeLength = 50.0f;
+// A flipper that swings pushes what it overlaps with this share of its
+// angular speed times the distance from the pivot (the physics step's).
+constexpr float kPush = 0.5f;
+// A ball this far past the gate is beyond any blade: in a drain.
+constexpr float kPastGate = 30.0f;
+constexpr float kLost = -1000.0f;
+// A blade's reach and a unit more, from its pivot.
+constexpr float kClear = kBladeLength + kBallRadius + 1.0f;
+// How far beyond the blades' reach the walls a played-out ball may meet
+// lie: as far as a struck ball flies in a horizon of a few frames.
+constexpr float kStrikeRoom = 300.0f;
+
+}  // namespace
+
+namespace {
+
+// One match frame of a blade's swing, as the flipper moves.
+float Swing(const BladeView& b, float a, bool pressed) {
+  const float dir = b.raisedAngle >= b.restAngle ? 1.0f : -1.0f;
+  if (pressed) {
+    a += kStep * b.speed * dir;
+    if (dir > 0.0f ? a > b.raisedAngle : a < b.raisedAngle) a = b.raisedAngle;
+  } else {
+    a -= kStep * b.speed * dir;
+    if (dir > 0.0f ? a < b.restAngle : a > b.restAngle) a = b.restAngle;
+  }
+  return a;
+}
+
+}  // namespace
+
+float Planner::AngleAfter(const BladeView& b, int pressAt, int frames) {
+  float a = b.currentAngle;
+  for (int f = 0; f < frames; ++f) a = Swing(b, a, f >= pressAt);
+  return a;
+}
+
+void Planner::PlayFrame(Played& s, const std::array<BladeView, 2>& blades, const std::array<bool, 2>& pressed) const {
+  if (s.lost) return;
+  std::array<Segment, 2> seg;
+  for (size_t side = 0; side < 2; ++side) {
+    const BladeView& b = blades[side];
+    float a = s.angle[side];
+    const float target = pressed[side] ? b.raisedAngle : b.restAngle;
+    const bool moving = a != target;
+    a = Swing(b, a, pressed[side]);
+    s.angle[side] = a;
+    // A blade at rest or up stays where it was: its tip needs no new sine.
+    if (!(s.tipAngle[side] == a)) {
+      s.tip[side] = b.pivot + kBladeLength * Vec2(std::cos(a), std::sin(a));
+      s.tipAngle[side] = a;
+    }
+    const Vec2 tip = s.tip[side];
+    seg[side] = {b.pivot.x, b.pivot.y, tip.x, tip.y};
+    // A ball a unit beyond the blade's reach is a unit clear of it.
+    if (!moving || LengthSquared(s.p - b.pivot) > kClear * kClear) continue;
+    // A swinging blade pushes a ball it overlaps out along its normal.
+    const Vec2 d = tip - b.pivot;
+    const float dd = LengthSquared(d);
+    float along = Dot(s.p - b.pivot, d) / dd;
+    const float clamped = along < 0.0f ? 0.0f : (along > 1.0f ? 1.0f : along);
+    const float dist = Length(s.p - (b.pivot + clamped * d));
+    if (dist >= kBallRadius - 0.1f) continue;
+    const Vec2 f = b.pivot + along * d;
+    Vec2 u = s.p - f;
+    const float length = Length(u);
+    if (length <= 0.0f) continue;
+    u = (1.0f / length) * u;
+    s.p = s.p + u * (kBallRadius - length);
+    s.v = s.v + u * (kPush * b.speed * Length(f - b.pivot));
+  }
+  s.v = forecast_->Accelerate(s.p, s.v);
+  s.p = s.p + kStep * s.v;
+  bool bounced = false;
+  for (const Segment& w : seg) {
+    const Vec2 a = w.Start(), ab = w.End() - a;
+    if (LengthSquared(s.p - a) > kClear * kClear) continue;
+    float along = Dot(s.p - a, ab) / LengthSquared(ab);
+    along = along < 0.0f ? 0.0f : (along > 1.0f ? 1.0f : along);
+    const Vec2 n = s.p - (a + along * ab);
+    const float nn = LengthSquared(n);
+    if (nn >= kBallRadius * kBallRadius || nn <= 0.0f) continue;
+    const float vn = Dot(s.v, n);
+    if (vn >= 0.0f) continue;
+    s.v = kWallBounce * (s.v - 2.0f * n * (vn / nn));
+    bounced = true;
+    break;
+  }
+  if (!bounced) forecast_->Bounce(s.p, s.v);
+  if (Dot(s.p - gateMid_, gateIn_) < -kPastGate) s.lost = true;
+}
+
+bool Planner::Gone(const Played& s, const std::array<BladeView, 2>& blades, float zone) const {
+  // Out of both blades' reach and flying back into play: what happens to
+  // it now no longer depends on them.
+  return Dot(s.v, gateIn_) > 0.0f && LengthSquared(s.p - blades[0].pivot) >= zone * zone &&
+         LengthSquared(s.p - blades[1].pivot) >= zone * zone;
+}
+
+float Planner::Outcome(const Played& s) const {
+  if (s.lost) return kLost;
+  const float aim = t_[kAim];
+  float value = Dot(s.v, gateIn_);
+  const float speed = Length(s.v);
+  if (aim != 0.0f && speed > 0.0f) {
+    // A ball flying straight at a target.
+    const Vec2 dir = (1.0f / speed) * s.v;
+    for (const Target& t : targets_) {
+      const Vec2 to = t.centre - s.p;
+      const float along = Dot(to, dir);
+      if (along <= 0.0f) continue;
+      const float off = to.x * dir.y - to.y * dir.x;
+      const float r = t.radius + kBallRadius;
+      if (off * off < r * r) {
+        value += aim;
+        break;
+      }
+    }
+  }
+  return value;
+}
+
+std::array<bool, 2> Planner::Strike(const std::vector<BallView>& balls, const std::array<BladeView, 2>& blades,
+                                    const std::array<bool, 2>& watch) {
+  std::array<bool, 2> press = watch;
+  if (!blades[0].present || !blades[1].present) return press;
   const Vec2 mid = 0.5f * (blades[0].pivot + blades[1].pivot);
   Vec2 u = blades[1].pivot - blades[0].pivot;
   const float width = Length(u);
-  if (width < 0.001f) return false;
+  if (width < 0.001f) return press;
   u = (1.0f / width) * u;
   Vec2 n(-u.y, u.x);
-  if (n.x * -mid.x + n.y * -mid.y < 0.0f) n = -n;  // towards the arena's centre
-  const int steps = static_cast<int>(t_[kHorizon] / kStep);
-  const float offset = t_[kGateOffset];
-  float above = (p - mid).x * n.x + (p - mid).y * n.y - offset;
-  if (above <= 0.0f) return false;  // there already
-  // Most balls are further from a given gate than they can travel in the
-  // horizon: those need no forecast at all.
-  if (steps <= 0 || above > forecast_->Reach(v, steps)) return false;
-  const Vec2* path = forecast_->Path(ball, p, v, steps);
-  for (int k = 1; k <= steps; ++k) {
-    const Vec2 q = path[k - 1];
-    above = (q - mid).x * n.x + (q - mid).y * n.y - offset;
-    if (above <= 0.0f) {
-      when = k * kStep;
-      lateral = (q - mid).x * u.x + (q - mid).y * u.y;
-      return true;
-    }
+  if (n.x * -mid.x + n.y * -mid.y < 0.0f) n = -n;
+  gateMid_ = mid;
+  gateIn_ = n;
+  forecast_->ReadWalls();
+  int swing = 1;
+  for (const BladeView& b : blades) {
+    if (b.speed <= 0.0f) return press;
+    const int f = static_cast<int>(std::ceil(std::fabs(b.raisedAngle - b.restAngle) / (b.speed * kStep)));
+    swing = std::max(swing, f);
   }
-  return false;
+  // At least one whole swing, so that a press can be played out to its
+  // end; at most two seconds, however slowly a blade swings.
+  const int window = std::min(125, std::max(swing, static_cast<int>(t_[kHorizon] / kStep + 0.5f)));
+  const float zone = kBladeLength + kBallRadius + t_[kZone];
+  // A played-out ball stays near the blades: it starts within reach of
+  // them soon, and the horizon ends soon after a strike sends it away.
+  forecast_->KeepNear(mid, zone + kStrikeRoom);
+  due_.clear();
+  int firstSide = -1, firstFrame = kNever;
+  for (size_t i = 0; i < balls.size(); ++i) {
+    const BallView& ball = balls[i];
+    if (!ball.alive) continue;
+    // When its path, left alone, first comes within each blade's reach.
+    std::array<int, 2> enters{-1, -1};
+    std::array<float, 2> d;
+    for (size_t side = 0; side < 2; ++side) {
+      d[side] = Length(ball.position - blades[side].pivot);
+      if (d[side] < zone) enters[side] = 0;
+    }
+    if (enters[0] < 0 || enters[1] < 0) {
+      if (std::min(d[0], d[1]) - zone > forecast_->Reach(ball.velocity, window)) continue;
+      const Vec2* path = forecast_->Path(i, ball.position, ball.velocity, window);
+      for (int k = 0; k < window && (enters[0] < 0 || enters[1] < 0); ++k)
+        for (size_t side = 0; side < 2; ++side)
+          if (enters[side] < 0 && LengthSquared(path[k] - blades[side].pivot) < zone * zone) enters[side] = k + 1;
+      if (enters[0] < 0 && enters[1] < 0) continue;
+    }
+    due_.push_back({ball.position, ball.velocity, enters});
+    for (size_t side = 0; side < 2; ++side)
+      if (enters[side] >= 0 && enters[side] < firstFrame) {
+        firstFrame = enters[side];
+        firstSide = static_cast<int>(side);
+      }
+  }
+  if (due_.empty()) return press;
+  // The plan each blade follows while the other's is chosen: the watch's.
+  std::array<int, 2> plan{};
+  for (size_t s = 0; s < 2; ++s) {
+    const BladeView& b = blades[s];
+    if (watch[s])
+      plan[s] = b.held ? 0 : b.changeIn;
+    else
+      plan[s] = b.held && b.changeIn > 0 ? 0 : kNever;
+  }
+  std::vector<int>& candidates = candidates_;
+  std::vector<float>& value = value_;
+  for (int pass = 0; pass < 2; ++pass) {
+    const size_t s = static_cast<size_t>(pass == 0 ? firstSide : 1 - firstSide);
+    const size_t o = 1 - s;
+    const BladeView& b = blades[s];
+    candidates.clear();
+    if (b.held) {
+      candidates.push_back(0);
+      if (b.changeIn > 0) continue;  // it cannot be released yet
+      for (int j = std::max(1, b.leastRelease); j < window; ++j) candidates.push_back(j);
+    } else {
+      for (int j = b.changeIn; j < window; ++j) candidates.push_back(j);
+    }
+    candidates.push_back(kNever);
+    // A press long before a ball comes is as good as one just in time (the
+    // blade is up and still either way), and a drop and a new swing want
+    // the least release on top: while no ball comes sooner, the watch
+    // decides this blade.
+    const int soonest = b.held ? b.leastRelease + 2 * swing + 1 : b.changeIn + swing + 1;
+    bool comes = false;
+    for (const Due& ball : due_) comes = comes || (ball.enters[s] >= 0 && ball.enters[s] <= soonest);
+    if (!comes) continue;
+    value.assign(candidates.size(), 0.0f);
+    const Vec2 pivot = b.pivot;
+    for (const Due& ball : due_) {
+      // The frames with this blade down, which every later press starts
+      // from, and the first of them that finds the ball within its reach.
+      line_.resize(static_cast<size_t>(window) + 1);
+      line_[0] = {ball.p, ball.v, {blades[0].currentAngle, blades[1].currentAngle}};
+      int reached = LengthSquared(ball.p - pivot) < zone * zone ? 0 : -1;
+      int left = window;  // the frame the ball leaves the blades, back into play
+      for (int f = 1; f <= window; ++f) {
+        line_[f] = line_[f - 1];
+        std::array<bool, 2> pressed{};
+        pressed[o] = f - 1 >= plan[o];
+        PlayFrame(line_[f], blades, pressed);
+        if (reached < 0 && LengthSquared(line_[f].p - pivot) < zone * zone) reached = f;
+        if (reached >= 0 && Gone(line_[f], blades, zone)) {
+          left = f;
+          break;
+        }
+      }
+      // Never within this blade's reach: every plan of it plays alike.
+      if (reached < 0) continue;
+      const float lineValue = Outcome(line_[static_cast<size_t>(left)]);
+      // Until the frame before the ball comes within reach the blade cannot
+      // touch it, whatever it does: a plan's ball is the line's till then.
+      const int untouched = reached > 0 ? reached - 1 : 0;
+      // Presses that leave the blade at the same angle when the ball comes
+      // (all those that have it up and still by then) play alike.
+      int lastFrom = -1;
+      float lastAngle = 0.0f, lastValue = 0.0f;
+      for (size_t c = 0; c < candidates.size(); ++c) {
+        const int j = candidates[c];
+        // Pressed once the ball has gone: as if never.
+        if (j >= left) {
+          value[c] += lineValue;
+          continue;
+        }
+        const int from = std::max(j, untouched);
+        const float angle = AngleAfter(b, j, from);
+        if (from == lastFrom && angle == lastAngle) {
+          value[c] += lastValue;
+          continue;
+        }
+        Played p = line_[static_cast<size_t>(from)];
+        p.angle[s] = angle;
+        for (int f = from + 1; f <= window && !p.lost; ++f) {
+          std::array<bool, 2> pressed{};
+          pressed[s] = true;
+          pressed[o] = f - 1 >= plan[o];
+          PlayFrame(p, blades, pressed);
+          if (Gone(p, blades, zone)) break;
+        }
+        lastFrom = from;
+        lastAngle = angle;
+        lastValue = Outcome(p);
+        value[c] += lastValue;
+      }
+    }
+    // The best plan; the watch's way when that is as good.
+    const bool watchNow = watch[s];
+    size_t best = 0, bestWatch = candidates.size();
+    for (size_t c = 0; c < candidates.size(); ++c) {
+      if (value[c] > value[best]) best = c;
+      const bool now = candidates[c] == 0;
+      if (now == watchNow && (bestWatch == candidates.size() || value[c] > value[bestWatch])) bestWatch = c;
+    }
+    if (bestWatch < candidates.size() && value[bestWatch] >= value[best] - t_[kWatchSlack]) best = bestWatch;
+    plan[s] = candidates[best];
+    press[s] = plan[s] == 0;
+  }
+  return press;
 }
 
 std::array<bool, 2> Planner::Decide(const std::vector<BallView>& balls, const std::array<BladeView, 2>& blades,
                                     const std::array<bool, 2>& watch) {
-  std::array<bool, 2> press = watch;
-  if (t_[kReach] <= 0.0f) return press;
-  // Each ball that will cross the gate, once: when, and on which blade's half.
-  std::array<bool, 2> strike{}, recock{};
-  for (size_t i = 0; i < balls.size(); ++i) {
-    const BallView& ball = balls[i];
-    if (!ball.alive) continue;
-    float when = 0.0f, lateral = 0.0f;
-    if (!GateCrossing(ball.position, ball.velocity, blades, when, lateral, i)) continue;
-    if (std::fabs(lateral) > t_[kReach]) continue;
-    const size_t side = lateral < 0.0f ? 0 : 1;
-    const BladeView& b = blades[side];
-    const float swing = std::fabs(b.raisedAngle - b.restAngle);
-    const float now = FromRest(b, b.currentAngle);
-    // The blade should be across the gate (half its swing, give or take
-    // the tuned offset) when the ball gets there.
-    const float meet = 0.5f * swing + t_[kMargin];
-    if (b.speed <= 0.0f) continue;
-    if (now <= meet) {
-      if (when <= (meet - now) / b.speed + t_[kLead]) strike[side] = true;
-    } else if (when > (now + meet) / b.speed + t_[kLead] + t_[kRecockSlack]) {
-      // Above the gate with time to spare: drop and swing again.
-      recock[side] = true;
-    }
-  }
-  for (size_t side = 0; side < 2; ++side) {
-    sinceStrike_[side] = strike[side] ? 0.0f : sinceStrike_[side] + kStep;
-    if (strike[side] || sinceStrike_[side] < t_[kReleaseDelay])
-      press[side] = true;
-    else if (recock[side])
-      press[side] = false;
-  }
-  return press;
+  if (t_[kHorizon] <= 0.0f) return watch;
+  return Strike(balls, blades, watch);
 }
 
 }  // namespace QUILO

@@ -1,13 +1,17 @@
 #pragma once
 // Controller kind 4: a computer player that looks ahead. Every frame it
 // follows each pinball forward under the arena's pull and drag, bounced off
-// the arena's fixed walls. It keeps
-// the rule set's watch (raise a blade while a ball is near its side, flap
-// it when one is close) but on where the balls will be rather than where
-// they are, with tuned distances, and it can strike: press a blade so that
-// it lies across the gate when a ball that is about to drain gets there,
-// or drop a raised blade in time to swing at such a ball again. It acts
-// only through the flipper codes a person's keys send.
+// the arena's fixed walls. It keeps the rule set's watch (raise a blade
+// while a ball is near its side, flap it when one is close) but on where
+// the balls will be rather than where they are, with tuned distances. And
+// it strikes: each ball due at its blades within the horizon is played out
+// frame by frame against both blades, swung and bounced as the physics
+// step swings and bounces them, for every frame a blade could be pressed
+// from (or dropped and pressed again); the plan that leaves the ball
+// flying furthest back into play, with a bonus when it flies at a piece
+// that scores, decides this frame's press. The blades' own swing speed
+// times the strike, so faster or slower flippers are met as they are. It
+// acts only through the flipper codes a person's keys send.
 //
 // Its tuning numbers live in their own file, read with the weight file's
 // rules; a missing or damaged file makes the player fall back to kind 1.
@@ -33,18 +37,15 @@ inline constexpr float kWallBounce = 0.8f;
 
 // The tuning numbers, in file order.
 enum PlannerNumber : size_t {
-  kLead,          // seconds a blade may start early: pressed when the ball is due within travel + lead
-  kReach,         // how far from the gate's middle a crossing ball is struck at (0: no strikes)
-  kMargin,        // radians beyond half its swing at which the blade should meet the ball
-  kHorizon,       // seconds a ball is followed forward to find where it crosses the gate
-  kReleaseDelay,  // seconds a blade stays up after the last ball it was raised for
-  kLookahead,     // seconds ahead the watch of the near and far balls looks
-  kNear,          // a ball this close (where it will be) is flapped at
-  kFar,           // a ball closer than this (where it will be) keeps the blade raised
-  kHoldFrames,    // frames between two changes of the watch
-  kClosest,       // above 0.5: the watch takes each ball where it comes closest within the look ahead
-  kGateOffset,    // how far inside the gate a ball's centre counts as getting there
-  kRecockSlack,   // seconds to spare beyond the drop and the swing before a raised blade drops for a ball
+  kHorizon,     // seconds a due ball is played out against the blades (0: no strikes)
+  kZone,        // how far beyond a blade's reach a ball counts as due at it
+  kAim,         // what a strike adds for a ball sent at a piece that scores, as speed back into play
+  kWatchSlack,  // how much less speed back into play a plan the watch agrees with may give and still be taken
+  kLookahead,   // seconds ahead the watch of the near and far balls looks
+  kNear,        // a ball this close (where it will be) is flapped at
+  kFar,         // a ball closer than this (where it will be) keeps the blade raised
+  kHoldFrames,  // frames between two changes of the watch
+  kClosest,     // above 0.5: the watch takes each ball where it comes closest within the look ahead
   kPlannerNumbers
 };
 using PlannerTuning = std::array<float, kPlannerNumbers>;
@@ -58,6 +59,11 @@ struct BladeView {
   float currentAngle = 0.0f;
   float speed = 0.0f;
   bool present = false;
+  // The player's button: held now, frames before it may change, and frames
+  // a release keeps it down before it may be pressed again.
+  bool held = false;
+  int32_t changeIn = 0;
+  int32_t leastRelease = 1;
 };
 
 // The arena's pull on a pinball at a point (the physics step's rule): a
@@ -85,6 +91,17 @@ class Forecast {
 
   void SetArena(const EntityRegistry* arena);
   void SetWalls(std::vector<Segment> walls, float radius);
+
+  // Reads the arena's walls, once it has them.
+  void ReadWalls();
+  // Keeps the walls whose box comes within `radius` of `centre` for
+  // Bounce().
+  void KeepNear(Vec2 centre, float radius);
+  // Bounces a ball at `p` moving with `v` off the first of the kept walls
+  // it touches while moving towards it, as a forecast step does.
+  bool Bounce(Vec2 p, Vec2& v) const;
+  // The pull and drag of one match frame on a ball at `p`.
+  Vec2 Accelerate(Vec2 p, Vec2 v) const;
 
   // The positions after 1 .. `steps` match frames of ball number `ball`,
   // which starts at (p, v); valid until the next call.
@@ -123,11 +140,11 @@ class Forecast {
   Kept fresh_;              // for kNoBall
   // The walls a path being worked out can reach, in the walls' order.
   std::vector<WallShape> near_;
+  std::vector<WallShape> close_;  // KeepNear()'s
   // One match frame of a forecast ball: pull and drag, move, bounce off
   // the walls near it.
   void Advance(Vec2& p, Vec2& v) const;
   void ShapeWalls();
-  void ReadWalls();
   void Forget();
 };
 
@@ -159,16 +176,17 @@ class Planner {
   Vec2 Closest(Vec2 position, Vec2 velocity, float seconds, Vec2 point,
                size_t ball = Forecast::kNoBall) const;
 
+  // What a struck ball should be aimed at: the pieces that score.
+  struct Target {
+    Vec2 centre;
+    float radius;
+  };
+  std::vector<Target>& Targets() { return targets_; }
+
   // Whether each blade (0 left, 1 right) should be held pressed this frame;
   // `watch` is what the rule set's watch of the balls ahead would hold.
   std::array<bool, 2> Decide(const std::vector<BallView>& balls, const std::array<BladeView, 2>& blades,
                              const std::array<bool, 2>& watch);
-
-  // When a ball followed from (position, velocity) crosses the gate (the
-  // line between the two pivots) on its way out, and where along it
-  // (negative: the left blade's half); false when not within the horizon.
-  bool GateCrossing(Vec2 position, Vec2 velocity, const std::array<BladeView, 2>& blades, float& when,
-                    float& lateral, size_t ball = Forecast::kNoBall) const;
 
  private:
   PlannerTuning t_;
@@ -177,7 +195,48 @@ class Planner {
   float drag_;
   PullFn pull_;
   std::shared_ptr<Forecast> forecast_;
-  std::array<float, 2> sinceStrike_{1000.0f, 1000.0f};  // seconds since a ball last needed each blade
+  // The played-out strike. A ball due at the blades (within the blades'
+  // reach before the horizon ends, on its forecast path) is followed frame
+  // by frame with a blade pressed from each frame it could be, and never.
+  struct Due {
+    Vec2 p, v;
+    std::array<int, 2> enters;  // frames before it first comes within each blade's reach (-1: not soon)
+  };
+  struct Played {
+    Vec2 p, v;
+    std::array<float, 2> angle;  // the blades' angles
+    bool lost = false;           // past the gate, beyond any blade
+    // Each blade's tip and the angle it was worked out for (none yet).
+    std::array<Vec2, 2> tip{};
+    std::array<float, 2> tipAngle{kNoAngle, kNoAngle};
+  };
+  static constexpr float kNoAngle = 1e30f;
+  // A blade's plan: released until frame `pressAt`, pressed from then on
+  // (0: pressed now, for a held blade kept so); kNever: never pressed.
+  static constexpr int kNever = 1 << 20;
+  // One match frame of a played-out ball: the blades swing as `pressed`
+  // says, a swinging blade pushes, pull and drag, the move, a bounce off a
+  // blade or a wall (the physics step's order).
+  void PlayFrame(Played& s, const std::array<BladeView, 2>& blades, const std::array<bool, 2>& pressed) const;
+  // What a played-out ball is worth: its speed back into play, a bonus when
+  // it flies at a target, far less than anything when it is lost.
+  float Outcome(const Played& s) const;
+  // Whether a played-out ball has left both blades behind for good.
+  bool Gone(const Played& s, const std::array<BladeView, 2>& blades, float zone) const;
+  // A blade's angle after `frames` frames of a plan that presses it from
+  // frame `pressAt` on.
+  static float AngleAfter(const BladeView& b, int pressAt, int frames);
+  std::array<bool, 2> Strike(const std::vector<BallView>& balls, const std::array<BladeView, 2>& blades,
+                             const std::array<bool, 2>& watch);
+  // Kept from frame to frame, so that a strike allocates nothing once the
+  // match runs.
+  std::vector<Due> due_;
+  std::vector<Target> targets_;
+  std::vector<Played> line_;  // one ball's frames with the chosen blade down
+  std::vector<int> candidates_;
+  std::vector<float> value_;
+  // The gate (the line between the pivots) and its normal into the arena.
+  Vec2 gateMid_, gateIn_;
 };
 
 // The tuning the game ships in its planner file; also the starting point of

@@ -1,6 +1,7 @@
 #include "app/frames.h"
 
 #include "app/shell.h"
+#include "config/options.h"
 #include "core/codes.h"
 #include "gfx/graphics.h"
 #include "gfx/scene.h"
@@ -15,14 +16,16 @@ namespace {
 
 // The score panel's names: the players' own, "Computer (level)" for a seat the
 // computer plays, none where the colour is all that is known.
-void PassScoreboardNames() {
+void PassScoreboardNames(NetworkManager& n) {
+  // A frame nobody sees shows no names: a headless match made the strings
+  // of every computer seat anew each frame for nothing.
+  if (!GetGraphicsManager().SpritesSeen()) return;
   std::string names[8];
-  NetworkManager& n = Network();
   const bool inMatch = n.State() == HostPlaying || n.State() == ClientPlaying || n.State() == HostStarting ||
                        n.State() == ClientStarting;
   for (int k = 0; k < 8; ++k) {
     names[k] = n.SlotName(k);
-    if (names[k].empty() && inMatch && k < n.PlayerCount() && n.SlotAddress(k) == 0) names[k] = ComputerSeatName();
+    if (names[k].empty() && inMatch && k < n.PlayerCount() && n.SlotAddress(k) == 0) names[k] = ComputerSeatName(n);
   }
   SetScoreboardNames(names);
 }
@@ -44,27 +47,33 @@ bool StartChosenReplay(MenuManager& menu, MatchManager& match) {
 }  // namespace
 
 int32_t MenuPass(MenuManager& menu, MatchManager& match) {
-  NetworkReceive();
+  NetworkManager& net = match.Net();
+  net.Receive();
   int32_t mode = menu.Frame();
-  if (mode == kModeMatch) match.SetUpMatch();
+  if (mode == kModeMatch) {
+    // The player may have turned recording off or on since the last match.
+    match.recordingsOn = CurrentOptions().recordings;
+    match.SetUpMatch();
+  }
   else if (!menu.replayRequested.empty() && StartChosenReplay(menu, match)) mode = kModeMatch;
-  NetworkUpdate();
+  net.Update();
   RenderFrame();
   return mode;
 }
 
 int32_t MatchPass(MenuManager& menu, MatchManager& match) {
-  NetworkReceive();
+  NetworkManager& net = match.Net();
+  net.Receive();
   const MatchPhase phase = match.Update();
-  if (phase != MatchPhase::Over) GameChat().Frame(ChatPlace::kMatch, nullptr, phase != MatchPhase::Running);
+  if (phase != MatchPhase::Over) GameChat().Frame(net, ChatPlace::kMatch, nullptr, phase != MatchPhase::Running);
   else GameChat().Close();
   if (phase == MatchPhase::Over) {
     // The last frame of a match draws nothing: the next is the menu's.
     ShowMatchEnd(menu, match.Finish());
     return kModeMenu;
   }
-  NetworkUpdate();
-  PassScoreboardNames();
+  net.Update();
+  PassScoreboardNames(net);
   RenderFrame();
   if (phase == MatchPhase::Running) match.AfterFrame();
   return kModeMatch;

@@ -17,13 +17,13 @@ ShellHooks DefaultShellHooks(MenuManager& menu, MatchManager& match) {
     match.StartUp();
     // The game plays on alone; without this line nothing would say why no
     // game is ever heard (a second copy on one machine is the usual cause).
-    if (const uint16_t port = NetworkUnboundPort())
+    if (const uint16_t port = match.Net().UnboundPort())
       std::fprintf(stderr, "quilo: cannot bind UDP port %u (another program holds it): no network play\n", port);
   };
   h.menuInit = [&menu] { menu.Init(); };
   h.menuFrame = [&menu, &match] { return MenuPass(menu, match); };
   h.matchFrame = [&menu, &match] { return MatchPass(menu, match); };
-  h.networkShutdown = [] { NetworkShutdown(); };
+  h.networkShutdown = [&match] { match.Net().Shutdown(); };
   return h;
 }
 

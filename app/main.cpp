@@ -7,6 +7,7 @@
 #include "config/options.h"
 #include "config/recording.h"
 #include "match/match_manager.h"
+#include "net/network_manager.h"
 #include "menu/menu_manager.h"
 #include "sim/match/world.h"
 
@@ -25,11 +26,12 @@ int main(int argc, char** argv) {
   QUILO::GetGameConfig().commandLineHostAddresses = line.hostAddresses;
   // The player's own choices, from their own folder.
   QUILO::UseOptionsFile(QUILO::OptionsFilePath());
-  // The game's one match world, with the menu that shows it and the match
-  // manager that plays it.
+  // The game's one match world and one network object, with the menu that
+  // shows them and the match manager that plays them.
   QUILO::MatchWorld world;
-  QUILO::MenuManager menu{world};
-  QUILO::MatchManager match{world};
+  QUILO::NetworkManager network;
+  QUILO::MenuManager menu{world, network};
+  QUILO::MatchManager match{world, network};
   // Recordings go to the user's data folder, never into the game's own.
   menu.recordingsFolder = QUILO::RecordingsFolder();
   if (!line.noRecordings) match.recordingsFolder = menu.recordingsFolder;

@@ -2,9 +2,9 @@
 // The process entry and the mode loop: the top of the game.
 //
 // Who owns what. The shell owns the frame and the order of the subsystems;
-// nothing below calls up into it. main makes the game's MatchWorld, its
-// MenuManager and the MatchManager that plays that world; the passes and
-// the wiring are handed them.
+// nothing below calls up into it. main makes the game's MatchWorld and its
+// NetworkManager, the MenuManager and the MatchManager that play them; the
+// passes and the wiring are handed them.
 //   - platform/ owns the devices, the sockets and the clock (process-wide);
 //   - the simulation's state is a MatchWorld (sim/match/world.h): registry,
 //     physics, arena AI (the director, made at the first running frame),
@@ -13,16 +13,18 @@
 //     world's director, the physics tick, the computer players, the countdown;
 //     it hands a finished match back as a MatchEnd;
 //   - menu/ (MenuManager) runs the screens and shows a MatchEnd;
-//   - net/ (NetworkManager) owns the lobby and the match's messages;
-//   - app/wiring.cpp fills every table of calls outward, in one place.
+//   - net/ (NetworkManager, the shell's) owns the lobby and the match's
+//     messages;
+//   - app/wiring.cpp connects the network layer's table of calls (what it
+//     receives, for the menu and the match manager), in one place.
 //
 // One pass of each mode (app/frames.cpp):
 //
-//   menu:   NetworkReceive -> MenuFrame -> [answers 1: SetUpMatch]
-//           -> NetworkUpdate -> RenderFrame
-//   match:  NetworkReceive -> MatchManager::Update
+//   menu:   net.Receive -> MenuFrame -> [answers 1: SetUpMatch]
+//           -> net.Update -> RenderFrame
+//   match:  net.Receive -> MatchManager::Update
 //           -> over:    Finish -> ShowMatchEnd (menu) -> back to the menu
-//           -> else:    NetworkUpdate -> RenderFrame -> AfterFrame
+//           -> else:    net.Update -> RenderFrame -> AfterFrame
 //
 // One loop on the main thread: each pass runs one frame of the current mode
 // and then takes at most one window message without waiting. There is no

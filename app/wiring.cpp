@@ -2,35 +2,14 @@
 
 #include "config/game_config.h"
 #include "config/match_types.h"
-#include "gfx/graphics.h"
-#include "gfx/particles.h"
 #include "menu/menu_manager.h"
 #include "net/network.h"
 #include "net/network_manager.h"
 #include "net/simulation_link.h"
 #include "match/match_manager.h"
 #include "sim/match/world.h"
-#include "sim/outward.h"
-#include "sound/sound_manager.h"
 
 namespace QUILO {
-namespace {
-
-float ViewAngle() { return GetViewAngle(); }
-void Effect(EffectDesc d) { AddEffect(d); }
-
-}  // namespace
-
-void WireSimulationOutward(SimOutward& out) {
-  out.playEventSound = &PlayEventSound;
-  out.playBumperChime = &PlayBumperChime;
-  out.addEffect = &Effect;
-  out.reportAward = &ReportAward;
-  out.reportPenalty = &ReportPenalty;
-  out.endMatchAll = &EndMatchAll;
-  out.getViewAngle = &ViewAngle;
-  out.sendFlipperInput = &SendFlipperInput;
-}
 
 void WireNetwork(NetworkHooks& h, MenuManager& menu, MatchManager& match) {
   // The registry's entries (replicated entities, flippers) are the network
@@ -64,14 +43,11 @@ void WireNetwork(NetworkHooks& h, MenuManager& menu, MatchManager& match) {
   h.getScore = [&match](uint8_t player) { return match.GetScore(player); };
   h.setScore = [&match](uint8_t player, int32_t points) { match.SetScore(player, points); };
   h.endMatch = [&match](uint8_t code) { match.EndMatch(code); };
-  h.awardPoints = [&match](uint8_t player, Vec2 place, int32_t points) {
-    return match.AwardPoints(player, place, points);
-  };
+  h.awardPoints = [&match](uint8_t player, Vec2 place, int32_t points) { match.AwardPoints(player, place, points); };
 }
 
 void WireSubsystems(MenuManager& menu, MatchManager& match) {
-  WireSimulationOutward(Outward());
-  WireNetwork(Network().Hooks(), menu, match);
+  WireNetwork(match.Net().Hooks(), menu, match);
 }
 
 }  // namespace QUILO

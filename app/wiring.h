@@ -1,26 +1,22 @@
 #pragma once
-// The one place where the game's calls outward are connected. Two kinds of
-// table carry them, both filled only here: the simulation's (sim/outward.h:
-// event sounds, effects, awards, the end of a match, the view angle, flipper
-// commands from the keys and the computer players) and each network
-// object's (net/hooks.h: the configuration, the menu, the match manager,
-// the registry). Tests and tools install their own observers in the same
-// tables.
+// The one place where the network layer is connected to what it serves.
+// The network sits below the configuration's reader, the menu and the match
+// manager, and what it receives (a join's answer, a Begin, an award the host
+// told, a snapshot) must reach them: each network object's table of calls
+// (net/hooks.h) is filled here. Tests and tools install their own observers
+// in the same table.
 #include "match/match_manager.h"
 #include "menu/menu_manager.h"
 #include "net/hooks.h"
-#include "sim/outward.h"
 
 namespace QUILO {
 
-// Fills every entry of the simulation's table with the game's own calls.
-void WireSimulationOutward(SimOutward& out);
 // Fills every entry of a network object's table with the game's own calls,
 // the menu's going to `menu` and the match manager's to `match`.
 void WireNetwork(NetworkHooks& hooks, MenuManager& menu, MatchManager& match);
 
-// Both, for the game's own table and network object. Filling them again
-// puts back the game's own calls over any observer.
+// The game's own network object. Filling it again puts back the game's own
+// calls over any observer.
 void WireSubsystems(MenuManager& menu, MatchManager& match);
 
 }  // namespace QUILO

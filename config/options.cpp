@@ -83,6 +83,12 @@ bool ReadLine(const std::string& line, Options& o) {
     o.computerLevel = l;
     return true;
   }
+  if (word == "recordings") {
+    int32_t on = 0;
+    if (!ReadOne(in, 0, 1, on)) return false;
+    o.recordings = on == 1;
+    return true;
+  }
   if (word == "name") {
     // The rest of the line, as typed: a name may hold spaces.
     std::string name;
@@ -156,6 +162,7 @@ std::string FormatOptions(const Options& o) {
   if (o.fullScreen >= 0) out << "full-screen " << o.fullScreen << '\n';
   if (!o.name.empty()) out << "name " << o.name << '\n';
   out << "computers " << ComputerLevelName(o.computerLevel) << '\n';
+  out << "recordings " << (o.recordings ? 1 : 0) << '\n';
   return out.str();
 }
 

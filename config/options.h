@@ -1,6 +1,6 @@
 #pragma once
 // A player's own choices: flipper bindings, effects volume, window size and
-// full screen, and the name others see. They live in the player's folder,
+// full screen, the name others see, and whether matches are recorded. They live in the player's folder,
 // $XDG_CONFIG_HOME/quilo/options.cfg (~/.config/quilo/ without it), never in
 // the game's Bin/, which every user of the machine shares and an update
 // replaces.
@@ -16,6 +16,7 @@
 //   full-screen 0           0 or 1
 //   name Ana                up to 16 characters the font draws
 //   computers Hard          the level of the computer players this player hosts
+//   recordings 1            1: every match played is recorded, 0: none
 //
 // A missing file means the defaults; a line that cannot be read leaves its
 // choice at the default and is named, once per file, on standard error.
@@ -46,6 +47,7 @@ struct Options {
   int32_t fullScreen = -1;
   std::string name;
   uint8_t computerLevel = kDefaultComputerLevel;
+  bool recordings = true;
   bool operator==(const Options&) const = default;
 };
 

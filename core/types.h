@@ -89,6 +89,8 @@ struct RenderInfo {
   float x = 0.0f;
   float y = 0.0f;
   float angle = 0.0f;
+  // Drawn upright on the screen whatever the view: the angle is the view's, undone.
+  bool upright = false;
   float width = 0.0f;
   float height = 0.0f;
   int32_t colourFrom = -1;

@@ -6,7 +6,6 @@
 
 #include "gfx/matrix.h"
 #include "gfx/textures.h"
-#include "sim/outward.h"
 
 namespace QUILO {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "core/random.h"
 #include "core/stopwatch.h"
-#include "sim/outward.h"
+#include "sim/match/events.h"
 
 namespace QUILO {
 

@@ -281,9 +281,10 @@ void RenderFrame() {
   // backdrop and the floor are one layer made ahead (4); nothing under it
   // needs a clear.
   bool composed = backdropCovers && !gm.spriteObserver && gm.deviceReady && platform::RenderDeviceDraws();
-  if (composed && gm.groundLayer &&
-      (gm.groundLayer->width != platform::BackBufferWidth() || gm.groundLayer->height != platform::BackBufferHeight()))
-    gm.groundLayer = nullptr;  // made for another back buffer's size
+  if (composed && gm.groundLayer && !platform::LayerTextureFits(gm.groundLayer)) {
+    platform::DestroyTexture(gm.groundLayer);  // made for a picture of another size
+    gm.groundLayer = nullptr;
+  }
   if (composed && !gm.groundLayer) {
     gm.groundLayer = platform::CreateLayerTexture(true);
     gm.groundValid = false;
@@ -348,7 +349,8 @@ void RenderFrame() {
     gm.layerHidden = false;
     if (intoLayer) platform::DrawInto(nullptr);
     if (composed) {
-      const float w = static_cast<float>(gm.groundLayer->width), h = static_cast<float>(gm.groundLayer->height);
+      const float w = static_cast<float>(platform::BackBufferWidth());
+      const float h = static_cast<float>(platform::BackBufferHeight());
       const platform::RenderVertex whole[4] = {
           {0, 0, 0xFFFFFFFF, 0, 0}, {w, 0, 0xFFFFFFFF, 1, 0}, {w, h, 0xFFFFFFFF, 1, 1}, {0, h, 0xFFFFFFFF, 0, 1}};
       platform::DrawQuad(gm.groundLayer, whole);
@@ -373,7 +375,8 @@ void RenderFrame() {
   } else {
     const std::vector<oGraphics*> drawn = gm.drawnArena ? gm.drawnArena->DrawingList() : std::vector<oGraphics*>{};
     for (oGraphics* e : drawn) {
-      const RenderInfo info = e->GetRenderInfo();
+      RenderInfo info = e->GetRenderInfo();
+      if (info.upright) info.angle = -gm.viewAngle;
       if (gm.matchPlayers != 0) underHud.push_back(BoxOf(info, gm.viewAngle));
       DrawRecord(gm, info, true);
       DrawOverlay(gm, info);

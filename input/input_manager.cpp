@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "platform/input.h"
-#include "sim/outward.h"
 
 namespace QUILO {
 namespace {
@@ -360,11 +359,6 @@ void ResetInputState() { InputManager::Get().ResetState(); }
 MenuKeys GetMenuKeys() { return InputManager::Get().MenuKeysNow(); }
 MouseState GetMouseState() { return InputManager::Get().MouseStateNow(); }
 PlayerControls GetPlayerControls() { return InputManager::Get().PlayerControlsNow(); }
-
-void SendPlayerControls(const PlayerControls& controls) {
-  for (uint8_t i = 0; i < controls.flipperCommandCount; ++i)
-    sim_out::SendFlipperInput(controls.flipperCommands[i], kLocalPlayer);
-}
 
 bool TakeFullScreenRequest() { return InputManager::Get().TakeFullScreenRequest(); }
 

@@ -41,7 +41,8 @@ struct MouseState {
 
 // One read of the local player's controls. Reading sends nothing: the
 // flipper commands the read produced wait here, in the order they go out,
-// until the caller hands them to SendPlayerControls.
+// until the caller sends them on (the match manager, to the network, as
+// the commands of player kLocalPlayer).
 struct PlayerControls {
   ControlState controlState = ControlState::kPlaying;
   uint8_t flipperCommands[2] = {};
@@ -143,9 +144,6 @@ void ResetInputState();
 MenuKeys GetMenuKeys();
 MouseState GetMouseState();
 PlayerControls GetPlayerControls();
-// The flipper commands of one read, out through sim_out::SendFlipperInput
-// (sim/outward.h): the network layer's SendFlipperInput in the game.
-void SendPlayerControls(const PlayerControls& controls);
 // The shell's: whether a full-screen key was pressed since it last asked.
 bool TakeFullScreenRequest();
 

@@ -8,6 +8,7 @@
 #include "config/game_config.h"
 #include "core/bytes.h"
 #include "gfx/graphics.h"
+#include "gfx/particles.h"
 #include "gfx/scene.h"
 #include "gfx/text.h"
 #include "input/input_manager.h"
@@ -18,6 +19,7 @@
 #include "platform/input.h"
 #include "sim/entities/interfaces.h"
 #include "sim/match/arena.h"
+#include "sim/match/events.h"
 #include "sim/match/scores.h"
 #include "sim/match/seats.h"
 #include "sim/match/world.h"
@@ -46,7 +48,7 @@ float LocalViewAngle(int32_t n, int32_t player) {
   return seat ? seat->view : 0.0f;
 }
 
-MatchManager::MatchManager(MatchWorld& world) : world_(world) {}
+MatchManager::MatchManager(MatchWorld& world, NetworkManager& net) : world_(world), net_(net) {}
 MatchManager::~MatchManager() = default;
 
 void MatchManager::InitialisePhysics() {
@@ -59,23 +61,17 @@ uint8_t MatchManager::PlayerCount() const { return world_.settings.arena; }
 // A replay's "local" seat is the one whose side the viewer has at the bottom.
 uint8_t MatchManager::LocalSeat() const {
   if (replay_) return replay_->viewSeat;
-  return watching_ ? watchSeat_ : GetLocalSlot();
+  return watching_ ? watchSeat_ : net_.GetLocalSlot();
 }
 
-uint32_t MatchManager::TimeLeft() const { return replay_ ? replay_->TimeLeftMs() : GetTimeLeft(); }
+uint32_t MatchManager::TimeLeft() const { return replay_ ? replay_->TimeLeftMs() : net_.GetTimeLeft(); }
 
-namespace {
-bool NetworkIsHost() {
-  const LobbyState s = Network().State();
-  return s == HostStarting || s == HostPlaying;
-}
-}  // namespace
 
 void MatchManager::StartRecording() {
   writer_.Abandon();
   std::string path = recordFile;
   const int64_t now = static_cast<int64_t>(std::time(nullptr));
-  if (path.empty() && !recordingsFolder.empty()) {
+  if (path.empty() && !recordingsFolder.empty() && recordingsOn) {
     std::error_code ec;
     std::filesystem::create_directories(recordingsFolder, ec);
     // The new one makes the kept number whole.
@@ -87,14 +83,14 @@ void MatchManager::StartRecording() {
   h.gameVersion = kGameVersion;
   h.startedAt = now;
   h.settings = world_.settings;
-  h.localSeat = GetLocalSlot();
-  h.host = NetworkIsHost() ? 1 : 0;
+  h.localSeat = net_.GetLocalSlot();
+  h.host = net_.State() == HostStarting || net_.State() == HostPlaying ? 1 : 0;
   h.seats.resize(h.settings.arena);
   for (const BotController& c : controllers)
     if (c.player < h.seats.size()) h.seats[c.player].controller = static_cast<uint8_t>(c.kind);
   // The players' names, as far as this machine has heard them by now.
   for (size_t i = 0; i < h.seats.size(); ++i)
-    if (h.seats[i].controller == kSeatPerson) h.seats[i].name = Network().SlotName(static_cast<int>(i));
+    if (h.seats[i].controller == kSeatPerson) h.seats[i].name = net_.SlotName(static_cast<int>(i));
   recordingAsHost_ = h.host != 0;
   tookOver_ = false;
   if (writer_.Open(path, h)) lastRecording_ = path;
@@ -138,7 +134,7 @@ void MatchManager::StartUp() {
   options.fullScreen = GetFullScreen();
   options.device = graphicsDevice;
   InitGraphics(options);
-  NetworkInit();
+  net_.Init();
   InitSound();
   InitialisePhysics();
 }
@@ -160,8 +156,8 @@ void MatchManager::SetUpMatch() {
 
   const int32_t n = settings.arena;
   if (n != 4 && n != 6 && n != 8) return;
-  watching_ = !replay_ && Network().Watching();
-  watchSeat_ = Network().HostSlot() < n ? Network().HostSlot() : 0;
+  watching_ = !replay_ && net_.Watching();
+  watchSeat_ = net_.HostSlot() < n ? net_.HostSlot() : 0;
   const int32_t local = LocalSeat();
   if (local < n) {
     SetViewAngle(LocalViewAngle(n, local));
@@ -169,12 +165,13 @@ void MatchManager::SetUpMatch() {
   }
   SetMatchPlayers(static_cast<uint8_t>(n));
   BuildArena(world_, settings, ArenaTuningFromSettings());
+  HandOnEvents();
   waiting = 1;
   randomAfterStep_ = world_.random.State();
   if (replay_) return;
   StartRecording();
   // A Begin that arrived while the arena was being built is handled now.
-  OnMatchSetUp();
+  net_.OnMatchSetUp();
 }
 
 void MatchManager::BeginMatch() {
@@ -185,7 +182,7 @@ void MatchManager::BeginMatch() {
 void MatchManager::AddController(uint8_t player) { AddController(player, GetControllerSettings().first); }
 
 void MatchManager::AddController(uint8_t player, int32_t kind) {
-  AddController(player, kind, GetComputerLevel());
+  AddController(player, kind, net_.ComputerLevel());
 }
 
 void MatchManager::AddController(uint8_t player, int32_t kind, uint8_t level) {
@@ -204,8 +201,8 @@ void MatchManager::RemoveController(uint8_t player) {
       ++it;
       continue;
     }
-    if (!it->leftReleased) SendFlipperInput(kReleaseLeft, player);
-    if (!it->rightReleased) SendFlipperInput(kReleaseRight, player);
+    if (!it->leftReleased) net_.SendFlipperInput(kReleaseLeft, player);
+    if (!it->rightReleased) net_.SendFlipperInput(kReleaseRight, player);
     it = controllers.erase(it);
   }
   if (setUp) writer_.Seat(player, kSeatPerson);
@@ -242,20 +239,49 @@ uint8_t MatchManager::LocalPlacing() const {
   return placing;
 }
 
-bool MatchManager::AwardPoints(uint8_t player, Vec2 place, int32_t points) {
-  if (player >= kMaxPlayers) return false;
+void MatchManager::AwardPoints(uint8_t player, Vec2 place, int32_t points) {
+  if (player >= kMaxPlayers) return;
   // The host's own awards follow from the steps; a client's come from the host.
   if (setUp && !replay_ && !recordingAsHost_) writer_.Award(player, points, place);
   world_.scores[player] += points;
+  ShowAward(player, place, points);
+}
+
+void MatchManager::ShowAward(uint8_t player, Vec2 place, int32_t points) {
   ShowScorePopup(points, place, player);
   const uint8_t p = LocalPlacing();
   if (p != lastPlacing) {
     SetPlacing(p);
     lastPlacing = p;
   }
-  const int32_t limit = world_.settings.pointLimit;
-  if (limit == 0) return false;
-  return world_.scores[player] >= limit;
+}
+
+void MatchManager::HandOnEvents(bool quiet) {
+  for (const MatchEvent& e : world_.events) {
+    switch (e.kind) {
+      case MatchEvent::Kind::Sound:
+        if (!quiet) PlayEventSound(e.code, e.place);
+        break;
+      case MatchEvent::Kind::Chime:
+        if (!quiet) PlayBumperChime(e.code, e.level, e.place);
+        break;
+      case MatchEvent::Kind::Effect: AddEffect(e.effect); break;
+      case MatchEvent::Kind::Award:
+        if (!e.counted) break;
+        // A client that took the match over writes the awards it decides.
+        if (setUp && !replay_ && !recordingAsHost_) writer_.Award(e.player, e.points, e.place);
+        if (!replay_) net_.TellAward(e.player, e.place, e.points);
+        ShowAward(e.player, e.place, e.points);
+        break;
+      case MatchEvent::Kind::End:
+        if (!e.counted) break;
+        if (!replay_) net_.TellEnd(static_cast<uint8_t>(e.code));
+        EndMatch(static_cast<uint8_t>(e.code));
+        break;
+    }
+  }
+  lastFrame_.events.insert(lastFrame_.events.end(), world_.events.begin(), world_.events.end());
+  world_.events.clear();
 }
 
 MatchPhase MatchManager::Update() {
@@ -263,13 +289,17 @@ MatchPhase MatchManager::Update() {
   MatchClockText(TimeLeft(), clock);
   const HudText at = MatchClockPlace();
   QueueText(at.x, at.y, clock, 0, 0xFFFFFFFF, at.size);
-  if (RejoiningHost()) {
+  if (net_.Rejoining()) {
     // The font has no ellipsis: three full stops stand for it.
     static constexpr char kRejoining[] = "Connection lost, rejoining...";
     constexpr int32_t kSize = 20;
     QueueText(-(static_cast<int32_t>(sizeof kRejoining) - 1) * kSize / 2, -kSize / 2, kRejoining, 0, 0xFFFFFFFF, kSize);
   }
 
+  lastFrame_.events.clear();
+  lastFrame_.flippers.clear();
+  // What the network's receive brought about (a flipper's press sounds).
+  HandOnEvents();
   if (waiting) return MatchPhase::Waiting;
   if (matchOver) return MatchPhase::Over;
   if (replay_) {
@@ -278,7 +308,7 @@ MatchPhase MatchManager::Update() {
   }
   // A client that takes the match over goes on writing its awards: its
   // arena was the host's snapshots until now, which no replay can rebuild.
-  if (!recordingAsHost_ && !tookOver_ && Network().State() == HostPlaying) {
+  if (!recordingAsHost_ && !tookOver_ && net_.State() == HostPlaying) {
     tookOver_ = true;
     writer_.TakeOver();
   }
@@ -287,6 +317,7 @@ MatchPhase MatchManager::Update() {
     // Whatever drew from the match's generator between two steps (a
     // computer player's set-up) is kept as the state the step starts from.
     if (world_.random.State() != randomAfterStep_) writer_.Random(world_.random.State());
+    world_.referee = net_.State() == HostPlaying ? Referee::Host : Referee::None;
     WorldDirector(world_).Step();
     // The physics tick, with the step's length kept for the recording.
     PhysicsWorld& physics = world_.physics;
@@ -299,7 +330,15 @@ MatchPhase MatchManager::Update() {
     physics.Step(static_cast<float>(Stopwatch::ToSeconds(stepMs)));
     writer_.Step(stepMs);
     randomAfterStep_ = world_.random.State();
-    for (BotController& c : controllers) c.Update(world_.registry);
+    HandOnEvents();
+    world_.referee = Referee::None;
+    for (BotController& c : controllers) {
+      c.Update(world_.registry);
+      for (const uint8_t code : c.sent) {
+        net_.SendFlipperInput(code, c.player);
+        lastFrame_.flippers.push_back({code, c.player});
+      }
+    }
   }
   const PlayerControls controls = GetPlayerControls();
   if (watching_) {
@@ -307,7 +346,8 @@ MatchPhase MatchManager::Update() {
                  controls.controlState == ControlState::kLeaveRequested);
     return MatchPhase::Running;
   }
-  SendPlayerControls(controls);
+  for (uint8_t i = 0; i < controls.flipperCommandCount; ++i)
+    net_.SendFlipperInput(controls.flipperCommands[i], kLocalPlayer);
   leaveRequested = controls.controlState == ControlState::kLeaveRequested;
   if (controls.controlState == ControlState::kLeaveAsked) QueueLeaveQuestion();
   return MatchPhase::Running;
@@ -340,7 +380,7 @@ void MatchManager::AfterFrame() {
     PlayCountdown(countdown);
     countdown -= 1;
   }
-  if (leaveRequested && !replay_) LeaveLobby();
+  if (leaveRequested && !replay_) net_.LeaveLobby();
   leaveRequested = false;
 }
 
@@ -361,6 +401,7 @@ MatchEnd MatchManager::Finish() {
     e.stateHash = hash;
     writer_.Finish(e);
   }
+  HandOnEvents();
   world_.registry.Clear();
   ResetInputState();
   for (BotController& c : controllers) c.Finish();

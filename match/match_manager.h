@@ -7,9 +7,12 @@
 // takes its result with Finish and shows it. Also where the game's
 // subsystems are brought up, once, at start-up.
 //
-// Points never go straight from an entity to the score: awards travel
-// through the network layer, which hands them to AwardPoints on every
-// machine, so every machine holds the same scores.
+// The machine that decides the match (the host, offline too) counts its
+// entities' awards in the world's scores as the step reports them; after
+// the step the match manager hands what the world noted on (the network
+// tells the others, the sound plays, the graphics show). Every other
+// machine counts the host's awards as they arrive (AwardPoints), so every
+// machine holds the same scores.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,13 +45,15 @@ struct MatchEnd {
 enum class MatchPhase : uint8_t { Waiting, Running, Over };
 
 class MatchReplay;
+class NetworkManager;
 
 class MatchManager {
  public:
   // The game's is made by the shell (app/main.cpp) and handed to what needs
-  // it; tools and tests make their own. It plays the world it is given: its
-  // settings, scores, entities, physics and arena AI.
-  explicit MatchManager(MatchWorld& world);
+  // it; tools and tests make their own. It plays the world it is given (its
+  // settings, scores, entities, physics and arena AI) over the network
+  // object it is given.
+  MatchManager(MatchWorld& world, NetworkManager& net);
   ~MatchManager();
   MatchManager(const MatchManager&) = delete;
   MatchManager& operator=(const MatchManager&) = delete;
@@ -78,11 +83,14 @@ class MatchManager {
   // no popup: nothing was scored here.
   void SetScore(uint8_t player, int32_t points);
   void EndMatch(uint8_t code);
-  bool AwardPoints(uint8_t player, Vec2 place, int32_t points);
+  // An award the host told this machine of.
+  void AwardPoints(uint8_t player, Vec2 place, int32_t points);
   int32_t GetScore(uint8_t player) const;
   uint8_t BestOpponent(uint8_t player) const;
   uint8_t LocalPlacing() const;
   MatchWorld& World() { return world_; }
+  NetworkManager& Net() { return net_; }
+  const NetworkManager& Net() const { return net_; }
   const MatchWorld& World() const { return world_; }
   // Set up and not finished yet.
   bool IsSetUp() const { return setUp; }
@@ -92,8 +100,10 @@ class MatchManager {
 
   // Recordings. Every match set up is written to `recordFile` when a tool
   // names one, else to a new file in `recordingsFolder` (the game's: the
-  // user's data folder), else nowhere.
+  // user's data folder) while `recordingsOn` (the player's option), else
+  // nowhere.
   std::string recordingsFolder;
+  bool recordingsOn = true;
   std::string recordFile;
   // Every flipper command that reaches the arena, whoever sent it.
   void NoteFlipperCommand(uint8_t player, uint8_t side, bool pressed);
@@ -109,6 +119,19 @@ class MatchManager {
   const std::string& LastRecording() const { return lastRecording_; }
   // StateHash as the last match ended.
   uint64_t LastStateHash() const { return lastHash_; }
+
+  // What the match handed on since the start of the last Update (its
+  // Finish included), for tools that count it: the world's events in order,
+  // and the flipper codes its computer players sent.
+  struct SentFlipper {
+    uint8_t code;
+    uint8_t player;
+  };
+  struct FrameReport {
+    std::vector<MatchEvent> events;
+    std::vector<SentFlipper> flippers;
+  };
+  const FrameReport& LastFrame() const { return lastFrame_; }
 
   uint8_t lastPlacing = 1;
   // The scores themselves live in the world's score table, which the
@@ -136,11 +159,16 @@ class MatchManager {
   void ReplayFrame();
   void RestartReplay();
   void EndReplay();
-  void ReplayAward(uint8_t player, Vec2 place, int32_t points, uint8_t force);
-  friend struct ReplayOutward;
+  // What the world noted since the last call, handed on in order and
+  // cleared: sounds (unless `quiet`), bursts, and the awards and the end
+  // this machine decided, which the network tells the others.
+  void HandOnEvents(bool quiet = false);
+  // The popup and the local placing, once an award is in the scores.
+  void ShowAward(uint8_t player, Vec2 place, int32_t points);
   void InitialisePhysics();
 
   MatchWorld& world_;
+  NetworkManager& net_;
 
   RecordingWriter writer_;
   bool recordingAsHost_ = true;
@@ -149,6 +177,7 @@ class MatchManager {
   std::string lastRecording_;
   uint64_t lastHash_ = 0;
   std::unique_ptr<MatchReplay> replay_;
+  FrameReport lastFrame_;
   // A watcher of a network match: no seat of its own; the one whose side it
   // has at the bottom, which Tab steps through.
   bool watching_ = false;

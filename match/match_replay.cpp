@@ -9,41 +9,12 @@
 #include "gfx/scene.h"
 #include "gfx/text.h"
 #include "match/match_manager.h"
-#include "net/network.h"
 #include "platform/input.h"
 #include "sim/match/world.h"
-#include "sim/outward.h"
+#include "sim/match/events.h"
 #include "sim/physics/physics_world.h"
 
 namespace QUILO {
-
-// While a recording plays, the arena's awards and ends come here instead of
-// going to the network (which plays no match then). The table's entries are
-// plain functions, so the replaying match is held for them here.
-struct ReplayOutward {
-  static MatchManager* match;
-  static SimOutward saved;
-  static bool quiet;
-
-  static void Award(uint8_t player, Vec2 place, int32_t points, uint8_t force) {
-    if (match) match->ReplayAward(player, place, points, force);
-  }
-  static void Penalty(uint8_t player, Vec2 place, int32_t points) {
-    if (match) match->ReplayAward(player, place, -points, 0);
-  }
-  static void EndAll(uint8_t code) {
-    if (match && match->replay_ && match->replay_->host && !match->matchOver) match->EndMatch(code);
-  }
-  static void Sound(int32_t code, Vec2 p) {
-    if (!quiet && saved.playEventSound) saved.playEventSound(code, p);
-  }
-  static void Chime(int32_t code, int32_t level, Vec2 p) {
-    if (!quiet && saved.playBumperChime) saved.playBumperChime(code, level, p);
-  }
-};
-MatchManager* ReplayOutward::match = nullptr;
-SimOutward ReplayOutward::saved{};
-bool ReplayOutward::quiet = false;
 
 namespace {
 
@@ -192,14 +163,6 @@ void MatchManager::StartReplay(Recording recording, bool interactive) {
   replay_ = std::make_unique<MatchReplay>(std::move(recording), interactive);
   replay_->host = header.host != 0;
   replay_->viewSeat = header.localSeat;
-  ReplayOutward::match = this;
-  ReplayOutward::saved = Outward();
-  ReplayOutward::quiet = false;
-  Outward().reportAward = &ReplayOutward::Award;
-  Outward().reportPenalty = &ReplayOutward::Penalty;
-  Outward().endMatchAll = &ReplayOutward::EndAll;
-  Outward().playEventSound = &ReplayOutward::Sound;
-  Outward().playBumperChime = &ReplayOutward::Chime;
   // Like the network's Start, the settings are the world's before it is built.
   world_.settings = header.settings;
   SetUpMatch();
@@ -208,22 +171,7 @@ void MatchManager::StartReplay(Recording recording, bool interactive) {
 
 void MatchManager::EndReplay() {
   if (!replay_) return;
-  const SimOutward saved = ReplayOutward::saved;
-  Outward().reportAward = saved.reportAward;
-  Outward().reportPenalty = saved.reportPenalty;
-  Outward().endMatchAll = saved.endMatchAll;
-  Outward().playEventSound = saved.playEventSound;
-  Outward().playBumperChime = saved.playBumperChime;
-  ReplayOutward::match = nullptr;
   replay_.reset();
-}
-
-void MatchManager::ReplayAward(uint8_t player, Vec2 place, int32_t points, uint8_t force) {
-  // As the host's network layer decides, once the match is over nothing counts.
-  if (!replay_ || !replay_->host || matchOver) return;
-  if (points >= 0 && world_.settings.scoringRule != 0 && force == 0) return;
-  if (player >= PlayerCount()) return;
-  if (AwardPoints(player, place, points)) EndMatch(player);
 }
 
 bool MatchManager::ReplayStep(bool quiet) {
@@ -233,12 +181,11 @@ bool MatchManager::ReplayStep(bool quiet) {
   // (particles, sounds) does not reach the arena.
   bool namedState = false;
   auto apply = [this, &r, &namedState](const RecordedEvent* events, uint32_t n) {
-    NetworkHooks& hooks = Network().Hooks();
     for (uint32_t i = 0; i < n; ++i) {
       const RecordedEvent& e = events[i];
       switch (e.kind) {
         case RecordedEvent::Flipper:
-          if (hooks.flipperCommand) hooks.flipperCommand(e.player, e.value >> 1, (e.value & 1) != 0);
+          world_.registry.FlipperCommand(e.player, e.value >> 1, (e.value & 1) != 0);
           break;
         case RecordedEvent::Award:
           if (!r.host) AwardPoints(e.player, e.place, e.points);
@@ -259,15 +206,18 @@ bool MatchManager::ReplayStep(bool quiet) {
   uint32_t ms = 0, n = 0;
   const RecordedEvent* events = nullptr;
   if (r.finished || !r.cursor.Next(ms, events, n)) return false;
-  ReplayOutward::quiet = quiet;
   apply(events, n);
   if (!namedState) world_.random.Seed(randomAfterStep_);
+  // On a host's recording the arena's own awards count, as they did; once
+  // the match is over nothing does.
+  world_.referee = r.host && !matchOver ? Referee::Host : Referee::None;
   WorldDirector(world_).Step();
   PhysicsWorld& physics = world_.physics;
   physics.started = 1;
   physics.Step(static_cast<float>(Stopwatch::ToSeconds(ms)));
   randomAfterStep_ = world_.random.State();
-  ReplayOutward::quiet = false;
+  HandOnEvents(quiet);
+  world_.referee = Referee::None;
   if (r.cursor.Step() >= r.recording.steps && !matchOver) {
     // What arrived after the last step, then the end as it was recorded.
     r.finished = true;

@@ -53,17 +53,16 @@ ChatBox& GameChat() {
   return chat;
 }
 
-std::string ComputerSeatName() {
-  return std::string("Computer (").append(ComputerLevelName(Network().ComputerLevel())).append(")");
+std::string ComputerSeatName(NetworkManager& net) {
+  return std::string("Computer (").append(ComputerLevelName(net.ComputerLevel())).append(")");
 }
 
-std::string ShownName(int32_t slot) {
-  NetworkManager& n = Network();
+std::string ShownName(NetworkManager& n, int32_t slot) {
   const std::string name = n.SlotName(slot);
   if (!name.empty()) return name;
   const bool inMatch = n.State() == HostPlaying || n.State() == ClientPlaying || n.State() == HostStarting ||
                        n.State() == ClientStarting;
-  if (inMatch && slot >= 0 && slot < n.PlayerCount() && n.SlotAddress(slot) == 0) return ComputerSeatName();
+  if (inMatch && slot >= 0 && slot < n.PlayerCount() && n.SlotAddress(slot) == 0) return ComputerSeatName(n);
   return PlayerColourName(slot);
 }
 
@@ -75,10 +74,10 @@ void ChatBox::Close() {
   InputManager::Get().SetTyping(false);
 }
 
-void ChatBox::Frame(ChatPlace place, MenuKeys* keys, bool poll) {
+void ChatBox::Frame(NetworkManager& net, ChatPlace place, MenuKeys* keys, bool poll) {
   InputManager& in = InputManager::Get();
   if (poll) in.PollKeyboard();
-  const uint32_t now = Network().GetTransport().Now();
+  const uint32_t now = net.GetTransport().Now();
   if (!open_) {
     // Only T: in a lobby Return still presses the focused button (START
     // GAME, LEAVE GAME), as everywhere else in the menus.
@@ -103,21 +102,21 @@ void ChatBox::Frame(ChatPlace place, MenuKeys* keys, bool poll) {
       Close();
     } else if (in.KeyPressed(platform::key::kReturn)) {
       std::string refusal;
-      if (!Network().SendChat(typed_, &refusal) && !refusal.empty()) {
+      if (!net.SendChat(typed_, &refusal) && !refusal.empty()) {
         notice_ = refusal;
         noticeUntilMs_ = now + 3000;
       }
       Close();
     }
   }
-  Draw(place);
+  Draw(net, place);
 }
 
-void ChatBox::Draw(ChatPlace place) const {
+void ChatBox::Draw(NetworkManager& net, ChatPlace place) const {
   const Area& a = kAreas[place == ChatPlace::kMatch ? 1 : 0];
   const size_t chars = static_cast<size_t>(a.width / a.size);
   const int32_t step = a.size + 4;
-  const uint32_t now = Network().GetTransport().Now();
+  const uint32_t now = net.GetTransport().Now();
   int32_t y = a.top - a.size;
   if (open_) {
     const std::vector<std::string> rows = Wrap("Say: " + typed_ + "-", chars);
@@ -141,11 +140,11 @@ void ChatBox::Draw(ChatPlace place) const {
     std::vector<std::string> rows;
   };
   std::vector<Shown> shown;
-  const auto& log = Network().ChatLog();
+  const auto& log = net.ChatLog();
   int32_t room = (y - a.bottom) / step + 1;
   for (auto it = log.rbegin(); it != log.rend() && shown.size() < kShownLines; ++it) {
     if (now - it->atMs >= kShowMs) continue;
-    Shown s{&*it, ShownName(it->slot) + ":", {}};
+    Shown s{&*it, ShownName(net, it->slot) + ":", {}};
     s.rows = Wrap(s.name + " " + it->text, chars);
     room -= static_cast<int32_t>(s.rows.size());
     if (room < 0) break;

@@ -11,6 +11,8 @@
 
 namespace QUILO {
 
+class NetworkManager;
+
 enum class ChatPlace : uint8_t { kLobby, kMatch };
 
 class ChatBox {
@@ -19,7 +21,8 @@ class ChatBox {
   // keys in a lobby (cleared here while the line is open or opening, so the
   // screen does not act on them too); in the match pass null. `poll` reads
   // the keyboard first, for a frame in which nothing else read it.
-  void Frame(ChatPlace place, MenuKeys* keys, bool poll = false);
+  // `net` is the lobby's or the match's network object.
+  void Frame(NetworkManager& net, ChatPlace place, MenuKeys* keys, bool poll = false);
   bool IsOpen() const { return open_; }
   const std::string& Typed() const { return typed_; }
   // Closes the line (a screen left, a match over).
@@ -29,7 +32,7 @@ class ChatBox {
   static constexpr size_t kShownLines = 4;
 
  private:
-  void Draw(ChatPlace place) const;
+  void Draw(NetworkManager& net, ChatPlace place) const;
 
   bool open_ = false;
   std::string typed_;
@@ -43,8 +46,8 @@ ChatBox& GameChat();
 // The name a player goes by on the screens: the name given, else
 // "Computer (Normal)" for a slot the computer plays in a match, else the
 // colour's.
-std::string ShownName(int32_t slot);
+std::string ShownName(NetworkManager& net, int32_t slot);
 // "Computer (Normal)": a computer seat, at the level the host plays it.
-std::string ComputerSeatName();
+std::string ComputerSeatName(NetworkManager& net);
 
 }  // namespace QUILO

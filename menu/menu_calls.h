@@ -23,12 +23,12 @@ inline uint32_t GameHost(const GameListEntry& g) { return g.hostAddress; }
 inline const MatchSettings& GameSettings(const GameListEntry& g) { return g.settings; }
 inline bool GameRunning(const GameListEntry& g) { return g.running; }
 inline uint32_t GameTimeLeftMs(const GameListEntry& g) { return g.timeLeftMs; }
-inline bool GameJoinable(const GameListEntry& g) { return GameSpeaksWire(g, Network().WireVersion()); }
+inline bool GameJoinable(const NetworkManager& net, const GameListEntry& g) {
+  return GameSpeaksWire(g, net.WireVersion());
+}
 inline std::string GameNeedsText(const GameListEntry& g) {
   return "This game " + NeedsVersionText(g.wireVersion, g.gameVersion) + ".";
 }
-inline const std::string& JoinRefusalText() { return Network().JoinRefusal(); }
-inline void WatchGame(uint32_t host) { Network().WatchMatch(host); }
 // W on the join screen watches the running game on show.
 inline bool WatchKeyPressed() { return InputManager::Get().KeyPressed(platform::key::kW); }
 

@@ -55,8 +55,8 @@ constexpr const char* kLevelAction = "level";
 
 }  // namespace
 
-std::string PlayerLabel(int32_t player) {
-  const std::string name = Network().SlotName(player);
+std::string PlayerLabel(NetworkManager& net, int32_t player) {
+  const std::string name = net.SlotName(player);
   if (name.empty()) return PlayerColourName(player);
   return std::string(name).append(" (").append(PlayerColourName(player)).append(")");
 }
@@ -83,7 +83,7 @@ void MenuManager::Init() {
   random.Seed(static_cast<uint32_t>(std::time(nullptr)));
   LoadMenuDescription(widgets);
   settings = GetMatchSettings(0, 6, 180, 0);
-  ApplyOptions(CurrentOptions());
+  ApplyOptions(CurrentOptions(), net_);
   computerLevel = CurrentOptions().computerLevel;
 }
 
@@ -93,11 +93,11 @@ int32_t MenuManager::Frame() {
   // In a lobby (hosting on the create screens, or joined) the chat line
   // takes the keys first.
   const int32_t s = widgets.screen;
-  const LobbyState lobby = Network().State();
+  const LobbyState lobby = net_.State();
   const bool inLobby = !transitionActive && !fadingOut &&
                        (((s == kScreenCreate || s == kScreenAdvanced) && lobby == Hosting) ||
                         (s == kScreenJoin && joinedSlot != 255 && lobby == Joined));
-  if (inLobby) GameChat().Frame(ChatPlace::kLobby, &lastKeys);
+  if (inLobby) GameChat().Frame(net_, ChatPlace::kLobby, &lastKeys);
   else GameChat().Close();
   int32_t result = 0;
   startDelayMs = MenuStartDelayMs();
@@ -216,8 +216,8 @@ void MenuManager::ScreenSplash() {
 
 void MenuManager::ScreenMain(int32_t& result) {
   // Back from the create screens, the lobby they announced closes.
-  StopHosting();
-  auto games = GetGameList();
+  net_.StopHosting();
+  auto games = net_.GetGameList();
   for (MenuButton& b : widgets.buttons) {
     if (b.screen != kScreenMain) continue;
     if (b.id == kJoinGame && games.empty()) b.state = Disabled;
@@ -246,11 +246,11 @@ void MenuManager::ScreenMain(int32_t& result) {
       break;
     case kJoinGame:
       if (Transition(kScreenMain, kScreenJoin, &first)) {
-        games = GetGameList();
+        games = net_.GetGameList();
         // A match in progress is joined only by choice: the player sees it
         // running first.
-        if (games.size() == 1 && !GameRunning(games[0]) && GameJoinable(games[0])) {
-          RequestJoin(GameHost(games[0]));
+        if (games.size() == 1 && !GameRunning(games[0]) && GameJoinable(net_, games[0])) {
+          net_.RequestJoin(GameHost(games[0]));
           selectedHost = GameHost(games[0]);
           SetJoinButtons(true);
         } else {
@@ -384,11 +384,11 @@ void MenuManager::QueueCreateTexts(const MatchSettings& s, bool withLobbyTexts) 
 void MenuManager::QueueSlotList(int32_t players) {
   // Four to a row under the match's description, each in its player's
   // colour: who is in the lobby, and what the computer will play.
-  NetworkManager& n = Network();
+  NetworkManager& n = net_;
   const int32_t count = std::clamp(players, 0, 8);
   for (int32_t k = 0; k < count; ++k) {
     std::string name = n.SlotName(k);
-    if (name.empty()) name = n.SlotIsComputer(k) ? ComputerSeatName() : PlayerColourName(k);
+    if (name.empty()) name = n.SlotIsComputer(k) ? ComputerSeatName(n) : PlayerColourName(k);
     const std::string text = std::to_string(k + 1).append(" ").append(name);
     // Ringed in light: some player colours are as dark as the spiral.
     QueueTextWithLightHalo(-480 + 240 * (k % 4), -110 - 25 * (k / 4), text.c_str(), PlayerColour(k), 11);
@@ -435,7 +435,7 @@ void MenuManager::AnnounceOrHold(std::optional<Stopwatch>& announce) {
   if (!announce) announce.emplace(100u);
   if (announce->Elapsed() > 0) {
     announce->Restart();
-    otherPlayers = AnnounceLobby(settings);
+    otherPlayers = net_.AnnounceLobby(settings);
   }
 }
 
@@ -456,7 +456,7 @@ void MenuManager::ScreenCreate() {
   }
   // The lobby tells the level with every announcement, and the host's
   // computer players play at it.
-  if (!fadingOut) SetComputerLevel(computerLevel);
+  if (!fadingOut) net_.SetComputerLevel(computerLevel);
   AnnounceOrHold(createAnnounce);
 
   bool first = false;
@@ -467,12 +467,12 @@ void MenuManager::ScreenCreate() {
         settings = GetMatchSettings(settings.matchType, settings.arena, settings.timeLimit, settings.seed);
         SetPlacing(1);
       }
-      SendStart(settings);
+      net_.SendStart(settings);
       advancedVisited = false;
       break;
     case kReturnToMenu:
       if (!transitionActive) {
-        LeaveLobby();
+        net_.LeaveLobby();
         FadeBackgroundTo(kGrey);
       }
       if (Transition(kScreenCreate, kScreenMain, &first)) FadeBackgroundTo(kGrey);
@@ -509,14 +509,14 @@ void MenuManager::ScreenAdvanced() {
       break;
     case kReturnToMenu:
       if (!transitionActive) {
-        LeaveLobby();
+        net_.LeaveLobby();
         FadeBackgroundTo(kGrey);
       }
       if (Transition(kScreenAdvanced, kScreenMain, &first)) FadeBackgroundTo(kGrey);
       break;
     case kStartGame:
       startingRequested = 1;
-      SendStart(settings);
+      net_.SendStart(settings);
       SetPlacing(1);
       break;
     default:
@@ -529,8 +529,8 @@ void MenuManager::ScreenAdvanced() {
 
 void MenuManager::ScreenJoin() {
   // A machine looking for games hosts none.
-  StopHosting();
-  auto games = GetGameList();
+  net_.StopHosting();
+  auto games = net_.GetGameList();
   if (selectedHost == 0 && !games.empty()) selectedHost = GameHost(games[0]);
   NoteGamesHeard(!games.empty());
   if (!transitionActive) {
@@ -560,17 +560,17 @@ void MenuManager::ScreenJoin() {
       }
     }
     // With no game on the list there is nobody to ask.
-    if (lastActivated == kJoinGame2 && selectedHost != 0) RequestJoin(selectedHost);
+    if (lastActivated == kJoinGame2 && selectedHost != 0) net_.RequestJoin(selectedHost);
     // A running game may be watched instead: no slot, no input.
     if (!transitionActive && found && GameRunning(games[index]) &&
-        GameJoinable(games[index]) && WatchKeyPressed())
-      WatchGame(selectedHost);
+        GameJoinable(net_, games[index]) && WatchKeyPressed())
+      net_.WatchMatch(selectedHost);
   } else if (lastActivated == kLeaveGame) {
-    LeaveLobby();
+    net_.LeaveLobby();
     joinedSlot = 255;
     this->OnJoinResult(255);
   }
-  games = GetGameList();
+  games = net_.GetGameList();
   const MatchSettings* found = nullptr;
   const GameListEntry* entry = nullptr;
   for (const auto& g : games) {
@@ -581,7 +581,7 @@ void MenuManager::ScreenJoin() {
     }
   }
   // A game of another build's network is shown greyed, never joined.
-  const bool joinable = !entry || GameJoinable(*entry);
+  const bool joinable = !entry || GameJoinable(net_, *entry);
   SetJoinButtons(joinedSlot != 255, games.size(), joinable);
   const bool running = !fadingOut && entry && GameRunning(*entry) && joinedSlot == 255;
   if (!fadingOut && !found) {
@@ -603,8 +603,8 @@ void MenuManager::ScreenJoin() {
       if (entry && entry->computerLevel < kComputerLevels) QueueLevelTexts(entry->computerLevel);
       if (!joinable) {
         QueueText(-330, 150, GameNeedsText(*entry).c_str(), 0, kGreyText, 14);
-      } else if (joinedSlot == 255 && !JoinRefusalText().empty()) {
-        QueueText(-330, 150, JoinRefusalText().c_str(), 0, kWhite, 14);
+      } else if (joinedSlot == 255 && !net_.JoinRefusal().empty()) {
+        QueueText(-330, 150, net_.JoinRefusal().c_str(), 0, kWhite, 14);
       } else if (running) {
         QueueRunningText(GameTimeLeftMs(*entry));
       } else {
@@ -617,7 +617,7 @@ void MenuManager::ScreenJoin() {
 
   bool first = false;
   if (lastActivated == kReturnToMenu) {
-    if (!transitionActive) LeaveLobby();
+    if (!transitionActive) net_.LeaveLobby();
     if (Transition(kScreenJoin, kScreenMain, &first)) FadeBackgroundTo(kGrey);
   }
 }
@@ -741,7 +741,7 @@ void MenuManager::QueueResultMarks() {
   size_t oneLine = label.size();
   for (size_t i = 0; i < winners.size(); ++i) {
     if (winners[i] < 8) winnerBits = static_cast<uint8_t>(winnerBits | (1u << winners[i]));
-    names.push_back(PlayerLabel(winners[i]) + (i + 1 < winners.size() ? "," : ""));
+    names.push_back(PlayerLabel(net_, winners[i]) + (i + 1 < winners.size() ? "," : ""));
     oneLine += names.back().size() + 1;
   }
   const bool together = fitted(oneLine) >= 16;
@@ -753,7 +753,7 @@ void MenuManager::QueueResultMarks() {
   if (!together)
     for (const std::string& n : names) widest = std::max(widest, 24 + fitted(n.size() + 2) * static_cast<int32_t>(n.size()));
   if (shownLocalPlayer < 8) {
-    const size_t chars = std::strlen("You played ") + PlayerLabel(shownLocalPlayer).size();
+    const size_t chars = std::strlen("You played ") + PlayerLabel(net_, shownLocalPlayer).size();
     widest = std::max(widest, fitted(chars) * static_cast<int32_t>(chars));
   }
   QueuePlate(SpriteRect{-185, lowest - 13, std::min(kRight, kLeft + widest + 10), 148}, kResultPlate);
@@ -773,7 +773,7 @@ void MenuManager::QueueResultMarks() {
   }
   if (shownLocalPlayer < 8) {
     const std::string you = "You played ";
-    const std::string who = PlayerLabel(shownLocalPlayer);
+    const std::string who = PlayerLabel(net_, shownLocalPlayer);
     const int32_t s = fitted(you.size() + who.size());
     y -= 40;
     QueueText(kLeft + 2, y - 2, you.c_str(), 0, 0x99000000, s);

@@ -36,10 +36,12 @@ class MenuManager {
  public:
   // The game's is made by the shell (app/main.cpp) and handed to what needs
   // it; tests make their own. The world is the match it shows (a starting
-  // or fading match's settings come from it).
-  explicit MenuManager(const MatchWorld& world) : world_(world) {}
+  // or fading match's settings come from it); the network object is the
+  // lobby its screens work.
+  MenuManager(const MatchWorld& world, NetworkManager& net) : options(net), world_(world), net_(net) {}
   MenuManager(const MenuManager&) = delete;
   MenuManager& operator=(const MenuManager&) = delete;
+  NetworkManager& Net() { return net_; }
 
   void Init();
   int32_t Frame();
@@ -106,6 +108,7 @@ class MenuManager {
 
  private:
   const MatchWorld& world_;
+  NetworkManager& net_;
 
   int32_t RunScreen();
   void ScreenSplash();
@@ -170,7 +173,7 @@ std::string TimeLimitText(uint32_t seconds);
 // "Red", "Green", ... for players 0-7, in the colour order of the palette.
 const char* PlayerColourName(int32_t player);
 // "Ana (Red)" for a player whose name is known, else the colour's name.
-std::string PlayerLabel(int32_t player);
+std::string PlayerLabel(NetworkManager& net, int32_t player);
 
 // The line when no game is heard: "No games found on eth0 10.0.0.5, wlan0
 // 192.168.1.7", as many interfaces as fit. The font has no slash, so the

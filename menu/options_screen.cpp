@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "config/recording.h"
 #include "core/glyphs.h"
 #include "gfx/text.h"
 #include "menu/menu_calls.h"
@@ -19,7 +20,7 @@ constexpr ARGB kChosen = 0xFFFFE060;
 constexpr ARGB kDim = 0xFFB4B4B4;
 
 // Screen units: the rows' baselines, the label's left edge, the places.
-constexpr int32_t kRowY[OptionsScreen::kReturnRow] = {170, 130, 90, 30, -10, -50, -110};
+constexpr int32_t kRowY[OptionsScreen::kReturnRow] = {170, 130, 90, 30, -10, -50, -110, -140};
 constexpr int32_t kLabelX = -470;
 constexpr int32_t kCellX[4] = {-250, -90, 70, 230};
 constexpr int32_t kCellWidth = 150;
@@ -29,7 +30,7 @@ constexpr int32_t kTextSize = 14;
 constexpr int32_t kRowHeight = 30;
 
 // Row numbers.
-enum : int32_t { kLeftRow, kRightRow, kDefaultsRow, kVolumeRow, kWindowRow, kFullScreenRow, kNameRow };
+enum : int32_t { kLeftRow, kRightRow, kDefaultsRow, kVolumeRow, kWindowRow, kFullScreenRow, kNameRow, kRecordingsRow };
 
 // Keys with a meaning of their own that no flipper may take: the way back,
 // clearing, chat, the full-screen switch and Alt that makes it.
@@ -91,7 +92,7 @@ std::string PadLabel(uint8_t input) {
   return "-";
 }
 
-void ApplyOptions(const Options& o) {
+void ApplyOptions(const Options& o, NetworkManager& net) {
   InputManager::Get().SetFlipperBinding(0, o.flippers[0]);
   InputManager::Get().SetFlipperBinding(1, o.flippers[1]);
   platform::SetMixVolume(o.volume);
@@ -99,7 +100,7 @@ void ApplyOptions(const Options& o) {
   if (w == 0 && h == 0) platform::GetDesktopSize(w, h);
   platform::SetWindowSize(w, h);
   if (o.fullScreen >= 0 && (o.fullScreen == 1) != platform::IsFullScreen()) platform::SetFullScreen(o.fullScreen == 1);
-  Network().SetLocalName(o.name);
+  net.SetLocalName(o.name);
 }
 
 void OptionsScreen::Enter() {
@@ -142,7 +143,7 @@ void OptionsScreen::Capture() {
   auto done = [&](const std::string& word) {
     capturingSide_ = -1;
     message_ = word;
-    ApplyOptions(o);
+    ApplyOptions(o, net_);
   };
   if (key == platform::key::kEscape || padInput == kPadBack) return done("");
   if (key == 14 || padInput == kPadStart) {  // Backspace
@@ -214,7 +215,7 @@ void OptionsScreen::EditName(const MenuKeys& keys) {
     editingName_ = false;
     platform::SetTextInput(false);
     message_.clear();
-    ApplyOptions(o);
+    ApplyOptions(o, net_);
   }
 }
 
@@ -258,9 +259,10 @@ void OptionsScreen::Activate(int32_t row, int32_t cell, int32_t step) {
       platform::SetTextInput(true);
       message_ = "Type a name of up to 16 characters; Return keeps it, Escape cancels.";
       return;
+    case kRecordingsRow: o.recordings = !o.recordings; break;
     default: return;
   }
-  ApplyOptions(o);
+  ApplyOptions(o, net_);
   if (row == kVolumeRow) PlayEventSound(kSampleSound, Vec2{});
 }
 
@@ -281,7 +283,7 @@ bool OptionsScreen::HitRow(const MouseState& m, int32_t& row, int32_t& cell, int
     if (m.cursorX < kValueX || m.cursorX >= kValueX + kValueWidth) return false;
     cell = 0;
     // A value's left half steps it down, its right half up.
-    if (r == kVolumeRow || r == kWindowRow) step = m.cursorX < kValueX + kValueWidth / 2 ? -1 : 1;
+    if (r == kVolumeRow || r == kWindowRow || r == kRecordingsRow) step = m.cursorX < kValueX + kValueWidth / 2 ? -1 : 1;
     return true;
   }
   return false;
@@ -325,7 +327,7 @@ bool OptionsScreen::Frame(const MenuKeys& keys, const MouseState& mouse, bool re
 void OptionsScreen::Draw() const {
   const Options& o = CurrentOptions();
   const char* labels[kReturnRow] = {"Left flipper", "Right flipper", "", "Sound volume", "Window size",
-                                    "Full screen",  "Your name"};
+                                    "Full screen",  "Your name",     "Recordings"};
   for (int32_t r = 0; r < kReturnRow; ++r) {
     const bool focused = r == row_ && !Capturing() && !editingName_;
     if (labels[r][0]) QueueText(kLabelX, kRowY[r], labels[r], 0, focused ? kChosen : kWhite, kTextSize);
@@ -347,15 +349,18 @@ void OptionsScreen::Draw() const {
       case kWindowRow: value = SizeText(o.windowWidth, o.windowHeight); break;
       case kFullScreenRow: value = platform::IsFullScreen() ? "On" : "Off"; break;
       case kNameRow: value = o.name.empty() ? (editingName_ ? "" : "none: your colour's name") : o.name; break;
+      case kRecordingsRow:
+        value = o.recordings ? "On: the latest " + std::to_string(kKeptRecordings) + " matches are kept" : "Off";
+        break;
       default: break;
     }
     if (r == kNameRow && editingName_) value += "-";
     QueueFitted(kValueX, kRowY[r], value, focused || (r == kNameRow && editingName_) ? kChosen : kWhite,
                 kValueWidth);
   }
-  if (!message_.empty()) QueueCentredText(0, -170, message_.c_str(), 12, kWhite, 0);
+  if (!message_.empty()) QueueCentredText(0, -190, message_.c_str(), 12, kWhite, 0);
   else
-    QueueCentredText(0, -170, "Up and down choose a row, left and right or Return change it, Escape goes back.",
+    QueueCentredText(0, -190, "Up and down choose a row, left and right or Return change it, Escape goes back.",
                      12, kDim, 0);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 // The OPTIONS screen: the flippers' keys and controller inputs, the effects
-// volume, the window, the player's name. Every change applies at once; the
+// volume, the window, the player's name, the recordings. Every change applies at once; the
 // choices are written to the player's options file when the screen is left.
 //
 // Rows, top to bottom: left flipper, right flipper (two keys, two controller
-// inputs each), Defaults, volume, window size, full screen, name, and the
-// screen's RETURN TO MENU button. Up and down move between rows, left and
+// inputs each), Defaults, volume, window size, full screen, name, whether
+// matches are recorded, and the screen's RETURN TO MENU button. Up and down move between rows, left and
 // right between a flipper's places or through a row's values; choosing a
 // place waits for a key or a controller input ("press a key"): Escape or
 // the controller's Back cancels, Backspace or the controller's Start
@@ -18,9 +18,11 @@
 
 namespace QUILO {
 
+class NetworkManager;
+
 // Applies options to the devices: bindings, volume, window, and the name
 // the network tells the lobby.
-void ApplyOptions(const Options& o);
+void ApplyOptions(const Options& o, NetworkManager& net);
 
 // "Left Ctrl", "A", "Pad A", "Left Trigger": a binding as the screen shows it,
 // in the font's glyphs; "-" for an empty place.
@@ -29,6 +31,8 @@ std::string PadLabel(uint8_t padInput);
 
 class OptionsScreen {
  public:
+  // The options it applies name this machine's player to `net`.
+  explicit OptionsScreen(NetworkManager& net) : net_(net) {}
   // One frame. `keys` and `mouse` are this frame's; answers true when the
   // screen is to be left (its options saved). `returnButtonChosen` tells
   // that the screen's RETURN TO MENU button was activated this frame.
@@ -42,9 +46,10 @@ class OptionsScreen {
   int32_t Row() const { return row_; }
   void Enter();
 
-  static constexpr int32_t kReturnRow = 7;
+  static constexpr int32_t kReturnRow = 8;
 
  private:
+  NetworkManager& net_;
   void Capture();
   void EditName(const MenuKeys& keys);
   void Activate(int32_t row, int32_t cell, int32_t step);

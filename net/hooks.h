@@ -46,7 +46,9 @@ struct NetworkHooks {
   // A person takes over a slot the computer played in a running match.
   std::function<void(uint8_t slot)> removeController;
   std::function<void(uint8_t code)> endMatch;
-  std::function<bool(uint8_t player, Vec2 place, int32_t points)> awardPoints;
+  // An award the host told this machine of (its own match's count at once,
+  // in its world, as its step reports them).
+  std::function<void(uint8_t player, Vec2 place, int32_t points)> awardPoints;
   // The scores a machine joining a running match is handed, and takes.
   std::function<int32_t(uint8_t player)> getScore;
   std::function<void(uint8_t player, int32_t points)> setScore;

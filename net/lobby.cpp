@@ -338,7 +338,6 @@ void NetworkManager::TakeSlotAddress(int slot, uint32_t a) {
 }
 
 void NetworkManager::PrepareMatch(const MatchSettings& s, bool begun) {
-  scoringRule_ = s.scoringRule;
   matchSettings_ = s;
   matchDurationMs_ = s.timeLimit * 1000u;
   playerCount_ = s.arena;

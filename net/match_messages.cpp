@@ -21,12 +21,9 @@ constexpr uint8_t kSecondFlipperBit = 0x20;
 
 }  // namespace
 
-void NetworkManager::ReportAward(uint8_t player, Vec2 place, int32_t points, uint8_t force) {
+void NetworkManager::TellAward(uint8_t player, Vec2 place, int32_t points) {
   if (state_ != HostPlaying) return;
-  // Under a scoring rule only penalties count unless the caller insists.
-  if (points >= 0 && scoringRule_ != 0 && force == 0) return;
   if (player >= playerCount_ || player >= kSlots) return;
-  const bool reached = hooks_.awardPoints ? hooks_.awardPoints(player, place, points) : false;
   ++scoreChanges_;
   uint8_t p[13];
   p[0] = player;
@@ -34,15 +31,12 @@ void NetworkManager::ReportAward(uint8_t player, Vec2 place, int32_t points, uin
   PutF32(p + 5, place.x);
   PutF32(p + 9, place.y);
   Queue(msg::Score, kBroadcastAddress, p, sizeof p);
-  if (reached) {
-    Queue(msg::End, kBroadcastAddress, &player, 1);
-    CallEndMatch(player);
-    state_ = Idle;
-  }
 }
 
-void NetworkManager::ReportPenalty(uint8_t player, Vec2 place, int32_t points) {
-  ReportAward(player, place, -points, 0);
+void NetworkManager::TellEnd(uint8_t code) {
+  if (state_ != HostPlaying) return;
+  Queue(msg::End, kBroadcastAddress, &code, 1);
+  state_ = Idle;
 }
 
 void NetworkManager::SendFlipperInput(uint8_t bits, uint8_t player) {

@@ -3,27 +3,10 @@
 // the lobby (lobby.cpp) and the match (match_messages.cpp).
 #include "net/network_manager.h"
 
-#include <optional>
-
 #include "net/network.h"
 #include "net/simulation_link.h"
 
 namespace QUILO {
-
-namespace {
-std::optional<NetworkManager>& GameNetwork() {
-  static std::optional<NetworkManager> manager;
-  return manager;
-}
-}  // namespace
-
-NetworkManager& Network() {
-  std::optional<NetworkManager>& manager = GameNetwork();
-  if (!manager) manager.emplace();
-  return *manager;
-}
-
-void RestartNetwork() { GameNetwork().reset(); }
 
 NetworkManager::NetworkManager() {
   transport_.SetRestartHandler([this](uint32_t a) { MachineGone(a); });
@@ -41,6 +24,8 @@ bool NetworkManager::Init() {
   if (initialised_) return true;
   ApplySettings();
   if (!transport_.Open(timings_.port)) {
+    // The lobby runs on locally: its clock starts now, as with a socket.
+    transport_.RestartClock();
     // An offline run opens no socket on purpose: no port was refused.
     unboundPort_ = platform::UdpDisabled() ? 0 : timings_.port;
     return false;
@@ -174,33 +159,5 @@ void NetworkManager::CallAddController(uint8_t slot) {
 void NetworkManager::RefreshNoRemotePlayers() {
   if (state_ != Idle && RemotePlayerCount() == 0 && watchers_.empty()) noRemotePlayers_ = 1;
 }
-
-// The free functions the rest of the game calls.
-bool NetworkInit() { return Network().Init(); }
-uint16_t NetworkUnboundPort() { return Network().UnboundPort(); }
-void NetworkShutdown() { Network().Shutdown(); }
-void NetworkReceive() { Network().Receive(); }
-void NetworkUpdate() { Network().Update(); }
-void OnMatchSetUp() { Network().OnMatchSetUp(); }
-uint8_t AnnounceLobby(MatchSettings s) { return Network().AnnounceLobby(s); }
-std::vector<GameListEntry> GetGameList() { return Network().GetGameList(); }
-void StopHosting() { Network().StopHosting(); }
-void RequestJoin(uint32_t hostAddress) { Network().RequestJoin(hostAddress); }
-void SendStart(MatchSettings s) { Network().SendStart(s); }
-void LeaveLobby() { Network().LeaveLobby(); }
-uint8_t GetLocalSlot() { return Network().GetLocalSlot(); }
-uint32_t GetTimeLeft() { return Network().GetTimeLeft(); }
-bool RejoiningHost() { return Network().Rejoining(); }
-uint8_t RemotePlayerCount() { return Network().RemotePlayerCount(); }
-void SetComputerLevel(uint8_t level) { Network().SetComputerLevel(level); }
-uint8_t GetComputerLevel() { return Network().ComputerLevel(); }
-void ReportAward(uint8_t player, Vec2 place, int32_t points, uint8_t force) {
-  Network().ReportAward(player, place, points, force);
-}
-void ReportPenalty(uint8_t player, Vec2 place, int32_t points) {
-  Network().ReportPenalty(player, place, points);
-}
-void SendFlipperInput(uint8_t bits, uint8_t player) { Network().SendFlipperInput(bits, player); }
-void EndMatchAll(uint8_t code) { Network().EndMatchAll(code); }
 
 }  // namespace QUILO

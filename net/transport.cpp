@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <random>
 #include <utility>
 
 #include "core/bytes.h"
@@ -10,15 +9,6 @@
 namespace QUILO {
 
 namespace {
-
-// Channel ids come from the system's entropy, never from the game's own
-// generator, whose draws every machine of a match must share.
-uint32_t NewChannelId() {
-  static std::mt19937 rng{std::random_device{}()};
-  uint32_t id = 0;
-  while (id == 0) id = static_cast<uint32_t>(rng());
-  return id;
-}
 
 constexpr uint32_t kFirstResendMs = 250;
 constexpr uint32_t kLeastResendMs = 50;  // a frame each way and some
@@ -215,7 +205,8 @@ Peer& Transport::FindOrAddPeer(const PeerKey& key) {
   p.key = key;
   p.address = key.address;
   p.datagram.address = key.address;
-  p.sendId = NewChannelId();
+  p.sendId = 0;
+  while (p.sendId == 0) p.sendId = static_cast<uint32_t>(channelIds_());
   p.lastSentAt = p.lastHeardAt = Now();
   return p;
 }

@@ -41,6 +41,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -213,6 +214,9 @@ class Transport {
   Tap tap_;
   std::function<void(uint32_t)> restarted_;
   std::vector<uint32_t> announceTargets_;
+  // Channel ids come from the system's entropy, never from the match's
+  // generator, whose draws every machine of a match must share.
+  std::mt19937 channelIds_{std::random_device{}()};
 };
 
 // The Channel message that names `p`'s side of the channel to it.

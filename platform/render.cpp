@@ -180,19 +180,59 @@ Texture* CreateTexture(std::vector<Image> levels) {
     const float r = std::sqrt(nearest2) - 0.7072f;
     t->opaqueRadius = opaque ? std::min(cx, cy) : (r > 0.0f ? r : 0.0f);
   }
-  for (const Image& img : levels) {
-    SDL_Texture* tex = SDL_CreateTexture(g_device.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_STATIC, img.width, img.height);
-    if (!tex) break;  // the smaller levels are missed; the larger ones still draw
+  if (levels.size() == 1) {
+    const Image& img = levels[0];
+    SDL_Texture* tex = SDL_CreateTexture(g_device.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                         img.width, img.height);
+    if (!tex) {
+      delete t;
+      return nullptr;
+    }
     SDL_UpdateTexture(tex, nullptr, img.pixels.data(), img.width * 4);
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
     t->levels.push_back(tex);
+    return t;
   }
-  if (t->levels.empty()) {
+  // Every level in one device texture: sprites drawn from different levels
+  // of an image (a body and its overlay turned apart, sparks of two sizes,
+  // texts of two sizes) then share one texture, and the device draws a run
+  // of them as one batch instead of switching textures between them, the
+  // dearest thing a software rasteriser does per sprite. Level 0 on the
+  // left, the smaller ones down a column to its right, each ringed by a
+  // copy of its edge texels: a bilinear sample never reaches more than one
+  // texel past a level's edge, so it reads what a texture of its own would
+  // give there (its edge, clamped).
+  const int32_t w0 = levels[0].width + 2, h0 = levels[0].height + 2;
+  int32_t columnW = 0, columnH = 0;
+  for (size_t l = 1; l < levels.size(); ++l) {
+    columnW = std::max(columnW, levels[l].width + 2);
+    columnH += levels[l].height + 2;
+  }
+  const int32_t aw = w0 + columnW, ah = std::max(h0, columnH);
+  std::vector<uint32_t> atlas(static_cast<size_t>(aw) * static_cast<size_t>(ah), 0u);
+  int32_t columnY = 0;
+  for (size_t l = 0; l < levels.size(); ++l) {
+    const Image& img = levels[l];
+    const int32_t ox = l == 0 ? 1 : w0 + 1, oy = l == 0 ? 1 : columnY + 1;
+    if (l > 0) columnY += img.height + 2;
+    for (int32_t y = -1; y <= img.height; ++y)
+      for (int32_t x = -1; x <= img.width; ++x)
+        atlas[static_cast<size_t>(oy + y) * static_cast<size_t>(aw) + static_cast<size_t>(ox + x)] =
+            img.At(std::clamp(x, 0, img.width - 1), std::clamp(y, 0, img.height - 1));
+    t->places.push_back({ox, oy, img.width, img.height});
+  }
+  SDL_Texture* tex = SDL_CreateTexture(g_device.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, aw, ah);
+  if (!tex) {
     delete t;
     return nullptr;
   }
+  SDL_UpdateTexture(tex, nullptr, atlas.data(), aw * 4);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+  t->atlasWidth = aw;
+  t->atlasHeight = ah;
+  t->levels.assign(levels.size(), tex);
   t->levelCount = static_cast<int32_t>(t->levels.size());
   return t;
 }
@@ -221,18 +261,42 @@ void ClearBackBuffer(uint32_t argb) {
   SDL_SetRenderDrawBlendMode(g_device.renderer, SDL_BLENDMODE_BLEND);
 }
 
+namespace {
+
+// The picture's size in pixels as the back buffer is shown: in a window,
+// the back buffer at the window's scale (drawn straight in); elsewhere the
+// back buffer's own size. Read while the draws go to the window.
+void PictureSize(int32_t& w, int32_t& h) {
+  w = g_device.width;
+  h = g_device.height;
+  if (g_device.kind != RenderDeviceKind::Window || !g_device.renderer || SDL_GetRenderTarget(g_device.renderer))
+    return;
+  float sx = 1.0f, sy = 1.0f;
+  SDL_RenderGetScale(g_device.renderer, &sx, &sy);
+  const auto pw = static_cast<int32_t>(std::lround(static_cast<double>(g_device.width) * sx));
+  const auto ph = static_cast<int32_t>(std::lround(static_cast<double>(g_device.height) * sy));
+  if (pw > 0 && ph > 0) {
+    w = pw;
+    h = ph;
+  }
+}
+
+}  // namespace
+
 Texture* CreateLayerTexture(bool opaque) {
   if (!g_device.renderer) return nullptr;
-  SDL_Texture* tex = SDL_CreateTexture(g_device.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                       g_device.width, g_device.height);
+  // At the picture's own size, so that it is shown one texel to a pixel:
+  // a copy, where a layer of the back buffer's size would be filtered down
+  // to the window's size every frame.
+  int32_t w = 0, h = 0;
+  PictureSize(w, h);
+  SDL_Texture* tex = SDL_CreateTexture(g_device.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
   if (!tex) return nullptr;
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-  // Drawn over the back buffer one texel to a pixel, nothing to filter; a
-  // window drawn at its own size scales it.
-  SDL_SetTextureScaleMode(tex, g_device.kind == RenderDeviceKind::Window ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
   Texture* t = new Texture;
-  t->width = g_device.width;
-  t->height = g_device.height;
+  t->width = w;
+  t->height = h;
   t->levelCount = 1;
   t->opaque = opaque;
   t->opaqueRadius = opaque ? 0.5f * static_cast<float>(std::min(t->width, t->height)) : 0.0f;
@@ -240,10 +304,31 @@ Texture* CreateLayerTexture(bool opaque) {
   return t;
 }
 
+bool LayerTextureFits(const Texture* layer) {
+  if (!layer) return false;
+  int32_t w = 0, h = 0;
+  PictureSize(w, h);
+  return layer->width == w && layer->height == h;
+}
+
+void DestroyTexture(Texture* texture) {
+  if (!texture) return;
+  // The levels may share one device texture.
+  if (g_device.renderer)
+    for (size_t i = 0; i < texture->levels.size(); ++i)
+      if (i == 0 || texture->levels[i] != texture->levels[i - 1])
+        SDL_DestroyTexture(static_cast<SDL_Texture*>(texture->levels[i]));
+  delete texture;
+}
+
 void DrawInto(Texture* layer) {
   if (!g_device.renderer) return;
   SDL_Texture* into = layer && !layer->levels.empty() ? static_cast<SDL_Texture*>(layer->levels[0]) : g_device.target;
   SDL_SetRenderTarget(g_device.renderer, into);
+  // Drawn in the back buffer's coordinates whatever the layer's size.
+  if (into && into != g_device.target)
+    SDL_RenderSetScale(g_device.renderer, static_cast<float>(layer->width) / static_cast<float>(g_device.width),
+                       static_cast<float>(layer->height) / static_cast<float>(g_device.height));
 }
 
 int32_t ChooseMipLevel(const Texture& texture, const RenderVertex q[4]) {
@@ -263,18 +348,29 @@ int32_t ChooseMipLevel(const Texture& texture, const RenderVertex q[4]) {
 
 namespace {
 
-void Submit(Texture* texture, SDL_Texture* tex, const RenderVertex* q, int32_t count, const int32_t* indices,
-            int32_t indexCount) {
+void Submit(Texture* texture, SDL_Texture* tex, int32_t level, const RenderVertex* q, int32_t count,
+            const int32_t* indices, int32_t indexCount) {
   // Kept between calls, so a frame allocates nothing once the largest batch
   // has been seen; a batch of any size is drawn, none dropped.
   static std::vector<SDL_Vertex> v;
   if (count <= 0) return;
   if (v.size() < static_cast<size_t>(count)) v.resize(static_cast<size_t>(count));
+  // A level's texture coordinates, moved to where it lies in the texture
+  // that holds every level.
+  float su = 1.0f, sv = 1.0f, ou = 0.0f, ov = 0.0f;
+  if (tex && texture && !texture->places.empty()) {
+    const auto& p = texture->places[static_cast<size_t>(std::clamp(level, 0, static_cast<int32_t>(texture->places.size()) - 1))];
+    const float aw = static_cast<float>(texture->atlasWidth), ah = static_cast<float>(texture->atlasHeight);
+    su = static_cast<float>(p[2]) / aw;
+    sv = static_cast<float>(p[3]) / ah;
+    ou = static_cast<float>(p[0]) / aw;
+    ov = static_cast<float>(p[1]) / ah;
+  }
   bool opaqueColours = true;
   for (int32_t i = 0; i < count; ++i) {
     v[i].position = SDL_FPoint{q[i].x, q[i].y};
     v[i].color = ToSdl(q[i].colour);
-    v[i].tex_coord = SDL_FPoint{q[i].u, q[i].v};
+    v[i].tex_coord = SDL_FPoint{ou + q[i].u * su, ov + q[i].v * sv};
     opaqueColours = opaqueColours && (q[i].colour >> 24) == 0xFF;
   }
   // Alpha 255 everywhere: blending would give back the source exactly.
@@ -339,16 +435,17 @@ void DrawQuad(Texture* texture, const RenderVertex q[4]) {
   if (!g_device.renderer) return;
   static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
   SDL_Texture* tex = nullptr;
+  int32_t level = 0;
   if (texture && !texture->levels.empty()) {
-    const int32_t level = ChooseMipLevel(*texture, q);
+    level = ChooseMipLevel(*texture, q);
     tex = static_cast<SDL_Texture*>(texture->levels[static_cast<size_t>(level)]);
     RenderVertex cut[4];
     if (!texture->opaque && CutToContent(*texture, level, q, cut)) {
-      Submit(texture, tex, cut, 4, kIndices, 6);
+      Submit(texture, tex, level, cut, 4, kIndices, 6);
       return;
     }
   }
-  Submit(texture, tex, q, 4, kIndices, 6);
+  Submit(texture, tex, level, q, 4, kIndices, 6);
 }
 
 void DrawTriangles(Texture* texture, int32_t level, const RenderVertex* vertices, int32_t count,
@@ -360,7 +457,7 @@ void DrawTriangles(Texture* texture, int32_t level, const RenderVertex* vertices
     if (level >= static_cast<int32_t>(texture->levels.size())) level = static_cast<int32_t>(texture->levels.size()) - 1;
     tex = static_cast<SDL_Texture*>(texture->levels[static_cast<size_t>(level)]);
   }
-  Submit(texture, tex, vertices, count, indices, indexCount);
+  Submit(texture, tex, level, vertices, count, indices, indexCount);
 }
 
 void DrawQuadAroundHole(Texture* texture, const RenderVertex q[4], float hx, float hy, float radius) {
@@ -451,7 +548,7 @@ void DrawQuadAroundHole(Texture* texture, const RenderVertex q[4], float hx, flo
   }
   SDL_Texture* tex = nullptr;
   if (texture && !texture->levels.empty()) tex = static_cast<SDL_Texture*>(texture->levels[static_cast<size_t>(level)]);
-  Submit(texture, tex, verts, n, idx, m);
+  Submit(texture, tex, level, verts, n, idx, m);
 }
 
 void PresentBackBuffer() {

@@ -11,6 +11,7 @@
 //             saved as PNG. Presenting does not wait for anything.
 //   None      draws nothing: runs that show nothing need no OpenGL at all.
 // Vertex positions are back-buffer pixels: origin at the top-left, y down.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -34,6 +35,11 @@ struct Texture {
   int32_t height = 0;
   int32_t levelCount = 0;      // mip levels, level 0 included
   std::vector<void*> levels;   // device textures (empty on the None device)
+  // Where each level lies (x, y, width, height in texels) when every level
+  // shares one device texture of atlasWidth x atlasHeight; empty when the
+  // texture has one level, which its device texture holds alone.
+  std::vector<std::array<int32_t, 4>> places;
+  int32_t atlasWidth = 0, atlasHeight = 0;
   // Every texel has alpha 255 (so has every reduced level): drawn with an
   // opaque tint it covers what lies below, and needs no blending.
   bool opaque = false;
@@ -69,12 +75,21 @@ Texture* CreateTexture(std::vector<Image> levels);
 Texture* CreateTextureShape(int32_t width, int32_t height, int32_t levelCount);
 
 void ClearBackBuffer(uint32_t argb);
-// A texture the size of the back buffer that draws can be sent into
+// A texture over the whole back buffer that draws can be sent into
 // (DrawInto) and that is then drawn like any other, marked opaque when its
-// maker covers it whole; sampled texel for texel. Null on the None device.
+// maker covers it whole. It has the picture's size as shown (a window's
+// share, at the window's scale; else the back buffer's), so that drawn
+// over the back buffer it is sampled texel for texel. Null on the None
+// device.
 Texture* CreateLayerTexture(bool opaque);
+// Whether a layer still has the picture's size (a window keeps its size
+// unless it is resized or goes full screen). False for null.
+bool LayerTextureFits(const Texture* layer);
+// Releases a texture (a layer that no longer fits) and its device textures.
+void DestroyTexture(Texture* texture);
 // Sends the draws and clears that follow into `layer` (one that
-// CreateLayerTexture made), or back into the back buffer for null.
+// CreateLayerTexture made), in the back buffer's coordinates, or back into
+// the back buffer for null.
 void DrawInto(Texture* layer);
 // The mip level is chosen from the quad's size on the screen against the
 // texels it covers: floor(log2(texels / pixels)) on its more reduced side.

@@ -3,18 +3,17 @@
 // is drawn or sent. Two matches: a typical 4-player one, and the largest the
 // match settings allow with every boid, gremlin and pinball in play.
 //
-// Beside them, the necessary work of the largest frame: what any step must
-// do at the least, measured on frames of that match as it runs. Each mover
-// is integrated once (gravity towards its side, drag, the move), and only
-// the exact contact tests whose pair really comes within reach in the step
-// are run: every pair of circles whose end-of-step circles overlap by the
-// step's margin (once per pair), and every mover against every segment
-// whose line and box it reaches (the overlap test, then the sweep). No
-// list is made, no grid asked, no game rule run: the floor that the
-// bookkeeping of a real step stands on.
+// Beside them, the largest frame against the necessary work of the same
+// frame (NecessaryStep below says what that counts), both run from the same
+// snapshots of the largest match in its busy middle: their ratio is what
+// the step's and the director's bookkeeping cost on top of the rules.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "ai/arena_director.h"
@@ -123,129 +122,382 @@ void MatchFrame(benchmark::State& state, MatchSettings settings, bool fill, Part
   reg.Clear();
 }
 
-// One frame of the largest match as the necessary work sees it.
-struct NeededFrame {
-  std::vector<Circle> now, atEnd;
-  std::vector<Vec2> velocity;
-  std::vector<uint8_t> pinball;
-  struct CirclePair { int32_t a, b; };
-  struct SegmentPair { int32_t mover; Segment segment; };
-  std::vector<CirclePair> circles;
-  std::vector<SegmentPair> segments;
+// A frame of the largest match as it stood: every entity that changes, the
+// scores and the generator, put back before each measured frame (walls and
+// drains never change).
+struct Snapshot {
+  std::vector<Pinball> pinballs;
+  std::vector<Flipper> flippers;
+  std::vector<Bumper> bumpers;
+  std::vector<Boid> boids;
+  std::vector<Gremlin> gremlins;
+  std::vector<CWall> cwalls;
+  std::vector<Generator> generators;
+  std::vector<Explosion> explosions;
+  std::array<int32_t, kMaxPlayers> scores{};
+  uint32_t random = 0;
+
+  void Take(MatchWorld& w) {
+    EntityRegistry& r = w.registry;
+    pinballs = r.Pinballs();
+    flippers = r.Flippers();
+    bumpers = r.Bumpers();
+    boids = r.Boids();
+    gremlins = r.Gremlins();
+    cwalls = r.CWalls();
+    generators = r.Generators();
+    explosions = r.Explosions();
+    std::copy(std::begin(w.scores), std::end(w.scores), scores.begin());
+    random = w.random.State();
+  }
+  // Same sizes, so every entity stays where it was: pointers hold.
+  void Restore(MatchWorld& w) const {
+    EntityRegistry& r = w.registry;
+    r.Pinballs() = pinballs;
+    r.Flippers() = flippers;
+    r.Bumpers() = bumpers;
+    r.Boids() = boids;
+    r.Gremlins() = gremlins;
+    r.CWalls() = cwalls;
+    r.Generators() = generators;
+    r.Explosions() = explosions;
+    std::copy(scores.begin(), scores.end(), std::begin(w.scores));
+    w.random.Seed(random);
+  }
 };
 
-constexpr float kReachMargin = 1.0f;  // the step's own margin for a pair
+// The necessary work of a frame: what any correct step of these rules must
+// do, done the plainest way over the registry's own vectors.
+//   - The director's steering and every entity's own rules run as they are
+//     (they are the game); the flippers swing, live explosions push.
+//   - Each mover and train wall is integrated once and moved once.
+//   - A broad phase at its best: one fill of a uniform grid with every body's
+//     box over the step; walls, drains and flippers (by the circle a blade
+//     sweeps) are put in their cells once a match, outside the measure. Each
+//     pair that shares a cell is reported once, by the cell that holds the
+//     corner where their boxes begin to overlap; no list, no sort.
+//   - The exact tests of the pairs whose boxes overlap, once per pair (two
+//     movers by their relative motion); for each body its earliest contact.
+//   - The contacts that happen are answered with the step's own responses,
+//     whose rules (scores, sounds, drains, spawns) run; a swinging blade
+//     pushes what it overlaps; a train wall learns of the pinballs over it.
+// What it leaves out is what the real step adds: the lists of every class,
+// the partner table, the kept copies of every shape, re-reading them after
+// each contact, the order of the registry in every loop.
+class NecessaryStep {
+ public:
+  static constexpr float kCell = 32.0f, kLow = -512.0f;
+  static constexpr int kSide = 32;
 
-bool Reaches(Circle a, Circle b) {
-  const float reach = a.radius + b.radius + kReachMargin;
-  return std::fabs(a.x - b.x) <= reach && std::fabs(a.y - b.y) <= reach &&
-         LengthSquared(a.Centre() - b.Centre()) <= reach * reach;
-}
-
-bool Reaches(Circle c, const Segment& s) {
-  const float reach = c.radius + kReachMargin;
-  if (c.x < std::fmin(s.x1, s.x2) - reach || c.x > std::fmax(s.x1, s.x2) + reach ||
-      c.y < std::fmin(s.y1, s.y2) - reach || c.y > std::fmax(s.y1, s.y2) + reach)
-    return false;
-  return CircleSegmentContact(Circle{c.radius + kReachMargin, c.x, c.y}, s, 0.0f).result != Apart;
-}
-
-NeededFrame Snapshot(EntityRegistry& reg) {
-  NeededFrame f;
-  std::vector<oPhysics*> statics;
-  for (oPhysics* e : reg.ColliderList()) {
-    if (e->IsStatic() != 0) {
-      statics.push_back(e);
-      continue;
+  explicit NecessaryStep(MatchWorld& w) : world_(w) {
+    // The fixed entries, once a match: walls, drains, flippers by their swing.
+    EntityRegistry& r = w.registry;
+    std::vector<std::vector<int32_t>> cells(kSide * kSide);
+    auto add = [&](oPhysics* e, Segment seg, float x0, float x1, float y0, float y1, uint8_t kind) {
+      const int32_t k = static_cast<int32_t>(stills_.size());
+      stills_.push_back({e, seg, {x0, x1, y0, y1}, {CellOf(x0 - 1.0f), CellOf(x1 + 1.0f), CellOf(y0 - 1.0f), CellOf(y1 + 1.0f)}, kind});
+      for (int y = CellOf(y0 - 1.0f); y <= CellOf(y1 + 1.0f); ++y)
+        for (int x = CellOf(x0 - 1.0f); x <= CellOf(x1 + 1.0f); ++x) cells[static_cast<size_t>(y * kSide + x)].push_back(k);
+    };
+    for (Flipper& f : r.Flippers()) {
+      const Segment s = f.GetSegmentAt(0.0f);
+      const float reach = 1.01f * std::sqrt(std::fmax(LengthSquared(s.Start() - f.pivot), LengthSquared(s.End() - f.pivot)));
+      add(&f, s, f.pivot.x - reach, f.pivot.x + reach, f.pivot.y - reach, f.pivot.y + reach, kBlade);
     }
-    f.now.push_back(e->GetCircleAt(0.0f));
-    f.atEnd.push_back(e->GetCircleAt(kFrame));
-    f.velocity.push_back(e->GetVelocity());
-    f.pinball.push_back(e->GetType() == kPinball ? 1 : 0);
+    for (Wall& e : r.Walls()) AddSegment(add, e, kWallKind);
+    for (Drain& e : r.Drains()) AddSegment(add, e, kDrainKind);
+    stillStart_.assign(kSide * kSide + 1, 0);
+    for (size_t c = 0; c < cells.size(); ++c) {
+      stillStart_[c + 1] = stillStart_[c] + static_cast<int32_t>(cells[c].size());
+      stillIndex_.insert(stillIndex_.end(), cells[c].begin(), cells[c].end());
+    }
+    bodies_.reserve(1024);
+    cellCount_.resize(kSide * kSide + 1);
   }
-  const int32_t n = static_cast<int32_t>(f.now.size());
-  for (int32_t a = 0; a < n; ++a) {
-    for (int32_t b = a + 1; b < n; ++b)
-      if (Reaches(f.atEnd[static_cast<size_t>(a)], f.atEnd[static_cast<size_t>(b)])) f.circles.push_back({a, b});
-    for (oPhysics* s : statics) {
-      const Segment seg = s->GetSegmentAt(0.0f);
-      if (Reaches(f.atEnd[static_cast<size_t>(a)], seg)) f.segments.push_back({a, seg});
+
+  void Frame(float dt) {
+    MatchWorld& w = world_;
+    EntityRegistry& r = w.registry;
+    WorldDirector(w).Step();
+    for (Flipper& f : r.Flippers()) f.Move(w, dt);
+    // The blades lead the fixed entries; each is read once where it swung to.
+    for (size_t k = 0; k < r.Flippers().size(); ++k) stills_[k].segment = r.Flippers()[k].GetSegmentAt(0.0f);
+    for (Explosion& x : r.Explosions()) {
+      if (!(x.strength > 0.0f)) continue;
+      EachMover([&](oPhysics& e, uint8_t kind) {
+        Vec2 push;
+        if (kind != kGremlinKind && x.PushOn(&e, push)) e.AddForce(push);
+      });
+      x.Fade();
+    }
+    const PhysicsWorld& p = w.physics;
+    bodies_.clear();
+    EachMover([&](oPhysics& e, uint8_t kind) {
+      if (kind == kPinballKind) e.AddForce(PhysicsWorld::SideDirection(e.GetPosition(), w.settings.arena) * p.gravity);
+      e.AddForce(-p.drag * e.GetVelocity());
+      e.ApplyForces(dt);
+      e.ClearForces();
+      AddBody(e, kind, dt);
+    });
+    for (CWall& c : r.CWalls()) {
+      c.AddForce(-p.drag * c.GetVelocity());
+      c.ApplyForces(dt);
+      c.ClearForces();
+      AddBody(c, kTrainKind, dt);
+    }
+    FillCells();
+    // Each body against what shares a cell with it: another body once, by
+    // the cell of the corner where the two boxes begin to overlap.
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+      Body& A = bodies_[i];
+      for (int y = A.cells[2]; y <= A.cells[3]; ++y) {
+        for (int x = A.cells[0]; x <= A.cells[1]; ++x) {
+          const size_t cell = static_cast<size_t>(y * kSide + x);
+          for (int32_t k = cellCount_[cell]; k < cellCount_[cell + 1]; ++k) {
+            const size_t j = static_cast<size_t>(cellBodies_[static_cast<size_t>(k)]);
+            if (j <= i) continue;
+            Body& B = bodies_[j];
+            ++checks;
+            if (Overlap(A.box, B.box) && std::max(A.cells[0], B.cells[0]) == x && std::max(A.cells[2], B.cells[2]) == y)
+              BodyPair(A, B, dt);
+          }
+          for (int32_t k = stillStart_[cell]; k < stillStart_[cell + 1]; ++k) {
+            Still& S = stills_[static_cast<size_t>(stillIndex_[static_cast<size_t>(k)])];
+            ++checks;
+            if (Overlap(A.box, S.box) && std::max(A.cells[0], S.cells[0]) == x && std::max(A.cells[2], S.cells[2]) == y)
+              StillPair(A, S, dt);
+          }
+        }
+      }
+    }
+    for (Body& b : bodies_) b.e->Move(w, b.time);
+    for (Body& b : bodies_) {
+      if (!(b.time < dt)) continue;
+      if (b.still != nullptr) {
+        PhysicsWorld::BounceOffStatic(w, b.e, b.still, b.point);
+      } else if (b.other != nullptr && &b < b.other) {
+        PhysicsWorld::ElasticCollision(w, b.e, b.other->e, b.point);
+      }
     }
   }
-  return f;
-}
 
-float NecessaryWork(const NeededFrame& f, std::vector<Circle>& moved, int32_t sides) {
-  constexpr float kGravity = 100.0f, kDrag = 0.1f;
-  moved.resize(f.now.size());
-  for (size_t i = 0; i < f.now.size(); ++i) {
-    const Circle c = f.now[i];
-    Vec2 force = -kDrag * f.velocity[i];
-    if (f.pinball[i]) force += PhysicsWorld::SideDirection(c.Centre(), sides) * kGravity;
-    const Vec2 v = f.velocity[i] + force * kFrame;
-    moved[i] = Circle{c.radius, c.x + v.x * kFrame, c.y + v.y * kFrame};
-  }
-  float earliest = kFrame;
-  for (const NeededFrame::CirclePair& p : f.circles) {
-    const size_t a = static_cast<size_t>(p.a), b = static_cast<size_t>(p.b);
-    const CircleSweep s = SweepCircleCircle(f.now[a], f.velocity[a] - f.velocity[b], kFrame, f.now[b]);
-    if (s.hit && s.time < earliest) earliest = s.time;
-  }
-  for (const NeededFrame::SegmentPair& p : f.segments) {
-    const size_t m = static_cast<size_t>(p.mover);
-    if (CircleSegmentContact(f.atEnd[m], p.segment, kContactTolerance).result != Overlapping) continue;
-    const SegmentSweep s = SweepCircleSegment(f.now[m], f.velocity[m] * kFrame, p.segment);
-    if (s.fraction >= 0.0f && s.fraction * kFrame < earliest) earliest = s.fraction * kFrame;
-  }
-  return moved.empty() ? earliest : earliest + moved.back().x;
-}
+  int64_t checks = 0, pairs = 0, exactTests = 0, contacts = 0;
 
-void NecessaryWorkOfLargestFrame(benchmark::State& state) {
+ private:
+  enum : uint8_t { kPinballKind, kBumperKind, kBoidKind, kGremlinKind, kGeneratorKind, kTrainKind };
+  enum : uint8_t { kBlade, kWallKind, kDrainKind };
+  struct Body {
+    oPhysics* e;
+    uint8_t kind;
+    Circle now, end;
+    Vec2 velocity;
+    float box[4];
+    int cells[4];  // the cells the box covers: x0, x1, y0, y1
+    float time;
+    Vec2 point;
+    oPhysics* still;
+    Body* other;
+  };
+  struct Still {
+    oPhysics* e;
+    Segment segment;
+    float box[4];
+    int cells[4];  // as a body's, padded by the margin
+    uint8_t kind;
+  };
+
+  template <typename Add, typename E>
+  static void AddSegment(Add& add, E& e, uint8_t kind) {
+    const Segment s = e.GetSegmentAt(0.0f);
+    add(&e, s, std::fmin(s.x1, s.x2), std::fmax(s.x1, s.x2), std::fmin(s.y1, s.y2), std::fmax(s.y1, s.y2), kind);
+  }
+
+  static int CellOf(float v) {
+    const float c = (v - kLow) * (1.0f / kCell);
+    if (!(c >= 0.0f)) return 0;
+    return c >= kSide - 1 ? kSide - 1 : static_cast<int>(c);
+  }
+  static bool Overlap(const float* a, const float* b) {
+    return a[0] <= b[1] && b[0] <= a[1] && a[2] <= b[3] && b[2] <= a[3];
+  }
+
+  template <typename F>
+  void EachMover(F&& f) {
+    EntityRegistry& r = world_.registry;
+    for (Bumper& e : r.Bumpers())
+      if (e.IsActive()) f(e, kBumperKind);
+    for (Pinball& e : r.Pinballs())
+      if (e.IsAlive()) f(e, kPinballKind);
+    for (Boid& e : r.Boids())
+      if (e.IsActive()) f(e, kBoidKind);
+    for (Gremlin& e : r.Gremlins())
+      if (e.IsActive()) f(e, kGremlinKind);
+    for (Generator& e : r.Generators()) f(e, kGeneratorKind);
+  }
+
+  void AddBody(oPhysics& e, uint8_t kind, float dt) {
+    Body b{&e, kind, e.GetCircleAt(0.0f), e.GetCircleAt(dt), e.GetVelocity(), {}, {}, dt, {}, nullptr, nullptr};
+    const float r = b.now.radius + 1.0f;
+    b.box[0] = (b.now.x < b.end.x ? b.now.x : b.end.x) - r;
+    b.box[1] = (b.now.x < b.end.x ? b.end.x : b.now.x) + r;
+    b.box[2] = (b.now.y < b.end.y ? b.now.y : b.end.y) - r;
+    b.box[3] = (b.now.y < b.end.y ? b.end.y : b.now.y) + r;
+    for (int k = 0; k < 4; ++k) b.cells[k] = CellOf(b.box[k]);
+    bodies_.push_back(b);
+  }
+
+  void FillCells() {
+    std::fill(cellCount_.begin(), cellCount_.end(), 0);
+    for (const Body& b : bodies_)
+      for (int y = b.cells[2]; y <= b.cells[3]; ++y)
+        for (int x = b.cells[0]; x <= b.cells[1]; ++x) ++cellCount_[static_cast<size_t>(y * kSide + x) + 1];
+    for (size_t c = 0; c + 1 < cellCount_.size(); ++c) cellCount_[c + 1] += cellCount_[c];
+    cellBodies_.resize(static_cast<size_t>(cellCount_.back()));
+    cursor_.assign(cellCount_.begin(), cellCount_.end() - 1);
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+      const Body& b = bodies_[i];
+      for (int y = b.cells[2]; y <= b.cells[3]; ++y)
+        for (int x = b.cells[0]; x <= b.cells[1]; ++x)
+          cellBodies_[static_cast<size_t>(cursor_[static_cast<size_t>(y * kSide + x)]++)] = static_cast<int32_t>(i);
+    }
+  }
+
+  static void Take(Body& b, float time, Vec2 point, oPhysics* still, Body* other) {
+    if (time < b.time) {
+      b.time = time;
+      b.point = point;
+      b.still = still;
+      b.other = other;
+    }
+  }
+
+  void BodyPair(Body& a, Body& b, float dt) {
+    ++pairs;
+    const bool trainA = a.kind == kTrainKind, trainB = b.kind == kTrainKind;
+    if (trainA != trainB) {
+      // A train wall and a mover: only a pinball over it counts, as a rule.
+      Body& train = trainA ? a : b;
+      Body& other = trainA ? b : a;
+      if (other.kind != kPinballKind) return;
+      ++exactTests;
+      if (CircleCircleContact(train.now, other.now).result == Overlapping) train.e->OnCollision(world_, other.e);
+      return;
+    }
+    ++exactTests;
+    const CircleSweep s = SweepCircleCircle(a.now, a.velocity - b.velocity, dt, b.now);
+    if (!s.hit) return;
+    ++contacts;
+    Take(a, s.time, s.point, nullptr, &b);
+    Take(b, s.time, s.point, nullptr, &a);
+  }
+
+  void StillPair(Body& a, Still& s, float dt) {
+    ++pairs;
+    if (a.kind == kTrainKind && s.kind != kWallKind) return;
+    if (s.kind == kBlade) {
+      Flipper& f = *static_cast<Flipper*>(s.e);
+      if (f.IsMoving()) {
+        ++exactTests;
+        if (CircleSegmentContact(a.now, s.segment).result == Overlapping) {
+          // The push of a swinging blade, as the step gives it.
+          const Vec2 p1 = s.segment.Start();
+          const Vec2 d = s.segment.End() - p1;
+          const Vec2 c = a.now.Centre();
+          const Vec2 foot = p1 + d * (Dot(c - p1, d) / LengthSquared(d));
+          Vec2 u = c - foot;
+          const float length = Normalize(u);
+          a.e->SetPosition(c + u * (a.now.radius - length));
+          a.e->SetVelocity(a.e->GetVelocity() + u * (0.5f * std::fabs(f.GetSpin()) * Length(p1 - foot)));
+          a.e->OnCollision(world_, &f);
+        }
+      }
+    }
+    ++exactTests;
+    const Contact c = CircleSegmentContact(a.end, s.segment);
+    if (c.result != Overlapping) return;
+    const SegmentSweep sweep = SweepCircleSegment(a.now, a.velocity * dt, s.segment);
+    if (sweep.fraction >= 0.0f) {
+      ++contacts;
+      Take(a, sweep.fraction * dt, sweep.point, s.e, nullptr);
+    }
+  }
+
+  MatchWorld& world_;
+  std::vector<Still> stills_;
+  std::vector<int32_t> stillStart_, stillIndex_;
+  std::vector<Body> bodies_;
+  std::vector<int32_t> cellCount_, cellBodies_, cursor_;
+};
+
+// The largest match run into its busy middle, then kFrames frames of it
+// kept as snapshots; each measured frame starts from the next snapshot.
+constexpr int kSnapshots = 64;
+
+std::vector<Snapshot> LargestSnapshots() {
   platform::UseVirtualClock(0);
   EntityRegistry& reg = BenchWorld().registry;
   reg.Clear();
   for (int32_t& points : BenchWorld().scores) points = 0;
-  const MatchSettings settings = LargestMatch();
-  if (!BuildArena(BenchWorld(), settings, ArenaTuning{})) {
-    state.SkipWithError("arena not built");
-    return;
-  }
+  std::vector<Snapshot> shots;
+  if (!BuildArena(BenchWorld(), LargestMatch(), ArenaTuning{})) return shots;
   BenchWorld().physics.Initialise();
   FillArena();
   ArenaAI& director = WorldDirector(BenchWorld());
   for (int i = 0; i < kWarmUpFrames; ++i) Frame(director);
-  // Frames of the running match, refilled as the measured frames are.
-  constexpr int kFrames = 64;
-  std::vector<NeededFrame> frames;
-  for (int k = 0; k < kFrames; ++k) {
-    frames.push_back(Snapshot(reg));
+  for (int k = 0; k < kSnapshots; ++k) {
+    shots.emplace_back();
+    shots.back().Take(BenchWorld());
     Frame(director);
     if ((k & 15) == 15) FillArena();
   }
-  std::vector<Circle> moved;
-  size_t k = 0, circlePairs = 0, segmentPairs = 0, movers = 0;
-  for (const NeededFrame& f : frames) {
-    circlePairs += f.circles.size();
-    segmentPairs += f.segments.size();
-    movers += f.now.size();
+  return shots;
+}
+
+enum class Way { AsTheGameSteps, NecessaryWork };
+
+void LargestFrameFromSnapshots(benchmark::State& state, Way way) {
+  const std::vector<Snapshot> shots = LargestSnapshots();
+  if (shots.empty()) {
+    state.SkipWithError("arena not built");
+    return;
   }
+  MatchWorld& w = BenchWorld();
+  ArenaAI& director = WorldDirector(w);
+  NecessaryStep necessary(w);
+  size_t k = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(NecessaryWork(frames[k], moved, settings.arena));
-    k = (k + 1) % frames.size();
+    state.PauseTiming();
+    shots[k].Restore(w);
+    k = (k + 1) % shots.size();
+    state.ResumeTiming();
+    if (way == Way::AsTheGameSteps) {
+      Frame(director);
+    } else {
+      necessary.Frame(kFrame);
+    }
   }
-  state.counters["movers"] = static_cast<double>(movers) / kFrames;
-  state.counters["circle_pairs"] = static_cast<double>(circlePairs) / kFrames;
-  state.counters["segment_pairs"] = static_cast<double>(segmentPairs) / kFrames;
+  if (way == Way::NecessaryWork) {
+    const double n = static_cast<double>(state.iterations());
+    state.counters["box_checks"] = static_cast<double>(necessary.checks) / n;
+    state.counters["box_checks"] = static_cast<double>(necessary.checks) / n;
+    state.counters["pairs"] = static_cast<double>(necessary.pairs) / n;
+    state.counters["exact_tests"] = static_cast<double>(necessary.exactTests) / n;
+    state.counters["contacts"] = static_cast<double>(necessary.contacts) / n;
+  }
   state.SetItemsProcessed(state.iterations());
-  reg.Clear();
+  w.registry.Clear();
 }
 
 BENCHMARK_CAPTURE(MatchFrame, typical_4_players, TypicalFourPlayers(), false, Part::WholeFrame)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(MatchFrame, largest_8_players_all_in_play, LargestMatch(), true, Part::WholeFrame)
     ->Unit(benchmark::kMicrosecond);
-// The floor under the largest frame's physics: see the top of the file.
-BENCHMARK(NecessaryWorkOfLargestFrame)->Unit(benchmark::kMicrosecond);
+// The largest frame against its necessary work (NecessaryStep), both from the
+// same snapshots of the running match.
+BENCHMARK_CAPTURE(LargestFrameFromSnapshots, as_the_game_steps, Way::AsTheGameSteps)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(LargestFrameFromSnapshots, necessary_work, Way::NecessaryWork)
+    ->Unit(benchmark::kMicrosecond);
 // The director's share of the largest frame (steering only; the arena stands still).
 BENCHMARK_CAPTURE(MatchFrame, largest_director_only, LargestMatch(), true, Part::DirectorOnly)
     ->Unit(benchmark::kMicrosecond);

@@ -5,7 +5,7 @@
 
 #include "core/bytes.h"
 #include "sim/match/world.h"
-#include "sim/outward.h"
+#include "sim/match/events.h"
 
 namespace QUILO {
 
@@ -81,7 +81,7 @@ void Boid::OnCollision(MatchWorld& world, oPhysics* other) {
   // The spin doubles as the catch's cooldown: a spinning boid cannot pay again.
   if (world.settings.boidRule != 0 && (type == kPinball || type == kFlipper) && spinTimer <= 0.0f) {
     if (owner >= 0 && owner == other->GetOwner()) {
-      sim_out::ReportAward(PlayerToByte(owner), position, GetPointValue(), 0);
+      ReportAward(world, PlayerToByte(owner), position, GetPointValue(), 0);
     }
     spinTimer = kSpinTime;
   }

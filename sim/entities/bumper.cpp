@@ -6,7 +6,7 @@
 #include "core/bytes.h"
 #include "sim/entities/pinball.h"
 #include "sim/match/world.h"
-#include "sim/outward.h"
+#include "sim/match/events.h"
 #include "sim/registry/registry.h"
 #include "core/codes.h"
 
@@ -32,12 +32,12 @@ Bumper::Bumper(float x, float y, bool isBig, int32_t initialMode, bool isActive)
       mode(initialMode),
       active(isActive ? 1 : 0) {}
 
-void Bumper::Activate(int32_t newMode) {
+void Bumper::Activate(MatchWorld& world, int32_t newMode) {
   ++BodyPlacements();
   mode = newMode;
   active = 1;
-  sim_out::AddEffect(EntityBurst(position));
-  sim_out::PlayEventSound(kSoundRelease, position);
+  NoteEffect(world, EntityBurst(position));
+  NoteSound(world, kSoundRelease, position);
 }
 
 Circle Bumper::GetCircleAt(float dt) {
@@ -69,8 +69,8 @@ int32_t Bumper::GetPointValue() {
   }
 }
 
-void Bumper::AwardTo(int32_t player) {
-  sim_out::ReportAward(PlayerToByte(player), position, GetPointValue(), big);
+void Bumper::AwardTo(MatchWorld& world, int32_t player) {
+  ReportAward(world, PlayerToByte(player), position, GetPointValue(), big);
 }
 
 void Bumper::TakeOverWithFlash(int32_t player) {
@@ -78,7 +78,7 @@ void Bumper::TakeOverWithFlash(int32_t player) {
   StartBlend();
 }
 
-void Bumper::Move(MatchWorld&, float dt) {
+void Bumper::Move(MatchWorld& world, float dt) {
   position += dt * velocity;
   if (cooldown > 0.0f) cooldown = std::max(0.0f, cooldown - dt);
   if (!big) {
@@ -90,8 +90,8 @@ void Bumper::Move(MatchWorld&, float dt) {
   if (mode == 2 && owner != kNoPlayer) {
     payoutTimer += dt;
     if (payoutTimer >= kPayoutInterval) {
-      sim_out::PlayBumperChime(kSoundChime, charge, position);
-      AwardTo(owner);
+      NoteChime(world, kSoundChime, charge, position);
+      AwardTo(world, owner);
       payoutTimer = 0.0f;
     }
   }
@@ -103,8 +103,8 @@ void Bumper::OwnedHit(MatchWorld& world, int32_t o, bool boidRuleMayWithhold) {
   switch (mode) {
     case 1:
       TakeOverWithFlash(o);
-      sim_out::PlayEventSound(kSoundHit, position);
-      AwardTo(owner);
+      NoteSound(world, kSoundHit, position);
+      AwardTo(world, owner);
       break;
     case 2:
       if (owner == o) {
@@ -113,7 +113,7 @@ void Bumper::OwnedHit(MatchWorld& world, int32_t o, bool boidRuleMayWithhold) {
         owner = o;
         charge = 1;
       }
-      sim_out::PlayEventSound(kSoundHit, position);
+      NoteSound(world, kSoundHit, position);
       break;
     case 3:
     case 4:
@@ -125,15 +125,15 @@ void Bumper::OwnedHit(MatchWorld& world, int32_t o, bool boidRuleMayWithhold) {
         owner = o;
         charge = 1;
       }
-      sim_out::PlayEventSound(kSoundHit, position);
+      NoteSound(world, kSoundHit, position);
       if (charge >= 2) {
         if (mode == 3) {
           reg.SpawnBoids(position, radius + 10.0f, big ? 10 : 5, owner);
           // Where boids pay their releaser, the release itself does not.
-          if (!(boidRuleMayWithhold && world.settings.boidRule == 1)) AwardTo(owner);
+          if (!(boidRuleMayWithhold && world.settings.boidRule == 1)) AwardTo(world, owner);
         } else {
           reg.SpawnGremlins(position, radius + 10.0f, big ? 2 : 1, owner);
-          AwardTo(owner);
+          AwardTo(world, owner);
         }
         charge = 0;
       }
@@ -153,8 +153,8 @@ void Bumper::OnCollision(MatchWorld& world, oPhysics* other) {
     EntityRegistry& reg = world.registry;
     if (mode == 5) {
       TakeOverWithFlash(o);
-      if (o != kNoPlayer) AwardTo(o);
-      sim_out::PlayEventSound(kSoundHit, position);
+      if (o != kNoPlayer) AwardTo(world, o);
+      NoteSound(world, kSoundHit, position);
       if (!big) {
         cooldown = kReleaseCooldown;
         const MatchSettings& m = world.settings;
@@ -167,13 +167,13 @@ void Bumper::OnCollision(MatchWorld& world, oPhysics* other) {
       charge += 1;
       if (o != kNoPlayer) TakeOverWithFlash(o);
       if (charge <= kSwallowCapacity) {
-        if (o != kNoPlayer) AwardTo(o);
+        if (o != kNoPlayer) AwardTo(world, o);
         static_cast<Pinball*>(other)->Kill(world);
       } else {
-        if (o != kNoPlayer) AwardTo(o);
+        if (o != kNoPlayer) AwardTo(world, o);
         // The pinball that fills the bumper stays in play beside the released ones.
         reg.SpawnPinballs(position, radius + 12.0f, charge, o);
-        sim_out::PlayEventSound(kSoundRelease, position);
+        NoteSound(world, kSoundRelease, position);
         cooldown = kReleaseCooldown;
         charge = 0;
       }
@@ -192,7 +192,7 @@ RenderInfo Bumper::GetRenderInfo() {
   RenderInfo r;
   r.x = position.x;
   r.y = position.y;
-  r.angle = -sim_out::GetViewAngle();
+  r.upright = true;
   r.width = r.height = 2.0f * radius;
   r.colourFrom = owner;
   r.colourTo = kNoPlayer;

@@ -25,7 +25,7 @@ class Bumper : public oGame, public oPhysics, public oGraphics, public oNetwork,
 
   bool IsActive() const { return active != 0; }
   // Brings a generator's bumper into play with a particle burst and a sound.
-  void Activate(int32_t newMode);
+  void Activate(MatchWorld& world, int32_t newMode);
 
   // oPhysics
   Circle GetCircleAt(float dt) override;
@@ -86,7 +86,7 @@ class Bumper : public oGame, public oPhysics, public oGraphics, public oNetwork,
   uint8_t boidRulePicture = 1;
 
  private:
-  void AwardTo(int32_t player);
+  void AwardTo(MatchWorld& world, int32_t player);
   void TakeOverWithFlash(int32_t player);
   // Modes 1 to 4 react the same way to an owned pinball and to a flipper;
   // only the boid rule's say over the mode-3 award differs.

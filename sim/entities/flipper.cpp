@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/bytes.h"
-#include "sim/outward.h"
+#include "sim/match/events.h"
 #include "core/codes.h"
 
 namespace QUILO {
@@ -14,26 +14,29 @@ constexpr float kSprite = 100.0f;
 // 1 / 2pi: radians to turns.
 constexpr float kTurnsPerRadian = 0.15915507f;
 
-float cosines[kFlipperTableSize];
-float sines[kFlipperTableSize];
+struct Tables {
+  float cosines[kFlipperTableSize];
+  float sines[kFlipperTableSize];
+};
 
-// Fills the tables during static initialisation, long before any match.
-struct TableBuilder {
-  TableBuilder() { BuildFlipperTables(); }
-} tableBuilder;
-}  // namespace
-
-void BuildFlipperTables() {
+Tables BuildTables() {
+  Tables t;
   const float step = kPi / 360.0f;
   for (int32_t i = 0; i < kFlipperTableSize; ++i) {
     const float a = static_cast<float>(i) * step;
-    cosines[i] = std::cos(a);
-    sines[i] = std::sin(a);
+    t.cosines[i] = std::cos(a);
+    t.sines[i] = std::sin(a);
   }
+  return t;
 }
 
-float FlipperCosine(int32_t index) { return cosines[index]; }
-float FlipperSine(int32_t index) { return sines[index]; }
+// Built during static initialisation, long before any match, and only read
+// after, by every match on every thread.
+const Tables kTables = BuildTables();
+}  // namespace
+
+float FlipperCosine(int32_t index) { return kTables.cosines[index]; }
+float FlipperSine(int32_t index) { return kTables.sines[index]; }
 
 int32_t FlipperTableIndex(float angle) {
   // A blade at a non-finite angle collides as if at rest along +x rather
@@ -66,8 +69,8 @@ Flipper::Flipper(int32_t playerIndex, float pivotX, float pivotY, float baseAngl
   blade = {pivotX, pivotY, pivotX + kBladeLength, pivotY};
 }
 
-void Flipper::Press() {
-  sim_out::PlayEventSound(kSoundFlipper, pivot);
+void Flipper::Press(MatchWorld& world) {
+  NoteSound(world, kSoundFlipper, pivot);
   pressed = 1;
 }
 
@@ -91,8 +94,8 @@ void Flipper::Move(MatchWorld&, float dt) {
 
 Segment Flipper::GetSegmentAt(float dt) {
   const int32_t i = FlipperTableIndex(AngleAfter(dt));
-  const float c = cosines[i];
-  const float s = sines[i];
+  const float c = kTables.cosines[i];
+  const float s = kTables.sines[i];
   auto turn = [&](float x, float y) {
     const float u = x - pivot.x;
     const float v = y - pivot.y;

@@ -11,10 +11,9 @@
 namespace QUILO {
 
 // The blade collides at the nearest half degree: the tables hold cos and
-// sin of i * pi / 360 for i = 0..719. They are filled during static
-// initialisation, before any match; building them again changes nothing.
+// sin of i * pi / 360 for i = 0..719, built during static initialisation,
+// before any match, and never written after.
 constexpr int32_t kFlipperTableSize = 720;
-void BuildFlipperTables();
 float FlipperCosine(int32_t index);
 float FlipperSine(int32_t index);
 // The table entry nearest to an angle in radians (any angle, any sign).
@@ -31,7 +30,7 @@ class Flipper : public oGame, public oPhysics, public oGraphics, public oNetwork
           int32_t side);
 
   // Also on every repeated press: the sound plays again.
-  void Press();
+  void Press(MatchWorld& world);
   void Release() { pressed = 0; }
   bool IsMoving() const { return moving != 0; }
   // The angle the blade will stand at after dt, without moving it.

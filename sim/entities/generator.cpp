@@ -5,7 +5,7 @@
 
 #include "core/bytes.h"
 #include "sim/match/world.h"
-#include "sim/outward.h"
+#include "sim/match/events.h"
 #include "sim/registry/registry.h"
 #include "core/codes.h"
 
@@ -49,7 +49,7 @@ void Generator::OnCollision(MatchWorld& world, oPhysics* other) {
   const int32_t o = other->GetOwner();
   EntityRegistry& reg = world.registry;
   auto award = [&] {
-    if (owner != kNoPlayer) sim_out::ReportAward(PlayerToByte(owner), position, kHitPoints, 1);
+    if (owner != kNoPlayer) ReportAward(world, PlayerToByte(owner), position, kHitPoints, 1);
   };
   switch (stage) {
     case 0:
@@ -59,7 +59,7 @@ void Generator::OnCollision(MatchWorld& world, oPhysics* other) {
       cooldown = kFeedingCooldown;
       reg.SpawnPinballs(position, kReleaseRing, 1, o);
       award();
-      sim_out::PlayEventSound(kSoundHit, position);
+      NoteSound(world, kSoundHit, position);
       if (reg.CountAlivePinballs() == static_cast<int32_t>(world.settings.pinballs)) {
         stage = 1;
         hits = 0;
@@ -70,7 +70,7 @@ void Generator::OnCollision(MatchWorld& world, oPhysics* other) {
       FlashFor(o);
       reg.SpawnPinballs(position, kReleaseRing, 1, o);
       award();
-      sim_out::PlayEventSound(kSoundHit, position);
+      NoteSound(world, kSoundHit, position);
       hits += 1;
       if (hits >= kStage1Hits) stage = 2;
       break;
@@ -78,7 +78,7 @@ void Generator::OnCollision(MatchWorld& world, oPhysics* other) {
       FlashFor(o);
       reg.SpawnGremlins(position, kReleaseRing, 1, o);
       award();
-      sim_out::PlayEventSound(kSoundHit, position);
+      NoteSound(world, kSoundHit, position);
       break;
     default:
       break;
@@ -117,7 +117,7 @@ RenderInfo Generator::GetRenderInfo() {
   r.texture = (stage == 0 || stage == 1) ? 23 : (stage == 2 ? 8 : 3);
   r.x = position.x;
   r.y = position.y;
-  r.angle = -sim_out::GetViewAngle();
+  r.upright = true;
   r.width = r.height = 64.0f;
   r.colourFrom = owner;
   r.colourTo = kNoPlayer;

@@ -5,7 +5,7 @@
 #include "core/bytes.h"
 #include "sim/entities/pinball.h"
 #include "sim/match/world.h"
-#include "sim/outward.h"
+#include "sim/match/events.h"
 #include "sim/registry/registry.h"
 #include "core/codes.h"
 
@@ -94,10 +94,10 @@ void Gremlin::OnCollision(MatchWorld& world, oPhysics* other) {
     pace = 0.0f;
     target = -1;
     std::vector<Explosion>& blasts = world.registry.Explosions();
-    if (explosion < blasts.size()) blasts[explosion].Detonate(position.x, position.y);
-    sim_out::PlayEventSound(kSoundBlast, position);
+    if (explosion < blasts.size()) blasts[explosion].Detonate(world, position.x, position.y);
+    NoteSound(world, kSoundBlast, position);
     const int32_t culprit = other->GetOwner();
-    if (culprit >= 0) sim_out::ReportPenalty(PlayerToByte(culprit), other->GetPosition(), kPenalty);
+    if (culprit >= 0) ReportPenalty(world, PlayerToByte(culprit), other->GetPosition(), kPenalty);
   }
   if (type == kDrain) {
     position = other->GetPosition();
@@ -110,7 +110,7 @@ RenderInfo Gremlin::GetRenderInfo() {
   r.texture = 6;
   r.x = position.x;
   r.y = position.y;
-  r.angle = -sim_out::GetViewAngle();
+  r.upright = true;
   r.width = r.height = 20.0f;
   r.colourFrom = r.colourTo = kNoPlayer;
   r.blend = AdvanceBlend();
@@ -161,10 +161,10 @@ int32_t Gremlin::RecordLength(const uint8_t* in, size_t available) {
 
 Explosion::Explosion(float x, float y) : centre(x, y) {}
 
-void Explosion::Detonate(float x, float y) {
+void Explosion::Detonate(MatchWorld& world, float x, float y) {
   centre = {x, y};
   strength = kStrength;
-  sim_out::AddEffect(EntityBurst(centre));
+  NoteEffect(world, EntityBurst(centre));
 }
 
 bool Explosion::PushOn(oPhysics* e, Vec2& push) {

@@ -100,7 +100,7 @@ class Explosion : public oGame, public oGraphics, public oNetwork {
   Explosion(float x, float y);
 
   bool IsLive() const { return strength > 0.0f; }
-  void Detonate(float x, float y);
+  void Detonate(MatchWorld& world, float x, float y);
   // False when e is not pushed; otherwise force receives the push.
   bool PushOn(oPhysics* e, Vec2& force);
   void Fade();

@@ -5,7 +5,7 @@
 #include "core/bytes.h"
 #include "core/codes.h"
 #include "sim/match/world.h"
-#include "sim/outward.h"
+#include "sim/match/events.h"
 #include "sim/registry/registry.h"
 
 namespace QUILO {
@@ -35,7 +35,7 @@ void Pinball::Revive(int32_t player) {
 void Pinball::Kill(MatchWorld& world) {
   ++BodyPlacements();
   alive = 0;
-  if (world.registry.CountAlivePinballs() == 0) sim_out::EndMatchAll(kEndNoPinball);
+  if (world.registry.CountAlivePinballs() == 0) EndMatchAll(world, kEndNoPinball);
 }
 
 Circle Pinball::GetCircleAt(float dt) {

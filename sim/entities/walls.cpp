@@ -5,7 +5,7 @@
 #include "core/bytes.h"
 #include "sim/match/world.h"
 #include "sim/match/scores.h"
-#include "sim/outward.h"
+#include "sim/match/events.h"
 #include "core/codes.h"
 
 namespace QUILO {
@@ -103,13 +103,13 @@ int32_t Drain::PenaltyFor(int32_t rule, int32_t score) {
 
 void Drain::OnCollision(MatchWorld& world, oPhysics* other) {
   if (other == nullptr || other->GetType() != kPinball) return;
-  sim_out::PlayEventSound(kSoundDrain, other->GetPosition());
+  NoteSound(world, kSoundDrain, other->GetPosition());
 
   const int32_t rule = world.settings.drainPenaltyRule;
   const uint8_t drained = PlayerToByte(player);
   if (rule >= 1 && rule <= 5) {
     const int32_t loss = PenaltyFor(rule, drained < kMaxPlayers ? world.scores[drained] : 0);
-    sim_out::ReportPenalty(PlayerToByte(player), returnPoint, loss);
+    ReportPenalty(world, PlayerToByte(player), returnPoint, loss);
   }
 
   // Replaces whatever spin the pinball gave itself on its way back.
@@ -145,15 +145,15 @@ void CWall::Move(MatchWorld&, float dt) {
   position += dt * velocity;
 }
 
-void CWall::OnCollision(MatchWorld&, oPhysics* other) {
+void CWall::OnCollision(MatchWorld& world, oPhysics* other) {
   if (other == nullptr || other->GetType() != kPinball) return;
   // A train wall that is cooling down keeps its first hitter and pays once.
   if (cooldown > 0.0f) return;
   cooldown = cooldownTime;
   owner = other->GetOwner();
   blend = 0.0f;
-  sim_out::PlayEventSound(kSoundTrainWall, position);
-  if (owner >= 0) sim_out::ReportAward(PlayerToByte(owner), position, kAward, 0);
+  NoteSound(world, kSoundTrainWall, position);
+  if (owner >= 0) ReportAward(world, PlayerToByte(owner), position, kAward, 0);
 }
 
 RenderInfo CWall::GetRenderInfo() {

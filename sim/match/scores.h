@@ -1,9 +1,10 @@
 #pragma once
 // The score table of a match: one entry per player index, held by its world.
-// Awards reach it through the match manager on every machine, so every
-// machine holds the same scores; the entities only read it (a drain's
-// penalty depends on the player's score, a boid swarm chases the best
-// opponent).
+// On the machine that decides the match the entities' awards count in it
+// as they are reported (sim/match/events.h); every other machine takes the
+// host's awards as they arrive, so every machine holds the same scores.
+// The entities read it too (a drain's penalty depends on the player's
+// score, a boid swarm chases the best opponent).
 #include <cstdint>
 
 namespace QUILO {

@@ -1,18 +1,21 @@
 #pragma once
 // One match's simulation as a value: its entities, its physics, its arena
-// AI, its settings, its scores and its random generator. Two worlds can
-// live in one process and be stepped in turn, or on two threads at once,
-// each giving exactly what it gives alone. The physics step hands its world
+// AI, its settings, its scores, its random generator and what happened in
+// it that others must hear of. Two worlds can live in one process and be
+// stepped in turn, or on two threads at once, each giving exactly what it
+// gives alone. The physics step hands its world
 // to every contact's and every body's rules; the registry, the arena
 // director, the computer players and the match manager work on the world
 // they belong to. There is no world but the ones their owners make: the
 // shell's, a tool's, a test's.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "config/match_settings.h"
 #include "core/random.h"
 #include "core/types.h"
+#include "sim/match/events.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
 
@@ -45,6 +48,12 @@ struct MatchWorld {
   // The simulation's generator, seeded with the match seed as the arena is
   // built; nothing that only looks or sounds draws from it.
   RandomStream random;
+  // Who counts the awards the entities report: the one who plays the world
+  // sets it before the step (sim/match/events.h).
+  Referee referee = Referee::None;
+  // What happened since the list was last taken, in order: the one who
+  // plays the world hands it on and clears it.
+  std::vector<MatchEvent> events;
 };
 
 }  // namespace QUILO

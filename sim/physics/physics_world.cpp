@@ -18,10 +18,11 @@
 // partner table so that the other mover does not resolve it a second time.
 // Pairs plainly apart at the end of the step are skipped before the contact
 // tests (FarApart, FarFromBox); the margin keeps every result bit for bit.
-// On long lists a uniform grid (pair_grid.h) hands each mover only the
-// entries that can pass those two tests, in list order, over circles and
-// segments kept in flat arrays (PassShapes): the same pairs in the same
-// order as the search of every pair, which stays as the reference
+// A uniform grid (pair_grid.h) on long lists, a scan of every entry's box
+// in flat rows on short ones, hands each mover only the entries that can
+// pass those two tests, in list order, over circles and segments kept in
+// flat arrays (PassShapes): the same pairs in the same order as the search
+// of every pair, which stays as the reference
 // (PhysicsWorld::pairSearch) and which a test holds the grid to byte for byte. The
 // kept circles are read again after every move and every contact's rules.
 // Everything here is 32-bit float and the order of every loop is the order
@@ -47,8 +48,10 @@
 #include "sim/physics/physics_world.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "core/stopwatch.h"
@@ -147,6 +150,19 @@ bool FarApart(Circle a, Circle b) {
 inline float Least(float a, float b) { return b != b ? a : (a < b ? a : b); }
 inline float Most(float a, float b) { return b != b ? a : (a > b ? a : b); }
 
+// The box of the circle a flipper's blade sweeps about its pivot, from the
+// blade as it stands: a hair wider than the farther end, for the rounding of
+// the turned ends at other angles.
+void BoundBlade(oPhysics* flipper, const Segment& s, float* bound) {
+  const Vec2 pivot = flipper->GetPosition();
+  const float reach = std::sqrt(std::fmax(LengthSquared(s.Start() - pivot), LengthSquared(s.End() - pivot)));
+  const float r = reach * 1.001f + 0.01f;
+  bound[0] = pivot.x - r;
+  bound[1] = pivot.x + r;
+  bound[2] = pivot.y - r;
+  bound[3] = pivot.y + r;
+}
+
 // The shapes of one pass's list, read once at its start and kept current:
 // which entries are static, their segments with bounding boxes (flippers
 // have swung before the pass and do not move during it, walls and drains
@@ -164,25 +180,40 @@ struct PassShapes {
   std::vector<float> lineLength;  // LineTestLength of each static entry
   std::vector<Circle> circle;
   std::vector<uint8_t> placed;  // whether circle[j] is in the grid already
+  // The list whose moving entries the grid holds: the same list in the next
+  // step keeps them in their cells, and only those that changed cells move.
+  std::vector<oPhysics*> placedList;
   std::vector<int32_t> moving;  // the indices of the moving entries
   PairGrid grid;
   std::vector<int32_t> candidates;
   std::vector<int32_t> partner;
   bool useGrid = false;
+  // On a list too short for the grid, every entry's box in four flat rows
+  // (a mover's circle, a segment's box), scanned whole for each mover: a
+  // superset of the pairs the box tests keep, with a margin twice theirs.
+  // Only while every box is finite and modest (`boxesModest`), where that
+  // margin is far above the rounding; otherwise every entry is tested.
+  std::vector<float> lowX, highX, lowY, highY;
+  std::vector<uint8_t> near;  // Near's marks, padded to whole words of 8
+  bool boxesModest = true;
 
-  // Below this many entries every pair is cheaper than the grid.
-  static constexpr size_t kGridFrom = 32;
+  // Below this many entries the scan of every entry's box (Near) is cheaper
+  // than the grid: a standard four-player match (some forty entries) spends
+  // a tenth fewer instructions in all, the largest match (some two hundred
+  // and fifty) two and a half times more in its step.
+  static constexpr size_t kGridFrom = 96;
 
   // The segments the grid's boxes were made from: walls and drains never
   // move, so the boxes stand from one step to the next.
   std::vector<Segment> boxedSegments;
-  size_t boxedFrom = 0;
   bool boxesValid = false;
-  // The flippers, which swing from step to step, stay out of the grid: every
-  // query's candidates hand out all of them in their place in the list
-  // ([flipFrom, flipTo)), and the box test at the pair drops the far ones.
-  int32_t flipFrom = 0;
-  int32_t flipTo = 0;
+  // The flippers swing from step to step, but each blade stays within the
+  // circle its far end sweeps about the pivot: the grid holds the box of
+  // that circle (four per flipper, as `box`), and the box test at the pair
+  // drops the far ones. A blade found outside its bound (another match's
+  // flipper, a meddled one) has the boxes made again.
+  std::vector<float> flipperBound;
+  size_t boxedFlippers = 0;
 
   // `capacity`: the most entries the list can hold in this match, so that
   // the storage is sized once; `flippers`: how many of the static entries
@@ -197,17 +228,29 @@ struct PassShapes {
       lineLength.reserve(capacity);
       circle.reserve(capacity);
       placed.reserve(capacity);
+      placedList.reserve(capacity);
       moving.reserve(capacity);
       partner.reserve(capacity);
       candidates.reserve(capacity);
+      lowX.reserve(capacity);
+      highX.reserve(capacity);
+      lowY.reserve(capacity);
+      highY.reserve(capacity);
+      near.reserve(capacity + 8);
       grid.Reserve(capacity);
     }
     isStatic.resize(n);
     segment.resize(n);
+    candidates.resize(n);
+    lowX.resize(n);
+    highX.resize(n);
+    lowY.resize(n);
+    highY.resize(n);
+    near.assign((n + 7) / 8 * 8, 0);
+    boxesModest = true;
     box.resize(4 * n);
     lineLength.resize(n);
     circle.resize(n);
-    placed.assign(n, 0);
     partner.assign(n, -1);
     size_t firstStatic = n;
     bool staticTail = true;  // every static entry after every moving one
@@ -224,69 +267,132 @@ struct PassShapes {
         box[4 * j + 2] = Least(s.y1, s.y2);
         box[4 * j + 3] = Most(s.y1, s.y2);
         lineLength[j] = LineTestLength(s);
+        if (!useGrid) SetRow(j, box[4 * j], box[4 * j + 1], box[4 * j + 2], box[4 * j + 3]);
       } else if (firstStatic != n) {
         staticTail = false;
       }
     }
     if (!useGrid) {
       boxesValid = false;
+      placed.assign(n, 0);
+      placedList.clear();
       for (size_t j = 0; j < n; ++j)
         if (!isStatic[j]) Refresh(list, j);
       return;
     }
-    // Flippers apart only where the list is as the main pass makes it.
+    // Flippers bounded only where the list is as the main pass makes it.
     if (!staticTail || firstStatic + flippers > n) flippers = 0;
-    flipFrom = static_cast<int32_t>(firstStatic);
-    flipTo = static_cast<int32_t>(firstStatic + flippers);
-    const size_t boxedStart = firstStatic + flippers;
-    const size_t tail = n - boxedStart;
-    const bool same = staticTail && boxesValid && boxedSegments.size() == tail &&
-                      std::equal(boxedSegments.begin(), boxedSegments.end(),
-                                 segment.begin() + static_cast<std::ptrdiff_t>(boxedStart),
-                                 [](const Segment& a, const Segment& b) {
-                                   return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
-                                 });
-    if (same) {
-      grid.ResetCircles(n, static_cast<int32_t>(boxedStart));
-    } else {
-      grid.Reset(n);
-      const size_t base = staticTail ? boxedStart : 0;
-      grid.ResetCircles(n, static_cast<int32_t>(base));
-      for (size_t j = 0; j < n; ++j)
-        if (isStatic[j] && (j < static_cast<size_t>(flipFrom) || j >= static_cast<size_t>(flipTo)))
-          grid.AddBox(static_cast<int32_t>(j), box[4 * j], box[4 * j + 1], box[4 * j + 2], box[4 * j + 3]);
-      boxesValid = staticTail;
-      if (staticTail)
-        boxedSegments.assign(segment.begin() + static_cast<std::ptrdiff_t>(boxedStart), segment.end());
+    const size_t flipTo = firstStatic + flippers;
+    bool same = staticTail && boxesValid && boxedFlippers == flippers && boxedSegments.size() == n - flipTo &&
+                std::equal(boxedSegments.begin(), boxedSegments.end(),
+                           segment.begin() + static_cast<std::ptrdiff_t>(flipTo),
+                           [](const Segment& a, const Segment& b) {
+                             return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+                           });
+    for (size_t k = 0; same && k < flippers; ++k) {
+      const float* b = &box[4 * (firstStatic + k)];
+      const float* bound = &flipperBound[4 * k];
+      same = b[0] >= bound[0] && b[1] <= bound[1] && b[2] >= bound[2] && b[3] <= bound[3];
     }
+    if (same && list == placedList) {
+      // The circles stay where the last pass left them (circle, placed).
+    } else if (same) {
+      grid.ResetCircles(n, static_cast<int32_t>(firstStatic));
+      placed.assign(n, 0);
+    } else {
+      placed.assign(n, 0);
+      grid.Reset(n);
+      const size_t base = staticTail ? firstStatic : 0;
+      grid.ResetCircles(n, static_cast<int32_t>(base));
+      flipperBound.resize(4 * flippers);
+      for (size_t k = 0; k < flippers; ++k) BoundBlade(list[firstStatic + k], segment[firstStatic + k], &flipperBound[4 * k]);
+      for (size_t j = 0; j < n; ++j) {
+        if (!isStatic[j]) continue;
+        const bool flipper = j >= firstStatic && j < flipTo;
+        const float* b = flipper ? &flipperBound[4 * (j - firstStatic)] : &box[4 * j];
+        grid.AddBox(static_cast<int32_t>(j), b[0], b[1], b[2], b[3]);
+      }
+      boxesValid = staticTail;
+      boxedFlippers = flippers;
+      if (staticTail)
+        boxedSegments.assign(segment.begin() + static_cast<std::ptrdiff_t>(flipTo), segment.end());
+    }
+    placedList.assign(list.begin(), list.end());
     for (size_t j = 0; j < n; ++j)
       if (!isStatic[j]) Refresh(list, j);
   }
 
+  static constexpr float kModest = 1.0e5f;
+
+  void SetRow(size_t j, float x0, float x1, float y0, float y1) {
+    lowX[j] = x0;
+    highX[j] = x1;
+    lowY[j] = y0;
+    highY[j] = y1;
+    // NaN fails every comparison, so it counts as not modest.
+    const bool modest = x0 > -kModest && x1 < kModest && y0 > -kModest && y1 < kModest;
+    boxesModest = boxesModest && modest;
+  }
+
+  void Place(size_t j, Circle c) {
+    if (useGrid) {
+      grid.PlaceCircle(static_cast<int32_t>(j), c);
+    } else {
+      SetRow(j, c.x - c.radius, c.x + c.radius, c.y - c.radius, c.y + c.radius);
+    }
+  }
+
   void Refresh(const std::vector<oPhysics*>& list, size_t j) {
     const Circle c = list[j]->GetCircleAt(0.0f);
-    if (useGrid && !(c == circle[j] && placed[j])) grid.PlaceCircle(static_cast<int32_t>(j), c);
+    if (!(c == circle[j] && placed[j])) Place(j, c);
     circle[j] = c;
     placed[j] = 1;
   }
 
-  // A moving entry placed already: moves cells only when it changed.
+  // A moving entry placed already: placed again only when it changed.
   void RefreshOne(const std::vector<oPhysics*>& list, size_t k) {
     const Circle c = list[k]->GetCircleAt(0.0f);
     const bool same = c == circle[k];
     circle[k] = c;  // the exact bits, signed zeros included
-    if (useGrid && !same) grid.PlaceCircle(static_cast<int32_t>(k), c);
+    if (!same) Place(k, c);
   }
 
-  // Every moving entry, all placed already: only a changed one moves cells.
+  // Every moving entry, all placed already: only a changed one is placed.
   void RefreshAll(const std::vector<oPhysics*>& list) {
     for (const int32_t j : moving) {
       const size_t k = static_cast<size_t>(j);
       const Circle c = list[k]->GetCircleAt(0.0f);
       const bool same = c == circle[k];
       circle[k] = c;  // the exact bits, signed zeros included
-      if (useGrid && !same) grid.PlaceCircle(j, c);
+      if (!same) Place(k, c);
     }
+  }
+
+  // The entries whose rows come within `reach` of the point, in ascending
+  // order, into `candidates`; returns how many.
+  size_t Near(float x, float y, float reach) {
+    const float x0 = x - reach, x1 = x + reach, y0 = y - reach, y1 = y + reach;
+    const size_t n = lowX.size();
+    // Marks first, in one pass the compiler runs four entries at a time; then
+    // the marked ones, eight marks to a word.
+    const float* lx = lowX.data();
+    const float* hx = highX.data();
+    const float* ly = lowY.data();
+    const float* hy = highY.data();
+    uint8_t* mark = near.data();
+    for (size_t j = 0; j < n; ++j)
+      mark[j] = static_cast<uint8_t>((lx[j] <= x1) & (hx[j] >= x0) & (ly[j] <= y1) & (hy[j] >= y0));
+    int32_t* out = candidates.data();
+    size_t count = 0;
+    for (size_t w = 0; w < n; w += 8) {
+      uint64_t word;
+      std::memcpy(&word, mark + w, sizeof word);
+      while (word != 0) {
+        out[count++] = static_cast<int32_t>(w + static_cast<size_t>(std::countr_zero(word) >> 3));
+        word &= word - 1;
+      }
+    }
+    return count;
   }
 };
 
@@ -377,17 +483,12 @@ Found EarliestContact(PairSearch search, const std::vector<oPhysics*>& list, Pas
   };
   if (shapes.useGrid && !shapes.grid.SawNonFinite() &&
       shapes.grid.Query(atEnd.x, atEnd.y, atEnd.radius, kFarMargin, shapes.candidates)) {
-    // The candidates come in list order; the flippers go in at their place.
-    bool flippersDone = shapes.flipFrom == shapes.flipTo;
-    for (const int32_t index : shapes.candidates) {
-      if (!flippersDone && index >= shapes.flipFrom) {
-        for (int32_t f = shapes.flipFrom; f < shapes.flipTo; ++f) consider(f);
-        flippersDone = true;
-      }
-      consider(index);
-    }
-    if (!flippersDone)
-      for (int32_t f = shapes.flipFrom; f < shapes.flipTo; ++f) consider(f);
+    // The candidates come in list order.
+    for (const int32_t index : shapes.candidates) consider(index);
+  } else if (!shapes.useGrid && shapes.boxesModest && std::fabs(atEnd.x) < PassShapes::kModest &&
+             std::fabs(atEnd.y) < PassShapes::kModest && atEnd.radius < PassShapes::kModest) {
+    const size_t count = shapes.Near(atEnd.x, atEnd.y, atEnd.radius + 2.0f * kFarMargin);
+    for (size_t k = 0; k < count; ++k) consider(shapes.candidates[k]);
   } else {
     for (size_t j = 0; j < list.size(); ++j) consider(static_cast<int32_t>(j));
   }
@@ -438,6 +539,13 @@ struct PhysicsWorld::StepBuffers {
   PassShapes cwall;
   std::vector<Circle> pinballCircle;
   std::vector<uint8_t> pinballAlive;
+  // The alive pinballs in order of x (with their x), and those whose circle
+  // is not finite and modest, which every train wall is tested against.
+  std::vector<int32_t> pinballByX;
+  std::vector<float> pinballX;
+  std::vector<int32_t> pinballOdd;
+  std::vector<int32_t> pinballNear;
+  float pinballReach = 0.0f;
 };
 
 namespace {
@@ -501,10 +609,14 @@ void PhysicsWorld::Step(float requested) {
   for (Flipper& flipper : registry.Flippers()) {
     if (!flipper.IsMoving()) continue;
     const Segment blade = flipper.GetSegmentAt(0.0f);
+    const float box[4] = {Least(blade.x1, blade.x2), Most(blade.x1, blade.x2), Least(blade.y1, blade.y2),
+                          Most(blade.y1, blade.y2)};
+    const float bladeLength = LineTestLength(blade);
     for (oPhysics* e : movers) {
       if (e->IsStatic() != 0) continue;
-      if (CircleSegmentContact(e->GetCircleAt(0.0f), blade, contactTolerance).result != Overlapping)
-        continue;
+      const Circle now = e->GetCircleAt(0.0f);
+      if (FarFromBox(now, box) || FarFromLine(now, blade, bladeLength)) continue;
+      if (CircleSegmentContact(now, blade, contactTolerance).result != Overlapping) continue;
       const Vec2 p1 = blade.Start();
       const Vec2 d = blade.End() - p1;
       const Circle circle = e->GetCircle();
@@ -590,16 +702,70 @@ void PhysicsWorld::StepCWalls(float dt) {
     }
     return;
   }
-  // The same pairs over kept circles; a train wall's rules may change
-  // anything, so everything is read again after each.
+  // The same pairs over kept circles; a train wall's rules that placed a
+  // body may have changed anything, so everything is read again after
+  // those. Each train wall looks only at the pinballs whose x lies within
+  // reach of its own (found in the pinballs sorted by x), in ascending
+  // order: a superset of the pairs that pass FarApart, so the same contacts
+  // in the same order.
   std::vector<Circle>& circle = buffers.pinballCircle;
   std::vector<uint8_t>& alive = buffers.pinballAlive;
+  std::vector<int32_t>& byX = buffers.pinballByX;
+  std::vector<float>& xs = buffers.pinballX;
+  std::vector<int32_t>& odd = buffers.pinballOdd;
+  std::vector<int32_t>& near = buffers.pinballNear;
+  constexpr float kModest = 1.0e5f;
+  if (byX.capacity() < pinballs.size()) {
+    byX.reserve(pinballs.size());
+    xs.reserve(pinballs.size());
+    odd.reserve(pinballs.size());
+    near.reserve(pinballs.size());
+  }
   auto readPinballs = [&] {
     circle.resize(pinballs.size());
     alive.resize(pinballs.size());
+    byX.clear();
+    odd.clear();
+    float widest = 0.0f;
     for (size_t k = 0; k < pinballs.size(); ++k) {
       alive[k] = pinballs[k].IsAlive() ? 1 : 0;
       circle[k] = pinballs[k].GetCircleAt(0.0f);
+      if (!alive[k]) continue;
+      const Circle& c = circle[k];
+      // NaN fails these comparisons, so it goes with the odd ones.
+      if (std::fabs(c.x) < kModest && c.radius >= 0.0f && c.radius < kModest) {
+        byX.push_back(static_cast<int32_t>(k));
+        widest = std::max(widest, c.radius);
+      } else {
+        odd.push_back(static_cast<int32_t>(k));
+      }
+    }
+    std::sort(byX.begin(), byX.end(), [&](int32_t a, int32_t b) {
+      const float xa = circle[static_cast<size_t>(a)].x, xb = circle[static_cast<size_t>(b)].x;
+      return xa < xb || (xa == xb && a < b);
+    });
+    xs.resize(byX.size());
+    for (size_t k = 0; k < byX.size(); ++k) xs[k] = circle[static_cast<size_t>(byX[k])].x;
+    // Twice FarApart's margin: far above the rounding at modest sizes.
+    buffers.pinballReach = widest + 2.0f * kFarMargin;
+  };
+  // The alive pinballs from `from` on that train wall circle `xc` may reach.
+  auto gather = [&](Circle xc, int32_t from) {
+    near.clear();
+    if (std::fabs(xc.x) < kModest && xc.radius >= 0.0f && xc.radius < kModest) {
+      const float reach = xc.radius + buffers.pinballReach;
+      const auto lo = std::lower_bound(xs.begin(), xs.end(), xc.x - reach);
+      const auto hi = std::upper_bound(lo, xs.end(), xc.x + reach);
+      for (auto it = lo; it != hi; ++it) {
+        const int32_t k = byX[static_cast<size_t>(it - xs.begin())];
+        if (k >= from) near.push_back(k);
+      }
+      for (const int32_t k : odd)
+        if (k >= from) near.push_back(k);
+      std::sort(near.begin(), near.end());
+    } else {
+      for (size_t k = static_cast<size_t>(from); k < pinballs.size(); ++k)
+        if (alive[k]) near.push_back(static_cast<int32_t>(k));
     }
   };
   readPinballs();
@@ -608,12 +774,19 @@ void PhysicsWorld::StepCWalls(float dt) {
   for (size_t t = 0; t < trains; ++t) {
     oPhysics* x = list[t];
     Circle xc = x->GetCircleAt(0.0f);
-    for (size_t k = 0; k < pinballs.size(); ++k) {
+    gather(xc, 0);
+    for (size_t n = 0; n < near.size(); ++n) {
+      const size_t k = static_cast<size_t>(near[n]);
       if (!alive[k] || FarApart(xc, circle[k])) continue;
       if (CircleCircleContact(xc, circle[k], contactTolerance).result != Overlapping) continue;
+      const uint32_t placements = BodyPlacements();
       x->OnCollision(world_, &pinballs[k]);
+      // Only rules that placed a body (BodyPlacements) can have moved one.
+      if (BodyPlacements() == placements) continue;
       readPinballs();
       xc = x->GetCircleAt(0.0f);
+      gather(xc, static_cast<int32_t>(k) + 1);
+      n = static_cast<size_t>(-1);  // the loop's ++ starts the new list at its head
     }
   }
 }

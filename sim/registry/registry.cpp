@@ -232,7 +232,7 @@ void EntityRegistry::FlipperCommand(int32_t player, int32_t side, bool pressed) 
   if (index >= static_cast<int64_t>(flippers.size())) return;
   Flipper& f = flippers[static_cast<size_t>(index)];
   if (pressed)
-    f.Press();
+    f.Press(world_);
   else
     f.Release();
 }
@@ -376,7 +376,7 @@ void EntityRegistry::SpawnBumper(Vec2 centre, float radius, int32_t mode, int32_
   if (i >= bumpers.size()) return;
   if (!PlaceOnRing(*this, bumpers[i], centre, radius, angle, step, start + kTwoPi, 24.0f))
     return;
-  bumpers[i].Activate(mode);
+  bumpers[i].Activate(world_, mode);
 }
 
 }  // namespace QUILO

@@ -1,5 +1,4 @@
 #include "ai/bot_controller.h"
-#include "sim/outward.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -34,17 +33,30 @@ std::ostream& operator<<(std::ostream& os, const Sent& s) {
 std::vector<Sent> g_sent;
 int g_update = 0;
 
-void Record(uint8_t code, uint8_t player) { g_sent.push_back({g_update, code, player}); }
+// What a call of the controller sent, with the update it came in.
+void Collect(BotController& bot) {
+  for (const uint8_t code : bot.sent) g_sent.push_back({g_update, code, bot.player});
+  bot.sent.clear();
+}
+void Rules(BotController& bot, const std::vector<BallView>& balls) {
+  bot.UpdateRules(balls);
+  Collect(bot);
+}
+void Net(BotController& bot, const std::vector<BallView>& balls, float leftLift, float rightLift) {
+  bot.UpdateNetwork(balls, leftLift, rightLift);
+  Collect(bot);
+}
+void Update(BotController& bot, EntityRegistry& reg) {
+  bot.Update(reg);
+  Collect(bot);
+}
 
 class BotControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_sent.clear();
     g_update = 0;
-    Outward() = SimOutward{};
-    Outward().sendFlipperInput = Record;
   }
-  void TearDown() override { Outward() = SimOutward{}; }
   MatchWorld world_;
 };
 
@@ -80,7 +92,7 @@ TEST_F(BotControllerTest, RuleSetHoldsBetween75And180AndFlapsCloser) {
     const BallView ball = g_update <= 20   ? Ball({0, 120})
                           : g_update < 45 ? Ball({0, 40})
                                           : Ball({0, 360});
-    bot.UpdateRules({ball});
+    Rules(bot, {ball});
   }
   const std::vector<Sent> expected = {
       {1, kPressRight, 2},                          // update 0 only took the snapshot
@@ -108,8 +120,8 @@ TEST_F(BotControllerTest, RuleSetPicksTheFlipperOnTheBallsSide) {
     g_sent.clear();
     BotController bot;
     bot.Setup(world_, kHome.x, kHome.y, 0, 0);
-    bot.UpdateRules({c.before});
-    bot.UpdateRules({c.now});
+    Rules(bot, {c.before});
+    Rules(bot, {c.now});
     std::vector<uint8_t> codes;
     for (const Sent& s : g_sent) codes.push_back(s.code);
     EXPECT_EQ(codes, c.codes) << c.what;
@@ -119,8 +131,8 @@ TEST_F(BotControllerTest, RuleSetPicksTheFlipperOnTheBallsSide) {
 TEST_F(BotControllerTest, NotSetUpDoesNothing) {
   BotController bot;
   for (int i = 0; i < 20; ++i) {
-    bot.UpdateRules({Ball({0, 10})});
-    bot.UpdateNetwork({Ball({0, 10})}, 0, 0);
+    Rules(bot, {Ball({0, 10})});
+    Net(bot, {Ball({0, 10})}, 0, 0);
   }
   EXPECT_TRUE(g_sent.empty());
   EXPECT_EQ(bot.state, 0);
@@ -161,7 +173,7 @@ TEST_F(BotControllerTest, NetworkDecidesOnEveryFifthUpdateAndNeverRepeatsAnEvent
   MakeClosenessNet(*bot.net);
   for (g_update = 0; g_update < 40; ++g_update) {
     const bool near = g_update < 12 || (g_update >= 24 && g_update < 27);
-    bot.UpdateNetwork({Ball({0, 20}, near)}, 0.0f, 0.0f);
+    Net(bot, {Ball({0, 20}, near)}, 0.0f, 0.0f);
   }
   const std::vector<Sent> expected = {
       {4, kPressLeft, 4},    {4, kPressRight, 4},    // near; still near at 9: nothing
@@ -186,7 +198,7 @@ TEST_F(BotControllerTest, NetworkDecidesOnEveryFifthUpdateAndNeverRepeatsAnEvent
       const float y = static_cast<float>(world_.random.Next() % 250);
       const Vec2 v(static_cast<float>(world_.random.Next() % 600 - 300), static_cast<float>(world_.random.Next() % 600 - 300));
       const float lift = static_cast<float>(world_.random.Next() % 3) * 0.5f;
-      wild.UpdateNetwork({{kHome + Vec2(x, y), v, true}}, lift, 1.0f - lift);
+      Net(wild, {{kHome + Vec2(x, y), v, true}}, lift, 1.0f - lift);
     }
     EXPECT_GT(g_sent.size(), 4u) << "seed " << seed << " never acted";
     ExpectEveryFifthUpdateAndAlternating(g_sent);
@@ -225,7 +237,7 @@ TEST_F(ArenaBotTest, RuleSetWatchesTheRegistrysPinballs) {
   ASSERT_TRUE(reg.AddPinball(Pinball(0.0f, -240.0f, true)));
   BotController bot;
   bot.Setup(world_, kHome.x, kHome.y, 0, 0);
-  for (g_update = 0; g_update < 3; ++g_update) bot.Update(reg);
+  for (g_update = 0; g_update < 3; ++g_update) Update(bot, reg);
   EXPECT_EQ(g_sent, (std::vector<Sent>{{1, kPressRight, 0}}));
 }
 
@@ -247,10 +259,10 @@ TEST_F(ArenaBotTest, NetworkSeesItsOwnFlippersLift) {
   std::vector<Flipper>& f = reg.Flippers();
   f[2].currentAngle = f[2].raisedAngle;  // player 1's left raised
   f[0].currentAngle = f[0].raisedAngle;  // player 0's: not ours
-  for (g_update = 0; g_update < 5; ++g_update) bot.Update(reg);
+  for (g_update = 0; g_update < 5; ++g_update) Update(bot, reg);
   f[2].currentAngle = f[2].restAngle;
   f[3].currentAngle = f[3].raisedAngle;
-  for (; g_update < 10; ++g_update) bot.Update(reg);
+  for (; g_update < 10; ++g_update) Update(bot, reg);
   EXPECT_EQ(g_sent, (std::vector<Sent>{{4, kPressLeft, 1}, {9, kReleaseLeft, 1}, {9, kPressRight, 1}}));
 }
 
@@ -307,7 +319,7 @@ TEST_F(WeightFileDirTest, NetworkKindsLoadAtSetupAndKindThreeWritesBackInOrder) 
 // horizon of 100000 s froze the match, 3e38 frames was no integer. Each such
 // number gives way to its default, named once on stderr; the others stay.
 TEST_F(WeightFileDirTest, PlannerNumbersOutsideTheirRangeGiveWayToTheirDefaults) {
-  std::ofstream("Bin/planner.txt") << "0.02 60 0.05 100000 0.1 100000 70 170 3e38 0 -12 -0.1\n";
+  std::ofstream("Bin/planner.txt") << "100000 6 120 30 100000 70 170 3e38 0\n";
   ::testing::internal::CaptureStderr();
   BotController bot;
   bot.Setup(world_, 0, -360, 0, 4);
@@ -321,12 +333,12 @@ TEST_F(WeightFileDirTest, PlannerNumbersOutsideTheirRangeGiveWayToTheirDefaults)
   EXPECT_EQ(t[kHorizon], d[kHorizon]);
   EXPECT_EQ(t[kLookahead], d[kLookahead]);
   EXPECT_EQ(t[kHoldFrames], d[kHoldFrames]);
-  EXPECT_FLOAT_EQ(t[kLead], 0.02f);
-  EXPECT_FLOAT_EQ(t[kGateOffset], -12.0f);
+  EXPECT_FLOAT_EQ(t[kZone], 6.0f);
+  EXPECT_FLOAT_EQ(t[kAim], 120.0f);
   EXPECT_EQ(said,
-            "Bin/planner.txt: value 4 (horizon) \"100000\" is outside 0..5; 0.5 used\n"
-            "Bin/planner.txt: value 6 (lookahead) \"100000\" is outside 0..5; 0 used\n"
-            "Bin/planner.txt: value 9 (holdFrames) \"3e38\" is outside 0..600; 9 used\n");
+            "Bin/planner.txt: value 1 (horizon) \"100000\" is outside 0..1; 0 used\n"
+            "Bin/planner.txt: value 5 (lookahead) \"100000\" is outside 0..5; 0 used\n"
+            "Bin/planner.txt: value 8 (holdFrames) \"3e38\" is outside 0..600; 9 used\n");
 }
 
 TEST_F(WeightFileDirTest, MissingFileLeavesTheNetworksOwnRandomWeights) {

@@ -7,7 +7,6 @@
 
 #include "ai/bot_controller.h"
 #include "sim/match/world.h"
-#include "sim/outward.h"
 #include "tests/ai/player_zero_blades.h"
 
 namespace QUILO {
@@ -18,9 +17,7 @@ std::array<BladeView, 2> Blades() { return testing::PlayerZeroBlades(); }
 // The strike alone: a watch that never raises a blade.
 std::vector<float> StrikeOnly() {
   PlannerTuning t = DefaultPlannerTuning();
-  t[kReach] = 70.0f;
-  t[kLead] = 0.02f;
-  t[kMargin] = 0.0f;
+  t[kHorizon] = 0.3f;
   t[kNear] = 0.0f;
   t[kFar] = 0.0f;
   return std::vector<float>(t.begin(), t.end());
@@ -30,23 +27,21 @@ struct Sent {
   int frame;
   uint8_t code;
 };
-std::vector<Sent>* g_sent = nullptr;
-int g_frame = 0;
 
 // Plays `frames` frames of balls made by `balls(frame)` and returns the
 // codes the player sent, with their frames.
 template <typename Balls>
 std::vector<Sent> Play(uint8_t level, const std::vector<float>& numbers, int frames, Balls balls) {
   std::vector<Sent> sent;
-  g_sent = &sent;
-  Outward().sendFlipperInput = [](uint8_t code, uint8_t) { g_sent->push_back({g_frame, code}); };
   MatchWorld world;
   BotController bot;
   bot.Setup(world, 0.0f, -360.0f, 0, 4, &numbers, level);
   EXPECT_TRUE(bot.planner.has_value());
-  for (g_frame = 0; g_frame < frames; ++g_frame) bot.UpdatePlanner(balls(g_frame), Blades());
-  Outward() = SimOutward{};
-  g_sent = nullptr;
+  for (int frame = 0; frame < frames; ++frame) {
+    bot.UpdatePlanner(balls(frame), Blades());
+    for (const uint8_t code : bot.sent) sent.push_back({frame, code});
+    bot.sent.clear();
+  }
   return sent;
 }
 

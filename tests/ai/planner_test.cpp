@@ -8,9 +8,9 @@
 
 #include "ai/bot_controller.h"
 #include "config/match_types.h"
+#include "sim/entities/flipper.h"
 #include "sim/entities/pinball.h"
 #include "sim/entities/walls.h"
-#include "sim/outward.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
 #include "sim/match/world.h"
@@ -80,44 +80,75 @@ TEST(PlannerTest, AheadBouncesOffAWallAsThePhysicsStepDoes) {
 
 std::array<BladeView, 2> Blades(bool leftRaised) { return testing::PlayerZeroBlades(leftRaised); }
 
-TEST(PlannerTest, StrikesSoThatTheBladeIsAcrossTheGateWhenTheBallGetsThere) {
-  PlannerTuning t = DefaultPlannerTuning();
-  t[kReach] = 70.0f;
-  t[kLead] = 0.02f;
-  t[kMargin] = 0.0f;
+// What a strike is for, under the real physics step: a ball that falls
+// across the gate towards its middle drains past blades left alone, and
+// is sent back into play by the strike, with the shipped swing speed and
+// with slower and faster blades (the strike is timed by the blades' own
+// speed). A ball straight down the middle, which no blade can touch, draws no press at all.
+TEST(PlannerTest, AStrikeSendsBackABallThatWouldDrain) {
   const struct {
-    Vec2 position, velocity;
-    bool leftRaised;
-    std::array<bool, 2> press;
+    float x, vx, speed;
+    bool saved;
   } cases[] = {
-      // 15 above the gate on the left, falling at 300: there in 0.05 s.
-      {{-30.0f, -335.0f}, {0, -300}, false, {true, false}},
-      // 60 above: 0.2 s away, too early for a swing of 0.05 s.
-      {{-30.0f, -290.0f}, {0, -300}, false, {false, false}},
-      // The right half strikes with the right blade.
-      {{30.0f, -335.0f}, {0, -300}, false, {false, true}},
-      // Beyond the reach of either blade, and flying away: nothing.
-      {{-90.0f, -335.0f}, {0, -300}, false, {false, false}},
-      {{-30.0f, -335.0f}, {0, 300}, false, {false, false}},
-      // A raised left blade with the ball 0.2 s away drops to swing again.
-      {{-30.0f, -290.0f}, {0, -300}, true, {false, false}},
+      {-80.0f, 100.0f, 12.0f, true}, {40.0f, -50.0f, 12.0f, true}, {-120.0f, 150.0f, 8.0f, true},
+      {80.0f, -100.0f, 18.0f, true}, {-40.0f, 50.0f, 18.0f, true}, {0.0f, 0.0f, 12.0f, false},
   };
+  PlannerTuning t = DefaultPlannerTuning();
+  t[kHorizon] = 0.3f;
   for (const auto& c : cases) {
-    Planner planner(t, 4, 100.0f, 0.1f, Pull, nullptr);
-    // The watch would hold both raised: a strike keeps them, a re-cock drops.
-    const std::array<bool, 2> watch{c.leftRaised, false};
-    const std::array<bool, 2> press = planner.Decide({{c.position, c.velocity, true}}, Blades(c.leftRaised), watch);
-    EXPECT_EQ(press, c.press) << c.position.x << "," << c.position.y << " v " << c.velocity.y;
+    for (const bool play : {false, true}) {
+      MatchWorld world;
+      world.settings.arena = 4;
+      EntityRegistry& reg = world.registry;
+      reg.Clear();
+      reg.AddFlipper(Flipper(0, -64.87f, -350.0f, 0.0f, 0.6f, c.speed, 0));
+      reg.AddFlipper(Flipper(0, 64.87f, -350.0f, 0.0f, 0.6f, c.speed, 1));
+      // The rim from each pivot to its corner, as a square arena has it.
+      reg.AddWall(Wall(-64.87f, -350.0f, -187.38f, -187.38f));
+      reg.AddWall(Wall(64.87f, -350.0f, 187.38f, -187.38f));
+      ASSERT_TRUE(reg.AddPinball(Pinball(c.x, -150.0f, true)));
+      reg.Pinballs()[0].SetVelocity({c.vx, -250.0f});
+      world.physics.Initialise(100.0f, 0.1f);
+      Planner planner(t, 4, 100.0f, 0.1f, Pull, &reg);
+      float lowest = 0.0f;
+      int presses = 0;
+      for (int frame = 0; frame < 200; ++frame) {
+        world.physics.Step(0.016f);
+        Pinball& ball = reg.Pinballs()[0];
+        lowest = std::min(lowest, ball.GetPosition().y);
+        if (!play) continue;
+        std::array<BladeView, 2> blades;
+        for (size_t side = 0; side < 2; ++side) {
+          const Flipper& f = reg.Flippers()[side];
+          blades[side] = {f.pivot, f.restAngle, f.raisedAngle, f.currentAngle, std::fabs(f.angularSpeed), true};
+          blades[side].held = f.pressed != 0;
+        }
+        const std::array<bool, 2> press =
+            planner.Decide({{ball.GetPosition(), ball.GetVelocity(), true}}, blades, {false, false});
+        for (size_t side = 0; side < 2; ++side) {
+          Flipper& f = reg.Flippers()[side];
+          if (press[side] && !f.pressed) {
+            f.Press(world);
+            ++presses;
+          }
+          if (!press[side]) f.Release();
+        }
+      }
+      const bool drained = lowest < -385.0f;
+      EXPECT_EQ(drained, !(play && c.saved)) << c.x << " at " << c.speed << (play ? " played" : " left alone");
+      if (play && !c.saved) {
+        EXPECT_EQ(presses, 0) << c.x;
+      }
+      reg.Clear();
+    }
   }
-  // With nothing to strike the watch decides.
-  Planner planner(t, 4, 100.0f, 0.1f, Pull, nullptr);
-  EXPECT_EQ(planner.Decide({}, Blades(false), {true, false}), (std::array<bool, 2>{true, false}));
 }
 
-// Seats that share one forecast answer as each would alone, whatever was
-// asked of the forecast before them (another seat's gate, a shorter look,
-// a ball that moved under the same number), and the reach that rules out a
-// crossing is never less than the distance a forecast ball covers.
+// Seats that share one forecast answer and strike as each would alone,
+// whatever was asked of the forecast before them (another seat's look, a
+// shorter one, a ball that moved under the same number), and the reach
+// that rules a ball out is never less than the distance a forecast ball
+// covers.
 TEST(PlannerTest, ASharedForecastAnswersAsAPlannerAlone) {
   MatchSettings s{};
   s.arena = 4;
@@ -139,20 +170,20 @@ TEST(PlannerTest, ASharedForecastAnswersAsAPlannerAlone) {
     seed = seed * 1664525u + 1013904223u;
     return range * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
   };
-  int crossings = 0;
+  int strikes = 0;
   for (int frame = 0; frame < 400; ++frame) {
     const size_t ball = static_cast<size_t>(frame % 3);
-    const Vec2 p(next(250.0f), next(250.0f) - 100.0f), v(next(500.0f), next(500.0f));
+    // Most of them near the gate, where strikes are played out.
+    const Vec2 p(next(150.0f), next(120.0f) - 260.0f), v(next(500.0f), next(500.0f));
     first.Ahead(p, v, 0.1f, ball);  // a shorter path kept first
-    const Planner alone(t, 4, 100.0f, 0.1f, Pull, &reg);
-    float when = 0, lateral = 0, aloneWhen = 0, aloneLateral = 0;
-    const bool crossed = second.GateCrossing(p, v, blades, when, lateral, ball);
-    ASSERT_EQ(crossed, alone.GateCrossing(p, v, blades, aloneWhen, aloneLateral));
-    if (crossed) {
-      ++crossings;
-      EXPECT_EQ(when, aloneWhen);
-      EXPECT_EQ(lateral, aloneLateral);
-    }
+    Planner alone(t, 4, 100.0f, 0.1f, Pull, &reg);
+    // The ball under its number, after balls that are out of play.
+    std::vector<BallView> balls(ball + 1);
+    balls[ball] = {p, v, true};
+    const std::array<bool, 2> watch{frame % 2 == 0, frame % 4 == 0};
+    const std::array<bool, 2> press = second.Decide(balls, blades, watch);
+    ASSERT_EQ(press, alone.Decide({{p, v, true}}, blades, watch));
+    if (press != watch) ++strikes;
     EXPECT_EQ(first.Ahead(p, v, 0.5f, ball), alone.Ahead(p, v, 0.5f));
     EXPECT_EQ(second.Closest(p, v, 0.3f, {0, -360}, ball), alone.Closest(p, v, 0.3f, {0, -360}));
     Forecast f(4, 100.0f, 0.1f, Pull, &reg);
@@ -162,7 +193,7 @@ TEST(PlannerTest, ASharedForecastAnswersAsAPlannerAlone) {
     for (int k = 0; k < steps; ++k) farthest = std::max(farthest, Length(path[k] - p));
     EXPECT_LE(farthest, f.Reach(v, steps));
   }
-  EXPECT_GT(crossings, 20);
+  EXPECT_GT(strikes, 8);
   reg.Clear();
 }
 
@@ -170,9 +201,6 @@ TEST(PlannerTest, ASharedForecastAnswersAsAPlannerAlone) {
 // rule set frame for frame: the watch is the Part's rule set and nothing
 // else.
 TEST(PlannerTest, WithTheRuleSetsNumbersKindFourPlaysTheRuleSet) {
-  std::vector<uint8_t> sent[2];
-  static std::vector<uint8_t>* into = nullptr;
-  Outward().sendFlipperInput = [](uint8_t code, uint8_t) { into->push_back(code); };
   const PlannerTuning t = DefaultPlannerTuning();
   const std::vector<float> numbers(t.begin(), t.end());
   MatchWorld world;
@@ -187,14 +215,11 @@ TEST(PlannerTest, WithTheRuleSetsNumbersKindFourPlaysTheRuleSet) {
       const float phase = 0.03f * frame * (i + 1);
       balls.push_back({{150.0f * std::sin(phase), -360.0f + 200.0f * std::fabs(std::cos(phase))}, {}, true});
     }
-    into = &sent[0];
     rules.UpdateRules(balls);
-    into = &sent[1];
     planned.UpdatePlanner(balls, {});
   }
-  Outward() = SimOutward{};
-  EXPECT_GT(sent[0].size(), 10u);
-  EXPECT_EQ(sent[0], sent[1]);
+  EXPECT_GT(rules.sent.size(), 10u);
+  EXPECT_EQ(rules.sent, planned.sent);
 }
 
 }  // namespace

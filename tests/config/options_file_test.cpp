@@ -47,6 +47,7 @@ TEST(OptionsFile, RoundTripsEveryChoice) {
   o.fullScreen = 1;
   o.name = "Ana de la Cruz";
   o.computerLevel = kExpert;
+  o.recordings = false;
   CurrentOptions() = o;
   ASSERT_TRUE(SaveCurrentOptions());
   ForgetCurrentOptions();
@@ -85,6 +86,8 @@ TEST(OptionsFile, DamagedLinesKeepTheirDefaults) {
       {"name A\x01" "B\n", 1, 100, ""},                         // unprintable
       {"computers genius\nvolume 20\n", 1, 20, ""},             // no such level
       {"computers hard easy\n", 1, 100, ""},
+      {"recordings 2\nvolume 20\n", 1, 20, ""},                 // only 0 or 1
+      {"recordings off\n", 1, 100, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -95,8 +98,10 @@ TEST(OptionsFile, DamagedLinesKeepTheirDefaults) {
     EXPECT_EQ(o.name, c.name);
     EXPECT_EQ(o.flippers[0], DefaultFlipperBinding(0));
     EXPECT_EQ(o.computerLevel, kDefaultComputerLevel);
+    EXPECT_TRUE(o.recordings);
   }
   EXPECT_EQ(ParseOptions("computers hard\n").computerLevel, kHard);
+  EXPECT_FALSE(ParseOptions("recordings 0\n").recordings);
 }
 
 TEST(OptionsFile, DamagedFileSaysOnceWhereAndReadsTheRest) {

@@ -206,6 +206,46 @@ TEST_F(Frame, ThinnedSpriteMatchesThePlainOneAndThinsOnlyInsideItsFocus) {
   EXPECT_EQ(PixelAt(gone, -80, 70), PixelAt(plain, -80, 70));
 }
 
+// The levels of a texture share one device texture; each reads as a
+// texture of its own would, right up to its edges (clamped there), with
+// nothing of its neighbours: a level of uniform colour gives that colour
+// everywhere it is drawn, shrunk, at size or enlarged, turned or not.
+TEST_F(Frame, EachLevelReadsAsItsOwnTextureToItsEdges) {
+  const uint32_t colours[4] = {0xFF00FF00, 0xFFFF0000, 0xFF0000FF, 0xFFFFFF00};
+  std::vector<platform::Image> levels;
+  for (int l = 0, size = 64; l < 4; ++l, size /= 2) {
+    platform::Image img;
+    img.width = img.height = size;
+    img.pixels.assign(static_cast<size_t>(size * size), colours[l]);
+    levels.push_back(img);
+  }
+  TextureHandle t = platform::CreateTexture(levels);
+  ASSERT_NE(t, nullptr);
+  const ARGB white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+  struct Case {
+    int32_t size;
+    float angle;
+    uint32_t colour;
+  } cases[] = {{64, 0.0f, colours[0]}, {256, 0.0f, colours[0]}, {200, 0.5f, colours[0]},
+               {32, 0.0f, colours[1]}, {30, 1.1f, colours[1]},  {16, 0.0f, colours[2]},
+               {8, 0.0f, colours[3]}};
+  for (const Case& c : cases) {
+    const int32_t h = c.size / 2;
+    const platform::Image f = Draw([&] { gm->DrawSprite(t, {-h, -h, h, h}, white, c.angle, 0, 0, 0, 0, 0, false); });
+    // Every pixel the sprite covers: the whole square unturned (its edge
+    // pixels sample the level's edge), inside its disc turned.
+    int wrong = 0, seen = 0;
+    for (int y = -h; y < h; ++y)
+      for (int x = -h; x < h; ++x) {
+        if (c.angle != 0.0f && std::hypot(x + 0.5f, y + 0.5f) > static_cast<float>(h) - 1.5f) continue;
+        ++seen;
+        wrong += PixelAt(f, x, y) != c.colour;
+      }
+    EXPECT_GT(seen, 0);
+    EXPECT_EQ(wrong, 0) << c.size << " turned " << c.angle;
+  }
+}
+
 // A batch is drawn whatever its size: one of 60 quads (240 vertices) used
 // to be dropped whole for passing a fixed buffer.
 TEST_F(Frame, ALargeBatchOfTrianglesIsDrawnWhole) {

@@ -1,5 +1,4 @@
 #include "input/input_manager.h"
-#include "sim/outward.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +15,16 @@ namespace {
 using Sent = std::vector<std::pair<uint8_t, uint8_t>>;
 Sent g_sent;
 
-void RecordFlipper(uint8_t bits, uint8_t player) { g_sent.push_back({bits, player}); }
+// What the match manager sends of a read: its commands in order, as the
+// local player's.
+void Send(const PlayerControls& c) {
+  for (uint8_t i = 0; i < c.flipperCommandCount; ++i) g_sent.push_back({c.flipperCommands[i], kLocalPlayer});
+}
 
 // The match frame's order: read the controls, then send what the read produced.
 PlayerControls ReadAndSend() {
   const PlayerControls c = GetPlayerControls();
-  SendPlayerControls(c);
+  Send(c);
   return c;
 }
 
@@ -29,7 +32,6 @@ class InputTest : public ::testing::Test {
  protected:
   void SetUp() override { Start(false); }
   void TearDown() override {
-    Outward() = SimOutward{};
     ResetInputManagerForTest();
     platform::ResetInputDevices();
   }
@@ -39,8 +41,6 @@ class InputTest : public ::testing::Test {
     platform::ResetInputDevices(failDevices);
     ResetInputManagerForTest();
     g_sent.clear();
-    Outward() = SimOutward{};
-    Outward().sendFlipperInput = RecordFlipper;
     initOk_ = InitInput();
   }
   bool initOk_ = false;
@@ -140,7 +140,7 @@ TEST_F(InputTest, ReadingTheControlsSendsNothingByItself) {
   EXPECT_EQ(c.flipperCommands[1], kFlipperLeftUp);
   // The held state moved on with the read: the next one has nothing to send.
   EXPECT_EQ(GetPlayerControls().flipperCommandCount, 0);
-  SendPlayerControls(c);
+  Send(c);
   EXPECT_EQ(g_sent, (Sent{{kFlipperRightUp, kLocalPlayer}, {kFlipperLeftUp, kLocalPlayer}}));
 }
 

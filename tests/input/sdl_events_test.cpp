@@ -11,13 +11,13 @@
 #include "app/shell.h"
 #include "input/input_manager.h"
 #include "match/match_manager.h"
+#include "net/network_manager.h"
 #include "menu/menu_manager.h"
 #include "sim/match/world.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/udp.h"
 #include "platform/window.h"
-#include "sim/outward.h"
 
 namespace QUILO {
 namespace {
@@ -98,13 +98,10 @@ class VirtualPadTest : public ::testing::Test {
     ResetInputManagerForTest();
     ASSERT_TRUE(InitInput());
     sent.clear();
-    Outward() = SimOutward{};
-    Outward().sendFlipperInput = [](uint8_t bits, uint8_t) { sent.push_back(bits); };
     Plug();
   }
   void TearDown() override {
     Unplug();
-    Outward() = SimOutward{};
     ResetInputManagerForTest();
     platform::ResetInputDevices();
     platform::DestroyMainWindow();
@@ -131,7 +128,8 @@ class VirtualPadTest : public ::testing::Test {
   void Trigger(SDL_GameControllerAxis a, bool pulled) { Axis(a, pulled ? 32767 : -32768); }
   std::vector<uint8_t> Flip() {
     sent.clear();
-    SendPlayerControls(GetPlayerControls());
+    const PlayerControls c = GetPlayerControls();
+    sent.assign(c.flipperCommands, c.flipperCommands + c.flipperCommandCount);
     return sent;
   }
 
@@ -168,8 +166,9 @@ TEST_F(VirtualPadTest, ShouldersAndTriggersPressAndReleaseBothFlippers) {
 TEST_F(VirtualPadTest, WalksTheMainMenu) {
   platform::UdpSetDisabled(true);
   MatchWorld world;
-  MenuManager menu{world};
-  MatchManager match{world};
+  NetworkManager net;
+  MenuManager menu{world, net};
+  MatchManager match{world, net};
   ParseMenuDescription(menu.widgets,
                        "button 0 100 312 90 -900 100 -900 100 none main buttonCreateGame ; "
                        "button 0 0 312 90 -900 0 -900 0 none main buttonCredits ; "

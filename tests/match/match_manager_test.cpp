@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +22,9 @@
 #include "platform/udp.h"
 #include "platform/window.h"
 #include "match/match_manager.h"
+#include "sim/match/events.h"
 #include "sim/match/world.h"
+#include "tests/temp_folder.h"
 
 namespace QUILO {
 namespace {
@@ -32,16 +35,20 @@ class MatchManagerTest : public ::testing::Test {
     platform::SetBackend(platform::Backend::Headless);
     platform::UseVirtualClock(1000);
     platform::UdpSetDisabled(true);
-    RestartNetwork();
     match_.graphicsDevice = platform::RenderDeviceKind::None;
     WireSubsystems(menu_, match_);
     match_.StartUp();
-    NetworkInit();
+    net_.Init();
   }
 
+  // The network's clock starts as it is made: on the virtual clock.
+  struct VirtualClock {
+    VirtualClock() { platform::UseVirtualClock(1000); }
+  } clock_;
   MatchWorld world_;
-  MenuManager menu_{world_};
-  MatchManager match_{world_};
+  NetworkManager net_;
+  MenuManager menu_{world_, net_};
+  MatchManager match_{world_, net_};
 
   static MatchSettings Settings(uint8_t arena, int32_t pointLimit = 0, uint32_t timeLimit = 180) {
     MatchSettings s = GetMatchSettings(0, arena, timeLimit, 4321);
@@ -58,11 +65,11 @@ class MatchManagerTest : public ::testing::Test {
   // Hosts an offline match to its Begin, as the menu and the lobby do.
   void HostMatch(const MatchSettings& s) {
     bool starting = false;
-    Network().Hooks().onMatchStarting = [&starting] { starting = true; };
-    SendStart(s);
+    net_.Hooks().onMatchStarting = [&starting] { starting = true; };
+    net_.SendStart(s);
     for (int i = 0; i < 200 && !starting; ++i) {
-      NetworkReceive();
-      NetworkUpdate();
+      net_.Receive();
+      net_.Update();
       platform::AdvanceVirtualClock(16);
     }
     ASSERT_TRUE(starting);
@@ -75,13 +82,13 @@ class MatchManagerTest : public ::testing::Test {
   }
 
   // This machine joins a host at 10.0.0.1 and is given `slot`.
-  static void JoinAs(uint8_t slot) {
+  void JoinAs(uint8_t slot) {
     const uint32_t host = platform::MakeHost(10, 0, 0, 1);
-    RequestJoin(host);
+    net_.RequestJoin(host);
     const uint8_t reply[6] = {msg::JoinReply, 1, 0, 0, 0, slot};
-    Network().GetTransport().InjectDatagram(host, reply, sizeof reply);
-    NetworkReceive();
-    ASSERT_EQ(GetLocalSlot(), slot);
+    net_.GetTransport().InjectDatagram(host, reply, sizeof reply);
+    net_.Receive();
+    ASSERT_EQ(net_.GetLocalSlot(), slot);
   }
 
   void SetScores(const std::vector<int32_t>& scores) {
@@ -90,22 +97,50 @@ class MatchManagerTest : public ::testing::Test {
   }
 };
 
-TEST_F(MatchManagerTest, PointLimitDecidesWhetherAnAwardEndsTheMatch) {
-  MatchManager& mm = match_;
-  UseSettings(Settings(4, 0));
-  world_.scores[2] += 1'000'000;
-  EXPECT_FALSE(mm.AwardPoints(2, {0, 0}, 500)) << "a limit of 0 never ends the match";
+// What the host's world noted is handed on at the match's next hand-over:
+// the counted award (already in the scores) and the end go to the network,
+// which tells them and stops, and the match ends; what was not counted is
+// only shown in the frame's report.
+TEST_F(MatchManagerTest, WhatTheHostsWorldNotedIsToldAndEndsTheMatch) {
+  HostMatch(Settings(4, 1000));
+  ASSERT_EQ(net_.State(), HostPlaying);
+  world_.events.clear();
+  world_.referee = Referee::Host;
+  NoteSound(world_, 6, Vec2{});
+  ReportAward(world_, 2, Vec2{1, 2}, 1500, 0);  // past the limit: the end follows
+  ReportAward(world_, 1, Vec2{}, 500, 0);      // after the end: not counted
+  world_.referee = Referee::None;
+  EXPECT_EQ(world_.scores[2], 1500) << "counted as it was reported";
+  EXPECT_EQ(world_.scores[1], 0);
+  EXPECT_EQ(match_.GetScore(2), 1500);
 
-  UseSettings(Settings(4, 5000));
-  struct Case { int32_t before, points; bool reached; };
-  const Case cases[] = {{4990, 20, true}, {4000, 999, false}, {4000, 1000, true},
-                        {5600, -500, true}, {5400, -500, false}, {0, -20, false}};
-  for (const Case& c : cases) {
-    SetScores({0, c.before});
-    EXPECT_EQ(mm.AwardPoints(1, {0, 0}, c.points), c.reached) << c.before << " + " << c.points;
-    EXPECT_EQ(mm.GetScore(1), c.before + c.points);
+  EXPECT_EQ(MatchPass(menu_, match_), 0) << "the match is over";
+  EXPECT_EQ(net_.State(), Idle);
+  EXPECT_EQ(match_.EndCode(), 2);
+  EXPECT_EQ(world_.scores[2], 1500) << "the hand-over counts nothing again";
+  EXPECT_TRUE(world_.events.empty());
+  std::vector<MatchEvent::Kind> kinds;
+  for (const MatchEvent& e : match_.LastFrame().events) kinds.push_back(e.kind);
+  ASSERT_GE(kinds.size(), 4u);
+  EXPECT_EQ(std::vector<MatchEvent::Kind>(kinds.begin(), kinds.begin() + 4),
+            (std::vector<MatchEvent::Kind>{MatchEvent::Kind::Sound, MatchEvent::Kind::Award, MatchEvent::Kind::End,
+                                           MatchEvent::Kind::Award}));
+}
+
+// The player's option turns recording off: a match played then keeps
+// nothing in the recordings folder (with it on, the menus' own run keeps
+// one, see recordings_flow.sh).
+TEST_F(MatchManagerTest, WithRecordingsOffAMatchKeepsNothing) {
+  quilo_test::TempFolder folder;
+  match_.recordingsFolder = folder / "recordings";
+  match_.recordingsOn = false;
+  HostMatch(Settings(4, 0, 5));
+  for (int i = 0; i < 30; ++i) {
+    MatchPass(menu_, match_);
+    platform::AdvanceVirtualClock(16);
   }
-  EXPECT_FALSE(mm.AwardPoints(8, {0, 0}, 9000)) << "no such player";
+  EXPECT_TRUE(match_.LastRecording().empty());
+  EXPECT_FALSE(std::filesystem::exists(folder / "recordings"));
 }
 
 TEST_F(MatchManagerTest, PlacingIsSharedAndATimeOutShowsEveryLeader) {
@@ -193,8 +228,8 @@ TEST_F(MatchManagerTest, CountdownOneSecondAFrame) {
   HostMatch(Settings(4, 0, 20));
   MatchManager& mm = match_;
   auto runTo = [&](uint32_t leftMs) {
-    platform::AdvanceVirtualClock(GetTimeLeft() - leftMs);
-    ASSERT_EQ(GetTimeLeft(), leftMs);
+    platform::AdvanceVirtualClock(net_.GetTimeLeft() - leftMs);
+    ASSERT_EQ(net_.GetTimeLeft(), leftMs);
     MatchPass(menu_, match_);
   };
   runTo(6000);
@@ -212,7 +247,7 @@ TEST_F(MatchManagerTest, CountdownOneSecondAFrame) {
 TEST_F(MatchManagerTest, CountdownFromFourSecondsLeft) {
   HostMatch(Settings(4, 0, 20));
   MatchManager& mm = match_;
-  platform::AdvanceVirtualClock(GetTimeLeft() - 4300);
+  platform::AdvanceVirtualClock(net_.GetTimeLeft() - 4300);
   MatchPass(menu_, match_);
   EXPECT_EQ(mm.countdown, 4) << "5 sounds";
   MatchPass(menu_, match_);
@@ -233,13 +268,13 @@ TEST_F(MatchManagerTest, ClockShowsNoTimeOnceTheMatchIsOver) {
       if (gm.textQueue[i].x == -448 && gm.textQueue[i].y == -339) return gm.textQueue[i].text;
     return std::string("(no clock)");
   };
-  platform::AdvanceVirtualClock(GetTimeLeft() - 1);
-  EXPECT_EQ(GetTimeLeft(), 1u);
+  platform::AdvanceVirtualClock(net_.GetTimeLeft() - 1);
+  EXPECT_EQ(net_.GetTimeLeft(), 1u);
   platform::AdvanceVirtualClock(17);
-  EXPECT_EQ(GetTimeLeft(), 0u) << "16 ms past the end";
+  EXPECT_EQ(net_.GetTimeLeft(), 0u) << "16 ms past the end";
   MatchPass(menu_, match_);  // the time limit ends the match in this frame
   platform::AdvanceVirtualClock(5000);
-  EXPECT_EQ(GetTimeLeft(), 0u) << "5 s past the end";
+  EXPECT_EQ(net_.GetTimeLeft(), 0u) << "5 s past the end";
   EXPECT_EQ(MatchPass(menu_, match_), 0);  // the end of the match: queued, not drawn
   EXPECT_EQ(clockText(), " 0:00");
 }

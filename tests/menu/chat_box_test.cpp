@@ -20,6 +20,7 @@ constexpr uint8_t kT = 20, kReturn = 28, kEscape = 1, kLeftArrow = 203;
 
 class ChatBoxTest : public ::testing::Test {
  protected:
+  NetworkManager net_;
   void SetUp() override {
     platform::SetBackend(platform::Backend::Headless);
     platform::UdpSetDisabled(true);
@@ -29,13 +30,13 @@ class ChatBoxTest : public ::testing::Test {
     platform::ResetInputDevices();
     ResetInputManagerForTest();
     InitInput();
-    Network().SetLocalName("Ana");
-    Network().AnnounceLobby(GetMatchSettings(0, 4, 180, 1));
+    net_.SetLocalName("Ana");
+    net_.AnnounceLobby(GetMatchSettings(0, 4, 180, 1));
   }
   void TearDown() override {
     GameChat().Close();
-    Network().LeaveLobby();
-    Network().SetLocalName("");
+    net_.LeaveLobby();
+    net_.SetLocalName("");
     platform::ResetInputDevices();
     ResetInputManagerForTest();
     platform::UseRealClock();
@@ -44,18 +45,18 @@ class ChatBoxTest : public ::testing::Test {
   void Frame(uint8_t code = 0) {
     if (code) platform::InjectKey(code, true);
     MenuKeys keys = GetMenuKeys();
-    GameChat().Frame(ChatPlace::kLobby, &keys);
+    GameChat().Frame(net_, ChatPlace::kLobby, &keys);
     lastKeys_ = keys;
     if (code) platform::InjectKey(code, false);
-    NetworkUpdate();
-    NetworkReceive();
+    net_.Update();
+    net_.Receive();
     platform::AdvanceVirtualClock(16);
   }
   MenuKeys lastKeys_;
 };
 
 TEST_F(ChatBoxTest, TypedLineGoesOutCleanedAndShowsAsThePlayers) {
-  const size_t before = Network().ChatLog().size();
+  const size_t before = net_.ChatLog().size();
   Frame(kT);
   ASSERT_TRUE(GameChat().IsOpen());
   platform::InjectText("one more? a/b");
@@ -65,13 +66,13 @@ TEST_F(ChatBoxTest, TypedLineGoesOutCleanedAndShowsAsThePlayers) {
   EXPECT_FALSE(GameChat().IsOpen());
   EXPECT_FALSE(lastKeys_.select);  // the screen never saw that Return
   Frame();
-  ASSERT_EQ(Network().ChatLog().size(), before + 1);
-  EXPECT_EQ(Network().ChatLog().back().text, "one more? ab");
-  EXPECT_EQ(ShownName(Network().ChatLog().back().slot), "Ana");
+  ASSERT_EQ(net_.ChatLog().size(), before + 1);
+  EXPECT_EQ(net_.ChatLog().back().text, "one more? ab");
+  EXPECT_EQ(ShownName(net_, net_.ChatLog().back().slot), "Ana");
 }
 
 TEST_F(ChatBoxTest, EscapeClosesUnsent) {
-  const size_t before = Network().ChatLog().size();
+  const size_t before = net_.ChatLog().size();
   Frame(kT);
   platform::InjectText("never mind");
   Frame();
@@ -79,7 +80,7 @@ TEST_F(ChatBoxTest, EscapeClosesUnsent) {
   EXPECT_FALSE(GameChat().IsOpen());
   EXPECT_FALSE(lastKeys_.back);
   Frame();
-  EXPECT_EQ(Network().ChatLog().size(), before);
+  EXPECT_EQ(net_.ChatLog().size(), before);
 }
 
 TEST_F(ChatBoxTest, WhileTypingTheFlippersAndEscapeAreText) {

@@ -70,8 +70,9 @@ class MenuScreensTest : public ::testing::Test {
  protected:
   // The match the menu hands a started game to (never started up here).
   MatchWorld world_;
-  MenuManager menu_{world_};
-  MatchManager match_{world_};
+  NetworkManager net_;
+  MenuManager menu_{world_, net_};
+  MatchManager match_{world_, net_};
   void SetUp() override {
     platform::SetBackend(platform::Backend::Headless);
     platform::UdpSetDisabled(true);
@@ -84,14 +85,14 @@ class MenuScreensTest : public ::testing::Test {
     ResetInputManagerForTest();
     InitInput();
     g_sent.clear();
-    Network().GetTransport().SetTap([](uint32_t to, const uint8_t* d, size_t n) {
+    net_.GetTransport().SetTap([](uint32_t to, const uint8_t* d, size_t n) {
       SplitDatagram(d, n, 0, [&](const NetMessage& m) { g_sent.push_back({m.type, to, m.sequence, std::vector<uint8_t>(m.payload, m.payload + m.length)}); });
     });
-    Network().LeaveLobby();
+    net_.LeaveLobby();
     ForgetFakeHosts();
     // Games heard by an earlier test fall silent and leave the list.
     platform::AdvanceVirtualClock(1000);
-    Network().GetGameList();
+    net_.GetGameList();
 
     MenuManager& m = Menu();
     ParseMenuDescription(m.widgets, kLayout);
@@ -109,7 +110,7 @@ class MenuScreensTest : public ::testing::Test {
   }
   void TearDown() override {
     ForgetFakeHosts();
-    Network().GetTransport().SetTap(nullptr);
+    net_.GetTransport().SetTap(nullptr);
     platform::ResetInputDevices();
     ResetInputManagerForTest();
     platform::UseRealClock();
@@ -133,8 +134,8 @@ class MenuScreensTest : public ::testing::Test {
     return m;
   }
   // No resend to a fake host outlives its test.
-  static void ForgetFakeHosts() {
-    for (uint8_t last = 1; last < 10; ++last) Network().GetTransport().RemovePeer(FakeHost(last));
+  void ForgetFakeHosts() {
+    for (uint8_t last = 1; last < 10; ++last) net_.GetTransport().RemovePeer(FakeHost(last));
   }
 
   // One 16 ms frame; the fake hosts announce before it.
@@ -162,7 +163,7 @@ class MenuScreensTest : public ::testing::Test {
     Key(platform::key::kReturn);
     for (int i = 0; i < 120 && Menu().transitionActive; ++i) Frame();
   }
-  static void Announce(uint32_t host, uint8_t arena) {
+  void Announce(uint32_t host, uint8_t arena) {
     NetMessage m;
     m.type = msg::Announce;
     m.length = 7;
@@ -172,7 +173,7 @@ class MenuScreensTest : public ::testing::Test {
     PutU32(m.payload + 3, 180);
     Datagram d;
     AppendMessage(d, m);
-    Network().GetTransport().InjectDatagram(host, d.data, d.length);
+    net_.GetTransport().InjectDatagram(host, d.data, d.length);
   }
   // First sendings only: a reliable message goes out again on every flush
   // until it is acknowledged, and nobody acknowledges here.
@@ -245,11 +246,11 @@ TEST_F(MenuScreensTest, ThreeGamesNextAndPreviousWrapAround) {
 
 // The texts of one menu frame, read before the render empties the queue.
 std::vector<std::string> FrameTexts(MenuManager& menu) {
-  NetworkReceive();
+  menu.Net().Receive();
   menu.Frame();
   std::vector<std::string> texts;
   for (const TextRecord& t : GetGraphicsManager().textQueue) texts.push_back(t.text);
-  NetworkUpdate();
+  menu.Net().Update();
   RenderFrame();
   platform::AdvanceVirtualClock(16);
   return texts;
@@ -388,13 +389,14 @@ TEST_F(MenuScreensTest, HowAMatchEndsDecidesTheScreen) {
 // The settings the lobby hands the match when this machine's own Start is
 // handled: what START GAME plays.
 struct StartCatcher {
-  StartCatcher() {
-    Network().Hooks().setCurrentMatchSettings = [this](const MatchSettings& s) {
+  explicit StartCatcher(NetworkManager& net) : net_(net) {
+    net_.Hooks().setCurrentMatchSettings = [this](const MatchSettings& s) {
       played = s;
       ++starts;
     };
   }
-  ~StartCatcher() { Network().Hooks().setCurrentMatchSettings = nullptr; }
+  ~StartCatcher() { net_.Hooks().setCurrentMatchSettings = nullptr; }
+  NetworkManager& net_;
   MatchSettings played;
   int starts = 0;
 };
@@ -457,7 +459,7 @@ TEST_F(MenuScreensTest, BackFromAdvancedTheCreateScreenShowsWhatStartPlays) {
   EXPECT_EQ(ParseMatchSettings(announce->payload.data() + 2).pinballs, 21);
   TakeTexts();
 
-  StartCatcher start;
+  StartCatcher start{net_};
   Press(40);  // START GAME
   Frames(2);
   ASSERT_EQ(start.starts, 1);
@@ -479,7 +481,7 @@ TEST_F(MenuScreensTest, SteppingTheMatchTypeLeavesTheCustomValues) {
   TakeTexts();
   EXPECT_EQ(m.settings.matchType, 0);
   EXPECT_FALSE(m.advancedVisited);
-  StartCatcher start;
+  StartCatcher start{net_};
   Press(40);
   Frames(2);
   ASSERT_EQ(start.starts, 1);
@@ -650,7 +652,7 @@ TEST_F(MenuScreensTest, AGameOfAnotherWireIsShownGreyedWithTheVersionItNeeds) {
   std::memcpy(v.payload, payload, sizeof payload);
   Datagram d;
   AppendMessage(d, v);
-  Network().GetTransport().InjectDatagram(FakeHost(5), d.data, d.length);
+  net_.GetTransport().InjectDatagram(FakeHost(5), d.data, d.length);
   Frames(2);
   Press(20);
   ASSERT_EQ(Menu().widgets.screen, kScreenJoin);
@@ -667,7 +669,7 @@ TEST_F(MenuScreensTest, AGameOfAnotherWireIsShownGreyedWithTheVersionItNeeds) {
 // A running game on the join screen is watched with W: the menu asks its
 // host to watch, not to join.
 TEST_F(MenuScreensTest, WOnARunningGameAsksToWatchIt) {
-  auto running = [] {
+  auto running = [this] {
     NetMessage m;
     m.type = msg::AnnounceRunning;
     m.length = 12;
@@ -679,7 +681,7 @@ TEST_F(MenuScreensTest, WOnARunningGameAsksToWatchIt) {
     PutU32(m.payload + 8, 180);
     Datagram d;
     AppendMessage(d, m);
-    Network().GetTransport().InjectDatagram(FakeHost(5), d.data, d.length);
+    net_.GetTransport().InjectDatagram(FakeHost(5), d.data, d.length);
   };
   running();
   Frame();

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "net/network_manager.h"
 
 namespace QUILO {
 namespace {
@@ -27,7 +28,7 @@ class OptionsScreenTest : public ::testing::Test {
     ResetInputManagerForTest();
     InitInput();
     UseOptionsFile("");  // nothing of a player's is read or written here
-    ApplyOptions(CurrentOptions());
+    ApplyOptions(CurrentOptions(), net_);
     screen_.Enter();
   }
   void TearDown() override {
@@ -53,7 +54,8 @@ class OptionsScreenTest : public ::testing::Test {
     GetPlayerControls();
     return down.flipperCommandCount == 1 && down.flipperCommands[0] == kFlipperLeftUp;
   }
-  OptionsScreen screen_;
+  NetworkManager net_;
+  OptionsScreen screen_{net_};
 };
 
 TEST_F(OptionsScreenTest, ANewKeyMovesTheFlipperAndTheOldOneNoLonger) {
@@ -125,6 +127,15 @@ TEST_F(OptionsScreenTest, TheControllerAloneBindsAButtonByPressingIt) {
   EXPECT_EQ(CurrentOptions().flippers[0].pads[0], platform::pad::kY);
   EXPECT_TRUE(leftMovesWith(platform::pad::kY));
   EXPECT_FALSE(leftMovesWith(platform::pad::kLeftShoulder));
+}
+
+TEST_F(OptionsScreenTest, RecordingsTurnOffAndOnWithReturnOrTheArrows) {
+  for (int i = 0; i < 7; ++i) Press(kDown);  // the recordings' row
+  ASSERT_TRUE(CurrentOptions().recordings);
+  Press(kReturn);
+  EXPECT_FALSE(CurrentOptions().recordings);
+  Press(kLeftArrow);
+  EXPECT_TRUE(CurrentOptions().recordings);
 }
 
 TEST_F(OptionsScreenTest, ANameTakesOnlyTheFontsGlyphs) {

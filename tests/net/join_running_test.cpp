@@ -90,7 +90,7 @@ TEST_F(JoinRunningTest, JoinerTakesAComputerSlotAndIsHandedTheMatch) {
 
   // Its presses count everywhere; the match goes on scoring for it.
   joiner.net->SendFlipperInput(0x10, 255);
-  host.net->ReportAward(2, Vec2{}, 25, 0);
+  host.net->TellAward(2, Vec2{}, 25);
   Frames(2);
   for (Machine* m : {&host, &client, &joiner}) EXPECT_TRUE(m->calls.Has("flipper 4 down"));
   EXPECT_TRUE(joiner.calls.Has("award 2 25"));

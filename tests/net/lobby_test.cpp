@@ -186,15 +186,15 @@ TEST_F(LobbyTest, ScoresHeardBeforeTheMatchIsBuiltCountAfterTheSetUp) {
   Frames(6);
   machines[0]->net->OnMatchSetUp();
   ASSERT_EQ(machines[0]->net->State(), HostPlaying);
-  machines[0]->net->ReportAward(2, Vec2{}, 500, 0);
-  machines[0]->net->ReportPenalty(3, Vec2{}, 250);
+  machines[0]->net->TellAward(2, Vec2{}, 500);
+  machines[0]->net->TellAward(3, Vec2{}, -250);
   Frames(3);
   Machine& client = *machines[1];
   client.calls.log.clear();
   client.net->OnMatchSetUp();
   EXPECT_EQ(client.calls.log, (std::vector<std::string>{"begin", "award 2 500", "award 3 -250"}));
   // Held once: the next Score goes straight through.
-  machines[0]->net->ReportAward(1, Vec2{}, 100, 0);
+  machines[0]->net->TellAward(1, Vec2{}, 100);
   Frames(3);
   client.net->OnMatchSetUp();
   EXPECT_EQ(client.calls.Count("award 2 500"), 1);
@@ -482,10 +482,10 @@ TEST_F(LobbyTest, OneMachineWithoutSocketsPlaysAgainstTheComputer) {
   EXPECT_EQ(solo.calls.log, (std::vector<std::string>{"bot 1", "bot 2", "bot 3", "starting", "begin"}));
   EXPECT_EQ(solo.net->State(), HostPlaying);
   solo.net->SendFlipperInput(0x10, 255);
-  solo.net->ReportAward(2, {1, 2}, 50, 0);
+  solo.net->TellAward(2, {1, 2}, 50);
   Frames(2);
   EXPECT_TRUE(solo.calls.Has("flipper 0 down"));
-  EXPECT_TRUE(solo.calls.Has("award 2 50"));
+  EXPECT_FALSE(solo.calls.Has("award 2 50")) << "a host's own award is told, not taken again";
   Frames(130);  // two seconds of match time
   EXPECT_TRUE(solo.calls.Has("end 103"));
   EXPECT_EQ(solo.net->State(), Idle);

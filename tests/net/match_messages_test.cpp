@@ -265,27 +265,26 @@ TEST_F(MatchTest, HostKeepsTheRecordsOfTheSnapshotItLastSent) {
   EXPECT_EQ(machines[1]->net->LastSnapshotBytes(), sent) << "the client applied the same snapshot";
 }
 
-TEST_F(MatchTest, AwardsFollowTheScoringRuleAndTheLimitEndsTheMatch) {
-  MatchSettings s = Settings(4);
-  s.scoringRule = 1;
-  Play(4, 1, s);
+TEST_F(MatchTest, TheHostTellsItsAwardsAndItsEndAndCountsNoneAgain) {
+  Play(4, 1, Settings(4));
   Machine& host = *machines[0];
   Machine& client = *machines[1];
-  host.net->ReportAward(1, {0, 0}, 500, 0);  // dropped under the rule
-  host.net->ReportPenalty(1, {3, 4}, 500);   // penalties always count
-  host.net->ReportAward(2, {0, 0}, 300, 1);  // forced
+  // Its own match counted them already: the host's network only tells.
+  host.net->TellAward(1, {3, 4}, -500);
+  host.net->TellAward(2, {0, 0}, 300);
+  host.net->TellAward(7, {0, 0}, 300);  // no such player in a match of four
   Frames(3);
-  EXPECT_EQ(host.calls.log, (std::vector<std::string>{"award 1 -500", "award 2 300"}));
+  EXPECT_TRUE(host.calls.log.empty());
   EXPECT_EQ(client.calls.log, (std::vector<std::string>{"award 1 -500", "award 2 300"}));
 
-  // The award that reaches the limit: Score, then End with the winner.
-  host.net->Hooks().awardPoints = [&](uint8_t, Vec2, int32_t) { return true; };
-  host.calls.log.clear();
+  // The award that reached the limit: Score, then End with the winner.
   client.calls.log.clear();
   wire.clear();
-  host.net->ReportAward(3, {0, 0}, 10, 1);
+  host.net->TellAward(3, {0, 0}, 10);
+  host.net->TellEnd(3);
   EXPECT_EQ(host.net->State(), Idle);
-  EXPECT_EQ(host.calls.log, std::vector<std::string>{"end 3"});
+  EXPECT_TRUE(host.calls.log.empty()) << "its own match ends by itself";
+  host.net->TellAward(2, {0, 0}, 10);
   Frames(2);
   std::vector<uint8_t> order;
   for (const WireMessage& w : wire)
@@ -397,7 +396,7 @@ TEST_F(MatchTest, MachineThatKnowsOnlyTheNarrowPartsPlaysOn) {
   wire.clear();
   Frames(120);
   ASSERT_GT(Sent(msg::WideSnapshot, Host(1)), 0);
-  host.net->ReportPenalty(2, {0, 0}, 500);
+  host.net->TellAward(2, {0, 0}, -500);
   Frames(200);  // longer than the time an unacknowledging machine is kept
   EXPECT_TRUE(narrow.calls.Has("award 2 -500"));
   EXPECT_EQ(narrow.net->State(), ClientPlaying);

@@ -134,7 +134,6 @@ class Lan : public ::testing::Test {
     h.endMatch = [c](uint8_t code) { c->log.push_back("end " + std::to_string(code)); };
     h.awardPoints = [c](uint8_t p, Vec2, int32_t pts) {
       c->log.push_back("award " + std::to_string(p) + " " + std::to_string(pts));
-      return false;
     };
     h.getScore = [self](uint8_t p) { return p < 8 ? self->scores[p] : 0; };
     h.setScore = [c](uint8_t p, int32_t pts) {

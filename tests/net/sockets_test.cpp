@@ -11,7 +11,6 @@
 #include "net/network.h"
 #include "platform/udp.h"
 #include "sim/match/world.h"
-#include "sim/outward.h"
 #include "tests/net/own_network.h"
 
 namespace QUILO::nettest {
@@ -44,17 +43,18 @@ TEST(SocketsTest, InitReceivesSplitsAndShutsDown) {
   QUILO_SKIP_WITHOUT_OWN_NETWORK();
   const int rc = RunInOwnNetwork([] {
     MatchWorld world;
-    MenuManager menu{world};
-    MatchManager match{world};
+    NetworkManager net;
+    MenuManager menu{world, net};
+    MatchManager match{world, net};
     WireSubsystems(menu, match);
-    if (!NetworkInit()) return 1;
-    if (Outward().reportAward != &ReportAward || Outward().endMatchAll != &EndMatchAll) return 2;
+    if (!net.Init()) return 1;
+    if (!net.Hooks().awardPoints || !net.Hooks().endMatch) return 2;
     // Two messages in one datagram, then one too long to take.
     if (!SendFromThem({msg::Begin, 1, 0, 0, 0, msg::End, 2, 0, 0, 0, 103})) return 3;
     if (!SendFromThem(std::vector<uint8_t>(1100, msg::KeepAlive))) return 4;
     if (!SendFromThem({msg::Leave, 3, 0, 0, 0})) return 5;
     std::vector<NetMessage> got;
-    Transport& t = Network().GetTransport();
+    Transport& t = net.GetTransport();
     WaitFor([&] {
       NetMessage m;
       while (t.TakeIncoming(m)) got.push_back(m);
@@ -97,26 +97,27 @@ TEST(SocketsTest, LobbyRunsLocallyWhenThePortIsTaken) {
     platform::UdpSocket squatter = platform::UdpOpen(false);
     if (!platform::UdpBind(squatter, 2006)) return 1;
     MatchWorld world;
-    MenuManager menu{world};
-    MatchManager match{world};
+    NetworkManager net;
+    MenuManager menu{world, net};
+    MatchManager match{world, net};
     WireSubsystems(menu, match);
     // The refusal keeps which port, for the game to name it.
-    if (NetworkInit()) return 2;
-    if (NetworkUnboundPort() != 2006) return 5;
-    if (Outward().reportPenalty != &ReportPenalty) return 3;
+    if (net.Init()) return 2;
+    if (net.UnboundPort() != 2006) return 5;
+    if (!net.Hooks().setScore) return 3;
     int begun = 0;
-    Network().Hooks().beginMatch = [&] { ++begun; };
+    net.Hooks().beginMatch = [&] { ++begun; };
     MatchSettings s;
     s.arena = 4;
     s.timeLimit = 60;
-    SendStart(s);
+    net.SendStart(s);
     for (int i = 0; i < 5; ++i) {
-      NetworkReceive();
-      OnMatchSetUp();
-      NetworkUpdate();
+      net.Receive();
+      net.OnMatchSetUp();
+      net.Update();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return begun == 1 && Network().State() == HostPlaying ? 0 : 4;
+    return begun == 1 && net.State() == HostPlaying ? 0 : 4;
   });
   EXPECT_EQ(rc, 0);
 }

@@ -52,7 +52,7 @@ TEST_F(WatchTest, AWatcherFollowsTheMatchWithoutASlotOrAWord) {
 
   watcher.net->OnMatchSetUp();
   EXPECT_TRUE(watcher.calls.Has("score 2 300"));
-  host.net->ReportAward(3, {0, 0}, 250, 0);
+  host.net->TellAward(3, {0, 0}, 250);
   watcher.net->SendFlipperInput(0x10, 255);
   EXPECT_FALSE(watcher.net->SendChat("hello"));
   Frames(3);

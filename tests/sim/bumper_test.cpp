@@ -237,7 +237,7 @@ TEST_F(BumperTest, SmallBumpersHomeOrbitsTheCentre) {
 TEST_F(BumperTest, ActivateBurstsAndSounds) {
   Bumper b(0, 0, false, 1, false);
   b.SetPosition({10, -20});
-  b.Activate(4);
+  b.Activate(world(), 4);
   EXPECT_TRUE(b.IsActive());
   EXPECT_EQ(b.mode, 4);
   ASSERT_EQ(Recorded().effects.size(), 1u);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tests/sim/outward_recorder.h"
+#include "tests/sim/events_recorder.h"
 #include "tests/sim/sim_fixture.h"
 
 namespace QUILO::testing {
@@ -15,7 +15,7 @@ class FlipperTest : public SimTest {
  protected:
   void SetUp() override {
     SimTest::SetUp();
-    RecordOutward();
+    RecordEvents(world());
   }
 };
 
@@ -61,7 +61,7 @@ TEST_F(FlipperTest, SwingStopsExactlyOnItsTargets) {
     Flipper f(0, 0, 0, 0.3f, 0.5f, 5.0f, side);
     const float dir = side == 1 ? -1.0f : 1.0f;
     // 0.01 short of raised with a 0.05 step: ends on raised.
-    f.Press();
+    f.Press(world());
     f.currentAngle = f.raisedAngle - dir * 0.01f;
     f.Move(world(), 0.01f);
     EXPECT_EQ(f.currentAngle, f.raisedAngle) << "side " << side;
@@ -103,8 +103,8 @@ TEST_F(FlipperTest, BladeAtRestIsTheRestBladeForEveryDt) {
 
 TEST_F(FlipperTest, EveryPressPlaysTheSound) {
   Flipper f(3, 7, 8, 0.0f, 0.5f, 10.0f, 0);
-  f.Press();
-  f.Press();
+  f.Press(world());
+  f.Press(world());
   EXPECT_EQ(f.pressed, 1);
   ASSERT_EQ(Recorded().CountSounds(10), 2);
   EXPECT_EQ(Recorded().sounds[1].place, Vec2(7, 8));

@@ -2,8 +2,8 @@
 // size with the most of everything the match settings allow, stepped a
 // fixed number of 16 ms frames with the arena director, the physics and
 // every contact's rules. Each frame folds every replicated entity's record,
-// the scores, the simulation's generator's state and every call out of the
-// simulation (sounds, bursts, awards, penalties, the end) into one hash.
+// the scores, the simulation's generator's state and everything the world
+// noted (sounds, bursts, awards, penalties, the end) into one hash.
 //
 // The expected values record the simulation as it played when they were
 // taken. Work on speed (search structures, data layout) must leave every one
@@ -30,12 +30,6 @@
 namespace QUILO {
 namespace {
 
-// The match being played: the calls out of the step carry no world.
-MatchWorld* g_world = nullptr;
-void AddTo(uint8_t player, int32_t points) {
-  if (player < kMaxPlayers) g_world->scores[player] += points;
-}
-
 constexpr int kFrameMs = 16;
 constexpr int kFrames = 120;
 constexpr size_t kMaxRecord = 64;
@@ -56,44 +50,44 @@ struct Hash {
   }
 };
 
-// What leaves the simulation goes into the hash of the frame it happens in.
-Hash* g_calls = nullptr;
-
 // Field by field, so that no padding byte reaches the hash.
 template <typename... T>
-void Call(uint8_t tag, const T&... fields) {
-  if (!g_calls) return;
-  g_calls->Value(tag);
-  (g_calls->Value(fields), ...);
+void Call(Hash& hash, uint8_t tag, const T&... fields) {
+  hash.Value(tag);
+  (hash.Value(fields), ...);
 }
 
-// The host's award rule: with a scoring rule set, only penalties and forced
-// awards count.
-void Award(uint8_t player, Vec2 place, int32_t points, uint8_t force) {
-  Call(1, player, place.x, place.y, points, force);
-  if (points >= 0 && g_world->settings.scoringRule != 0 && force == 0) return;
-  AddTo(player, points);
+// What the world noted goes into the hash of the frame it happened in, in
+// its order, and the list is cleared.
+void HashEvents(MatchWorld& world, Hash& hash) {
+  for (const MatchEvent& e : world.events) {
+    const EffectDesc& d = e.effect;
+    switch (e.kind) {
+      case MatchEvent::Kind::Award:
+        if (e.penalty)
+          Call(hash, 2, e.player, e.place.x, e.place.y, -e.points);
+        else
+          Call(hash, 1, e.player, e.place.x, e.place.y, e.points, e.force);
+        break;
+      case MatchEvent::Kind::Sound: Call(hash, 3, e.code, e.place.x, e.place.y); break;
+      case MatchEvent::Kind::Chime: Call(hash, 4, e.code, e.level, e.place.x, e.place.y); break;
+      case MatchEvent::Kind::Effect:
+        Call(hash, 5, d.x, d.y, d.durationMs, d.size1, d.size2, d.spread, d.particleCount, d.speed, d.tag, d.kind);
+        break;
+      case MatchEvent::Kind::End: Call(hash, 6, static_cast<uint8_t>(e.code)); break;
+    }
+  }
+  world.events.clear();
 }
-void Penalty(uint8_t player, Vec2 place, int32_t points) {
-  Call(2, player, place.x, place.y, points);
-  AddTo(player, -points);
-}
-void Sound(int32_t code, Vec2 p) { Call(3, code, p.x, p.y); }
-void Chime(int32_t code, int32_t level, Vec2 p) { Call(4, code, level, p.x, p.y); }
-void Effect(EffectDesc d) {
-  Call(5, d.x, d.y, d.durationMs, d.size1, d.size2, d.spread, d.particleCount, d.speed, d.tag,
-       d.kind);
-}
-void EndAll(uint8_t code) { Call(6, code); }
 
 // Everything that can be in play is: every pinball, every boid launched at
 // a side, every gremlin awake.
-void FillArena() {
-  EntityRegistry& reg = (*g_world).registry;
+void FillArena(MatchWorld& world) {
+  EntityRegistry& reg = world.registry;
   for (Pinball& p : reg.Pinballs())
     if (!p.IsAlive()) p.Revive(kNoPlayer);
   int32_t player = 0;
-  const int32_t n = g_world->settings.arena;
+  const int32_t n = world.settings.arena;
   for (Boid& b : reg.Boids()) {
     if (!b.IsActive()) b.Launch(player % n, (player + 1) % n);
     ++player;
@@ -115,23 +109,15 @@ uint64_t PlayAndHash(const Golden& c) {
   m.timeLimit = 300;
   testing::WithTheMostOfEverything(m);
   MatchWorld played;
-  g_world = &played;
+  // Every award counts under the host's scoring rule; an end ends nothing.
+  played.referee = Referee::Tally;
 
   Hash hash;
-  g_calls = &hash;
-  SimOutward& out = Outward();
-  out.reportAward = Award;
-  out.reportPenalty = Penalty;
-  out.playEventSound = Sound;
-  out.playBumperChime = Chime;
-  out.addEffect = Effect;
-  out.endMatchAll = EndAll;
-
-  EXPECT_TRUE(BuildArena((*g_world), m, ArenaTuning{}));
-  EntityRegistry& reg = (*g_world).registry;
-  PhysicsWorld& world = (*g_world).physics;
+  EXPECT_TRUE(BuildArena(played, m, ArenaTuning{}));
+  EntityRegistry& reg = played.registry;
+  PhysicsWorld& world = played.physics;
   world.Initialise();
-  if (c.filled) FillArena();
+  if (c.filled) FillArena(played);
   ArenaDirector director(reg, kDefaultDirectorTuning);
   std::mt19937 choices(c.seed);
   std::uniform_int_distribution<int> toss(0, 19);
@@ -142,17 +128,16 @@ uint64_t PlayAndHash(const Golden& c) {
     director.Step();
     platform::AdvanceVirtualClock(kFrameMs);
     world.Step(kFrameMs * 0.001f);
+    HashEvents(played, hash);
     for (oNetwork* e : reg.ReplicationList()) {
       uint8_t record[kMaxRecord] = {};
       const int32_t n = e->WriteState(record);
       hash.Value(n);
       hash.Bytes(record, static_cast<size_t>(n));
     }
-    for (uint8_t p = 0; p < c.players; ++p) hash.Value(g_world->scores[p]);
-    hash.Value(g_world->random.State());
+    for (uint8_t p = 0; p < c.players; ++p) hash.Value(played.scores[p]);
+    hash.Value(played.random.State());
   }
-  g_calls = nullptr;
-  g_world = nullptr;
   return hash.h;
 }
 

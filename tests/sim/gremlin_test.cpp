@@ -118,7 +118,7 @@ TEST_F(GremlinTest, ExplosionPushFallsOffToNothingAtItsReachAndStripsNearPinball
   AddPinballs(1, 0);
   for (const Case& c : cases) {
     Explosion e(0, 0);
-    e.Detonate(10, 20);
+    e.Detonate(world(), 10, 20);
     Ball(0).SetOwner(1);
     Ball(0).SetPosition({10 + c.distance, 20});
     Vec2 push(-1, -1);
@@ -131,7 +131,7 @@ TEST_F(GremlinTest, ExplosionPushFallsOffToNothingAtItsReachAndStripsNearPinball
   }
 
   Explosion e(0, 0);
-  e.Detonate(0, 0);
+  e.Detonate(world(), 0, 0);
   for (int type : {kFlipper, kWall, kDrain, kCWall, kGremlin}) {
     FakeBody body(type, -1, {10, 0});
     Vec2 push;
@@ -146,7 +146,7 @@ TEST_F(GremlinTest, ExplosionPushFallsOffToNothingAtItsReachAndStripsNearPinball
 
 TEST_F(GremlinTest, ExplosionFadesToIdleInEightFrames) {
   Explosion e(0, 0);
-  e.Detonate(0, 0);
+  e.Detonate(world(), 0, 0);
   for (int frame = 1; frame <= 8; ++frame) {
     EXPECT_TRUE(e.IsLive()) << frame;
     e.Fade();

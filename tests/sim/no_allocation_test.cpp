@@ -50,10 +50,12 @@ TEST_F(NoAllocationTest, ARunningFrameAllocatesNothing) {
       if (!p.IsAlive()) p.Revive(kNoPlayer);
     for (Gremlin& g : reg.Gremlins()) g.Activate();
     ArenaDirector director(reg, kDefaultDirectorTuning);
+    // What the frame noted is handed on and the list cleared, as a match does.
     auto frame = [&] {
       director.Step();
       platform::AdvanceVirtualClock(16);
       world.Step(0.016f);
+      this->world().events.clear();
     };
     // The first frames size the kept storage.
     for (int i = 0; i < 60; ++i) frame();

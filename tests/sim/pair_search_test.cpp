@@ -3,15 +3,16 @@
 // same replicated bytes, scores and generator state in every frame.
 //
 // The runs include the largest match with everything in play, and a
-// meddler on the event sounds: a sound is played from inside a contact's
-// rules, in the middle of a pass, and the meddler then moves, kills or
-// revives some other pinball or boid there, as a drain, a swallowing bumper
-// or a spawner does. A search that kept a stale picture of the arena would
-// part from the reference there.
+// meddler on the event sounds: for every sound the step noted, the meddler
+// then moves, kills or revives some other pinball or boid there, as a
+// drain, a swallowing bumper or a spawner does (those three do it in the
+// middle of a pass, and the largest runs have them all). A search that kept
+// a stale picture of the arena would part from the reference there.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,23 +31,15 @@
 namespace QUILO {
 namespace {
 
-// The match being played: the calls out of the step carry no world.
-MatchWorld* g_world = nullptr;
-void AddTo(uint8_t player, int32_t points) {
-  if (player < kMaxPlayers) g_world->scores[player] += points;
-}
-
 constexpr int kFrameMs = 16;
 constexpr int kFrames = 150;
 constexpr size_t kMaxRecord = 64;
 
-int g_meddles = 0;
-
-// Called from inside the entities' rules; what it does depends only on the
-// call's arguments and how many came before, so both runs meddle alike.
-void Meddle(int32_t code, Vec2 at) {
-  EntityRegistry& reg = (*g_world).registry;
-  const int n = g_meddles++;
+// What it does depends only on the sound and how many came before, so both
+// runs meddle alike.
+void Meddle(MatchWorld& world, int& meddles, int32_t code, Vec2 at) {
+  EntityRegistry& reg = world.registry;
+  const int n = meddles++;
   std::vector<Pinball>& pinballs = reg.Pinballs();
   std::vector<Boid>& boids = reg.Boids();
   const Vec2 near = at + Vec2{14.0f + static_cast<float>(code % 5), 6.0f};
@@ -57,7 +50,7 @@ void Meddle(int32_t code, Vec2 at) {
     case 1:
       if (!pinballs.empty()) {
         Pinball& p = pinballs[static_cast<size_t>(n * 11) % pinballs.size()];
-        if (p.IsAlive() && reg.CountAlivePinballs() > 2) p.Kill((*g_world));
+        if (p.IsAlive() && reg.CountAlivePinballs() > 2) p.Kill(world);
       }
       break;
     case 2:
@@ -73,18 +66,15 @@ void Meddle(int32_t code, Vec2 at) {
   }
 }
 
-void Award(uint8_t player, Vec2, int32_t points, uint8_t force) {
-  if (points >= 0 && g_world->settings.scoringRule != 0 && force == 0) return;
-  AddTo(player, points);
-}
-void Penalty(uint8_t player, Vec2, int32_t points) { AddTo(player, -points); }
-
 struct MatchRun {
   size_t type;
   uint8_t players;
   uint32_t seed;
   bool largest;  // the most of everything, all of it in play
   bool meddle;
+  // Part way through, one pinball is thrown far beyond the arena and one is
+  // given a velocity that is not a number: the searches' fallbacks.
+  bool stray = false;
 };
 
 struct Played {
@@ -96,21 +86,18 @@ Played Play(const MatchRun& r, PairSearch mode) {
   platform::UseVirtualClock(0);
   MatchWorld played;
   played.physics.pairSearch = mode;
-  g_world = &played;
+  // Every award counts under the host's scoring rule.
+  played.referee = Referee::Tally;
   EntityRegistry& reg = played.registry;
   MatchSettings m = testing::ShippedSettings(r.type, r.players);
   m.seed = r.seed;
   m.timeLimit = 300;
   if (r.largest) testing::WithTheMostOfEverything(m);
   played.settings = m;
-  Outward() = SimOutward{};
-  Outward().reportAward = Award;
-  Outward().reportPenalty = Penalty;
-  if (r.meddle) Outward().playEventSound = Meddle;
-  g_meddles = 0;
+  int meddles = 0;
 
-  EXPECT_TRUE(BuildArena((*g_world), m, ArenaTuning{}));
-  PhysicsWorld& world = (*g_world).physics;
+  EXPECT_TRUE(BuildArena(played, m, ArenaTuning{}));
+  PhysicsWorld& world = played.physics;
   world.Initialise();
   if (r.largest) {
     for (Pinball& p : reg.Pinballs())
@@ -122,7 +109,7 @@ Played Play(const MatchRun& r, PairSearch mode) {
     }
     for (Gremlin& g : reg.Gremlins()) g.Activate();
   }
-  ArenaDirector director((*g_world).registry, kDefaultDirectorTuning);
+  ArenaDirector director(played.registry, kDefaultDirectorTuning);
   std::mt19937 choices(r.seed);
   std::uniform_int_distribution<int> toss(0, 9);
   const int32_t flippers = static_cast<int32_t>(reg.Flippers().size());
@@ -130,9 +117,18 @@ Played Play(const MatchRun& r, PairSearch mode) {
   for (int frame = 0; frame < kFrames; ++frame) {
     for (int32_t f = 0; f < flippers; ++f)
       if (toss(choices) == 0) reg.FlipperCommand(f / 2, f % 2, reg.Flippers()[f].pressed == 0);
+    if (r.stray && frame == kFrames / 4 && reg.Pinballs().size() >= 2) {
+      reg.Pinballs()[0].SetPosition({2.5e5f, -3.0e5f});
+      reg.Pinballs()[1].SetVelocity({std::numeric_limits<float>::quiet_NaN(), 40.0f});
+    }
     director.Step();
     platform::AdvanceVirtualClock(kFrameMs);
     world.Step(kFrameMs * 0.001f);
+    const std::vector<MatchEvent> noted = std::move(played.events);
+    played.events.clear();
+    if (r.meddle)
+      for (const MatchEvent& e : noted)
+        if (e.kind == MatchEvent::Kind::Sound) Meddle(played, meddles, e.code, e.place);
     std::vector<uint8_t> bytes;
     for (oNetwork* e : reg.ReplicationList()) {
       uint8_t record[kMaxRecord] = {};
@@ -140,18 +136,16 @@ Played Play(const MatchRun& r, PairSearch mode) {
       bytes.insert(bytes.end(), record, record + n);
     }
     for (uint8_t p = 0; p < r.players; ++p) {
-      const int32_t s = g_world->scores[p];
+      const int32_t s = played.scores[p];
       bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&s),
                    reinterpret_cast<const uint8_t*>(&s) + sizeof s);
     }
-    const uint32_t g = g_world->random.State();
+    const uint32_t g = played.random.State();
     bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&g),
                  reinterpret_cast<const uint8_t*>(&g) + sizeof g);
     out.frames.push_back(std::move(bytes));
   }
-  out.meddles = g_meddles;
-  g_world = nullptr;
-  Outward() = SimOutward{};
+  out.meddles = meddles;
   return out;
 }
 
@@ -179,12 +173,14 @@ std::vector<MatchRun> Runs() {
     runs.push_back({t, 8, 700u + s, true, true});
     runs.push_back({t, static_cast<uint8_t>(t % 2 == 0 ? 4 : 6), 900u + s, false, t % 3 != 0});
   }
+  runs.push_back({0, 4, 950u, false, false, true});
+  runs.push_back({0, 8, 750u, true, false, true});
   return runs;
 }
 
 std::string RunName(const ::testing::TestParamInfo<MatchRun>& info) {
   return "Type" + std::to_string(info.param.type) + "_" + std::to_string(info.param.players) +
-         "Players" + (info.param.largest ? "_Largest" : "") + (info.param.meddle ? "_Meddled" : "");
+         "Players" + (info.param.largest ? "_Largest" : "") + (info.param.meddle ? "_Meddled" : "") + (info.param.stray ? "_Stray" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(PairSearch, GridAgainstAllPairs, ::testing::ValuesIn(Runs()), RunName);

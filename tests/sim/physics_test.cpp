@@ -9,7 +9,7 @@
 #include "platform/clock.h"
 #include "sim/entities/entities.h"
 #include "sim/physics/collision.h"
-#include "tests/sim/outward_recorder.h"
+#include "tests/sim/events_recorder.h"
 #include "tests/sim/sim_fixture.h"
 #include "sim/match/world.h"
 
@@ -27,7 +27,7 @@ class PhysicsTest : public SimTest {
  protected:
   void SetUp() override {
     SimTest::SetUp();
-    RecordOutward();
+    RecordEvents(world());
     World().Initialise(0.0f, 0.0f);
   }
   void TearDown() override {
@@ -237,7 +237,7 @@ TEST_F(PhysicsTest, ExplosionsPushEverythingButGremlins) {
   registry().Gremlins()[0].Activate();
   AddBalls({{{40, 0}, {0, 0}}});
   Pinball& p = Ball(0);
-  registry().Explosions()[0].Detonate(0, 0);
+  registry().Explosions()[0].Detonate(world(), 0, 0);
   const float strength = registry().Explosions()[0].strength;
   World().Step(0.016f);
   EXPECT_GT(p.velocity.x, 0.0f);
@@ -255,7 +255,7 @@ TEST_F(PhysicsTest, ASwingingFlipperPushesOutAndSpeedsUp) {
   f.currentAngle = kTwoPi - 0.16f;
   f.restAngle = f.currentAngle;
   f.raisedAngle = f.currentAngle + 1.0f;
-  f.Press();
+  f.Press(world());
   AddBalls({{{30, 5}, {0, 0}}});
   Pinball& p = Ball(0);
   World().Step(0.016f);

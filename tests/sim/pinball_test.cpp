@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/sim/fake_body.h"
-#include "tests/sim/outward_recorder.h"
+#include "tests/sim/events_recorder.h"
 #include "tests/sim/sim_fixture.h"
 
 namespace QUILO::testing {
@@ -17,7 +17,7 @@ class PinballTest : public SimTest {
  protected:
   void SetUp() override {
     SimTest::SetUp();
-    RecordOutward();
+    RecordEvents(world());
   }
   void Rules(int32_t ownership, int32_t drain) {
     MatchSettings m = PlainMatch(4);

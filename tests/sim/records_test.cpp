@@ -71,7 +71,7 @@ TEST_F(RecordsTest, EveryFormHasItsLengthAndSurvivesARoundTrip) {
 
   Explosion idleExplosion(3, 4);
   Explosion blast(3, 4);
-  blast.Detonate(-7, 9);
+  blast.Detonate(world(), -7, 9);
   blast.Fade();
 
   std::vector<RecordCase> cases = {

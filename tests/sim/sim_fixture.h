@@ -1,13 +1,12 @@
 #pragma once
 // A clean simulation for each test: a fresh world of its own (an empty
 // registry, a known match, the scores at zero, the generator at 1), the
-// virtual clock and no outward observers.
+// virtual clock.
 #include <gtest/gtest.h>
 
 #include "config/match_settings.h"
 #include "sim/match/world.h"
 #include "platform/clock.h"
-#include "sim/outward.h"
 #include "sim/registry/registry.h"
 
 namespace QUILO::testing {
@@ -26,10 +25,8 @@ class SimTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::UseVirtualClock(0);
-    Outward() = SimOutward{};
     world_.settings = PlainMatch(4);
   }
-  void TearDown() override { Outward() = SimOutward{}; }
   EntityRegistry& registry() { return world_.registry; }
   MatchWorld& world() { return world_; }
 

@@ -1,26 +1,26 @@
 #pragma once
 // A match with an empty arena: the registry holds only what a test puts in,
-// outward calls are recorded, and the rule values are set per test.
+// what it notes is recorded, and the rule values are set per test.
 #include <gtest/gtest.h>
 
 #include "sim/match/world.h"
 #include "sim/entities/entities.h"
 #include "sim/registry/registry.h"
 #include "tests/sim/fake_body.h"
-#include "tests/sim/outward_recorder.h"
+#include "tests/sim/events_recorder.h"
 
 namespace QUILO::testing {
 
 class ThingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RecordOutward();
+    RecordEvents(world());
     settings.arena = 4;
     settings.pinballs = 10;
     world_.settings = settings;
     world_.random.Seed(7);
   }
-  void TearDown() override { StopRecordingOutward(); }
+  void TearDown() override { StopRecordingEvents(); }
 
   MatchWorld& world() { return world_; }
   EntityRegistry& Reg() { return world_.registry; }

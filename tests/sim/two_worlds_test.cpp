@@ -21,15 +21,6 @@ namespace {
 constexpr int kFrames = 150;
 constexpr int64_t kStartMs = 5000;
 
-// Awards go to the score table of whichever world is stepping on the
-// caller's thread: the calls out of the step carry no world.
-thread_local MatchWorld* g_stepping = nullptr;
-void AddTo(uint8_t player, int32_t points) {
-  if (g_stepping && player < kMaxPlayers) g_stepping->scores[player] += points;
-}
-void Award(uint8_t player, Vec2, int32_t points, uint8_t) { AddTo(player, points); }
-void Penalty(uint8_t player, Vec2, int32_t points) { AddTo(player, -points); }
-
 MatchSettings Busy(uint8_t players, uint32_t seed, uint8_t scoringRule) {
   MatchSettings m = testing::PlainMatch(players, seed);
   m.pinballs = 12;
@@ -45,6 +36,8 @@ class Arena {
  public:
   explicit Arena(const MatchSettings& m) {
     world_.random.Seed(7);
+    // Each world counts its own awards in its own scores.
+    world_.referee = Referee::Tally;
     built_ = BuildArena(world_, m, ArenaTuning{});
     world_.physics.Initialise();
   }
@@ -52,10 +45,9 @@ class Arena {
 
   // One frame; what the world then holds is folded into the trace.
   void Step() {
-    g_stepping = &world_;
     director_.Step();
     world_.physics.Step(0.016f);
-    g_stepping = nullptr;
+    world_.events.clear();
     uint64_t h = 1469598103934665603ull;
     auto fold = [&h](const void* p, size_t n) {
       for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
@@ -81,11 +73,6 @@ class Arena {
 
 class TwoWorldsTest : public testing::SimTest {
  protected:
-  void SetUp() override {
-    SimTest::SetUp();
-    Outward().reportAward = Award;
-    Outward().reportPenalty = Penalty;
-  }
   // The frames of each arena, stepped in turn on one clock.
   static void Play(std::vector<Arena*> arenas) {
     platform::UseVirtualClock(kStartMs);

@@ -9,7 +9,7 @@
 #include "sim/match/scores.h"
 #include "sim/match/world.h"
 #include "tests/sim/fake_body.h"
-#include "tests/sim/outward_recorder.h"
+#include "tests/sim/events_recorder.h"
 #include "tests/sim/sim_fixture.h"
 
 namespace QUILO::testing {
@@ -19,7 +19,7 @@ class WallsTest : public SimTest {
  protected:
   void SetUp() override {
     SimTest::SetUp();
-    RecordOutward();
+    RecordEvents(world());
   }
   void PenaltyRule(int32_t rule) {
     MatchSettings m = PlainMatch(4);
@@ -100,7 +100,7 @@ TEST_F(WallsTest, DrainChargesItsPlayerByRule) {
     PenaltyRule(c.rule);
     for (int32_t& points : world().scores) points = 0;
     world().scores[3] += c.score;
-    Recorded() = OutwardRecord{};
+    Recorded() = EventRecord{};
     Drain d(0, 0, 10, 0, 7, -380, 3);
     Pinball p(5, 0, true);
     d.OnCollision(world(), &p);

@@ -13,11 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/wiring.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/window.h"
-#include "sim/outward.h"
 #include "sound/sound_manager.h"
 #include "tests/temp_folder.h"
 
@@ -75,7 +73,6 @@ Capture CaptureRun(int frames, Play play) {
   platform::CloseAudioDevice();
   const bool started = InitSound();
   EXPECT_TRUE(started);
-  WireSimulationOutward(Outward());
   const int64_t openedMs = platform::AudioOpenedAtMs();
   for (int frame = 0; frame < frames && started; ++frame) {
     const int64_t ms = platform::PerformanceCounter() / (platform::PerformanceFrequency() / 1000);
@@ -89,7 +86,6 @@ Capture CaptureRun(int frames, Play play) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   const int64_t produced = platform::CloseAudioDevice();
   Sounds().Reset();
-  Outward() = SimOutward{};
   std::filesystem::current_path(oldDir);
   c.samples = ReadCapture(path);
   std::filesystem::remove(path);
@@ -108,7 +104,7 @@ TEST(MixedOutput, EventSoundsSoundFromTheFrameThatStartsThem) {
   const Capture c = CaptureRun(110, [&](int frame) {
     for (auto [at, code] : events)
       if (at == frame) {
-        sim_out::PlayEventSound(code, Vec2{});
+        PlayEventSound(code, Vec2{});
         return true;
       }
     return false;
@@ -153,7 +149,7 @@ TEST(MixedOutput, VolumeScalesTheMix) {
     int64_t at = 0;
     const Capture c = CaptureRun(40, [](int frame) {
       if (frame != 5) return false;
-      sim_out::PlayEventSound(6, Vec2{});
+      PlayEventSound(6, Vec2{});
       return true;
     });
     ASSERT_EQ(c.starts.size(), 1u);

@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/wiring.h"
 #include "core/random.h"
 #include "sim/match/world.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/window.h"
-#include "sim/outward.h"
 #include "tests/sound/wave_builder.h"
 
 namespace QUILO {
@@ -28,13 +26,11 @@ class SoundTest : public ::testing::Test {
     platform::CloseAudioDevice();
     platform::KeepRecordedPlays(true);
     Sounds().Reset();
-    Outward() = SimOutward{};
     oldDir_ = std::filesystem::current_path();
   }
   void TearDown() override {
     std::filesystem::current_path(oldDir_);
     Sounds().Reset();
-    Outward() = SimOutward{};
     platform::CloseAudioDevice();
   }
   bool StartIn(const std::string& dir) {
@@ -129,14 +125,6 @@ TEST_F(SoundTest, StartsAreKeptOnlyForAReader) {
   platform::KeepRecordedPlays(true);
   PlaySound(5, Vec2{});
   EXPECT_EQ(platform::RecordedPlays().size(), 1u);
-}
-
-TEST_F(SoundTest, TheWiringConnectsTheSimulationsSoundCalls) {
-  ASSERT_TRUE(StartIn(test::GameFolder("outward")));
-  WireSimulationOutward(Outward());
-  sim_out::PlayEventSound(6, Vec2{});
-  sim_out::PlayBumperChime(11, 3, Vec2{});
-  EXPECT_EQ(Played(), (Numbers{0, 3}));
 }
 
 TEST_F(SoundTest, AnyFailedFileSilencesEverySound) {

@@ -85,6 +85,20 @@ TEST(HeadToHeadTest, TheLadderPlaysEachLevelAgainstTheOneBelowAndTheRuleSet) {
   EXPECT_EQ(lines, 14);
 }
 
+// The matches run side by side on the workers' threads, each owning all it
+// plays with: the report is the same byte for byte whether one thread plays
+// them all or four share them, for the look-ahead player and the network.
+TEST(HeadToHeadTest, AnyNumberOfWorkersGivesTheSameReport) {
+  const std::string common = "--head-to-head expert,net --matches 2 --settings 0:4,4:8 --match-seconds 15 --per-match 1 ";
+  int status = -1;
+  const std::string alone = Train(common + "--workers 1", status);
+  ASSERT_EQ(status, 0) << alone;
+  const std::string shared = Train(common + "--workers 4", status);
+  ASSERT_EQ(status, 0) << shared;
+  EXPECT_NE(alone.find("Multiball Madness, 8"), std::string::npos) << alone;
+  EXPECT_EQ(alone, shared);
+}
+
 TEST(HeadToHeadTest, UnknownKindsAndSettingsAreRefused) {
   for (const char* bad : {"--head-to-head rules", "--head-to-head rules,robot", "--head-to-head rules,net:/no/file",
                           "--head-to-head rules,rules --settings 0:5", "--head-to-head rules,rules --settings 99:4",

@@ -212,16 +212,18 @@ TEST(HeadlessMatchTest, KindFourFallsBackToKindOneWithoutItsTuning) {
   std::stringstream weights;
   weights << shipped.rdbuf();
   std::ostringstream sound, trailing;
-  for (int i = 0; i < 12; ++i) sound << "1 ";
+  for (int i = 0; i < 9; ++i) sound << "1 ";
   trailing << sound.str() << "x";
   const struct {
     const char* text;  // null: no file
     const char* says;  // empty: sound
   } cases[] = {
       {nullptr, "is missing"},
-      {"1 2 3", "holds 3 numbers where 12 are needed"},
-      {"1 2 nan 4 5 6 7 8 9", "value 3 \"nan\" is not a finite number (2 of 12 read)"},
-      {"", "holds 0 numbers where 12 are needed"},
+      {"1 2 3", "holds 3 numbers where 9 are needed"},
+      {"1 2 nan 4 5 6 7 8 9", "value 3 \"nan\" is not a finite number (2 of 9 read)"},
+      {"", "holds 0 numbers where 9 are needed"},
+      // The former tuning's twelve numbers meant other things.
+      {"0.01 68 -0.05 0.49 0.1 0.09 73 186 7.2 -0.4 -12.7 -0.1", "holds 12 numbers where 9 are needed"},
   };
   for (const auto& c : cases) {
     quilo_test::TempFolder dir;

@@ -94,11 +94,11 @@ int64_t Since(Clock::time_point t) {
 
 // The local player's flippers on a fixed rhythm: each flipper in turn is
 // held for 8 frames out of every 30.
-void ScriptFrame(int64_t frame) {
+void ScriptFrame(NetworkManager& net, int64_t frame) {
   const int64_t phase = frame % 30;
   const uint8_t second = (frame / 30) % 2 ? 0x20 : 0x00;
-  if (phase == 0) SendFlipperInput(static_cast<uint8_t>(0x10 | second), 255);
-  if (phase == 8) SendFlipperInput(second, 255);
+  if (phase == 0) net.SendFlipperInput(static_cast<uint8_t>(0x10 | second), 255);
+  if (phase == 8) net.SendFlipperInput(second, 255);
 }
 
 struct Say {
@@ -169,8 +169,9 @@ int Lan(const headless::Args& args) {
   platform::UseRealClock();
   platform::UdpSetDisabled(false);
   MatchWorld world;
-  MenuManager menu{world};
-  MatchManager mm{world};
+  NetworkManager net;
+  MenuManager menu{world, net};
+  MatchManager mm{world, net};
   mm.graphicsDevice = platform::RenderDeviceKind::None;
   WireSubsystems(menu, mm);
 
@@ -181,16 +182,16 @@ int Lan(const headless::Args& args) {
   auto event = [&](const char* what, int slot) {
     events.push_back({what, slot, hasBegun ? Since(begun) : -1, WallMs()});
   };
-  NetworkHooks& h = Network().Hooks();
+  NetworkHooks& h = net.Hooks();
   h.onMatchStarting = [&starting] { starting = true; };
   // A join refused for a reason the player is told (another build's wire)
   // ends the run: nothing will change the host's mind.
   bool refusedForGood = false;
-  h.onJoinResult = [&refusedForGood, &watching](uint8_t slot) {
+  h.onJoinResult = [&refusedForGood, &watching, &net](uint8_t slot) {
     if (slot == kWatcherSlot) watching = true;
-    if (slot == 255 && !Network().JoinRefusal().empty()) refusedForGood = true;
+    if (slot == 255 && !net.JoinRefusal().empty()) refusedForGood = true;
   };
-  if (args.Has("--wire-version")) Network().SetWireVersion(static_cast<uint8_t>(args.GetInt("--wire-version", 0)));
+  if (args.Has("--wire-version")) net.SetWireVersion(static_cast<uint8_t>(args.GetInt("--wire-version", 0)));
   h.addController = [&](uint8_t slot) {
     event("computer", slot);
     mm.AddController(slot);
@@ -210,7 +211,7 @@ int Lan(const headless::Args& args) {
   h.beginMatch = [&] {
     begun = Clock::now();
     hasBegun = true;
-    event("begin", GetLocalSlot());
+    event("begin", net.GetLocalSlot());
     mm.BeginMatch();
   };
   // Machines to reach by address as well as by broadcast (a joiner asks
@@ -218,8 +219,8 @@ int Lan(const headless::Args& args) {
   GetGameConfig().commandLineHostAddresses = SplitAddressList(args.Get("--host-address"));
   mm.StartUp();
   mm.recordFile = args.Get("--record", "");
-  Network().SetLocalName(args.Get("--name"));
-  if (!Network().IsInitialised()) {
+  net.SetLocalName(args.Get("--name"));
+  if (!net.IsInitialised()) {
     std::fprintf(stderr, "lan: no network\n");
     return 1;
   }
@@ -242,59 +243,59 @@ int Lan(const headless::Args& args) {
   const int64_t matchDeadlineMs = lobbyTimeoutMs + (static_cast<int64_t>(timeLimit) + 20) * 1000;
   auto talk = [&] {
     for (Say& say : says) {
-      if (say.sent || Since(started) < say.ms || Network().State() == Idle) continue;
+      if (say.sent || Since(started) < say.ms || net.State() == Idle) continue;
       say.sent = true;
       std::string why;
-      if (!Network().SendChat(say.text, &why)) refused.push_back(say.text + ": " + why);
+      if (!net.SendChat(say.text, &why)) refused.push_back(say.text + ": " + why);
     }
-    for (ChatLine& c : Network().TakeNewChat()) heard.push_back(std::move(c));
+    for (ChatLine& c : net.TakeNewChat()) heard.push_back(std::move(c));
   };
   while (Since(started) < matchDeadlineMs) {
     talk();
     if (!setUp) {
       if (Since(started) > lobbyTimeoutMs || refusedForGood) break;
-      NetworkReceive();
+      net.Receive();
       if (host && !sentStart && Clock::now() - lastAnnounce >= std::chrono::milliseconds(100)) {
         lastAnnounce = Clock::now();
-        if (AnnounceLobby(s) >= others && Since(started) >= startAfterMs) {
-          SendStart(s);
+        if (net.AnnounceLobby(s) >= others && Since(started) >= startAfterMs) {
+          net.SendStart(s);
           sentStart = true;
         }
       }
       if (!host && !asked) {
-        const auto games = GetGameList();
+        const auto games = net.GetGameList();
         if (!games.empty() && (!watch || games[0].running)) {
           joinedRunning = games[0].running;
           askedAt = Clock::now();
-          if (watch) Network().WatchMatch(games[0].hostAddress);
-          else RequestJoin(games[0].hostAddress);
+          if (watch) net.WatchMatch(games[0].hostAddress);
+          else net.RequestJoin(games[0].hostAddress);
           asked = true;
         }
       }
       if (starting) {
         mm.SetUpMatch();
         if (control == "bot" && !watch) {
-          event("local computer", GetLocalSlot());
-          mm.AddController(GetLocalSlot());
+          event("local computer", net.GetLocalSlot());
+          mm.AddController(net.GetLocalSlot());
           if (!mm.controllers.empty()) events.back().kind = mm.controllers.back().kind;
         }
         setUp = true;
       }
-      NetworkUpdate();
+      net.Update();
     } else {
       // Counted once the arena stands, whether or not a whole snapshot arrives.
       if (entities == 0 && args.Has("--snapshot-hashes") && h.replicatedEntities && !mm.Waiting())
         entities = h.replicatedEntities().size();
-      if (joinedRunning && catchUpMs < 0 && !Network().LastSnapshotBytes().empty()) {
+      if (joinedRunning && catchUpMs < 0 && !net.LastSnapshotBytes().empty()) {
         catchUpMs = Since(askedAt);
-        event("caught up", GetLocalSlot());
+        event("caught up", net.GetLocalSlot());
       }
       if (!mm.Waiting()) {
-        if (control == "script") ScriptFrame(matchFrames);
+        if (control == "script") ScriptFrame(net, matchFrames);
         ++matchFrames;
         if (!left && ((leaveAfterMs >= 0 && Since(begun) >= leaveAfterMs) || leaveSignalled)) {
-          event("leave", GetLocalSlot());
-          LeaveLobby();
+          event("leave", net.GetLocalSlot());
+          net.LeaveLobby();
           left = true;
         }
       }
@@ -324,19 +325,19 @@ int Lan(const headless::Args& args) {
   // are resent until every machine has acknowledged them.
   const Clock::time_point lingering = Clock::now();
   while (Since(lingering) < 2000) {
-    NetworkReceive();
-    NetworkUpdate();
+    net.Receive();
+    net.Update();
     bool pending = false;
-    for (const Peer& p : Network().GetTransport().Peers()) pending = pending || !p.pending.empty();
-    for (ChatLine& c : Network().TakeNewChat()) heard.push_back(std::move(c));
+    for (const Peer& p : net.GetTransport().Peers()) pending = pending || !p.pending.empty();
+    for (ChatLine& c : net.TakeNewChat()) heard.push_back(std::move(c));
     if (!pending && Since(lingering) > 200) break;
     pacer.Wait();
   }
 
   tools::Json j;
-  j.Object().Field("role", host ? "host" : watch ? "watcher" : "client").Field("slot", GetLocalSlot());
+  j.Object().Field("role", host ? "host" : watch ? "watcher" : "client").Field("slot", net.GetLocalSlot());
   j.Field("watching", watching);
-  j.Field("hostSlot", Network().HostSlot()).Key("settings");
+  j.Field("hostSlot", net.HostSlot()).Key("settings");
   headless::WriteMatchSettings(j, world.settings);
   j.Field("endCode", mode == 0 ? mm.EndCode() : -1).Field("finished", mode == 0).Field("frames", frames);
   j.Field("matchFrames", matchFrames).Key("seconds").Fixed(hasBegun ? matchMs / 1000.0 : 0.0, 3);
@@ -353,15 +354,15 @@ int Lan(const headless::Args& args) {
   j.Key("events").Array();
   for (const Event& e : events)
     j.Object().Field("event", e.what).Field("slot", e.slot).Field("ms", e.ms).Field("wall", e.wall).Field("kind", e.kind).End();
-  j.End().Field("joinRefusal", Network().JoinRefusal());
-  if (!GetGameList().empty()) {
-    const GameListEntry& g = GetGameList()[0];
+  j.End().Field("joinRefusal", net.JoinRefusal());
+  if (!net.GetGameList().empty()) {
+    const GameListEntry& g = net.GetGameList()[0];
     j.Field("hostWire", g.wireVersion).Field("hostVersion", g.gameVersion);
   }
   j.Field("joinedRunning", joinedRunning).Field("catchUpMs", catchUpMs);
-  j.Field("recordsApplied", Network().RecordsApplied()).Field("recordsStale", Network().RecordsStale());
+  j.Field("recordsApplied", net.RecordsApplied()).Field("recordsStale", net.RecordsStale());
   j.Key("channels").Array();
-  for (const Peer& p : Network().GetTransport().Peers())
+  for (const Peer& p : net.GetTransport().Peers())
     j.Object()
         .Field("address", platform::DottedHost(p.address))
         .Field("rttMs", p.measured ? static_cast<int>(p.rttMs) : -1)
@@ -369,15 +370,15 @@ int Lan(const headless::Args& args) {
         .Field("reliableSent", p.reliableSent)
         .Field("reliableCopies", p.reliableCopies)
         .End();
-  j.End().Field("snapshotNumber", Network().SnapshotNumber());
+  j.End().Field("snapshotNumber", net.SnapshotNumber());
   std::string hex;
   char two[3];
-  for (uint8_t b : Network().LastSnapshotBytes()) {
+  for (uint8_t b : net.LastSnapshotBytes()) {
     std::snprintf(two, sizeof two, "%02x", b);
     hex += two;
   }
   j.Field("snapshot", hex).Key("names").Array();
-  for (int k = 0; k < kSlots; ++k) j.Value(Network().SlotName(k));
+  for (int k = 0; k < kSlots; ++k) j.Value(net.SlotName(k));
   j.End().Key("chat").Array();
   for (const auto& h : heard) j.Object().Field("slot", h.slot).Field("text", h.text).End();
   j.End().Key("chatRefused").Array();
@@ -393,7 +394,7 @@ int Lan(const headless::Args& args) {
     j.End();
   }
   j.End().Print();
-  NetworkShutdown();
+  net.Shutdown();
   return mode == 0 ? 0 : 1;
 }
 

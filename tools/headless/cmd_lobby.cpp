@@ -41,10 +41,11 @@ int Lobby(const headless::Args& args) {
   const int64_t holdMs = args.GetInt("--hold", 0);
   const bool leaveOnJoin = args.Has("--leave-on-join");
 
+  NetworkManager net;
   int begun = 0;
   uint8_t joinResult = 255;
   bool joinAnswered = false;
-  NetworkHooks& h = Network().Hooks();
+  NetworkHooks& h = net.Hooks();
   // Machines to reach by address as well as by broadcast.
   const std::vector<std::string> listed = SplitAddressList(args.Get("--host-address"));
   h.getHostAddresses = [listed] { return listed; };
@@ -53,7 +54,7 @@ int Lobby(const headless::Args& args) {
     joinResult = s;
     joinAnswered = true;
   };
-  if (!NetworkInit()) {
+  if (!net.Init()) {
     std::fprintf(stderr, "lobby: no network\n");
     return 1;
   }
@@ -66,46 +67,46 @@ int Lobby(const headless::Args& args) {
   bool asked = false, sentStart = false, leaving = false;
   uint32_t hostAddress = 0;
   int64_t joinedAtMs = -1;
-  auto slotsNow = [] {
+  auto slotsNow = [&net] {
     std::vector<uint32_t> slots;
-    for (int i = 0; i < Network().PlayerCount() && i < kSlots; ++i) slots.push_back(Network().SlotAddress(i));
+    for (int i = 0; i < net.PlayerCount() && i < kSlots; ++i) slots.push_back(net.SlotAddress(i));
     return slots;
   };
   std::vector<uint32_t> slotsAtBegin;
   while (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(timeoutMs)) {
-    NetworkReceive();
-    OnMatchSetUp();  // this runner builds no arena: it is set up at once
+    net.Receive();
+    net.OnMatchSetUp();  // this runner builds no arena: it is set up at once
     const auto now = std::chrono::steady_clock::now();
     if (!host && joinAnswered && joinResult != 255 && joinedAtMs < 0)
       joinedAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count();
     if (leaveOnJoin && joinedAtMs >= 0 && !leaving) {
-      LeaveLobby();
+      net.LeaveLobby();
       leaving = true;
     }
     if (leaving) {
-      NetworkUpdate();
+      net.Update();
       bool pending = false;
-      for (const Peer& p : Network().GetTransport().Peers()) pending = pending || !p.pending.empty();
+      for (const Peer& p : net.GetTransport().Peers()) pending = pending || !p.pending.empty();
       if (!pending) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(16));
       continue;
     }
     if (host && !sentStart && now - lastAnnounce >= std::chrono::milliseconds(100)) {
       lastAnnounce = now;
-      if (AnnounceLobby(s) >= wanted && now - started >= std::chrono::milliseconds(holdMs)) {
-        SendStart(s);
+      if (net.AnnounceLobby(s) >= wanted && now - started >= std::chrono::milliseconds(holdMs)) {
+        net.SendStart(s);
         sentStart = true;
       }
     }
     if (!host && !asked) {
-      const auto games = GetGameList();
+      const auto games = net.GetGameList();
       if (!games.empty()) {
         hostAddress = games[0].hostAddress;
-        RequestJoin(hostAddress);
+        net.RequestJoin(hostAddress);
         asked = true;
       }
     }
-    NetworkUpdate();
+    net.Update();
     if (begun > 0) {
       // The slots are reported as the match began with them: the other
       // machine ends its run once it has begun, and the host gives a machine
@@ -118,10 +119,10 @@ int Lobby(const headless::Args& args) {
       const auto begunAt = std::chrono::steady_clock::now();
       int settled = 0;
       while (settled < 10 && std::chrono::steady_clock::now() - begunAt < std::chrono::milliseconds(3000)) {
-        NetworkReceive();
-        NetworkUpdate();
+        net.Receive();
+        net.Update();
         bool pending = false;
-        for (const Peer& p : Network().GetTransport().Peers()) pending = pending || !p.pending.empty();
+        for (const Peer& p : net.GetTransport().Peers()) pending = pending || !p.pending.empty();
         settled = pending ? 0 : settled + 1;
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
       }
@@ -131,13 +132,13 @@ int Lobby(const headless::Args& args) {
   }
   QUILO::tools::Json j;
   j.Object().Field("role", host ? "host" : "client").Field("begun", begun);
-  j.Field("state", static_cast<int>(Network().State())).Field("slot", static_cast<int>(GetLocalSlot()));
+  j.Field("state", static_cast<int>(net.State())).Field("slot", static_cast<int>(net.GetLocalSlot()));
   if (!host)
     j.Field("joined", joinAnswered ? joinResult : -1).Field("host", Dotted(hostAddress)).Field("joinedAtMs", joinedAtMs);
   j.Key("slots").Array();
   for (uint32_t a : begun > 0 ? slotsAtBegin : slotsNow()) j.Value(Dotted(a));
   j.End().End().Print();
-  NetworkShutdown();
+  net.Shutdown();
   if (leaving) return 0;
   return begun > 0 ? 0 : 1;
 }

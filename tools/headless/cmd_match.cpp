@@ -24,7 +24,7 @@
 #include "match/match_manager.h"
 #include "menu/menu_manager.h"
 #include "sim/match/world.h"
-#include "sim/outward.h"
+#include "sim/match/events.h"
 #include "tools/headless/capture.h"
 #include "tools/headless/command.h"
 #include "tools/headless/match_json.h"
@@ -111,10 +111,7 @@ struct Presses {
   std::array<bool, 2> pressed{};
 };
 std::array<Presses, 8> g_presses{};
-int64_t g_frame = 0;
-void (*g_sendFlipper)(uint8_t, uint8_t) = nullptr;
-
-void CountFlipper(uint8_t bits, uint8_t player) {
+void CountFlipper(uint8_t bits, uint8_t player, int64_t frame) {
   if (player < g_presses.size()) {
     Presses& p = g_presses[player];
     const size_t side = (bits & 0x20) ? 1 : 0;
@@ -122,26 +119,23 @@ void CountFlipper(uint8_t bits, uint8_t player) {
     if (press != p.pressed[side]) {
       if (p.changedAt[side] >= 0) {
         int64_t& shortest = p.pressed[side] ? p.shortestPress : p.shortestRelease;
-        const int64_t held = g_frame - p.changedAt[side];
+        const int64_t held = frame - p.changedAt[side];
         if (shortest < 0 || held < shortest) shortest = held;
       }
-      p.changedAt[side] = g_frame;
+      p.changedAt[side] = frame;
       p.pressed[side] = press;
       if (press) ++p.presses;
     }
   }
-  if (g_sendFlipper) g_sendFlipper(bits, player);
 }
 
+// What each player was charged: the penalties the match counted (none once
+// it is over).
 std::array<int64_t, 8> g_charged{};
-void (*g_reportPenalty)(uint8_t, Vec2, int32_t) = nullptr;
-
-// Counts what each player is charged, then hands the penalty on to the
-// network layer as usual (which ignores it once the match is over).
-void CountPenalty(uint8_t player, Vec2 place, int32_t points) {
-  if (player < g_charged.size() && Network().State() == HostPlaying)
-    g_charged[player] += points;
-  if (g_reportPenalty) g_reportPenalty(player, place, points);
+void CountPenalties(const MatchManager::FrameReport& frame) {
+  for (const MatchEvent& e : frame.events)
+    if (e.kind == MatchEvent::Kind::Award && e.penalty && e.counted && e.player < g_charged.size())
+      g_charged[e.player] -= e.points;
 }
 
 int Match(const headless::Args& args) {
@@ -155,8 +149,9 @@ int Match(const headless::Args& args) {
     platform::KeepRecordedPlays(true);
   }
   MatchWorld world;
-  MenuManager menu{world};
-  MatchManager mm{world};
+  NetworkManager net;
+  MenuManager menu{world, net};
+  MatchManager mm{world, net};
   g_match = &mm;
   mm.graphicsDevice = platform::RenderDeviceKind::None;
   WireSubsystems(menu, mm);
@@ -174,15 +169,9 @@ int Match(const headless::Args& args) {
       std::fprintf(stderr, "match: --level wants easy, normal, hard or expert\n");
       return 2;
     }
-    QUILO::SetComputerLevel(l);
+    net.SetComputerLevel(l);
   }
-  g_reportPenalty = Outward().reportPenalty;
-  Outward().reportPenalty = CountPenalty;
   const bool presses = args.Has("--presses");
-  if (presses) {
-    g_sendFlipper = Outward().sendFlipperInput;
-    Outward().sendFlipperInput = CountFlipper;
-  }
 
   const uint8_t type = static_cast<uint8_t>(args.GetInt("--match-type", 0));
   const uint8_t arena = static_cast<uint8_t>(args.GetInt("--players", 4));
@@ -195,11 +184,11 @@ int Match(const headless::Args& args) {
   headless::ApplyMatchOptions(args, s);
 
   bool starting = false;
-  Network().Hooks().onMatchStarting = [&starting] { starting = true; };
+  net.Hooks().onMatchStarting = [&starting] { starting = true; };
   // As a host does: the seats without a person get their controllers (and
   // their networks' draws) from the start message, before the arena is built.
-  Network().Hooks().addController = AddSeatController;
-  SendStart(s);
+  net.Hooks().addController = AddSeatController;
+  net.SendStart(s);
 
   bool setUp = false;
   std::array<int32_t, 8> kinds;
@@ -212,9 +201,9 @@ int Match(const headless::Args& args) {
   const int64_t limit = maxFrames > 0 ? maxFrames : (static_cast<int64_t>(s.timeLimit) + 60) * 70;
   while (frames < limit) {
     if (!setUp) {
-      NetworkReceive();
+      net.Receive();
       if (starting) {
-        if (!idleLocal) AddSeatController(GetLocalSlot());
+        if (!idleLocal) AddSeatController(net.GetLocalSlot());
         mm.SetUpMatch();
         for (const BotController& c : mm.controllers)
           if (c.player < kinds.size()) {
@@ -223,14 +212,16 @@ int Match(const headless::Args& args) {
           }
         setUp = true;
       }
-      NetworkUpdate();
+      net.Update();
     } else {
       mode = MatchPass(menu, mm);
+      CountPenalties(mm.LastFrame());
+      if (presses)
+        for (const MatchManager::SentFlipper& f : mm.LastFrame().flippers) CountFlipper(f.code, f.player, frames);
       if (mode == 0) break;
     }
     platform::AdvanceVirtualClock(16);
     ++frames;
-    g_frame = frames;
   }
 
   tools::Json j;
@@ -260,7 +251,7 @@ int Match(const headless::Args& args) {
   if (!mm.recordFile.empty()) j.Field("stateHash", Hex64(mm.LastStateHash()));
   if (!capture.empty()) WriteCapture(j, capture);
   j.End().Print();
-  NetworkShutdown();
+  net.Shutdown();
   return mode == 0 ? 0 : 1;
 }
 

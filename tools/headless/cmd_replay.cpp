@@ -23,7 +23,7 @@
 #include "platform/clock.h"
 #include "platform/udp.h"
 #include "sim/match/world.h"
-#include "sim/outward.h"
+#include "sim/match/events.h"
 #include "tools/headless/command.h"
 #include "tools/headless/frames.h"
 #include "tools/headless/match_json.h"
@@ -33,12 +33,11 @@ namespace {
 
 using namespace QUILO;
 
+// Every penalty the arena reported, counted or not.
 std::array<int64_t, 8> g_charged{};
-void (*g_reportPenalty)(uint8_t, Vec2, int32_t) = nullptr;
-
-void CountPenalty(uint8_t player, Vec2 place, int32_t points) {
-  if (player < g_charged.size()) g_charged[player] += points;
-  if (g_reportPenalty) g_reportPenalty(player, place, points);
+void CountPenalties(const MatchManager::FrameReport& frame) {
+  for (const MatchEvent& e : frame.events)
+    if (e.kind == MatchEvent::Kind::Award && e.penalty && e.player < g_charged.size()) g_charged[e.player] -= e.points;
 }
 
 int Replay(const headless::Args& args) {
@@ -64,25 +63,23 @@ int Replay(const headless::Args& args) {
     std::filesystem::create_directories(pngDir, ec);
   }
   MatchWorld world;
-  MenuManager menu{world};
-  MatchManager mm{world};
+  NetworkManager net;
+  MenuManager menu{world, net};
+  MatchManager mm{world, net};
   mm.graphicsDevice = pngDir.empty() ? platform::RenderDeviceKind::None : platform::RenderDeviceKind::Offscreen;
   WireSubsystems(menu, mm);
   mm.StartUp();
-  // Penalties are counted where the replay hands them on (it swaps the
-  // table's award entries for its own while it plays).
   const RecordingHeader header = recording.header;
   const RecordingEnd recorded = recording.end;
   const uint64_t recordedMs = recording.totalMs;
   mm.StartReplay(std::move(recording), false);
-  g_reportPenalty = Outward().reportPenalty;
-  Outward().reportPenalty = CountPenalty;
 
   int32_t mode = 1;
   int64_t frames = 0;
   while (mode != 0) {
     const uint64_t step = mm.Replay() ? mm.Replay()->cursor.Step() : 0;
     mode = MatchPass(menu, mm);
+    CountPenalties(mm.LastFrame());
     ++frames;
     if (mode != 0 && !pngDir.empty() && mm.Replay()) {
       const int64_t now = static_cast<int64_t>(mm.Replay()->cursor.Step());
@@ -121,7 +118,7 @@ int Replay(const headless::Args& args) {
   j.Field("endCode", recorded.code).Key("scores").Array();
   for (uint8_t k = 0; k < n; ++k) j.Value(recorded.scores[k]);
   j.End().Field("stateHash", hex(recorded.stateHash)).End().Field("agrees", same).End().Print();
-  NetworkShutdown();
+  net.Shutdown();
   return same ? 0 : 1;
 }
 

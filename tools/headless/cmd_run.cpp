@@ -90,7 +90,7 @@ void AfterPass() {
   }
   if (g_run.wasInMatch && !inMatch && mm.EndCode() != kEndNone) g_run.lastEndCode = mm.EndCode();
   g_run.wasInMatch = inMatch;
-  const bool joined = Network().State() == Joined;
+  const bool joined = g_run.match->Net().State() == Joined;
   if (joined && !g_run.wasJoined) ++g_run.joins;
   g_run.wasJoined = joined;
   if (g_run.screens.empty() || g_run.screens.back() != screen) g_run.screens.push_back(screen);
@@ -146,8 +146,9 @@ int Run(const headless::Args& args) {
   // reads or writes the options of whoever started it.
   if (std::getenv("XDG_CONFIG_HOME")) UseOptionsFile(OptionsFilePath());
   MatchWorld world;
-  MenuManager menu{world};
-  MatchManager match{world};
+  NetworkManager net;
+  MenuManager menu{world, net};
+  MatchManager match{world, net};
   // Recordings only where the run is told: never the user's own folder.
   menu.recordingsFolder = match.recordingsFolder = args.Get("--recordings", "");
   g_run.menu = &menu;

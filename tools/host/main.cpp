@@ -106,7 +106,7 @@ class Host {
     platform::UdpSetDisabled(false);
     mm_.graphicsDevice = platform::RenderDeviceKind::None;
     WireSubsystems(menu_, mm_);
-    NetworkHooks& h = Network().Hooks();
+    NetworkHooks& h = net_.Hooks();
     h.onMatchStarting = [this] { starting_ = true; };
     h.onJoinResult = [](uint8_t) {};
     h.addController = [this](uint8_t slot) { mm_.AddController(slot); };
@@ -128,8 +128,8 @@ class Host {
                    GetMatchTypeCount(), GetMatchTypeCount() - 1);
       return 2;
     }
-    if (!Network().IsInitialised()) {
-      log_.Begin("error").Field("what", "the network did not start").Field("port", Network().UnboundPort());
+    if (!net_.IsInitialised()) {
+      log_.Begin("error").Field("what", "the network did not start").Field("port", net_.UnboundPort());
       log_.Write();
       return 1;
     }
@@ -143,15 +143,15 @@ class Host {
       log_.Begin("next match").Field("match", n + 1).Field("matchType", SettingsOf(n + 1).matchType);
       log_.Write();
     }
-    if (Network().State() == Hosting) {
-      LeaveLobby();
+    if (net_.State() == Hosting) {
+      net_.LeaveLobby();
       Linger();
     }
     if (stopSignal) {
       log_.Begin("stopped").Field("signal", stopSignal == SIGTERM ? "SIGTERM" : "SIGINT");
       log_.Write();
     }
-    NetworkShutdown();
+    net_.Shutdown();
     return 0;
   }
 
@@ -168,9 +168,9 @@ class Host {
 
   // Joins and leaves, seen as changes of who holds each slot.
   void TrackSlots() {
-    const uint8_t count = Network().State() == Hosting ? o_.arena : Network().PlayerCount();
+    const uint8_t count = net_.State() == Hosting ? o_.arena : net_.PlayerCount();
     for (int i = 1; i < kSlots; ++i) {
-      const uint32_t now = i < count ? Network().SlotAddress(i) : 0;
+      const uint32_t now = i < count ? net_.SlotAddress(i) : 0;
       if (now == held_[i]) continue;
       if (held_[i] != 0) {
         log_.Begin("left").Field("slot", i).Field("address", platform::DottedHost(held_[i]));
@@ -182,7 +182,7 @@ class Host {
       }
       held_[i] = now;
     }
-    for (ChatLine& c : Network().TakeNewChat()) {
+    for (ChatLine& c : net_.TakeNewChat()) {
       log_.Begin("chat").Field("slot", c.slot).Field("text", c.text);
       log_.Write();
     }
@@ -192,7 +192,7 @@ class Host {
     tools::Json& j = log_.Begin(event).Field("match", match_).Key("settings");
     headless::WriteMatchSettings(j, matchSettings_);
     j.Key("slots").Array();
-    for (int i = 0; i < Network().PlayerCount() && i < kSlots; ++i) j.Value(SlotHolder(Network().SlotAddress(i)));
+    for (int i = 0; i < net_.PlayerCount() && i < kSlots; ++i) j.Value(SlotHolder(net_.SlotAddress(i)));
     j.End();
     log_.Write();
   }
@@ -203,7 +203,7 @@ class Host {
     matchSettings_ = s;
     starting_ = false;
     for (uint32_t& a : held_) a = 0;
-    AnnounceLobby(s);
+    net_.AnnounceLobby(s);
     log_.Begin("lobby opened").Field("match", n).Field("matchType", s.matchType)
         .Field("name", GetMatchTypeName(s.matchType)).Field("arena", s.arena).Field("timeLimit", s.timeLimit);
     log_.Write();
@@ -213,10 +213,10 @@ class Host {
     platform::FramePacer pacer(60.0);
     while (!starting_) {
       if (stopSignal) return false;
-      NetworkReceive();
+      net_.Receive();
       if (!sent && Since(lastAnnounce) >= 100) {
         lastAnnounce = Clock::now();
-        const uint8_t people = AnnounceLobby(s);
+        const uint8_t people = net_.AnnounceLobby(s);
         if (people == 0) anyone = false;
         if (people > 0 && !anyone) {
           anyone = true;
@@ -224,12 +224,12 @@ class Host {
         }
         // Every slot but the host's own a person's, or the wait is over.
         if (anyone && (people + 1 >= s.arena || Since(firstJoined) >= o_.startAfterMs)) {
-          SendStart(s);
+          net_.SendStart(s);
           sent = true;
         }
       }
       TrackSlots();
-      NetworkUpdate();
+      net_.Update();
       pacer.Wait();
     }
     return true;
@@ -238,23 +238,23 @@ class Host {
   void RunMatch(int64_t n) {
     mm_.SetUpMatch();
     // The host's own seat.
-    mm_.AddController(GetLocalSlot());
+    mm_.AddController(net_.GetLocalSlot());
     platform::FramePacer pacer(60.0);
     bool ending = false;
     // How the host kept up: frames of the running match and their time.
     int64_t frames = 0;
     Clock::time_point runningSince{};
     while (true) {
-      if (stopSignal && !ending && Network().State() == HostPlaying) {
+      if (stopSignal && !ending && net_.State() == HostPlaying) {
         ending = true;
         log_.Begin("stopping").Field("match", n);
         log_.Write();
-        EndMatchAll(kEndHostEnded);
+        net_.EndMatchAll(kEndHostEnded);
       }
-      NetworkReceive();
+      net_.Receive();
       const MatchPhase phase = mm_.Update();
       if (phase == MatchPhase::Over) break;
-      NetworkUpdate();
+      net_.Update();
       TrackSlots();
       RenderFrame();
       if (phase == MatchPhase::Running) {
@@ -284,7 +284,7 @@ class Host {
         if (end.scores[k] == best) j.Value(k);
     }
     j.End().Field("frames", frames).Key("seconds").Fixed(runningSeconds, 3);
-    j.Field("watchers", Network().WatcherCount());
+    j.Field("watchers", net_.WatcherCount());
     log_.Write();
   }
 
@@ -294,10 +294,10 @@ class Host {
     platform::FramePacer pacer(60.0);
     const Clock::time_point from = Clock::now();
     while (Since(from) < 2000) {
-      NetworkReceive();
-      NetworkUpdate();
+      net_.Receive();
+      net_.Update();
       bool pending = false;
-      for (const Peer& p : Network().GetTransport().Peers()) pending = pending || !p.pending.empty();
+      for (const Peer& p : net_.GetTransport().Peers()) pending = pending || !p.pending.empty();
       if (!pending && Since(from) > 200) break;
       pacer.Wait();
     }
@@ -308,8 +308,9 @@ class Host {
   const HostSettings& o_;
   EventLog& log_;
   MatchWorld world_;
-  MenuManager menu_{world_};
-  MatchManager mm_{world_};
+  NetworkManager net_;
+  MenuManager menu_{world_, net_};
+  MatchManager mm_{world_, net_};
   bool starting_ = false;
   int64_t match_ = 0;
   MatchSettings matchSettings_;

@@ -14,6 +14,7 @@
 #include "config/match_types.h"
 #include "sim/match/world.h"
 #include "platform/files.h"
+#include "platform/clock.h"
 #include "tools/train/objective.h"
 #include "tools/train/search.h"
 #include "tools/train/workers.h"
@@ -170,6 +171,9 @@ int main(int argc, char** argv) {
   // runnable folder, as the game's own matches do.
   QUILO::LoadSettings();
   QUILO::LoadMatchTypes();
+  // One clock for every match, standing still: the matches step on their
+  // own fixed time step, and threads side by side must not move it.
+  platform::UseVirtualClock(1000);
   if (o.objective != "sphere" && o.matchType >= QUILO::GetMatchTypeCount()) {
     std::fprintf(stderr, "quilo-train: no match type %d in Bin/MatchTypes.cfg\n", o.matchType);
     return 1;
@@ -186,7 +190,8 @@ int main(int argc, char** argv) {
       const QUILO::PlannerTuning t = QUILO::DefaultPlannerTuning();
       start.assign(t.begin(), t.end());
       // Steps of about a third of each number's useful range.
-      scale = {0.03, 20, 0.1, 0.2, 0.05, 0.05, 20, 40, 3, 1, 8, 0.05};
+      scale = {0.1, 4, 100, 20, 0.05, 20, 40, 3, 1};
+      static_assert(QUILO::kPlannerNumbers == 9, "a step size for every tuning number");
     } else {
       start = WeightsOf(o, "");
       scale.assign(start.size(), 1.0);

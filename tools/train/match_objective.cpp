@@ -1,6 +1,8 @@
 // Bots-only matches on a fixed time step, without the network or a display:
 // arena director, physics step and controllers in a match frame's order,
 // with awards going straight into the score table as the host's would.
+// A match owns all it plays with, so matches run on threads side by side;
+// nothing in it reads the clock but the colour blends, which only show.
 #include <cstdint>
 #include <vector>
 
@@ -9,11 +11,10 @@
 #include "config/game_config.h"
 #include "config/match_settings.h"
 #include "config/match_types.h"
-#include "platform/clock.h"
 #include "sim/match/arena.h"
 #include "sim/entities/walls.h"
 #include "sim/match/world.h"
-#include "sim/outward.h"
+#include "sim/match/events.h"
 #include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
 #include "tools/train/objective.h"
@@ -27,52 +28,39 @@ using namespace QUILO;
 constexpr float kStepSeconds = 0.016f;
 constexpr uint64_t kStepMs = 16;
 
-// The match being played: the calls-out table the step reports through has
-// room for no more than plain functions. A worker plays one match at a time.
-MatchWorld* g_world = nullptr;
-bool g_ended = false;
-double g_penalties[kMaxPlayers] = {};
-double g_drains[kMaxPlayers] = {};
+// What one match's step reported: the penalties, those of them charged at
+// a drain, and whether the match ended.
+struct Tally {
+  double penalties[kMaxPlayers] = {};
+  double drains[kMaxPlayers] = {};
+  bool ended = false;
+};
 
-void FlipperToArena(uint8_t bits, uint8_t player) {
-  g_world->registry.FlipperCommand(player, (bits & 0x20) ? 1 : 0, (bits & 0x10) != 0);
-}
-
-// The host's award rule: with a scoring rule set, only penalties and forced
-// awards count.
-void Award(uint8_t player, Vec2, int32_t points, uint8_t force) {
-  if (points >= 0 && g_world->settings.scoringRule != 0 && force == 0) return;
-  if (player < kMaxPlayers) g_world->scores[player] += points;
-}
-void Penalty(uint8_t player, Vec2 place, int32_t points) {
-  if (player < kMaxPlayers) {
-    g_penalties[player] += points;
+// The world's awards went into its scores as the step reported them (under
+// the host's scoring rule: only penalties and forced awards count when one
+// is set); the penalties and the end are counted here, and the list cleared.
+void TakeEvents(MatchWorld& world, Tally& tally) {
+  for (const MatchEvent& e : world.events) {
+    if (e.kind == MatchEvent::Kind::End) tally.ended = true;
+    if (e.kind != MatchEvent::Kind::Award || !e.penalty || e.player >= kMaxPlayers) continue;
+    const double points = -e.points;
+    tally.penalties[e.player] += points;
     // A drain charges at its return point; a gremlin at the pinball that
     // set it off, which never stands exactly there.
-    for (const Drain& d : g_world->registry.Drains())
-      if (d.player == player && d.returnPoint.x == place.x && d.returnPoint.y == place.y) {
-        g_drains[player] += points;
+    for (const Drain& d : world.registry.Drains())
+      if (d.player == e.player && d.returnPoint.x == e.place.x && d.returnPoint.y == e.place.y) {
+        tally.drains[e.player] += points;
         break;
       }
   }
-  Award(player, place, -points, 0);
+  world.events.clear();
 }
-void EndAll(uint8_t) { g_ended = true; }
 
 }  // namespace
 
 MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const Options& o) {
   MatchResult result;
-  platform::UseVirtualClock(1000);
-  SimOutward& out = Outward();
-  out = SimOutward{};
-  out.reportAward = Award;
-  out.reportPenalty = Penalty;
-  out.endMatchAll = EndAll;
-  out.sendFlipperInput = FlipperToArena;
-  g_ended = false;
-  for (double& p : g_penalties) p = 0.0;
-  for (double& p : g_drains) p = 0.0;
+  Tally tally;
 
   const int n = o.players;
   MatchSettings settings = GetMatchSettings(static_cast<uint8_t>(o.matchType), static_cast<uint8_t>(n),
@@ -80,10 +68,10 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
   if (o.flatDrains) settings.drainPenaltyRule = 2;
   MatchWorld world;
   world.settings = settings;
+  world.referee = Referee::Tally;
   // A network seat without weights starts from the seed's random net, as
   // the tool's own starting mean does.
   world.random.Seed(static_cast<uint32_t>(o.seed));
-  g_world = &world;
 
   // As a host does: the computer players (and their networks' draws from
   // the game's generator) come before the arena is seeded and built. A seat
@@ -100,28 +88,29 @@ MatchResult PlayMatch(const std::vector<Seat>& seats, uint32_t matchSeed, const 
     bots.back().Setup(world, home.x, home.y, static_cast<uint8_t>(p), kind, seat.weights, seat.level);
   }
   ShareForecasts(bots);
-  if (!BuildArena(world, settings, ArenaTuningFromSettings())) {
-    g_world = nullptr;
-    return result;
-  }
+  if (!BuildArena(world, settings, ArenaTuningFromSettings())) return result;
+  world.events.clear();
   const FloatPair gd = GetGravityAndDrag();
   world.physics.Initialise(gd.first, gd.second);
 
   const uint64_t frames = static_cast<uint64_t>(o.matchSeconds) * 1000 / kStepMs;
-  for (uint64_t f = 0; f < frames && !g_ended; ++f) {
+  for (uint64_t f = 0; f < frames && !tally.ended; ++f) {
     WorldDirector(world).Step();
     world.physics.Step(kStepSeconds);
-    for (BotController& b : bots) b.Update(world.registry);
-    platform::AdvanceVirtualClock(kStepMs);
+    TakeEvents(world, tally);
+    for (BotController& b : bots) {
+      b.Update(world.registry);
+      for (const uint8_t code : b.sent)
+        world.registry.FlipperCommand(b.player, (code & 0x20) ? 1 : 0, (code & 0x10) != 0);
+    }
   }
   for (BotController& b : bots) b.Finish();
 
   for (int p = 0; p < n && p < kMaxPlayers; ++p) {
     result.score[static_cast<size_t>(p)] = world.scores[p];
-    result.penalties[static_cast<size_t>(p)] = g_penalties[p];
-    result.drains[static_cast<size_t>(p)] = g_drains[p];
+    result.penalties[static_cast<size_t>(p)] = tally.penalties[p];
+    result.drains[static_cast<size_t>(p)] = tally.drains[p];
   }
-  g_world = nullptr;
   return result;
 }
 

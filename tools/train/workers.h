@@ -1,21 +1,20 @@
 #pragma once
-// Parallel evaluation by worker processes. The game keeps its state in
-// process-wide singletons (registry, physics world, match manager, the one
-// random generator), so two matches cannot share a process; a fork gives
-// every worker its own copy of all of them.
+// Parallel evaluation on worker threads. Every match owns its whole state
+// (its world, its computer players, its tally), so matches run side by side
+// and each gives what it gives alone, whatever the number of workers.
 #include <array>
 #include <functional>
 #include <vector>
 
 namespace train {
 
-// fn(i) for every i below count, spread over `workers` forked processes
-// (one process per candidate slice, fn runs in the child). Results in index
-// order; a worker that dies leaves its results at -infinity.
+// fn(i) for every i below count, spread over `workers` threads (worker w
+// takes w, w + workers, ...). Results in index order; a task that throws
+// leaves its result at -infinity.
 std::vector<double> EvaluateInWorkers(int count, int workers, const std::function<double(int)>& fn);
 
 // The same for tasks with several numbers each (up to kRecordSize; the rest
-// stay 0). A worker that dies leaves its records all -infinity.
+// stay 0). A task that throws leaves its record all -infinity.
 constexpr int kRecordSize = 8;
 using Record = std::array<double, kRecordSize>;
 std::vector<Record> EvaluateRecordsInWorkers(int count, int workers, const std::function<Record(int)>& fn);
