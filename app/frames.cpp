@@ -65,8 +65,9 @@ int32_t MatchPass(MenuManager& menu, MatchManager& match) {
   NetworkManager& net = match.Net();
   net.Receive();
   const MatchPhase phase = match.Update();
-  if (phase != MatchPhase::Over) GameChat().Frame(net, ChatPlace::kMatch, nullptr, phase != MatchPhase::Running);
-  else GameChat().Close();
+  InputManager& in = menu.Input();
+  if (phase != MatchPhase::Over) GameChat().Frame(net, in, ChatPlace::kMatch, nullptr, phase != MatchPhase::Running);
+  else GameChat().Close(in);
   if (phase == MatchPhase::Over) {
     // The last frame of a match draws nothing: the next is the menu's.
     ShowMatchEnd(menu, match.Finish());

@@ -24,6 +24,7 @@ ShellHooks DefaultShellHooks(MenuManager& menu, MatchManager& match) {
   h.menuFrame = [&menu, &match] { return MenuPass(menu, match); };
   h.matchFrame = [&menu, &match] { return MatchPass(menu, match); };
   h.networkShutdown = [&match] { match.Net().Shutdown(); };
+  h.takeFullScreenRequest = [&menu] { return menu.Input().TakeFullScreenRequest(); };
   return h;
 }
 

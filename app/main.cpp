@@ -6,6 +6,7 @@
 #include "config/game_config.h"
 #include "config/options.h"
 #include "config/recording.h"
+#include "input/input_manager.h"
 #include "match/match_manager.h"
 #include "net/network_manager.h"
 #include "menu/menu_manager.h"
@@ -26,12 +27,13 @@ int main(int argc, char** argv) {
   QUILO::GetGameConfig().commandLineHostAddresses = line.hostAddresses;
   // The player's own choices, from their own folder.
   QUILO::UseOptionsFile(QUILO::OptionsFilePath());
-  // The game's one match world and one network object, with the menu that
-  // shows them and the match manager that plays them.
+  // The game's one match world, one network object and one input manager,
+  // with the menu that shows them and the match manager that plays them.
   QUILO::MatchWorld world;
   QUILO::NetworkManager network;
-  QUILO::MenuManager menu{world, network};
-  QUILO::MatchManager match{world, network};
+  QUILO::InputManager input;
+  QUILO::MenuManager menu{world, network, input};
+  QUILO::MatchManager match{world, network, input};
   // Recordings go to the user's data folder, never into the game's own.
   menu.recordingsFolder = QUILO::RecordingsFolder();
   if (!line.noRecordings) match.recordingsFolder = menu.recordingsFolder;

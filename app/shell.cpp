@@ -1,6 +1,5 @@
 #include "app/shell.h"
 
-#include "input/input_manager.h"
 #include "platform/window.h"
 
 namespace QUILO {
@@ -25,7 +24,8 @@ uint32_t RunModeLoop(const ShellHooks& hooks, uint64_t* passes) {
     }
     // The full-screen keys work on every screen and in the match: the window
     // is the shell's, whichever mode read the keyboard.
-    if (TakeFullScreenRequest()) platform::SetFullScreen(!platform::IsFullScreen());
+    if (hooks.takeFullScreenRequest && hooks.takeFullScreenRequest())
+      platform::SetFullScreen(!platform::IsFullScreen());
     platform::Message msg;
     if (platform::PeekMessage(msg) && msg.kind == platform::MessageKind::Quit) {
       exitCode = msg.wParam;

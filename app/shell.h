@@ -2,9 +2,9 @@
 // The process entry and the mode loop: the top of the game.
 //
 // Who owns what. The shell owns the frame and the order of the subsystems;
-// nothing below calls up into it. main makes the game's MatchWorld and its
-// NetworkManager, the MenuManager and the MatchManager that play them; the
-// passes and the wiring are handed them.
+// nothing below calls up into it. main makes the game's MatchWorld, its
+// NetworkManager and its InputManager, the MenuManager and the MatchManager
+// that play them; the passes and the wiring are handed them.
 //   - platform/ owns the devices, the sockets and the clock (process-wide);
 //   - the simulation's state is a MatchWorld (sim/match/world.h): registry,
 //     physics, arena AI (the director, made at the first running frame),
@@ -49,6 +49,9 @@ struct ShellHooks {
   std::function<int32_t()> matchFrame;    // mode 1
   std::function<void()> networkShutdown;  // after the loop, the only shutdown
   std::function<void()> afterPass;        // drivers only: called after each pass
+  // After each pass: whether a full-screen key was pressed since the last
+  // (the input manager's TakeFullScreenRequest); none switches nothing.
+  std::function<bool()> takeFullScreenRequest;
 };
 
 // The game's passes, over `menu` and `match`, which must outlive the loop.

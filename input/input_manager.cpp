@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 
 #include "platform/input.h"
 
@@ -101,20 +100,7 @@ constexpr Binding kBindings[] = {
     {Action::kFullScreen, Source::kKey, key::kF11},
 };
 
-// The process's one input manager, made on first use; a test may drop it
-// for a fresh one.
-std::optional<InputManager>& Instance() {
-  static std::optional<InputManager> instance;
-  return instance;
-}
-
 }  // namespace
-
-InputManager& InputManager::Get() {
-  std::optional<InputManager>& instance = Instance();
-  if (!instance) instance.emplace();
-  return *instance;
-}
 
 bool InputManager::Init() {
   ResetState();
@@ -352,18 +338,6 @@ PlayerControls InputManager::PlayerControlsNow() {
   }
   c.controlState = controlState_;
   return c;
-}
-
-bool InitInput() { return InputManager::Get().Init(); }
-void ResetInputState() { InputManager::Get().ResetState(); }
-MenuKeys GetMenuKeys() { return InputManager::Get().MenuKeysNow(); }
-MouseState GetMouseState() { return InputManager::Get().MouseStateNow(); }
-PlayerControls GetPlayerControls() { return InputManager::Get().PlayerControlsNow(); }
-
-bool TakeFullScreenRequest() { return InputManager::Get().TakeFullScreenRequest(); }
-
-void ResetInputManagerForTest() {
-  Instance().reset();
 }
 
 }  // namespace QUILO

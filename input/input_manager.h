@@ -4,9 +4,13 @@
 //
 // Every polling function reads the devices itself, so each call sees fresh
 // state; a key's or button's edge is relative to the previous read of the
-// same device, whoever made it. Until InitInput succeeds (or when the
-// devices cannot be created) input is disabled: nothing is held, the cursor
-// stays at the centre and no flipper command goes out.
+// same device, whoever made it. Until Init succeeds (or when the devices
+// cannot be created) input is disabled: nothing is held, the cursor stays at
+// the centre and no flipper command goes out.
+//
+// The game's one manager is made by the shell (app/main.cpp) and handed to
+// whatever reads input; tools and tests make their own. The devices behind
+// it are the platform's.
 //
 // What a key, a mouse button or a controller's button, trigger or stick
 // does is written once, in the table of bindings (input_manager.cpp): the
@@ -77,8 +81,6 @@ constexpr int kPadInputCount = 21;
 
 class InputManager {
  public:
-  static InputManager& Get();
-
   bool Init();
   void ResetState();
   void PollKeyboard();
@@ -93,7 +95,8 @@ class InputManager {
   bool ActionPressed(Action a) const;
   // Any key, mouse button or controller input pressed since its last read.
   bool AnyPress() const;
-  // True once for every press of a full-screen key seen by a keyboard read.
+  // True once for every press of a full-screen key seen by a keyboard read
+  // (the shell's: the window is its, whichever screen read the keys).
   bool TakeFullScreenRequest();
 
   // The keys and controller inputs of the left (0) or right (1) flipper.
@@ -138,16 +141,5 @@ class InputManager {
   FlipperBinding flippers_[2] = {DefaultFlipperBinding(0), DefaultFlipperBinding(1)};
   bool typing_ = false;
 };
-
-bool InitInput();
-void ResetInputState();
-MenuKeys GetMenuKeys();
-MouseState GetMouseState();
-PlayerControls GetPlayerControls();
-// The shell's: whether a full-screen key was pressed since it last asked.
-bool TakeFullScreenRequest();
-
-// Tests: a fresh, disabled manager (the devices are the platform's to reset).
-void ResetInputManagerForTest();
 
 }  // namespace QUILO

@@ -48,7 +48,8 @@ float LocalViewAngle(int32_t n, int32_t player) {
   return seat ? seat->view : 0.0f;
 }
 
-MatchManager::MatchManager(MatchWorld& world, NetworkManager& net) : world_(world), net_(net) {}
+MatchManager::MatchManager(MatchWorld& world, NetworkManager& net, InputManager& input)
+    : world_(world), net_(net), input_(input) {}
 MatchManager::~MatchManager() = default;
 
 void MatchManager::InitialisePhysics() {
@@ -340,7 +341,7 @@ MatchPhase MatchManager::Update() {
       }
     }
   }
-  const PlayerControls controls = GetPlayerControls();
+  const PlayerControls controls = input_.PlayerControlsNow();
   if (watching_) {
     WatcherFrame(controls.controlState == ControlState::kLeaveAsked ||
                  controls.controlState == ControlState::kLeaveRequested);
@@ -357,7 +358,7 @@ void MatchManager::WatcherFrame(bool leave) {
   // Escape leaves at once: a watcher has no match of its own to lose.
   leaveRequested = leave;
   const int32_t n = PlayerCount();
-  if (InputManager::Get().KeyPressed(platform::key::kTab) && n > 0) {
+  if (input_.KeyPressed(platform::key::kTab) && n > 0) {
     watchSeat_ = static_cast<uint8_t>((watchSeat_ + 1) % n);
     SetViewAngle(LocalViewAngle(n, watchSeat_));
     FadeBackgroundToPlayer(watchSeat_);
@@ -403,7 +404,7 @@ MatchEnd MatchManager::Finish() {
   }
   HandOnEvents();
   world_.registry.Clear();
-  ResetInputState();
+  input_.ResetState();
   for (BotController& c : controllers) c.Finish();
   controllers.clear();
   SetMatchPlayers(0);

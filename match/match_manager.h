@@ -44,6 +44,7 @@ struct MatchEnd {
 
 enum class MatchPhase : uint8_t { Waiting, Running, Over };
 
+class InputManager;
 class MatchReplay;
 class NetworkManager;
 
@@ -52,8 +53,9 @@ class MatchManager {
   // The game's is made by the shell (app/main.cpp) and handed to what needs
   // it; tools and tests make their own. It plays the world it is given (its
   // settings, scores, entities, physics and arena AI) over the network
-  // object it is given.
-  MatchManager(MatchWorld& world, NetworkManager& net);
+  // object it is given, with the local player's controls (and a replay's
+  // viewer's) read from the input manager it is given.
+  MatchManager(MatchWorld& world, NetworkManager& net, InputManager& input);
   ~MatchManager();
   MatchManager(const MatchManager&) = delete;
   MatchManager& operator=(const MatchManager&) = delete;
@@ -169,6 +171,7 @@ class MatchManager {
 
   MatchWorld& world_;
   NetworkManager& net_;
+  InputManager& input_;
 
   RecordingWriter writer_;
   bool recordingAsHost_ = true;

@@ -57,10 +57,9 @@ std::string Clock(uint64_t ms) {
 
 }  // namespace
 
-void MatchReplay::ReadControls() {
-  const MenuKeys keys = GetMenuKeys();
-  mouse = GetMouseState();
-  InputManager& in = InputManager::Get();
+void MatchReplay::ReadControls(InputManager& in) {
+  const MenuKeys keys = in.MenuKeysNow();
+  mouse = in.MouseStateNow();
   const uint8_t seats = recording.header.settings.arena;
   auto seek = [this](int64_t deltaMs) {
     const int64_t steps = recording.steps ? static_cast<int64_t>(recording.steps) : 1;
@@ -240,7 +239,7 @@ void MatchManager::RestartReplay() {
 
 void MatchManager::ReplayFrame() {
   MatchReplay& r = *replay_;
-  if (r.interactive) r.ReadControls();
+  if (r.interactive) r.ReadControls(input_);
   if (r.leave) {
     EndMatch(kEndLocalLeft);
     return;

@@ -25,7 +25,7 @@ class MatchReplay {
       : recording(std::move(r)), cursor(recording), interactive(interactive) {}
 
   // Reads the viewer's keys, pad and mouse for this frame.
-  void ReadControls();
+  void ReadControls(InputManager& in);
   // The strip at the top: buttons, the seek bar, the time.
   void DrawControls() const;
   // Steps to take this frame.

@@ -66,16 +66,15 @@ std::string ShownName(NetworkManager& n, int32_t slot) {
   return PlayerColourName(slot);
 }
 
-void ChatBox::Close() {
+void ChatBox::Close(InputManager& in) {
   if (!open_) return;
   open_ = false;
   typed_.clear();
   platform::SetTextInput(false);
-  InputManager::Get().SetTyping(false);
+  in.SetTyping(false);
 }
 
-void ChatBox::Frame(NetworkManager& net, ChatPlace place, MenuKeys* keys, bool poll) {
-  InputManager& in = InputManager::Get();
+void ChatBox::Frame(NetworkManager& net, InputManager& in, ChatPlace place, MenuKeys* keys, bool poll) {
   if (poll) in.PollKeyboard();
   const uint32_t now = net.GetTransport().Now();
   if (!open_) {
@@ -99,14 +98,14 @@ void ChatBox::Frame(NetworkManager& net, ChatPlace place, MenuKeys* keys, bool p
     }
     if (in.KeyPressed(kBackspace) && !typed_.empty()) typed_.pop_back();
     if (in.KeyPressed(platform::key::kEscape)) {
-      Close();
+      Close(in);
     } else if (in.KeyPressed(platform::key::kReturn)) {
       std::string refusal;
       if (!net.SendChat(typed_, &refusal) && !refusal.empty()) {
         notice_ = refusal;
         noticeUntilMs_ = now + 3000;
       }
-      Close();
+      Close(in);
     }
   }
   Draw(net, place);

@@ -21,12 +21,14 @@ class ChatBox {
   // keys in a lobby (cleared here while the line is open or opening, so the
   // screen does not act on them too); in the match pass null. `poll` reads
   // the keyboard first, for a frame in which nothing else read it.
-  // `net` is the lobby's or the match's network object.
-  void Frame(NetworkManager& net, ChatPlace place, MenuKeys* keys, bool poll = false);
+  // `net` is the lobby's or the match's network object, `in` the input
+  // manager whose keys become text while the line is open.
+  void Frame(NetworkManager& net, InputManager& in, ChatPlace place, MenuKeys* keys, bool poll = false);
   bool IsOpen() const { return open_; }
   const std::string& Typed() const { return typed_; }
-  // Closes the line (a screen left, a match over).
-  void Close();
+  // Closes the line (a screen left, a match over); the keys of `in` are
+  // keys again.
+  void Close(InputManager& in);
 
   static constexpr uint32_t kShowMs = 8000;
   static constexpr size_t kShownLines = 4;

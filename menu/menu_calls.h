@@ -30,6 +30,6 @@ inline std::string GameNeedsText(const GameListEntry& g) {
   return "This game " + NeedsVersionText(g.wireVersion, g.gameVersion) + ".";
 }
 // W on the join screen watches the running game on show.
-inline bool WatchKeyPressed() { return InputManager::Get().KeyPressed(platform::key::kW); }
+inline bool WatchKeyPressed(const InputManager& in) { return in.KeyPressed(platform::key::kW); }
 
 }  // namespace QUILO

@@ -79,17 +79,17 @@ std::string TimeLimitText(uint32_t seconds) {
 void MenuManager::Init() {
   matchTypeCount = static_cast<uint8_t>(GetMatchTypeCount());
   widgets.screen = kScreenSplash;
-  InitInput();
+  input_.Init();
   random.Seed(static_cast<uint32_t>(std::time(nullptr)));
   LoadMenuDescription(widgets);
   settings = GetMatchSettings(0, 6, 180, 0);
-  ApplyOptions(CurrentOptions(), net_);
+  ApplyOptions(CurrentOptions(), net_, input_);
   computerLevel = CurrentOptions().computerLevel;
 }
 
 int32_t MenuManager::Frame() {
-  lastMouse = GetMouseState();
-  lastKeys = GetMenuKeys();
+  lastMouse = input_.MouseStateNow();
+  lastKeys = input_.MenuKeysNow();
   // In a lobby (hosting on the create screens, or joined) the chat line
   // takes the keys first.
   const int32_t s = widgets.screen;
@@ -97,8 +97,8 @@ int32_t MenuManager::Frame() {
   const bool inLobby = !transitionActive && !fadingOut &&
                        (((s == kScreenCreate || s == kScreenAdvanced) && lobby == Hosting) ||
                         (s == kScreenJoin && joinedSlot != 255 && lobby == Joined));
-  if (inLobby) GameChat().Frame(net_, ChatPlace::kLobby, &lastKeys);
-  else GameChat().Close();
+  if (inLobby) GameChat().Frame(net_, input_, ChatPlace::kLobby, &lastKeys);
+  else GameChat().Close(input_);
   int32_t result = 0;
   startDelayMs = MenuStartDelayMs();
   const uint32_t d = startDelayMs;
@@ -563,7 +563,7 @@ void MenuManager::ScreenJoin() {
     if (lastActivated == kJoinGame2 && selectedHost != 0) net_.RequestJoin(selectedHost);
     // A running game may be watched instead: no slot, no input.
     if (!transitionActive && found && GameRunning(games[index]) &&
-        GameJoinable(net_, games[index]) && WatchKeyPressed())
+        GameJoinable(net_, games[index]) && WatchKeyPressed(input_))
       net_.WatchMatch(selectedHost);
   } else if (lastActivated == kLeaveGame) {
     net_.LeaveLobby();

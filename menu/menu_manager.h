@@ -37,11 +37,13 @@ class MenuManager {
   // The game's is made by the shell (app/main.cpp) and handed to what needs
   // it; tests make their own. The world is the match it shows (a starting
   // or fading match's settings come from it); the network object is the
-  // lobby its screens work.
-  MenuManager(const MatchWorld& world, NetworkManager& net) : options(net), world_(world), net_(net) {}
+  // lobby its screens work; the input manager is what its screens read.
+  MenuManager(const MatchWorld& world, NetworkManager& net, InputManager& input)
+      : options(net, input), world_(world), net_(net), input_(input) {}
   MenuManager(const MenuManager&) = delete;
   MenuManager& operator=(const MenuManager&) = delete;
   NetworkManager& Net() { return net_; }
+  InputManager& Input() { return input_; }
 
   void Init();
   int32_t Frame();
@@ -109,6 +111,7 @@ class MenuManager {
  private:
   const MatchWorld& world_;
   NetworkManager& net_;
+  InputManager& input_;
 
   int32_t RunScreen();
   void ScreenSplash();

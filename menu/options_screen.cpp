@@ -92,9 +92,9 @@ std::string PadLabel(uint8_t input) {
   return "-";
 }
 
-void ApplyOptions(const Options& o, NetworkManager& net) {
-  InputManager::Get().SetFlipperBinding(0, o.flippers[0]);
-  InputManager::Get().SetFlipperBinding(1, o.flippers[1]);
+void ApplyOptions(const Options& o, NetworkManager& net, InputManager& input) {
+  input.SetFlipperBinding(0, o.flippers[0]);
+  input.SetFlipperBinding(1, o.flippers[1]);
   platform::SetMixVolume(o.volume);
   int w = o.windowWidth, h = o.windowHeight;
   if (w == 0 && h == 0) platform::GetDesktopSize(w, h);
@@ -134,7 +134,7 @@ std::string OptionsScreen::PadRefusal(uint8_t input) const {
 }
 
 void OptionsScreen::Capture() {
-  InputManager& in = InputManager::Get();
+  InputManager& in = input_;
   Options& o = CurrentOptions();
   FlipperBinding& b = o.flippers[capturingSide_];
   const bool keyPlace = capturingPlace_ < 2;
@@ -143,7 +143,7 @@ void OptionsScreen::Capture() {
   auto done = [&](const std::string& word) {
     capturingSide_ = -1;
     message_ = word;
-    ApplyOptions(o, net_);
+    ApplyOptions(o, net_, input_);
   };
   if (key == platform::key::kEscape || padInput == kPadBack) return done("");
   if (key == 14 || padInput == kPadStart) {  // Backspace
@@ -175,7 +175,7 @@ void OptionsScreen::Capture() {
 
 void OptionsScreen::EditName(const MenuKeys& keys) {
   Options& o = CurrentOptions();
-  InputManager& in = InputManager::Get();
+  InputManager& in = input_;
   const std::string typed = platform::TakeTypedText();
   for (char c : typed) {
     if (!FontHasGlyph(c)) {
@@ -215,7 +215,7 @@ void OptionsScreen::EditName(const MenuKeys& keys) {
     editingName_ = false;
     platform::SetTextInput(false);
     message_.clear();
-    ApplyOptions(o, net_);
+    ApplyOptions(o, net_, input_);
   }
 }
 
@@ -262,7 +262,7 @@ void OptionsScreen::Activate(int32_t row, int32_t cell, int32_t step) {
     case kRecordingsRow: o.recordings = !o.recordings; break;
     default: return;
   }
-  ApplyOptions(o, net_);
+  ApplyOptions(o, net_, input_);
   if (row == kVolumeRow) PlayEventSound(kSampleSound, Vec2{});
 }
 

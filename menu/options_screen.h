@@ -20,9 +20,9 @@ namespace QUILO {
 
 class NetworkManager;
 
-// Applies options to the devices: bindings, volume, window, and the name
-// the network tells the lobby.
-void ApplyOptions(const Options& o, NetworkManager& net);
+// Applies options to the devices: bindings (to `input`), volume, window,
+// and the name the network tells the lobby.
+void ApplyOptions(const Options& o, NetworkManager& net, InputManager& input);
 
 // "Left Ctrl", "A", "Pad A", "Left Trigger": a binding as the screen shows it,
 // in the font's glyphs; "-" for an empty place.
@@ -31,8 +31,9 @@ std::string PadLabel(uint8_t padInput);
 
 class OptionsScreen {
  public:
-  // The options it applies name this machine's player to `net`.
-  explicit OptionsScreen(NetworkManager& net) : net_(net) {}
+  // The options it applies name this machine's player to `net` and bind
+  // the flippers of `input`, which it reads for a key or a name.
+  OptionsScreen(NetworkManager& net, InputManager& input) : net_(net), input_(input) {}
   // One frame. `keys` and `mouse` are this frame's; answers true when the
   // screen is to be left (its options saved). `returnButtonChosen` tells
   // that the screen's RETURN TO MENU button was activated this frame.
@@ -50,6 +51,7 @@ class OptionsScreen {
 
  private:
   NetworkManager& net_;
+  InputManager& input_;
   void Capture();
   void EditName(const MenuKeys& keys);
   void Activate(int32_t row, int32_t cell, int32_t step);

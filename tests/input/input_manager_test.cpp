@@ -21,52 +21,48 @@ void Send(const PlayerControls& c) {
   for (uint8_t i = 0; i < c.flipperCommandCount; ++i) g_sent.push_back({c.flipperCommands[i], kLocalPlayer});
 }
 
-// The match frame's order: read the controls, then send what the read produced.
-PlayerControls ReadAndSend() {
-  const PlayerControls c = GetPlayerControls();
-  Send(c);
-  return c;
-}
-
 class InputTest : public ::testing::Test {
  protected:
   void SetUp() override { Start(false); }
-  void TearDown() override {
-    ResetInputManagerForTest();
-    platform::ResetInputDevices();
-  }
+  void TearDown() override { platform::ResetInputDevices(); }
   void Start(bool failDevices) {
     platform::SetBackend(platform::Backend::Headless);
     platform::UseVirtualClock(1000);
     platform::ResetInputDevices(failDevices);
-    ResetInputManagerForTest();
+    in_ = InputManager{};
     g_sent.clear();
-    initOk_ = InitInput();
+    initOk_ = in_.Init();
   }
+  // The match frame's order: read the controls, then send what the read produced.
+  PlayerControls ReadAndSend() {
+    const PlayerControls c = in_.PlayerControlsNow();
+    Send(c);
+    return c;
+  }
+  InputManager in_;
   bool initOk_ = false;
 };
 
 TEST_F(InputTest, KeyPressedOnlyOnTheFirstPollAfterGoingDown) {
-  auto& in = InputManager::Get();
   platform::InjectKey(platform::key::kReturn, true);
-  in.PollKeyboard();
-  EXPECT_TRUE(in.KeyPressed(platform::key::kReturn));
-  EXPECT_TRUE(in.KeyDown(platform::key::kReturn));
-  in.PollKeyboard();
-  EXPECT_FALSE(in.KeyPressed(platform::key::kReturn));
-  EXPECT_TRUE(in.KeyDown(platform::key::kReturn));
+  in_.PollKeyboard();
+  EXPECT_TRUE(in_.KeyPressed(platform::key::kReturn));
+  EXPECT_TRUE(in_.KeyDown(platform::key::kReturn));
+  in_.PollKeyboard();
+  EXPECT_FALSE(in_.KeyPressed(platform::key::kReturn));
+  EXPECT_TRUE(in_.KeyDown(platform::key::kReturn));
   platform::InjectKey(platform::key::kReturn, false);
-  in.PollKeyboard();
-  EXPECT_FALSE(in.KeyPressed(platform::key::kReturn));
-  EXPECT_TRUE(in.KeyUp(platform::key::kReturn));
+  in_.PollKeyboard();
+  EXPECT_FALSE(in_.KeyPressed(platform::key::kReturn));
+  EXPECT_TRUE(in_.KeyUp(platform::key::kReturn));
 }
 
 TEST_F(InputTest, KeyHeldAtStartUpIsNoPress) {
   platform::ResetInputDevices();
-  ResetInputManagerForTest();
+  in_ = InputManager{};
   platform::InjectKey(platform::key::kSpace, true);
-  ASSERT_TRUE(InitInput());
-  EXPECT_FALSE(GetMenuKeys().select);
+  ASSERT_TRUE(in_.Init());
+  EXPECT_FALSE(in_.MenuKeysNow().select);
 }
 
 TEST_F(InputTest, MenuKeysTable) {
@@ -80,13 +76,13 @@ TEST_F(InputTest, MenuKeysTable) {
   };
   for (const Case& c : cases) {
     platform::InjectKey(c.code, true);
-    MenuKeys k = GetMenuKeys();
+    MenuKeys k = in_.MenuKeysNow();
     EXPECT_TRUE(k.*(c.field)) << int(c.code);
     int pressed = k.left + k.right + k.up + k.down + k.select;
     EXPECT_EQ(pressed, 1) << int(c.code);
-    EXPECT_FALSE(GetMenuKeys().*(c.field)) << "held key pressed twice: " << int(c.code);
+    EXPECT_FALSE(in_.MenuKeysNow().*(c.field)) << "held key pressed twice: " << int(c.code);
     platform::InjectKey(c.code, false);
-    GetMenuKeys();
+    in_.MenuKeysNow();
   }
 }
 
@@ -133,13 +129,13 @@ TEST_F(InputTest, FlipperCommandsFollowAnyOfTheirKeysOrButtons) {
 TEST_F(InputTest, ReadingTheControlsSendsNothingByItself) {
   platform::InjectKey(platform::key::kRight, true);
   platform::InjectKey(platform::key::kLeft, true);
-  const PlayerControls c = GetPlayerControls();
+  const PlayerControls c = in_.PlayerControlsNow();
   EXPECT_TRUE(g_sent.empty());
   ASSERT_EQ(c.flipperCommandCount, 2);
   EXPECT_EQ(c.flipperCommands[0], kFlipperRightUp);
   EXPECT_EQ(c.flipperCommands[1], kFlipperLeftUp);
   // The held state moved on with the read: the next one has nothing to send.
-  EXPECT_EQ(GetPlayerControls().flipperCommandCount, 0);
+  EXPECT_EQ(in_.PlayerControlsNow().flipperCommandCount, 0);
   Send(c);
   EXPECT_EQ(g_sent, (Sent{{kFlipperRightUp, kLocalPlayer}, {kFlipperLeftUp, kLocalPlayer}}));
 }
@@ -155,7 +151,7 @@ TEST_F(InputTest, EscapeAsksAndASecondEscapeOrReturnLeavesAnythingElsePlaysOn) {
                         {kUp, ControlState::kPlaying},
                         {kLeft, ControlState::kPlaying}};
   for (const Case& c : cases) {
-    ResetInputState();
+    in_.ResetState();
     ReadAndSend();
     g_sent.clear();
     platform::InjectKey(kEscape, true);
@@ -184,7 +180,7 @@ TEST_F(InputTest, LeavingStopsTheFlippersUntilReset) {
   EXPECT_EQ(ReadAndSend().controlState, ControlState::kLeaveRequested);
   EXPECT_TRUE(g_sent.empty());
 
-  ResetInputState();
+  in_.ResetState();
   EXPECT_EQ(ReadAndSend().controlState, ControlState::kPlaying);
   EXPECT_EQ(g_sent, (Sent{{kFlipperRightUp, kLocalPlayer}, {kFlipperLeftUp, kLocalPlayer}}));
 }
@@ -204,7 +200,7 @@ TEST_F(InputTest, CursorDropsAMoveThatWouldLeaveTheScreen) {
   };
   for (const Step& s : steps) {
     platform::InjectMouseMove(s.dx, s.dy);
-    MouseState m = GetMouseState();
+    MouseState m = in_.MouseStateNow();
     EXPECT_EQ(m.cursorX, s.x) << s.dx << "," << s.dy;
     EXPECT_EQ(m.cursorY, s.y) << s.dx << "," << s.dy;
   }
@@ -212,32 +208,31 @@ TEST_F(InputTest, CursorDropsAMoveThatWouldLeaveTheScreen) {
 
 TEST_F(InputTest, ButtonEdgesAndBurstsSpillIntoTheNextPoll) {
   platform::InjectMouseButton(0, true);
-  MouseState m = GetMouseState();
+  MouseState m = in_.MouseStateNow();
   EXPECT_TRUE(m.leftDown);
   EXPECT_FALSE(m.leftReleased);
   platform::InjectMouseButton(0, false);
   platform::InjectMouseButton(1, true);
-  m = GetMouseState();
+  m = in_.MouseStateNow();
   EXPECT_FALSE(m.leftDown);
   EXPECT_TRUE(m.leftReleased);
   EXPECT_TRUE(m.rightDown);
   platform::InjectMouseButton(1, false);
-  m = GetMouseState();
+  m = in_.MouseStateNow();
   EXPECT_TRUE(m.rightReleased);
-  EXPECT_FALSE(GetMouseState().rightReleased);
+  EXPECT_FALSE(in_.MouseStateNow().rightReleased);
 
   // 20 moves of one unit: 16 now, 4 next time.
   for (int i = 0; i < 20; ++i) platform::InjectMouseMove(1, 0);
-  EXPECT_EQ(GetMouseState().cursorX, 16);
-  EXPECT_EQ(GetMouseState().cursorX, 20);
-  EXPECT_EQ(GetMouseState().cursorX, 20);
+  EXPECT_EQ(in_.MouseStateNow().cursorX, 16);
+  EXPECT_EQ(in_.MouseStateNow().cursorX, 20);
+  EXPECT_EQ(in_.MouseStateNow().cursorX, 20);
 }
 
 TEST_F(InputTest, DisabledInputReadsNothingAndSendsNothing) {
   Start(/*failDevices=*/true);
   EXPECT_FALSE(initOk_);
-  auto& in = InputManager::Get();
-  EXPECT_TRUE(in.Disabled());
+  EXPECT_TRUE(in_.Disabled());
   platform::InjectKey(platform::key::kRight, true);
   platform::InjectKey(platform::key::kEscape, true);
   platform::InjectKey(platform::key::kReturn, true);
@@ -245,13 +240,13 @@ TEST_F(InputTest, DisabledInputReadsNothingAndSendsNothing) {
   platform::InjectMouseMove(100, 100);
   EXPECT_EQ(ReadAndSend().controlState, ControlState::kPlaying);
   EXPECT_TRUE(g_sent.empty());
-  EXPECT_FALSE(GetMenuKeys().select);
-  MouseState m = GetMouseState();
+  EXPECT_FALSE(in_.MenuKeysNow().select);
+  MouseState m = in_.MouseStateNow();
   EXPECT_FALSE(m.leftDown);
   EXPECT_EQ(m.cursorX, 0);
   EXPECT_EQ(m.cursorY, 0);
-  EXPECT_FALSE(in.KeyDown(platform::key::kRight));
-  EXPECT_FALSE(in.KeyUp(platform::key::kRight));
+  EXPECT_FALSE(in_.KeyDown(platform::key::kRight));
+  EXPECT_FALSE(in_.KeyUp(platform::key::kRight));
 }
 
 TEST_F(InputTest, ScriptPlaysAgainstTheVirtualClock) {
@@ -265,18 +260,18 @@ TEST_F(InputTest, ScriptPlaysAgainstTheVirtualClock) {
       "150 mouse button 1 up\n",
       &error))
       << error;
-  EXPECT_EQ(GetMouseState().cursorX, 10);
-  EXPECT_FALSE(GetMenuKeys().select);
+  EXPECT_EQ(in_.MouseStateNow().cursorX, 10);
+  EXPECT_FALSE(in_.MenuKeysNow().select);
   platform::AdvanceVirtualClock(99);
-  EXPECT_FALSE(GetMenuKeys().select);
+  EXPECT_FALSE(in_.MenuKeysNow().select);
   platform::AdvanceVirtualClock(1);
-  EXPECT_TRUE(GetMenuKeys().select);
+  EXPECT_TRUE(in_.MenuKeysNow().select);
   ReadAndSend();
   EXPECT_EQ(g_sent, (Sent{{kFlipperRightUp, kLocalPlayer}}));
   platform::AdvanceVirtualClock(50);
   ReadAndSend();
   EXPECT_EQ(g_sent.back(), std::make_pair(kFlipperRightDown, kLocalPlayer));
-  EXPECT_EQ(GetMouseState().cursorY, 5);
+  EXPECT_EQ(in_.MouseStateNow().cursorY, 5);
   EXPECT_EQ(platform::PendingScriptEvents(), 0u);
 }
 
@@ -353,15 +348,15 @@ TEST_F(InputTest, ControllerMovesChoosesAndGoesBackInTheMenus) {
   };
   for (const Case& c : cases) {
     platform::InjectPadButton(0, c.button, true);
-    const MenuKeys k = GetMenuKeys();
+    const MenuKeys k = in_.MenuKeysNow();
     EXPECT_TRUE(k.*(c.field)) << int(c.button);
     EXPECT_EQ(k.left + k.right + k.up + k.down + k.select + k.back, 1) << int(c.button);
-    EXPECT_FALSE(GetMenuKeys().*(c.field)) << "held button pressed twice: " << int(c.button);
+    EXPECT_FALSE(in_.MenuKeysNow().*(c.field)) << "held button pressed twice: " << int(c.button);
     platform::InjectPadButton(0, c.button, false);
-    GetMenuKeys();
+    in_.MenuKeysNow();
   }
   platform::InjectKey(platform::key::kEscape, true);
-  EXPECT_TRUE(GetMenuKeys().back);
+  EXPECT_TRUE(in_.MenuKeysNow().back);
 }
 
 TEST_F(InputTest, StickMovesOncePerPushTheWayItLeansMost) {
@@ -386,7 +381,7 @@ TEST_F(InputTest, StickMovesOncePerPushTheWayItLeansMost) {
   for (const Step& s : steps) {
     platform::InjectPadAxis(0, platform::pad::kLeftX, s.x);
     platform::InjectPadAxis(0, platform::pad::kLeftY, s.y);
-    const MenuKeys k = GetMenuKeys();
+    const MenuKeys k = in_.MenuKeysNow();
     const int moves = k.left + k.right + k.up + k.down;
     EXPECT_EQ(moves, s.move ? 1 : 0) << s.x << "," << s.y;
     if (s.move) {
@@ -403,7 +398,7 @@ TEST_F(InputTest, StartOrBackAsksToLeaveTheMatchButBDoesNot) {
       {platform::pad::kB, false}, {platform::pad::kA, false},
       {platform::pad::kStart, true}, {platform::pad::kBack, true}};
   for (auto [button, leaves] : cases) {
-    ResetInputState();
+    in_.ResetState();
     platform::InjectPadButton(0, button, true);
     EXPECT_EQ(ReadAndSend().controlState == ControlState::kLeaveAsked, leaves) << int(button);
     platform::InjectPadButton(0, button, false);
@@ -427,18 +422,18 @@ TEST_F(InputTest, AltReturnAndF11SwitchFullScreenAndAltReturnChoosesNothing) {
     MenuKeys k;
     for (uint8_t code : c.held) {
       platform::InjectKey(code, true);
-      k = GetMenuKeys();
+      k = in_.MenuKeysNow();
     }
     EXPECT_EQ(k.select, c.select) << int(c.held.back());
-    EXPECT_EQ(TakeFullScreenRequest(), c.fullScreen) << int(c.held.back());
-    EXPECT_FALSE(TakeFullScreenRequest()) << "one press, one switch";
+    EXPECT_EQ(in_.TakeFullScreenRequest(), c.fullScreen) << int(c.held.back());
+    EXPECT_FALSE(in_.TakeFullScreenRequest()) << "one press, one switch";
     for (uint8_t code : c.held) platform::InjectKey(code, false);
-    GetMenuKeys();
+    in_.MenuKeysNow();
   }
   // The match's read of the keyboard sees the switch as well.
   platform::InjectKey(platform::key::kF11, true);
   ReadAndSend();
-  EXPECT_TRUE(TakeFullScreenRequest());
+  EXPECT_TRUE(in_.TakeFullScreenRequest());
 }
 
 TEST(InputScript, RejectsMalformedLinesAndKeepsNothing) {

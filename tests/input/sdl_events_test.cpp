@@ -51,8 +51,8 @@ TEST(SdlInput, WindowPumpLeavesInputEventsForTheDevices) {
   platform::SetBackend(platform::Backend::Real);
   ASSERT_TRUE(platform::CreateMainWindow("QUILO", 800, 600));
   platform::ResetInputDevices();
-  ResetInputManagerForTest();
-  ASSERT_TRUE(InitInput());
+  InputManager in;
+  ASSERT_TRUE(in.Init());
 
   PushKey(SDL_SCANCODE_RETURN, true);
   PushButton(SDL_BUTTON_RIGHT, true);
@@ -61,8 +61,8 @@ TEST(SdlInput, WindowPumpLeavesInputEventsForTheDevices) {
   platform::Message m;
   while (platform::PeekMessage(m)) {
   }
-  EXPECT_TRUE(GetMenuKeys().select);
-  MouseState s = GetMouseState();
+  EXPECT_TRUE(in.MenuKeysNow().select);
+  MouseState s = in.MouseStateNow();
   EXPECT_TRUE(s.rightDown);
   EXPECT_EQ(s.cursorX, 30);
   EXPECT_EQ(s.cursorY, -40);
@@ -71,14 +71,12 @@ TEST(SdlInput, WindowPumpLeavesInputEventsForTheDevices) {
   PushKey(SDL_SCANCODE_RCTRL, true);
   PushButton(SDL_BUTTON_RIGHT, false);
   PushButton(SDL_BUTTON_LEFT, true);
-  EXPECT_FALSE(GetMenuKeys().select);
-  auto& in = InputManager::Get();
+  EXPECT_FALSE(in.MenuKeysNow().select);
   EXPECT_TRUE(in.KeyDown(platform::key::kRightCtrl));
-  s = GetMouseState();
+  s = in.MouseStateNow();
   EXPECT_TRUE(s.rightReleased);
   EXPECT_TRUE(s.leftDown);
 
-  ResetInputManagerForTest();
   platform::ResetInputDevices();
   platform::DestroyMainWindow();
   platform::SetBackend(platform::Backend::Headless);
@@ -95,14 +93,12 @@ class VirtualPadTest : public ::testing::Test {
     platform::UseVirtualClock(5000);
     ASSERT_TRUE(platform::CreateMainWindow("QUILO", 800, 600));
     platform::ResetInputDevices();
-    ResetInputManagerForTest();
-    ASSERT_TRUE(InitInput());
+    ASSERT_TRUE(in_.Init());
     sent.clear();
     Plug();
   }
   void TearDown() override {
     Unplug();
-    ResetInputManagerForTest();
     platform::ResetInputDevices();
     platform::DestroyMainWindow();
     platform::SetBackend(platform::Backend::Headless);
@@ -128,12 +124,13 @@ class VirtualPadTest : public ::testing::Test {
   void Trigger(SDL_GameControllerAxis a, bool pulled) { Axis(a, pulled ? 32767 : -32768); }
   std::vector<uint8_t> Flip() {
     sent.clear();
-    const PlayerControls c = GetPlayerControls();
+    const PlayerControls c = in_.PlayerControlsNow();
     sent.assign(c.flipperCommands, c.flipperCommands + c.flipperCommandCount);
     return sent;
   }
 
   static inline std::vector<uint8_t> sent;
+  InputManager in_;
   int device_ = -1;
   SDL_Joystick* stick_ = nullptr;
 };
@@ -167,8 +164,8 @@ TEST_F(VirtualPadTest, WalksTheMainMenu) {
   platform::UdpSetDisabled(true);
   MatchWorld world;
   NetworkManager net;
-  MenuManager menu{world, net};
-  MatchManager match{world, net};
+  MenuManager menu{world, net, in_};
+  MatchManager match{world, net, in_};
   ParseMenuDescription(menu.widgets,
                        "button 0 100 312 90 -900 100 -900 100 none main buttonCreateGame ; "
                        "button 0 0 312 90 -900 0 -900 0 none main buttonCredits ; "
@@ -232,16 +229,17 @@ TEST(SdlWindow, FullScreenKeysSwitchTheWindow) {
   platform::SetBackend(platform::Backend::Real);
   ASSERT_TRUE(platform::CreateMainWindow("QUILO", 800, 600));
   platform::ResetInputDevices();
-  ResetInputManagerForTest();
-  ASSERT_TRUE(InitInput());
+  InputManager in;
+  ASSERT_TRUE(in.Init());
   auto* window = static_cast<SDL_Window*>(platform::NativeWindow());
 
   int chosen = 0;
   ShellHooks hooks;
   hooks.menuFrame = [&] {
-    chosen += GetMenuKeys().select;
+    chosen += in.MenuKeysNow().select;
     return kModeMenu;
   };
+  hooks.takeFullScreenRequest = [&in] { return in.TakeFullScreenRequest(); };
   auto pass = [&](std::vector<std::pair<SDL_Scancode, bool>> keys) {
     for (auto [code, down] : keys) PushKey(code, down);
     int n = 0;
@@ -263,7 +261,6 @@ TEST(SdlWindow, FullScreenKeysSwitchTheWindow) {
   EXPECT_FALSE(platform::IsFullScreen());
   EXPECT_EQ(chosen, 1);
 
-  ResetInputManagerForTest();
   platform::ResetInputDevices();
   platform::DestroyMainWindow();
   platform::SetBackend(platform::Backend::Headless);
@@ -300,10 +297,10 @@ TEST(SdlWindow, AResizedWindowScalesTheMouseWithThePicture) {
   platform::SetBackend(platform::Backend::Real);
   ASSERT_TRUE(platform::CreateMainWindow("QUILO", 800, 600));
   platform::ResetInputDevices();
-  ResetInputManagerForTest();
-  ASSERT_TRUE(InitInput());
+  InputManager in;
+  ASSERT_TRUE(in.Init());
   auto* window = static_cast<SDL_Window*>(platform::NativeWindow());
-  GetMouseState();
+  in.MouseStateNow();
   // The cursor crosses the same part of the picture as the hand crosses of
   // the window: 100 pixels at 800 x 600, 200 once it is twice the size, and
   // a drag to 1600 x 900 leaves the picture 1200 wide, so 150 there.
@@ -311,17 +308,16 @@ TEST(SdlWindow, AResizedWindowScalesTheMouseWithThePicture) {
     int w, h, pixels, units;
   };
   const Case cases[] = {{800, 600, 100, 100}, {1600, 1200, 200, 100}, {1600, 900, 150, 100}, {1600, 1200, 3, 1}};
-  int32_t x = GetMouseState().cursorX;
+  int32_t x = in.MouseStateNow().cursorX;
   for (const Case& c : cases) {
     SDL_SetWindowSize(window, c.w, c.h);
     SDL_PumpEvents();
     SDL_FlushEvent(SDL_WINDOWEVENT);
     PushMotion(c.pixels, 0);
-    const int32_t now = GetMouseState().cursorX;
+    const int32_t now = in.MouseStateNow().cursorX;
     EXPECT_EQ(now - x, c.units) << c.w << "x" << c.h;
     x = now;
   }
-  ResetInputManagerForTest();
   platform::ResetInputDevices();
   platform::DestroyMainWindow();
   platform::SetBackend(platform::Backend::Headless);

@@ -15,6 +15,7 @@
 #include "app/wiring.h"
 #include "config/match_types.h"
 #include "gfx/graphics.h"
+#include "input/input_manager.h"
 #include "menu/menu_manager.h"
 #include "net/network.h"
 #include "net/network_manager.h"
@@ -47,8 +48,9 @@ class MatchManagerTest : public ::testing::Test {
   } clock_;
   MatchWorld world_;
   NetworkManager net_;
-  MenuManager menu_{world_, net_};
-  MatchManager match_{world_, net_};
+  InputManager input_;
+  MenuManager menu_{world_, net_, input_};
+  MatchManager match_{world_, net_, input_};
 
   static MatchSettings Settings(uint8_t arena, int32_t pointLimit = 0, uint32_t timeLimit = 180) {
     MatchSettings s = GetMatchSettings(0, arena, timeLimit, 4321);

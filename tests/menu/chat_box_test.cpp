@@ -21,6 +21,7 @@ constexpr uint8_t kT = 20, kReturn = 28, kEscape = 1, kLeftArrow = 203;
 class ChatBoxTest : public ::testing::Test {
  protected:
   NetworkManager net_;
+  InputManager in_;
   void SetUp() override {
     platform::SetBackend(platform::Backend::Headless);
     platform::UdpSetDisabled(true);
@@ -28,24 +29,22 @@ class ChatBoxTest : public ::testing::Test {
     start += 1000000;
     platform::UseVirtualClock(start);
     platform::ResetInputDevices();
-    ResetInputManagerForTest();
-    InitInput();
+    in_.Init();
     net_.SetLocalName("Ana");
     net_.AnnounceLobby(GetMatchSettings(0, 4, 180, 1));
   }
   void TearDown() override {
-    GameChat().Close();
+    GameChat().Close(in_);
     net_.LeaveLobby();
     net_.SetLocalName("");
     platform::ResetInputDevices();
-    ResetInputManagerForTest();
     platform::UseRealClock();
   }
   // One lobby frame, with `code` pressed for it (0: none).
   void Frame(uint8_t code = 0) {
     if (code) platform::InjectKey(code, true);
-    MenuKeys keys = GetMenuKeys();
-    GameChat().Frame(net_, ChatPlace::kLobby, &keys);
+    MenuKeys keys = in_.MenuKeysNow();
+    GameChat().Frame(net_, in_, ChatPlace::kLobby, &keys);
     lastKeys_ = keys;
     if (code) platform::InjectKey(code, false);
     net_.Update();
@@ -84,15 +83,15 @@ TEST_F(ChatBoxTest, EscapeClosesUnsent) {
 }
 
 TEST_F(ChatBoxTest, WhileTypingTheFlippersAndEscapeAreText) {
-  InputManager::Get().SetTyping(true);
+  in_.SetTyping(true);
   platform::InjectKey(kLeftArrow, true);
   platform::InjectKey(kEscape, true);
-  const PlayerControls c = GetPlayerControls();
+  const PlayerControls c = in_.PlayerControlsNow();
   EXPECT_EQ(c.flipperCommandCount, 0);
   EXPECT_EQ(c.controlState, ControlState::kPlaying);
-  InputManager::Get().SetTyping(false);
+  in_.SetTyping(false);
   platform::InjectKey(kEscape, false);
-  const PlayerControls after = GetPlayerControls();
+  const PlayerControls after = in_.PlayerControlsNow();
   EXPECT_EQ(after.flipperCommandCount, 1);  // the held flipper moves once the line is closed
 }
 

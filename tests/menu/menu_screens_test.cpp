@@ -71,8 +71,9 @@ class MenuScreensTest : public ::testing::Test {
   // The match the menu hands a started game to (never started up here).
   MatchWorld world_;
   NetworkManager net_;
-  MenuManager menu_{world_, net_};
-  MatchManager match_{world_, net_};
+  InputManager input_;
+  MenuManager menu_{world_, net_, input_};
+  MatchManager match_{world_, net_, input_};
   void SetUp() override {
     platform::SetBackend(platform::Backend::Headless);
     platform::UdpSetDisabled(true);
@@ -82,8 +83,7 @@ class MenuScreensTest : public ::testing::Test {
     start += 1000000;
     platform::UseVirtualClock(start);
     platform::ResetInputDevices();
-    ResetInputManagerForTest();
-    InitInput();
+    input_.Init();
     g_sent.clear();
     net_.GetTransport().SetTap([](uint32_t to, const uint8_t* d, size_t n) {
       SplitDatagram(d, n, 0, [&](const NetMessage& m) { g_sent.push_back({m.type, to, m.sequence, std::vector<uint8_t>(m.payload, m.payload + m.length)}); });
@@ -112,7 +112,6 @@ class MenuScreensTest : public ::testing::Test {
     ForgetFakeHosts();
     net_.GetTransport().SetTap(nullptr);
     platform::ResetInputDevices();
-    ResetInputManagerForTest();
     platform::UseRealClock();
   }
 

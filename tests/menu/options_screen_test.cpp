@@ -25,16 +25,14 @@ class OptionsScreenTest : public ::testing::Test {
     platform::SetBackend(platform::Backend::Headless);
     platform::UseVirtualClock(1000);
     platform::ResetInputDevices();
-    ResetInputManagerForTest();
-    InitInput();
+    in_.Init();
     UseOptionsFile("");  // nothing of a player's is read or written here
-    ApplyOptions(CurrentOptions(), net_);
+    ApplyOptions(CurrentOptions(), net_, in_);
     screen_.Enter();
   }
   void TearDown() override {
     platform::SetTextInput(false);
     platform::ResetInputDevices();
-    ResetInputManagerForTest();
     ForgetCurrentOptions();
     platform::UseRealClock();
   }
@@ -45,17 +43,18 @@ class OptionsScreenTest : public ::testing::Test {
     platform::InjectKey(code, false);
     Step();
   }
-  void Step() { screen_.Frame(GetMenuKeys(), GetMouseState(), false); }
+  void Step() { screen_.Frame(in_.MenuKeysNow(), in_.MouseStateNow(), false); }
   // The left flipper's command while `code` is held, then released.
   bool LeftFlipperMovesWith(uint8_t code) {
     platform::InjectKey(code, true);
-    const PlayerControls down = GetPlayerControls();
+    const PlayerControls down = in_.PlayerControlsNow();
     platform::InjectKey(code, false);
-    GetPlayerControls();
+    in_.PlayerControlsNow();
     return down.flipperCommandCount == 1 && down.flipperCommands[0] == kFlipperLeftUp;
   }
   NetworkManager net_;
-  OptionsScreen screen_{net_};
+  InputManager in_;
+  OptionsScreen screen_{net_, in_};
 };
 
 TEST_F(OptionsScreenTest, ANewKeyMovesTheFlipperAndTheOldOneNoLonger) {
@@ -94,7 +93,7 @@ TEST_F(OptionsScreenTest, BackspaceClearsAndDefaultsRestores) {
   Press(kReturn);
   EXPECT_EQ(CurrentOptions().flippers[0], DefaultFlipperBinding(0));
   EXPECT_TRUE(LeftFlipperMovesWith(kLeftArrow));
-  EXPECT_EQ(InputManager::Get().GetFlipperBinding(0), DefaultFlipperBinding(0));
+  EXPECT_EQ(in_.GetFlipperBinding(0), DefaultFlipperBinding(0));
 }
 
 TEST_F(OptionsScreenTest, TheControllerAloneBindsAButtonByPressingIt) {
@@ -106,9 +105,9 @@ TEST_F(OptionsScreenTest, TheControllerAloneBindsAButtonByPressingIt) {
   };
   auto leftMovesWith = [&](platform::pad::Button b) {
     platform::InjectPadButton(0, b, true);
-    const PlayerControls down = GetPlayerControls();
+    const PlayerControls down = in_.PlayerControlsNow();
     platform::InjectPadButton(0, b, false);
-    GetPlayerControls();
+    in_.PlayerControlsNow();
     return down.flipperCommandCount == 1 && down.flipperCommands[0] == kFlipperLeftUp;
   };
   ASSERT_TRUE(leftMovesWith(platform::pad::kLeftShoulder));

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 
 #include "app/wiring.h"
+#include "input/input_manager.h"
 #include "net/network.h"
 #include "platform/udp.h"
 #include "sim/match/world.h"
@@ -44,8 +45,9 @@ TEST(SocketsTest, InitReceivesSplitsAndShutsDown) {
   const int rc = RunInOwnNetwork([] {
     MatchWorld world;
     NetworkManager net;
-    MenuManager menu{world, net};
-    MatchManager match{world, net};
+    InputManager input;
+    MenuManager menu{world, net, input};
+    MatchManager match{world, net, input};
     WireSubsystems(menu, match);
     if (!net.Init()) return 1;
     if (!net.Hooks().awardPoints || !net.Hooks().endMatch) return 2;
@@ -98,8 +100,9 @@ TEST(SocketsTest, LobbyRunsLocallyWhenThePortIsTaken) {
     if (!platform::UdpBind(squatter, 2006)) return 1;
     MatchWorld world;
     NetworkManager net;
-    MenuManager menu{world, net};
-    MatchManager match{world, net};
+    InputManager input;
+    MenuManager menu{world, net, input};
+    MatchManager match{world, net, input};
     WireSubsystems(menu, match);
     // The refusal keeps which port, for the game to name it.
     if (net.Init()) return 2;

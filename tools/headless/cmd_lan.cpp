@@ -51,6 +51,7 @@
 #include "platform/clock.h"
 #include "platform/udp.h"
 #include "platform/window.h"
+#include "input/input_manager.h"
 #include "match/match_manager.h"
 #include "menu/menu_manager.h"
 #include "sim/match/world.h"
@@ -170,8 +171,9 @@ int Lan(const headless::Args& args) {
   platform::UdpSetDisabled(false);
   MatchWorld world;
   NetworkManager net;
-  MenuManager menu{world, net};
-  MatchManager mm{world, net};
+  InputManager input;
+  MenuManager menu{world, net, input};
+  MatchManager mm{world, net, input};
   mm.graphicsDevice = platform::RenderDeviceKind::None;
   WireSubsystems(menu, mm);
 

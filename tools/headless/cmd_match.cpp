@@ -21,6 +21,7 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/udp.h"
+#include "input/input_manager.h"
 #include "match/match_manager.h"
 #include "menu/menu_manager.h"
 #include "sim/match/world.h"
@@ -150,8 +151,9 @@ int Match(const headless::Args& args) {
   }
   MatchWorld world;
   NetworkManager net;
-  MenuManager menu{world, net};
-  MatchManager mm{world, net};
+  InputManager input;
+  MenuManager menu{world, net, input};
+  MatchManager mm{world, net, input};
   g_match = &mm;
   mm.graphicsDevice = platform::RenderDeviceKind::None;
   WireSubsystems(menu, mm);

@@ -16,6 +16,7 @@
 #include "app/frames.h"
 #include "app/wiring.h"
 #include "config/recording.h"
+#include "input/input_manager.h"
 #include "match/match_manager.h"
 #include "match/match_replay.h"
 #include "menu/menu_manager.h"
@@ -64,8 +65,9 @@ int Replay(const headless::Args& args) {
   }
   MatchWorld world;
   NetworkManager net;
-  MenuManager menu{world, net};
-  MatchManager mm{world, net};
+  InputManager input;
+  MenuManager menu{world, net, input};
+  MatchManager mm{world, net, input};
   mm.graphicsDevice = pngDir.empty() ? platform::RenderDeviceKind::None : platform::RenderDeviceKind::Offscreen;
   WireSubsystems(menu, mm);
   mm.StartUp();

@@ -23,6 +23,7 @@
 #include "platform/input.h"
 #include "platform/udp.h"
 #include "platform/window.h"
+#include "input/input_manager.h"
 #include "match/match_manager.h"
 #include "sim/match/world.h"
 #include "tools/headless/command.h"
@@ -147,8 +148,9 @@ int Run(const headless::Args& args) {
   if (std::getenv("XDG_CONFIG_HOME")) UseOptionsFile(OptionsFilePath());
   MatchWorld world;
   NetworkManager net;
-  MenuManager menu{world, net};
-  MatchManager match{world, net};
+  InputManager input;
+  MenuManager menu{world, net, input};
+  MatchManager match{world, net, input};
   // Recordings only where the run is told: never the user's own folder.
   menu.recordingsFolder = match.recordingsFolder = args.Get("--recordings", "");
   g_run.menu = &menu;

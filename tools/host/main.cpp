@@ -21,6 +21,7 @@
 #include "config/game_config.h"
 #include "config/match_types.h"
 #include "gfx/scene.h"
+#include "input/input_manager.h"
 #include "match/match_manager.h"
 #include "menu/menu_manager.h"
 #include "sim/match/world.h"
@@ -309,8 +310,9 @@ class Host {
   EventLog& log_;
   MatchWorld world_;
   NetworkManager net_;
-  MenuManager menu_{world_, net_};
-  MatchManager mm_{world_, net_};
+  InputManager input_;
+  MenuManager menu_{world_, net_, input_};
+  MatchManager mm_{world_, net_, input_};
   bool starting_ = false;
   int64_t match_ = 0;
   MatchSettings matchSettings_;
