@@ -41,6 +41,8 @@ fi
 # A copy of the game whose match types all have every count at its most, so
 # that the create screen's START GAME plays the largest match.
 mkdir -p "$work/game/Bin"
+# The match it plays is recorded, and the options read, in folders of its own.
+export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
 cp "$game_dir/quilo" "$work/game/"
 for f in "$game_dir"/Bin/*; do
   case "$(basename "$f")" in

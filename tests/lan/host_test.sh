@@ -30,6 +30,8 @@ source "$here/netns.sh"
 lan_up 4 || { echo "could not build the test network"; exit 1; }
 out=$(mktemp -d)
 trap 'lan_down; rm -rf "$out"' EXIT
+# quilo-host keeps its recordings in the user's data folder unless told.
+export XDG_DATA_HOME="$out/data"
 
 # Waits up to $2 seconds for the host's log to hold $1 lines matching $3.
 await() {
@@ -46,7 +48,7 @@ await() {
 
 if [ "$SCENARIO" = matches ]; then
   lan_start 1 ./quilo-host --matches 2 --time 8 --start-after 1 --seed 99 --log "$out/host.log" \
-    > "$out/host.out" 2> "$out/host.err" &
+    --recordings "$out/kept" > "$out/host.out" 2> "$out/host.err" &
   ph=$!
   lan_start 2 ./quilo-headless lan join > "$out/m2.json" 2> "$out/m2.err" &
   p2=$!
@@ -138,7 +140,7 @@ for f in first.log host.log host.err m2.json m2.err m3.json m3.err m4.json m4.er
 done
 
 python3 - "$SCENARIO" "$out" "$rc" <<'PY'
-import json, os, sys
+import json, os, subprocess, sys
 scenario, out, rc = sys.argv[1], sys.argv[2], int(sys.argv[3])
 events = [json.loads(l) for l in open(os.path.join(out, "host.log")) if l.strip()]
 def load(i):
@@ -169,6 +171,15 @@ if scenario == "matches":
             check(len(e["placing"]) == 4 and min(e["placing"]) == 1 and e["leaders"], f"placing and leaders: {e}")
         started = [e for e in events if e["event"] == "match started"]
         check(all(e["slots"][0] == "host" for e in started), "the host's own seat is its computer's")
+        # Each match is kept where it was told, and plays again to the same end.
+        for e in ended:
+            rec = e.get("recording", "")
+            check(rec.startswith(os.path.join(out, "kept") + "/") and os.path.exists(rec), f"match {e['match']} is kept: {rec!r}")
+            if os.path.exists(rec):
+                r = subprocess.run(["./quilo-headless", "replay", rec], capture_output=True, text=True)
+                check(r.returncode == 0, f"match {e['match']}'s recording replays to its end: {r.returncode} {r.stderr.strip()}")
+                if r.returncode == 0:
+                    check(json.loads(r.stdout)["scores"] == e["scores"], f"with the host's scores: {r.stdout[:200]}")
 elif scenario == "watch":
     m = {i: load(i) for i in (2, 3)}
     check(all(m.values()) and len(ended) == 1, "every machine reports, and the host ends one match")

@@ -20,6 +20,7 @@
 #include "app/wiring.h"
 #include "config/game_config.h"
 #include "config/match_types.h"
+#include "config/recording.h"
 #include "gfx/scene.h"
 #include "input/input_manager.h"
 #include "match/match_manager.h"
@@ -106,6 +107,10 @@ class Host {
     platform::UseRealClock();
     platform::UdpSetDisabled(false);
     mm_.graphicsDevice = platform::RenderDeviceKind::None;
+    // Its matches are kept like any host's, where it is told (a service has
+    // no home of its own), else in the user's data folder.
+    if (!args_.Has("--no-recordings"))
+      mm_.recordingsFolder = args_.Has("--recordings") ? args_.Get("--recordings") : RecordingsFolder();
     WireSubsystems(menu_, mm_);
     // Its players carry a match on should this process vanish.
     net_.SetDedicatedHost(true);
@@ -288,6 +293,7 @@ class Host {
     }
     j.End().Field("frames", frames).Key("seconds").Fixed(runningSeconds, 3);
     j.Field("watchers", net_.WatcherCount());
+    if (!mm_.LastRecording().empty()) j.Field("recording", mm_.LastRecording());
     log_.Write();
   }
 
@@ -326,7 +332,7 @@ headless::Options HostOptions() {
   return h::Options{h::MatchType("--match-type"), h::Text("--rotation"),  h::Players("--arena"),
                     h::Seconds("--time"),          h::Seconds("--start-after"), h::Int("--matches", 0, INT32_MAX),
                     h::Text("--host-address"),     h::Text("--log"),        h::Seed("--seed"),
-                    h::Flag("--help")} +
+                    h::Text("--recordings"),       h::Flag("--no-recordings"), h::Flag("--help")} +
          h::MatchRuleOptions();
 }
 
@@ -334,12 +340,15 @@ void Usage(std::FILE* out) {
   std::fprintf(out,
                "usage: quilo-host [--match-type T | --rotation T1,T2,...] [--arena 4|6|8] [--time S]\n"
                "                  [rule and count options] [--start-after S] [--matches K] [--seed X]\n"
-               "                  [--host-address A[,B...]] [--log FILE]\n"
+               "                  [--host-address A[,B...]] [--log FILE] [--recordings D | --no-recordings]\n"
                "Hosts LAN matches one after another, taking no seat of its own; no display needed.\n"
                "  --start-after S  start S seconds after the first person joined, or once every\n"
                "                   slot is a person's (10)\n"
                "  --matches K      stop after K matches (0, the default: never)\n"
                "  --log FILE       one JSON line per event (default: standard output)\n"
+               "  --recordings D   keep each match's recording in D, the latest 50 (default: the\n"
+               "                   user's data folder, as the game keeps them)\n"
+               "  --no-recordings  keep none\n"
                "SIGTERM or SIGINT ends the running match for everyone and exits.\n");
 }
 
