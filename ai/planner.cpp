@@ -404,14 +404,28 @@ float Planner::Outcome(const Played& s, bool othersBall) const {
     }
     return value;
   }
+  // Only the targets within the ball's reach in the window can be met.
+  const float reach = forecast_->Reach(s.v, kAimFrames);
+  std::array<const Target*, 32> near;
+  size_t count = 0;
+  for (const Target& t : targets_) {
+    const float r = reach + t.radius + kBallRadius;
+    if (LengthSquared(t.centre - s.p) < r * r && count < near.size()) near[count++] = &t;
+  }
+  if (count == 0) return value;
   // The struck ball's flight under the pull and drag: a ball sent across
-  // the pull curves, so a straight line misses what it meets.
-  const Vec2* path = forecast_->Path(Forecast::kNoBall, s.p, s.v, kAimFrames);
-  for (int k = 0; k < kAimFrames; ++k)
-    for (const Target& t : targets_) {
+  // the pull curves, so a straight line misses what it meets. (A flight
+  // into a wall meets nothing beyond it: the pieces lie inside.)
+  Vec2 p = s.p, v = s.v;
+  for (int k = 0; k < kAimFrames; ++k) {
+    v = forecast_->Accelerate(p, v);
+    p = p + kStep * v;
+    for (size_t i = 0; i < count; ++i) {
+      const Target& t = *near[i];
       const float r = t.radius + kBallRadius;
-      if (LengthSquared(path[k] - t.centre) < r * r) return value + (othersBall ? -aim : aim) * t.worth;
+      if (LengthSquared(p - t.centre) < r * r) return value + (othersBall ? -aim : aim) * t.worth;
     }
+  }
   return value;
 }
 
