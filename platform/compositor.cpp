@@ -201,7 +201,7 @@ void RunAlongRow(uint32_t* dst, int32_t n, const Draw& d, int64_t x, int64_t y, 
 // The same with AVX2, eight pixels a step: their texel positions and
 // weights across worked out together, two pixels to a register while
 // filtering, four while tinting and blending. The SSE2 run above finishes
-// the last few pixels.
+// the rows of a processor without it.
 #define QUILO_AVX2 __attribute__((target("avx2")))
 
 QUILO_AVX2 inline __m256i Div255x(__m256i x) {
@@ -266,8 +266,13 @@ QUILO_AVX2 void RunAlongRowAvx2(uint32_t* dst, int32_t n, const Draw& d, int64_t
                                 _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(s32)));
   const __m256i step = _mm256_set1_epi32(s32 * 8);
   alignas(32) int32_t ix[8];
-  int32_t i = 0;
-  for (; i + 8 <= n; i += 8, xs = _mm256_add_epi32(xs, step)) {
+  // The last few pixels go as eight through a copy of the canvas's: the
+  // positions past the run are clamped, and their pixels are not kept.
+  alignas(32) uint32_t tail[8] = {};
+  for (int32_t i = 0; i < n; i += 8, xs = _mm256_add_epi32(xs, step)) {
+    const int32_t left = n - i;
+    uint32_t* out = left >= 8 ? dst + i : tail;
+    if (left < 8) std::memcpy(tail, dst + i, static_cast<size_t>(left) * 4);
     const __m256i c = _mm256_min_epi32(_mm256_max_epi32(xs, _mm256_setzero_si256()), maxX);
     _mm256_store_si256(reinterpret_cast<__m256i*>(ix), _mm256_srli_epi32(c, 16));
     const __m256i f = _mm256_and_si256(_mm256_srli_epi32(c, 8), _mm256_set1_epi32(0xFF));
@@ -278,10 +283,10 @@ QUILO_AVX2 void RunAlongRowAvx2(uint32_t* dst, int32_t n, const Draw& d, int64_t
       const __m256i w23 = _mm256_add_epi16(_mm256_xor_si256(_mm256_shuffle_epi8(fb, pick[k / 2 + 1]), low), k257);
       const __m256i h01 = PairAcross(r0, r1, ix[k], ix[k + 1], wy0, wy, w01);
       const __m256i h23 = PairAcross(r0, r1, ix[k + 2], ix[k + 3], wy0, wy, w23);
-      Finish4<kOpaque, kWhite>(dst + i + k, _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(h01, h23), 0xD8), colour);
+      Finish4<kOpaque, kWhite>(out + k, _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(h01, h23), 0xD8), colour);
     }
+    if (left < 8) std::memcpy(dst + i, tail, static_cast<size_t>(left) * 4);
   }
-  if (i < n) RunAlongRow<kOpaque, kWhite>(dst + i, n - i, d, x + i * sx, y, sx);
 }
 
 bool HasAvx2() {
@@ -305,7 +310,7 @@ void RunOneColour(uint32_t* dst, int32_t n, const Draw& d, int64_t x, int64_t y,
   // texture of 16 k texels or a quad mapped far outside its texture).
   const int64_t xEnd = x + (n - 1) * sx;
   const bool narrow = std::max(std::abs(x), std::abs(xEnd)) < (int64_t{1} << 30) && std::abs(sx) < (int64_t{1} << 26);
-  if (sy == 0 && n >= 8 && narrow && HasAvx2()) RunAlongRowAvx2<kOpaque, kWhite>(dst, n, d, x, y, sx);
+  if (sy == 0 && narrow && HasAvx2()) RunAlongRowAvx2<kOpaque, kWhite>(dst, n, d, x, y, sx);
   else if (sy == 0) RunAlongRow<kOpaque, kWhite>(dst, n, d, x, y, sx);
   else RunAnyWay<kOpaque, kWhite>(dst, n, d, x, y, sx, sy);
 }
@@ -346,7 +351,7 @@ void Run(Canvas& into, const Draw& d, int32_t py, int32_t px0, int32_t px1) {
   const int64_t sx = Fixed(d.tx.dx), sy = Fixed(d.ty.dx);
   // Texel for texel, unfiltered and untinted: a copy of the texels' row.
   if (d.opaque && d.white && sx == 65536 && sy == 0 && (x & 0xFF00) == 0 && (y & 0xFF00) == 0 && x >= 0 &&
-      y >= 0 && y <= d.maxY && x + (n - 1) * sx <= d.maxX) {
+      y >= 0 && (y >> 8) <= (d.maxY >> 8) && ((x + (n - 1) * sx) >> 8) <= (d.maxX >> 8)) {
     std::memcpy(dst, d.texels + static_cast<size_t>(y >> 16) * static_cast<size_t>(d.stride) + static_cast<size_t>(x >> 16),
                 static_cast<size_t>(n) * 4);
     return;
@@ -385,59 +390,104 @@ void SetColours(Draw& d, const Corner* k, const double x[3], const double y[3]) 
   }
 }
 
-void Triangle(Canvas& into, Draw& d, const Corner* k0, const Corner* k1, const Corner* k2) {
-  int64_t X[3] = {Snap(k0->x), Snap(k1->x), Snap(k2->x)};
-  int64_t Y[3] = {Snap(k0->y), Snap(k1->y), Snap(k2->y)};
-  int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+// floor((n0 + step * i) / d) for i = 0, 1, 2 ... without a division per
+// step: the quotient and the remainder carried along (d > 0).
+struct FloorWalk {
+  int64_t q = 0, r = 0, qs = 0, rs = 0, d = 1;
+  FloorWalk() = default;
+  FloorWalk(int64_t n0, int64_t step, int64_t den) : d(den) {
+    q = FloorDiv(n0, d);
+    r = n0 - q * d;
+    qs = FloorDiv(step, d);
+    rs = step - qs * d;
+  }
+  void Next() {
+    q += qs;
+    r += rs;
+    if (r >= d) {
+      r -= d;
+      ++q;
+    }
+  }
+};
+
+// A convex polygon of snapped corners (3 or 4, either winding), its
+// attributes already set in `d`: the rows of pixel centres inside it.
+void ConvexPolygon(Canvas& into, const Draw& d, int64_t* X, int64_t* Y, int n) {
+  int64_t area = 0;
+  for (int i = 0; i < n; ++i) area += X[i] * Y[(i + 1) % n] - X[(i + 1) % n] * Y[i];
   if (area == 0) return;
   if (area < 0) {  // both windings are drawn
-    std::swap(X[1], X[2]);
-    std::swap(Y[1], Y[2]);
+    std::reverse(X, X + n);
+    std::reverse(Y, Y + n);
   }
-  const int64_t top = std::min({Y[0], Y[1], Y[2]}), bottom = std::max({Y[0], Y[1], Y[2]});
-  // Rows whose centres (py * 256 + 128) lie within the triangle's height.
+  const int64_t top = *std::min_element(Y, Y + n), bottom = *std::max_element(Y, Y + n);
+  // Rows whose centres (py * 256 + 128) lie within the polygon's height.
   const int64_t py0 = std::max<int64_t>(CeilDiv(top - 128, kSub), 0);
   const int64_t py1 = std::min<int64_t>(FloorDiv(bottom - 128, kSub), into.height - 1);
   if (py0 > py1) return;
-  const Corner* k[3] = {k0, k1, k2};
-  const double fx[3] = {k0->x, k1->x, k2->x}, fy[3] = {k0->y, k1->y, k2->y};
-  if (d.texels) {
-    d.tx = PlaneThrough(fx, fy, k[0]->tx, k[1]->tx, k[2]->tx);
-    d.ty = PlaneThrough(fx, fy, k[0]->ty, k[1]->ty, k[2]->ty);
-  }
-  const Corner ks[3] = {*k0, *k1, *k2};
-  SetColours(d, ks, fx, fy);
-  struct Edge {
-    int64_t ax, ay, dx, dy, t;
-  } e[3];
-  for (int i = 0; i < 3; ++i) {
-    const int j = (i + 1) % 3;
-    e[i].ax = X[i];
-    e[i].ay = Y[i];
-    e[i].dx = X[j] - X[i];
-    e[i].dy = Y[j] - Y[i];
-    // A top edge (level, the inside below it) or a left one keeps the
-    // centres that lie on it; the others leave them to their neighbour.
-    const bool topLeft = (e[i].dy == 0 && e[i].dx > 0) || e[i].dy < 0;
-    e[i].t = topLeft ? 0 : 1;
+  // Inside an edge from a: dx * (cy - ay) - dy * (cx - ax) >= t, with the
+  // centres cx = px * 256 + 128, cy = py * 256 + 128. A top edge (level,
+  // the inside below it) or a left one keeps the centres that lie on it
+  // (t = 0); the others leave them to their neighbour (t = 1). Each edge
+  // not level bounds the row from one side: the first pixel right of a
+  // left edge, the last one left of a right edge.
+  struct Bound {
+    FloorWalk walk;
+    bool lower = false;
+  } bounds[4];
+  int nb = 0;
+  int64_t levelY[4] = {}, levelDx[4] = {}, levelT[4] = {};
+  int nl = 0;
+  const int64_t cy0 = py0 * kSub + 128;
+  for (int i = 0; i < n; ++i) {
+    const int j = (i + 1) % n;
+    const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+    const int64_t t = ((dy == 0 && dx > 0) || dy < 0) ? 0 : 1;
+    const int64_t k0 = dx * (cy0 - Y[i]) + dy * X[i];  // the row's constant part
+    if (dy == 0) {
+      levelY[nl] = Y[i];
+      levelDx[nl] = dx;
+      levelT[nl] = t;
+      ++nl;
+    } else if (dy < 0) {
+      const int64_t a = -dy;
+      // px >= ceil((t - k - 128 a) / 256 a) = -floor((k + 128 a - t) / 256 a)
+      bounds[nb].walk = FloorWalk(k0 + 128 * a - t, kSub * dx, kSub * a);
+      bounds[nb++].lower = true;
+    } else {
+      // px <= floor((k - t - 128 dy) / 256 dy)
+      bounds[nb].walk = FloorWalk(k0 - t - 128 * dy, kSub * dx, kSub * dy);
+      bounds[nb++].lower = false;
+    }
   }
   for (int64_t py = py0; py <= py1; ++py) {
     const int64_t cy = py * kSub + 128;
     int64_t lo = 0, hi = into.width - 1;
-    for (const Edge& g : e) {
-      // Inside: dx * (cy - ay) - dy * (cx - ax) >= t, with cx = px * 256 + 128.
-      const int64_t k = g.dx * (cy - g.ay) + g.dy * g.ax;
-      if (g.dy == 0) {
-        if (k < g.t) lo = hi + 1;
-      } else if (g.dy < 0) {
-        const int64_t a = -g.dy;
-        lo = std::max(lo, CeilDiv(g.t - k - 128 * a, kSub * a));
-      } else {
-        hi = std::min(hi, FloorDiv(k - g.t - 128 * g.dy, kSub * g.dy));
-      }
+    for (int i = 0; i < nl; ++i)
+      if (levelDx[i] * (cy - levelY[i]) < levelT[i]) lo = hi + 1;
+    for (int i = 0; i < nb; ++i) {
+      Bound& b = bounds[i];
+      if (b.lower) lo = std::max(lo, -b.walk.q);
+      else hi = std::min(hi, b.walk.q);
+      b.walk.Next();
     }
     if (lo <= hi) Run(into, d, static_cast<int32_t>(py), static_cast<int32_t>(lo), static_cast<int32_t>(hi + 1));
   }
+}
+
+void Triangle(Canvas& into, Draw& d, const Corner* k0, const Corner* k1, const Corner* k2) {
+  int64_t X[3] = {Snap(k0->x), Snap(k1->x), Snap(k2->x)};
+  int64_t Y[3] = {Snap(k0->y), Snap(k1->y), Snap(k2->y)};
+  if ((X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]) == 0) return;
+  const double fx[3] = {k0->x, k1->x, k2->x}, fy[3] = {k0->y, k1->y, k2->y};
+  if (d.texels) {
+    d.tx = PlaneThrough(fx, fy, k0->tx, k1->tx, k2->tx);
+    d.ty = PlaneThrough(fx, fy, k0->ty, k1->ty, k2->ty);
+  }
+  const Corner ks[3] = {*k0, *k1, *k2};
+  SetColours(d, ks, fx, fy);
+  ConvexPolygon(into, d, X, Y, 3);
 }
 
 bool Finite(const Corner& k) {
@@ -486,8 +536,38 @@ void ComposeQuad(Canvas& into, float scaleX, float scaleY, const TexelSource& so
   const bool alongY = k[0].x == k[1].x && k[1].y == k[2].y && k[2].x == k[3].x && k[3].y == k[0].y;
   // One mapping for both triangles: the texture is not bent along the diagonal.
   const bool affine = q[0].u + q[2].u == q[1].u + q[3].u && q[0].v + q[2].v == q[1].v + q[3].v;
-  if (!uniform || !(alongX || alongY) || !affine || !Finite(k[0]) || !Finite(k[2])) {
+  if (!uniform || !affine || !Finite(k[0]) || !Finite(k[1]) || !Finite(k[2]) || !Finite(k[3])) {
     ComposeTriangles(into, scaleX, scaleY, source, opaque, q, 4, kIndices, 6);
+    return;
+  }
+  if (!(alongX || alongY)) {
+    // Turned: one convex outline in place of two triangles, half the rows;
+    // the pixels on the diagonal went to one triangle or the other anyway.
+    int64_t X[4], Y[4];
+    for (int i = 0; i < 4; ++i) {
+      X[i] = Snap(k[i].x);
+      Y[i] = Snap(k[i].y);
+    }
+    int turns = 0, back = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int j = (i + 1) % 4, l = (i + 2) % 4;
+      const int64_t c = (X[j] - X[i]) * (Y[l] - Y[j]) - (Y[j] - Y[i]) * (X[l] - X[j]);
+      turns += c > 0;
+      back += c < 0;
+    }
+    if (turns > 0 && back > 0) {  // bent: as two triangles
+      ComposeTriangles(into, scaleX, scaleY, source, opaque, q, 4, kIndices, 6);
+      return;
+    }
+    Draw d;
+    SetUpDraw(d, source, opaque);
+    const double fx[3] = {k[0].x, k[1].x, k[2].x}, fy[3] = {k[0].y, k[1].y, k[2].y};
+    if (d.texels) {
+      d.tx = PlaneThrough(fx, fy, k[0].tx, k[1].tx, k[2].tx);
+      d.ty = PlaneThrough(fx, fy, k[0].ty, k[1].ty, k[2].ty);
+    }
+    SetColours(d, k, fx, fy);
+    ConvexPolygon(into, d, X, Y, 4);
     return;
   }
   const int64_t xa = std::min(Snap(k[0].x), Snap(k[2].x)), xb = std::max(Snap(k[0].x), Snap(k[2].x));

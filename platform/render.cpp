@@ -44,6 +44,10 @@ struct Device {
   SDL_Rect shown{0, 0, 0, 0};
   bool bars = false;
   int32_t outputW = 0, outputH = 0;
+  // Whether the window's swap waits for the retrace, as far as the last
+  // swaps tell (PresentPicture).
+  bool swapWaits = true;
+  int32_t quickSwaps = 0;
 };
 
 Device g_device;
@@ -154,7 +158,7 @@ bool CreateRenderDevice(RenderDeviceKind kind, int32_t width, int32_t height, bo
   }
   const char* compose = std::getenv("QUILO_COMPOSE");
   const std::string way = compose ? compose : "";
-  g_device.composing = way == "cpu";
+  g_device.composing = kind == RenderDeviceKind::Window ? way != "gl" : way == "cpu";
   g_device.gl = !g_device.composing;
   if (kind == RenderDeviceKind::Window && g_device.composing) {
     if (!FitPictureToWindow()) {
@@ -756,8 +760,28 @@ void PresentPicture() {
     SDL_RenderClear(g_device.renderer);
   }
   SDL_RenderCopy(g_device.renderer, g_device.stream, nullptr, &g_device.shown);
+  // The frame is finished before it is shown, so that the swap is only a
+  // copy. A swap that does not wait for the retrace is then paced before it
+  // is made, so that frames reach the screen a period apart, whatever their
+  // cost (paced after it, each frame's own cost moved its swap). A swap
+  // that waits is paced after it, as it was: a pacer ahead of the retrace
+  // could make it miss one.
+  SyncBackBuffer();
+  const bool paceFirst = !g_device.swapWaits;
+  if (paceFirst) g_device.pacer.Wait();
+  const int64_t before = PerformanceCounter();
   SDL_RenderPresent(g_device.renderer);
-  g_device.pacer.Wait();
+  const int64_t took = (PerformanceCounter() - before) * 1000000000 / PerformanceFrequency();
+  // Thirty quick swaps in a row show a swap that does not wait; one of half
+  // a period or more, a swap that does.
+  const int64_t period = g_device.pacer.PeriodNs();
+  if (took * 4 < period) {
+    if (++g_device.quickSwaps >= 30) g_device.swapWaits = false;
+  } else {
+    g_device.quickSwaps = 0;
+    if (took * 2 >= period) g_device.swapWaits = true;
+  }
+  if (!paceFirst) g_device.pacer.Wait();
   // A window resized or made full screen: the next frame is composed at its new size.
   FitPictureToWindow();
 }
@@ -789,7 +813,7 @@ void PresentBackBuffer() {
 }
 
 void SyncBackBuffer() {
-  if (!g_device.renderer || !g_device.gl) return;
+  if (!g_device.renderer || (!g_device.gl && g_device.kind != RenderDeviceKind::Window)) return;
   // Reading one pixel cannot finish before the draws that cover it.
   uint32_t px = 0;
   SDL_Rect one{0, 0, 1, 1};

@@ -3,11 +3,11 @@
 //
 // The game draws every sprite as two tinted, textured triangles into a back
 // buffer of fixed size (1024 x 768). Three kinds of device:
-//   Window    SDL2's OpenGL renderer with vsync, drawing straight into the
-//             window at its size; with QUILO_COMPOSE=cpu in the
-//             environment, the picture is composed on the processor
-//             instead (platform/compositor.h) and shown through the
-//             renderer as one opaque layer, texel for texel.
+//   Window    the picture composed on the processor at the window's size
+//             (platform/compositor.h) and shown through SDL2's OpenGL
+//             renderer as one opaque layer, texel for texel, with vsync;
+//             with QUILO_COMPOSE=gl in the environment, drawn by the
+//             renderer itself straight into the window, as it used to be.
 //   Offscreen the same renderer under SDL's "offscreen" video driver (Mesa
 //             through EGL, no display needed), for headless frames that are
 //             saved as PNG. Presenting does not wait for anything.
@@ -114,9 +114,8 @@ void DrawQuadAroundHole(Texture* texture, const RenderVertex quad[4], float hole
 // Triangles from one mip level of a texture, under the same blending rule.
 void DrawTriangles(Texture* texture, int32_t level, const RenderVertex* vertices, int32_t count,
                    const int32_t* indices, int32_t indexCount);
-// Window (drawn straight in, the back buffer's coordinates scaled to the
-// window's size): shows the frame and waits for the retrace (or the
-// frame's deadline, where the swap does not wait). Offscreen: waits until
+// Window: shows the frame and waits for the retrace (or, where the swap
+// does not wait, for the frame's deadline, before the swap when composed). Offscreen: waits until
 // the frame is drawn.
 void PresentBackBuffer();
 // Waits until every draw so far has reached the back buffer (benchmarks).

@@ -87,6 +87,9 @@ TEST(Compositor, QuadsCoverEachPixelOnceAsTwoTrianglesOrAsRows) {
   Count(g, once, more);
   EXPECT_EQ(more, 0);
   EXPECT_NEAR(once, 2 * 13.5 * 13.5, 14);
+  Guarded outline(32, 32);
+  ComposeQuad(outline.canvas, 1.0f, 1.0f, TexelSource{}, false, turned);
+  EXPECT_EQ(outline.buffer, g.buffer) << "turned, the quad as one outline covers what its triangles do";
   Guarded fan(32, 32);
   std::vector<RenderVertex> v{V(16.25f, 15.75f, kHalf)};
   std::vector<int32_t> fi;
