@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -242,6 +243,29 @@ QUILO_AVX2 inline void Finish4(uint32_t* dst, __m256i t, __m256i colour) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(p));
 }
 
+// Shuffles that spread the weights of eight pixels (16-bit, in order) over
+// pairs of lanes: pick[k] gives lane 0 the weight of pixel 2k, lane 1 that
+// of pixel 2k + 1, in each of their eight 16-bit places.
+struct Picks {
+  __m256i at[4];
+  QUILO_AVX2 Picks() {
+    at[0] = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3);
+    at[1] = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 6, 7, 6, 7, 6, 7, 6, 7);
+    at[2] = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11, 10, 11, 10, 11, 10, 11, 10,
+                             11, 10, 11, 10, 11);
+    at[3] = _mm256_setr_epi8(12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 14, 15, 14, 15, 14, 15, 14,
+                             15, 14, 15, 14, 15, 14, 15, 14, 15);
+  }
+  QUILO_AVX2 __m256i operator[](int k) const { return at[k]; }
+};
+
+// The eight 8-bit weights of a vector of 16.16 positions, as 16-bit lanes
+// in both halves.
+QUILO_AVX2 inline __m256i Weights(__m256i c) {
+  const __m256i f = _mm256_and_si256(_mm256_srli_epi32(c, 8), _mm256_set1_epi32(0xFF));
+  return _mm256_broadcastsi128_si256(_mm_packs_epi32(_mm256_castsi256_si128(f), _mm256_extracti128_si256(f, 1)));
+}
+
 template <bool kOpaque, bool kWhite>
 QUILO_AVX2 void RunAlongRowAvx2(uint32_t* dst, int32_t n, const Draw& d, int64_t x, int64_t y, int64_t sx) {
   const int64_t yc = y < 0 ? 0 : (y > d.maxY ? d.maxY : y);
@@ -252,14 +276,7 @@ QUILO_AVX2 void RunAlongRowAvx2(uint32_t* dst, int32_t n, const Draw& d, int64_t
   const __m256i low = _mm256_set_epi16(0, 0, 0, 0, -1, -1, -1, -1, 0, 0, 0, 0, -1, -1, -1, -1);
   const __m256i k257 = _mm256_and_si256(_mm256_set1_epi16(257), low);
   const __m256i colour = _mm256_broadcastsi128_si256(d.colour);
-  // Lane 0 takes the weight of pixel 2k, lane 1 that of pixel 2k + 1.
-  const __m256i pick[4] = {
-      _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3),
-      _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 6, 7, 6, 7, 6, 7, 6, 7),
-      _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11, 10, 11, 10, 11, 10, 11, 10, 11,
-                       10, 11, 10, 11),
-      _mm256_setr_epi8(12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 14, 15, 14, 15, 14, 15, 14, 15,
-                       14, 15, 14, 15, 14, 15, 14, 15)};
+  const Picks pick;
   const __m256i maxX = _mm256_set1_epi32(static_cast<int32_t>(d.maxX));
   const auto s32 = static_cast<int32_t>(sx);
   __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(x)),
@@ -275,9 +292,7 @@ QUILO_AVX2 void RunAlongRowAvx2(uint32_t* dst, int32_t n, const Draw& d, int64_t
     if (left < 8) std::memcpy(tail, dst + i, static_cast<size_t>(left) * 4);
     const __m256i c = _mm256_min_epi32(_mm256_max_epi32(xs, _mm256_setzero_si256()), maxX);
     _mm256_store_si256(reinterpret_cast<__m256i*>(ix), _mm256_srli_epi32(c, 16));
-    const __m256i f = _mm256_and_si256(_mm256_srli_epi32(c, 8), _mm256_set1_epi32(0xFF));
-    const __m256i fb =
-        _mm256_broadcastsi128_si256(_mm_packs_epi32(_mm256_castsi256_si128(f), _mm256_extracti128_si256(f, 1)));
+    const __m256i fb = Weights(c);
     for (int k = 0; k < 8; k += 4) {
       const __m256i w01 = _mm256_add_epi16(_mm256_xor_si256(_mm256_shuffle_epi8(fb, pick[k / 2]), low), k257);
       const __m256i w23 = _mm256_add_epi16(_mm256_xor_si256(_mm256_shuffle_epi8(fb, pick[k / 2 + 1]), low), k257);
@@ -289,9 +304,68 @@ QUILO_AVX2 void RunAlongRowAvx2(uint32_t* dst, int32_t n, const Draw& d, int64_t
   }
 }
 
+// A run that crosses texel rows (a turned sprite): each pixel's rows and
+// weights down are its own.
+template <bool kOpaque, bool kWhite>
+QUILO_AVX2 void RunAnyWayAvx2(uint32_t* dst, int32_t n, const Draw& d, int64_t x, int64_t y, int64_t sx, int64_t sy) {
+  const __m256i low = _mm256_set_epi16(0, 0, 0, 0, -1, -1, -1, -1, 0, 0, 0, 0, -1, -1, -1, -1);
+  const __m256i k257 = _mm256_and_si256(_mm256_set1_epi16(257), low);
+  const __m256i colour = _mm256_broadcastsi128_si256(d.colour);
+  const Picks pick;
+  const __m256i maxX = _mm256_set1_epi32(static_cast<int32_t>(d.maxX));
+  const __m256i maxY = _mm256_set1_epi32(static_cast<int32_t>(d.maxY));
+  const __m256i stride = _mm256_set1_epi32(d.stride);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(x)),
+                                _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(sx))));
+  __m256i ys = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(y)),
+                                _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(sy))));
+  const __m256i stepX = _mm256_set1_epi32(static_cast<int32_t>(sx) * 8);
+  const __m256i stepY = _mm256_set1_epi32(static_cast<int32_t>(sy) * 8);
+  const __m256i half = _mm256_set1_epi16(128), full = _mm256_set1_epi16(256);
+  alignas(32) int32_t at[8];
+  alignas(32) uint32_t tail[8] = {};
+  for (int32_t i = 0; i < n; i += 8, xs = _mm256_add_epi32(xs, stepX), ys = _mm256_add_epi32(ys, stepY)) {
+    const int32_t left = n - i;
+    uint32_t* out = left >= 8 ? dst + i : tail;
+    if (left < 8) std::memcpy(tail, dst + i, static_cast<size_t>(left) * 4);
+    const __m256i cx = _mm256_min_epi32(_mm256_max_epi32(xs, _mm256_setzero_si256()), maxX);
+    const __m256i cy = _mm256_min_epi32(_mm256_max_epi32(ys, _mm256_setzero_si256()), maxY);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                       _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(cy, 16), stride), _mm256_srli_epi32(cx, 16)));
+    const __m256i fxb = Weights(cx), fyb = Weights(cy);
+    for (int k = 0; k < 8; k += 4) {
+      __m256i h[2];
+      for (int p = 0; p < 2; ++p) {
+        const int a = k + 2 * p;
+        const __m256i wx = _mm256_add_epi16(_mm256_xor_si256(_mm256_shuffle_epi8(fxb, pick[a / 2]), low), k257);
+        const __m256i wy = _mm256_shuffle_epi8(fyb, pick[a / 2]);
+        const uint32_t* pa = d.texels + at[a];
+        const uint32_t* pb = d.texels + at[a + 1];
+        const __m128i p0 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pa)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb)));
+        const __m128i p1 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pa + d.stride)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb + d.stride)));
+        const __m256i down = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(p0), _mm256_sub_epi16(full, wy)),
+                                              _mm256_mullo_epi16(_mm256_cvtepu8_epi16(p1), wy)),
+                             half),
+            8);
+        __m256i t = _mm256_mullo_epi16(down, wx);
+        t = _mm256_add_epi16(t, _mm256_srli_si256(t, 8));
+        h[p] = _mm256_srli_epi16(_mm256_add_epi16(t, half), 8);
+      }
+      Finish4<kOpaque, kWhite>(out + k, _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(h[0], h[1]), 0xD8), colour);
+    }
+    if (left < 8) std::memcpy(dst + i, tail, static_cast<size_t>(left) * 4);
+  }
+}
+
+std::atomic<bool> g_wide{true};
+
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+  return has && g_wide.load(std::memory_order_relaxed);
 }
 
 // Any other run of one colour: each pixel filtered on its own.
@@ -308,10 +382,13 @@ template <bool kOpaque, bool kWhite>
 void RunOneColour(uint32_t* dst, int32_t n, const Draw& d, int64_t x, int64_t y, int64_t sx, int64_t sy) {
   // Texel positions in 32 bits for the wide run (always, short of a
   // texture of 16 k texels or a quad mapped far outside its texture).
-  const int64_t xEnd = x + (n - 1) * sx;
-  const bool narrow = std::max(std::abs(x), std::abs(xEnd)) < (int64_t{1} << 30) && std::abs(sx) < (int64_t{1} << 26);
+  const int64_t xEnd = x + (n - 1) * sx, yEnd = y + (n - 1) * sy;
+  const int64_t far = int64_t{1} << 30, fast = int64_t{1} << 26;
+  const bool narrow = std::max(std::abs(x), std::abs(xEnd)) < far && std::abs(sx) < fast;
+  const bool narrowY = std::max(std::abs(y), std::abs(yEnd)) < far && std::abs(sy) < fast;
   if (sy == 0 && narrow && HasAvx2()) RunAlongRowAvx2<kOpaque, kWhite>(dst, n, d, x, y, sx);
   else if (sy == 0) RunAlongRow<kOpaque, kWhite>(dst, n, d, x, y, sx);
+  else if (narrow && narrowY && HasAvx2()) RunAnyWayAvx2<kOpaque, kWhite>(dst, n, d, x, y, sx, sy);
   else RunAnyWay<kOpaque, kWhite>(dst, n, d, x, y, sx, sy);
 }
 
@@ -508,6 +585,8 @@ Corner CornerOf(const RenderVertex& v, float scaleX, float scaleY, const TexelSo
 }
 
 }  // namespace
+
+void UseWideSteps(bool on) { g_wide.store(on); }
 
 void ComposeTriangles(Canvas& into, float scaleX, float scaleY, const TexelSource& source, bool opaque,
                       const RenderVertex* vertices, int32_t count, const int32_t* indices, int32_t indexCount) {

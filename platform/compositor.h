@@ -66,4 +66,9 @@ void ComposeTriangles(Canvas& into, float scaleX, float scaleY, const TexelSourc
 void ComposeQuad(Canvas& into, float scaleX, float scaleY, const TexelSource& source, bool opaque,
                  const RenderVertex quad[4]);
 
+// Whether runs go eight pixels a step where the processor can (AVX2), the
+// default; off, every run takes the SSE2 steps, which must give the same
+// bytes (tests compare the two).
+void UseWideSteps(bool on);
+
 }  // namespace platform

@@ -152,5 +152,42 @@ TEST(Compositor, ZeroAreaDrawsNothing) {
     for (int32_t x = 0; x < g.w; ++x) EXPECT_EQ(g.At(x, y), Guarded::kBlack) << x << "," << y;
 }
 
+// Eight pixels a step (AVX2) and one or two (SSE2) are the same arithmetic:
+// the same bytes for sprites of every kind, runs of every length.
+TEST(Compositor, WideAndNarrowStepsGiveTheSameBytes) {
+  std::vector<uint32_t> noise(64 * 48);
+  uint32_t seed = 11;
+  for (uint32_t& t : noise) {
+    seed = seed * 1103515245u + 12345u;
+    t = seed;
+  }
+  const std::vector<uint32_t> texels = WithSpareTexels(noise.data(), 64, 48);
+  // As a level placed in a larger texture, and as a whole texture.
+  const TexelSource sources[2] = {{texels.data(), 64, 48, 1.0f, 1.0f, 30.0f, 20.0f},
+                                  {texels.data(), 64, 48, 0.0f, 0.0f, 64.0f, 48.0f}};
+  auto draw = [&](bool wide) {
+    UseWideSteps(wide);
+    std::vector<uint32_t> pixels = NewPixels(120, 90);
+    Canvas c{120, 90, pixels.data()};
+    ComposeClear(c, 0xFF336699u);
+    uint32_t r = 5;
+    for (int i = 0; i < 60; ++i) {
+      r = r * 1103515245u + 12345u;
+      const float x = static_cast<float>(r % 130) - 10.0f, y = static_cast<float>((r >> 8) % 100) - 10.0f;
+      const float w = 1.0f + static_cast<float>((r >> 16) % 50), h = 1.0f + static_cast<float>((r >> 20) % 40);
+      const float turn = (i % 3 == 0) ? 0.0f : 0.1f * static_cast<float>(i % 7);
+      const uint32_t colour = i % 4 == 0 ? 0xFFFFFFFFu : (r & 0x00FFFFFFu) | ((64u + (r >> 24) % 192u) << 24);
+      const RenderVertex q[4] = {{x, y, colour, 0.0f, 0.0f},
+                                 {x + w, y + turn * w, colour, 1.0f, 0.0f},
+                                 {x + w - turn * h, y + turn * w + h, colour, 1.0f, 1.0f},
+                                 {x - turn * h, y + h, colour, 0.0f, 1.0f}};
+      ComposeQuad(c, 0.9f, 0.9f, sources[i % 2], false, q);
+    }
+    UseWideSteps(true);
+    return pixels;
+  };
+  EXPECT_EQ(draw(true), draw(false));
+}
+
 }  // namespace
 }  // namespace platform
