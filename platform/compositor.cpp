@@ -13,14 +13,17 @@
 // centres from one side, with the top-left rule deciding a centre on the
 // edge. Along a run, texel coordinates (16.16 fixed point) and, where they
 // differ at the corners, colours step by their per-pixel gradient, taken
-// from the unsnapped positions as the GL driver does. A pixel is then
-// filtered, tinted and blended in 16-bit lanes (SSE2), one pixel to a
-// register. An axis-aligned quad with one mapping and one colour, which is
-// nearly every sprite, skips the edge functions: its runs are its rows.
+// from the unsnapped positions as the GL driver does. Pixels are then
+// filtered, tinted and blended in 16-bit lanes: eight a step with AVX2,
+// one or two with SSE2 (the same arithmetic, the same bytes). An
+// axis-aligned quad with one mapping and one colour, which is nearly every
+// sprite, skips the edge functions: its runs are its rows; a turned one is
+// one convex outline rather than two triangles.
 
 namespace platform {
 namespace {
-// Past the last row's neighbour row: room for a run filtered four texels at a time.
+// Past the spare row under the last one: the right neighbour of its last
+// texel, read (and weighed 0) when a filter reaches the corner.
 constexpr size_t kSpare = 8;
 }  // namespace
 
