@@ -203,6 +203,7 @@ void BotController::Setup(MatchWorld& world, float homeX, float homeY, uint8_t p
       const PullFn pull = [](Vec2 p, int32_t sides) { return PhysicsWorld::SideDirection(p, sides); };
       // Its arena's walls come with the first update that reads the arena.
       planner.emplace(t, world.settings.arena, gd.first, gd.second, pull, nullptr);
+      planner->SetPullOver(&PhysicsWorld::SideDirectionOver);
       shadow.assign(1, BotController());
       shadow[0].Setup(world, homeX, homeY, playerIndex, 0);
       shadow[0].silent = 1;

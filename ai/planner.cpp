@@ -14,7 +14,7 @@ namespace QUILO {
 
 namespace {
 
-constexpr float kStep = 0.016f;  // one match frame
+constexpr float kStep = kForecastStep;
 
 }  // namespace
 
@@ -93,6 +93,7 @@ void Forecast::SetWalls(std::vector<Segment> walls, float radius) {
 
 void Forecast::ShapeWalls() {
   shapes_.clear();
+  ++reading_;
   // One unit beyond the radius, so that a ball outside the box is surely
   // further than the radius from the wall, whatever the rounding.
   const float reach = radius_ + 1.0f;
@@ -151,27 +152,122 @@ void Forecast::Advance(Vec2& p, Vec2& v) const {
   }
 }
 
-void Forecast::KeepNear(Vec2 centre, float radius) {
-  close_.clear();
-  for (const WallShape& w : shapes_)
-    if (!(w.maxX < centre.x - radius || w.minX > centre.x + radius || w.maxY < centre.y - radius ||
-          w.minY > centre.y + radius))
-      close_.push_back(w);
+void Forecast::KeepNear(Vec2 centre, float radius, WallGrid& grid) const { grid.Build(shapes_, centre, radius); }
+
+namespace {
+
+// A ball that reaches a wall while it moves towards it is mirrored about
+// the line from the contact point to its centre, and slowed.
+inline bool BounceOff(const WallShape& w, Vec2 p, Vec2& v, float radius) {
+  if (p.x < w.minX || p.x > w.maxX || p.y < w.minY || p.y > w.maxY) return false;
+  float along = w.len2 > 0.0f ? Dot(p - w.a, w.ab) / w.len2 : 0.0f;
+  along = along < 0.0f ? 0.0f : (along > 1.0f ? 1.0f : along);
+  const Vec2 n = p - (w.a + along * w.ab);
+  const float nn = LengthSquared(n);
+  if (nn >= radius * radius || nn <= 0.0f) return false;
+  const float vn = Dot(v, n);
+  if (vn >= 0.0f) return false;
+  v = kWallBounce * (v - 2.0f * n * (vn / nn));
+  return true;
 }
 
-bool Forecast::Bounce(Vec2 p, Vec2& v) const {
-  for (const WallShape& w : close_) {
-    if (p.x < w.minX || p.x > w.maxX || p.y < w.minY || p.y > w.maxY) continue;
-    float along = w.len2 > 0.0f ? Dot(p - w.a, w.ab) / w.len2 : 0.0f;
-    along = along < 0.0f ? 0.0f : (along > 1.0f ? 1.0f : along);
-    const Vec2 n = p - (w.a + along * w.ab);
-    const float nn = LengthSquared(n);
-    if (nn >= radius_ * radius_ || nn <= 0.0f) continue;
-    const float vn = Dot(v, n);
-    if (vn >= 0.0f) continue;
-    v = kWallBounce * (v - 2.0f * n * (vn / nn));
-    return true;
+// Cells a little larger than a ball: a ball's cell holds the few walls
+// around it.
+constexpr float kCell = 32.0f;
+
+}  // namespace
+
+void WallGrid::Build(const std::vector<WallShape>& walls, Vec2 centre, float radius) {
+  walls_.clear();
+  for (const WallShape& w : walls)
+    if (!(w.maxX < centre.x - radius || w.minX > centre.x + radius || w.maxY < centre.y - radius ||
+          w.minY > centre.y + radius))
+      walls_.push_back(w);
+  all_.clear();
+  for (size_t i = 0; i < walls_.size(); ++i) all_.push_back(static_cast<uint32_t>(i));
+  first_.assign(1, 0);
+  index_.clear();
+  columns_ = rows_ = 0;
+  x0_ = y0_ = 0.0f;
+  x1_ = y1_ = -1.0f;
+  if (walls_.empty()) return;
+  x0_ = y0_ = 1e30f;
+  x1_ = y1_ = -1e30f;
+  for (const WallShape& w : walls_) {
+    x0_ = std::min(x0_, w.minX);
+    y0_ = std::min(y0_, w.minY);
+    x1_ = std::max(x1_, w.maxX);
+    y1_ = std::max(y1_, w.maxY);
   }
+  perCell_ = 1.0f / kCell;
+  // An arena of walls far apart (or a wall of unbounded length) is filed in
+  // fewer, larger cells.
+  while ((x1_ - x0_) * perCell_ > 256.0f || (y1_ - y0_) * perCell_ > 256.0f) perCell_ *= 0.5f;
+  if (!(perCell_ > 0.0f) || !std::isfinite((x1_ - x0_) * perCell_) || !std::isfinite((y1_ - y0_) * perCell_)) {
+    // Nothing to file by: every point tests every wall.
+    x0_ = y0_ = -INFINITY;
+    x1_ = y1_ = INFINITY;
+    columns_ = rows_ = 1;
+    first_ = {0, static_cast<uint32_t>(all_.size())};
+    index_ = all_;
+    return;
+  }
+  columns_ = static_cast<int32_t>((x1_ - x0_) * perCell_) + 1;
+  rows_ = static_cast<int32_t>((y1_ - y0_) * perCell_) + 1;
+  const size_t cells = static_cast<size_t>(columns_) * static_cast<size_t>(rows_);
+  // Each wall goes to the cells its box spans, as a point of the box finds
+  // its cell (the same sums, which only grow with the point).
+  std::vector<uint32_t> count(cells + 1, 0);
+  auto span = [this](const WallShape& w, int32_t& c0, int32_t& c1, int32_t& r0, int32_t& r1) {
+    c0 = static_cast<int32_t>((w.minX - x0_) * perCell_);
+    c1 = std::min(columns_ - 1, static_cast<int32_t>((w.maxX - x0_) * perCell_));
+    r0 = static_cast<int32_t>((w.minY - y0_) * perCell_);
+    r1 = std::min(rows_ - 1, static_cast<int32_t>((w.maxY - y0_) * perCell_));
+  };
+  for (const WallShape& w : walls_) {
+    int32_t c0, c1, r0, r1;
+    span(w, c0, c1, r0, r1);
+    for (int32_t r = r0; r <= r1; ++r)
+      for (int32_t c = c0; c <= c1; ++c) ++count[static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c)];
+  }
+  first_.assign(cells + 1, 0);
+  for (size_t i = 0; i < cells; ++i) first_[i + 1] = first_[i] + count[i];
+  index_.assign(first_[cells], 0);
+  std::vector<uint32_t> at(first_.begin(), first_.end() - 1);
+  for (size_t i = 0; i < walls_.size(); ++i) {
+    int32_t c0, c1, r0, r1;
+    span(walls_[i], c0, c1, r0, r1);
+    for (int32_t r = r0; r <= r1; ++r)
+      for (int32_t c = c0; c <= c1; ++c)
+        index_[at[static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c)]++] =
+            static_cast<uint32_t>(i);
+  }
+}
+
+const uint32_t* WallGrid::Cell(Vec2 p, size_t& count) const {
+  if (!(p.x >= x0_ && p.x <= x1_ && p.y >= y0_ && p.y <= y1_)) {
+    // Outside every box, unless the point is not a number: then every
+    // wall's test runs, as it would without the grid.
+    const bool number = p.x == p.x && p.y == p.y;
+    count = number ? 0 : all_.size();
+    return all_.data();
+  }
+  if (columns_ == 1 && rows_ == 1) {
+    count = first_[1];
+    return index_.data();
+  }
+  const int32_t c = std::min(columns_ - 1, static_cast<int32_t>((p.x - x0_) * perCell_));
+  const int32_t r = std::min(rows_ - 1, static_cast<int32_t>((p.y - y0_) * perCell_));
+  const size_t cell = static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c);
+  count = first_[cell + 1] - first_[cell];
+  return index_.data() + first_[cell];
+}
+
+bool WallGrid::Bounce(Vec2 p, Vec2& v, float radius) const {
+  size_t count;
+  const uint32_t* cell = Cell(p, count);
+  for (size_t k = 0; k < count; ++k)
+    if (BounceOff(walls_[cell[k]], p, v, radius)) return true;
   return false;
 }
 
@@ -318,6 +414,23 @@ float Planner::AngleAfter(const BladeView& b, int pressAt, int frames) {
   return a;
 }
 
+Vec2 Planner::TipAt(size_t side, const BladeView& b, float a) const {
+  TipMemo& m = tips_[side];
+  if (!SameBits(m.pivot, b.pivot)) {
+    m.set.fill(false);
+    m.pivot = b.pivot;
+  }
+  uint32_t bits;
+  std::memcpy(&bits, &a, sizeof bits);
+  const size_t slot = (bits * 2654435761u) >> 26;
+  if (m.set[slot] && std::memcmp(&m.angle[slot], &a, sizeof a) == 0) return m.tip[slot];
+  const Vec2 tip = b.pivot + kBladeLength * Vec2(std::cos(a), std::sin(a));
+  m.angle[slot] = a;
+  m.tip[slot] = tip;
+  m.set[slot] = true;
+  return tip;
+}
+
 void Planner::PlayFrame(Played& s, const std::array<BladeView, 2>& blades, const std::array<bool, 2>& pressed) const {
   if (s.lost) return;
   std::array<Segment, 2> seg;
@@ -330,7 +443,7 @@ void Planner::PlayFrame(Played& s, const std::array<BladeView, 2>& blades, const
     s.angle[side] = a;
     // A blade at rest or up stays where it was: its tip needs no new sine.
     if (!(s.tipAngle[side] == a)) {
-      s.tip[side] = b.pivot + kBladeLength * Vec2(std::cos(a), std::sin(a));
+      s.tip[side] = TipAt(side, b, a);
       s.tipAngle[side] = a;
     }
     const Vec2 tip = s.tip[side];
@@ -352,7 +465,9 @@ void Planner::PlayFrame(Played& s, const std::array<BladeView, 2>& blades, const
     s.p = s.p + u * (kBallRadius - length);
     s.v = s.v + u * (kPush * b.speed * Length(f - b.pivot));
   }
-  s.v = forecast_->Accelerate(s.p, s.v);
+  s.v = s.p.x >= steadyLow_.x && s.p.x <= steadyHigh_.x && s.p.y >= steadyLow_.y && s.p.y <= steadyHigh_.y
+            ? forecast_->AccelerateBy(steadyPull_, s.v)
+            : forecast_->Accelerate(s.p, s.v);
   s.p = s.p + kStep * s.v;
   bool bounced = false;
   for (const Segment& w : seg) {
@@ -369,7 +484,7 @@ void Planner::PlayFrame(Played& s, const std::array<BladeView, 2>& blades, const
     bounced = true;
     break;
   }
-  if (!bounced) forecast_->Bounce(s.p, s.v);
+  if (!bounced) gateWalls_.Bounce(s.p, s.v, forecast_->Radius());
   if (Dot(s.p - gateMid_, gateIn_) < -kPastGate) s.lost = true;
 }
 
@@ -429,7 +544,27 @@ std::array<bool, 2> Planner::Strike(const std::vector<BallView>& balls, const st
   const float zone = kBladeLength + kBallRadius + t_[kZone];
   // A played-out ball stays near the blades: it starts within reach of
   // them soon, and the horizon ends soon after a strike sends it away.
-  forecast_->KeepNear(mid, zone + kStrikeRoom);
+  const float room = zone + kStrikeRoom;
+  if (gateForecast_ != forecast_.get() || gateReading_ != forecast_->Reading() || !SameBits(gateWallsCentre_, mid) ||
+      !(gateWallsRadius_ == room)) {
+    forecast_->KeepNear(mid, room, gateWalls_);
+    // The largest box about the gate, of a few sizes, with one pull in it.
+    steadyLow_ = {1.0f, 1.0f};
+    steadyHigh_ = {-1.0f, -1.0f};
+    if (pullOver_)
+      for (float half : {400.0f, 300.0f, 200.0f, 150.0f, 100.0f, 70.0f}) {
+        const Vec2 low(mid.x - half, mid.y - half), high(mid.x + half, mid.y + half);
+        if (pullOver_(low, high, forecast_->Sides(), steadyPull_)) {
+          steadyLow_ = low;
+          steadyHigh_ = high;
+          break;
+        }
+      }
+    gateForecast_ = forecast_.get();
+    gateReading_ = forecast_->Reading();
+    gateWallsCentre_ = mid;
+    gateWallsRadius_ = room;
+  }
   due_.clear();
   int firstSide = -1, firstFrame = kNever;
   for (size_t i = 0; i < balls.size(); ++i) {
@@ -516,6 +651,19 @@ std::array<bool, 2> Planner::Strike(const std::vector<BallView>& balls, const st
       // Until the frame before the ball comes within reach the blade cannot
       // touch it, whatever it does: a plan's ball is the line's till then.
       const int untouched = reached > 0 ? reached - 1 : 0;
+      // Nor can it in a frame that begins and ends with the ball beyond a
+      // blade's length and a radius from the pivot (the tests PlayFrame
+      // makes): a plan's ball stays the line's until the frame before the
+      // ball is next that close, and a plan that finds it never that close
+      // again before the line ends plays as the line.
+      const int none = left + 1;
+      nextClose_.resize(static_cast<size_t>(left) + 2);
+      nextClose_[static_cast<size_t>(none)] = none;
+      for (int f = left; f >= untouched; --f)
+        nextClose_[static_cast<size_t>(f)] =
+            LengthSquared(line_[static_cast<size_t>(f)].p - pivot) > kClear * kClear
+                ? nextClose_[static_cast<size_t>(f) + 1]
+                : f;
       // Presses that leave the blade at the same angle when the ball comes
       // (all those that have it up and still by then) play alike.
       int lastFrom = -1;
@@ -527,7 +675,12 @@ std::array<bool, 2> Planner::Strike(const std::vector<BallView>& balls, const st
           value[c] += lineValue;
           continue;
         }
-        const int from = std::max(j, untouched);
+        const int close = nextClose_[static_cast<size_t>(std::max(j, untouched))];
+        if (close == none) {
+          value[c] += lineValue;
+          continue;
+        }
+        const int from = std::max(std::max(j, untouched), close - 1);
         const float angle = AngleAfter(b, j, from);
         if (from == lastFrom && angle == lastAngle) {
           value[c] += lastValue;
