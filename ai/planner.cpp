@@ -126,6 +126,30 @@ void Forecast::ReadWalls() {
   wallsRead_ = !walls_.empty() || !arena_;
 }
 
+namespace {
+
+
+// A ball that reaches a wall while it moves towards it is mirrored about
+// the line from the contact point to its centre, and slowed.
+inline bool BounceOff(const WallShape& w, Vec2 p, Vec2& v, float radius) {
+  if (p.x < w.minX || p.x > w.maxX || p.y < w.minY || p.y > w.maxY) return false;
+  float along = w.len2 > 0.0f ? Dot(p - w.a, w.ab) / w.len2 : 0.0f;
+  along = along < 0.0f ? 0.0f : (along > 1.0f ? 1.0f : along);
+  const Vec2 n = p - (w.a + along * w.ab);
+  const float nn = LengthSquared(n);
+  if (nn >= radius * radius || nn <= 0.0f) return false;
+  const float vn = Dot(v, n);
+  if (vn >= 0.0f) return false;
+  v = kWallBounce * (v - 2.0f * n * (vn / nn));
+  return true;
+}
+
+// Cells a little larger than a ball: a ball's cell holds the few walls
+// around it.
+constexpr float kCell = 32.0f;
+
+}  // namespace
+
 void Forecast::Advance(Vec2& p, Vec2& v) const {
   // The physics step's order: pull and drag change the velocity, then
   // the ball moves with it.
@@ -152,32 +176,12 @@ void Forecast::Advance(Vec2& p, Vec2& v) const {
   }
 }
 
-void Forecast::KeepNear(Vec2 centre, float radius, WallGrid& grid) const { grid.Build(shapes_, centre, radius); }
-
-namespace {
-
-// A ball that reaches a wall while it moves towards it is mirrored about
-// the line from the contact point to its centre, and slowed.
-inline bool BounceOff(const WallShape& w, Vec2 p, Vec2& v, float radius) {
-  if (p.x < w.minX || p.x > w.maxX || p.y < w.minY || p.y > w.maxY) return false;
-  float along = w.len2 > 0.0f ? Dot(p - w.a, w.ab) / w.len2 : 0.0f;
-  along = along < 0.0f ? 0.0f : (along > 1.0f ? 1.0f : along);
-  const Vec2 n = p - (w.a + along * w.ab);
-  const float nn = LengthSquared(n);
-  if (nn >= radius * radius || nn <= 0.0f) return false;
-  const float vn = Dot(v, n);
-  if (vn >= 0.0f) return false;
-  v = kWallBounce * (v - 2.0f * n * (vn / nn));
-  return true;
+void Forecast::KeepNear(Vec2 centre, float radius, WallGrid& grid) const {
+  grid.Build(shapes_, centre, radius, radius_);
 }
 
-// Cells a little larger than a ball: a ball's cell holds the few walls
-// around it.
-constexpr float kCell = 32.0f;
 
-}  // namespace
-
-void WallGrid::Build(const std::vector<WallShape>& walls, Vec2 centre, float radius) {
+void WallGrid::Build(const std::vector<WallShape>& walls, Vec2 centre, float radius, float ballRadius) {
   walls_.clear();
   for (const WallShape& w : walls)
     if (!(w.maxX < centre.x - radius || w.minX > centre.x + radius || w.maxY < centre.y - radius ||
@@ -193,18 +197,21 @@ void WallGrid::Build(const std::vector<WallShape>& walls, Vec2 centre, float rad
   if (walls_.empty()) return;
   x0_ = y0_ = 1e30f;
   x1_ = y1_ = -1e30f;
+  bool finite = true;
   for (const WallShape& w : walls_) {
+    finite = finite && std::isfinite(w.minX) && std::isfinite(w.minY) && std::isfinite(w.maxX) && std::isfinite(w.maxY);
     x0_ = std::min(x0_, w.minX);
     y0_ = std::min(y0_, w.minY);
     x1_ = std::max(x1_, w.maxX);
     y1_ = std::max(y1_, w.maxY);
   }
   perCell_ = 1.0f / kCell;
-  // An arena of walls far apart (or a wall of unbounded length) is filed in
-  // fewer, larger cells.
-  while ((x1_ - x0_) * perCell_ > 256.0f || (y1_ - y0_) * perCell_ > 256.0f) perCell_ *= 0.5f;
-  if (!(perCell_ > 0.0f) || !std::isfinite((x1_ - x0_) * perCell_) || !std::isfinite((y1_ - y0_) * perCell_)) {
-    // Nothing to file by: every point tests every wall.
+  // Walls far apart are filed in fewer, larger cells.
+  while (finite && perCell_ > 0.0f && ((x1_ - x0_) * perCell_ > 256.0f || (y1_ - y0_) * perCell_ > 256.0f))
+    perCell_ *= 0.5f;
+  if (!finite || !(perCell_ > 0.0f)) {
+    // Nothing to file by (a wall's box without an end): every point tests
+    // every wall.
     x0_ = y0_ = -INFINITY;
     x1_ = y1_ = INFINITY;
     columns_ = rows_ = 1;
@@ -224,11 +231,39 @@ void WallGrid::Build(const std::vector<WallShape>& walls, Vec2 centre, float rad
     r0 = static_cast<int32_t>((w.minY - y0_) * perCell_);
     r1 = std::min(rows_ - 1, static_cast<int32_t>((w.maxY - y0_) * perCell_));
   };
+  // A long slanting wall's box spans many cells its line passes far from:
+  // a cell keeps only the walls whose line comes within a ball's radius of
+  // it, and a unit more each for the rounding of a point's cell and of the
+  // bounce's own sums (which are far smaller).
+  const double size = 1.0 / static_cast<double>(perCell_);
+  const double margin = static_cast<double>(ballRadius) + 2.0;
+  auto touches = [&](const WallShape& w, int32_t c, int32_t r) {
+    const double lx = static_cast<double>(x0_) + c * size - margin, hx = static_cast<double>(x0_) + (c + 1) * size + margin;
+    const double ly = static_cast<double>(y0_) + r * size - margin, hy = static_cast<double>(y0_) + (r + 1) * size + margin;
+    // The part of the wall's line within the cell grown by the margin
+    // (Liang and Barsky's clipping), if there is one.
+    const double ax = w.a.x, ay = w.a.y, dx = w.ab.x, dy = w.ab.y;
+    double t0 = 0.0, t1 = 1.0;
+    auto clip = [&t0, &t1](double towards, double room) {
+      if (towards == 0.0) return room >= 0.0;
+      const double t = room / towards;
+      if (towards < 0.0) {
+        if (t > t1) return false;
+        t0 = std::max(t0, t);
+      } else {
+        if (t < t0) return false;
+        t1 = std::min(t1, t);
+      }
+      return true;
+    };
+    return clip(-dx, ax - lx) && clip(dx, hx - ax) && clip(-dy, ay - ly) && clip(dy, hy - ay);
+  };
   for (const WallShape& w : walls_) {
     int32_t c0, c1, r0, r1;
     span(w, c0, c1, r0, r1);
     for (int32_t r = r0; r <= r1; ++r)
-      for (int32_t c = c0; c <= c1; ++c) ++count[static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c)];
+      for (int32_t c = c0; c <= c1; ++c)
+        if (touches(w, c, r)) ++count[static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c)];
   }
   first_.assign(cells + 1, 0);
   for (size_t i = 0; i < cells; ++i) first_[i + 1] = first_[i] + count[i];
@@ -239,41 +274,31 @@ void WallGrid::Build(const std::vector<WallShape>& walls, Vec2 centre, float rad
     span(walls_[i], c0, c1, r0, r1);
     for (int32_t r = r0; r <= r1; ++r)
       for (int32_t c = c0; c <= c1; ++c)
-        index_[at[static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c)]++] =
+        if (touches(walls_[i], c, r))
+          index_[at[static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c)]++] =
             static_cast<uint32_t>(i);
   }
 }
 
-const uint32_t* WallGrid::Cell(Vec2 p, size_t& count) const {
-  if (!(p.x >= x0_ && p.x <= x1_ && p.y >= y0_ && p.y <= y1_)) {
-    // Outside every box, unless the point is not a number: then every
-    // wall's test runs, as it would without the grid.
-    const bool number = p.x == p.x && p.y == p.y;
-    count = number ? 0 : all_.size();
-    return all_.data();
-  }
-  if (columns_ == 1 && rows_ == 1) {
-    count = first_[1];
-    return index_.data();
-  }
-  const int32_t c = std::min(columns_ - 1, static_cast<int32_t>((p.x - x0_) * perCell_));
-  const int32_t r = std::min(rows_ - 1, static_cast<int32_t>((p.y - y0_) * perCell_));
-  const size_t cell = static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c);
-  count = first_[cell + 1] - first_[cell];
-  return index_.data() + first_[cell];
-}
+
 
 bool WallGrid::Bounce(Vec2 p, Vec2& v, float radius) const {
+  const uint32_t* cell;
   size_t count;
-  const uint32_t* cell = Cell(p, count);
+  size_t at;
+  if (CellOf(p, at)) {
+    cell = index_.data() + first_[at];
+    count = first_[at + 1] - first_[at];
+  } else if (p.x == p.x && p.y == p.y) {
+    return false;  // outside every wall's box
+  } else {
+    // Not a number: every wall's test runs, as it would without the grid.
+    cell = all_.data();
+    count = all_.size();
+  }
   for (size_t k = 0; k < count; ++k)
     if (BounceOff(walls_[cell[k]], p, v, radius)) return true;
   return false;
-}
-
-Vec2 Forecast::Accelerate(Vec2 p, Vec2 v) const {
-  const Vec2 pull = pull_ ? pull_(p, sides_) : Vec2();
-  return v + kStep * (gravity_ * pull - drag_ * v);
 }
 
 const Vec2* Forecast::Path(size_t ball, Vec2 p, Vec2 v, int steps) {

@@ -15,6 +15,7 @@
 //
 // Its tuning numbers live in their own file, read with the weight file's
 // rules; a missing or damaged file makes the player fall back to kind 1.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -90,14 +91,12 @@ struct WallShape {
 class WallGrid {
  public:
   // The walls of `walls` (in their order) whose box comes within `radius`
-  // of `centre`; all of them for a radius of infinity.
-  void Build(const std::vector<WallShape>& walls, Vec2 centre, float radius);
+  // of `centre`, for bouncing balls of `ballRadius`.
+  void Build(const std::vector<WallShape>& walls, Vec2 centre, float radius, float ballRadius);
   // Bounces a ball at `p` moving with `v` off the first of the walls it
-  // touches while moving towards it (within `radius` of it), as a forecast
-  // step does.
+  // touches while moving towards it (within `radius` of it, the radius
+  // it was built for), as a forecast step does.
   bool Bounce(Vec2 p, Vec2& v, float radius) const;
-  // The walls whose box holds `p`, among others, in the walls' order.
-  const uint32_t* Cell(Vec2 p, size_t& count) const;
   const std::vector<WallShape>& Walls() const { return walls_; }
 
  private:
@@ -108,6 +107,17 @@ class WallGrid {
   std::vector<uint32_t> first_;  // by cell, into index_; one more at the end
   std::vector<uint32_t> index_;
   std::vector<uint32_t> all_;  // every wall, for a point no cell can hold
+  // The cell of a point within the cells' cover.
+  bool CellOf(Vec2 p, size_t& at) const {
+    if (!(p.x >= x0_ && p.x <= x1_ && p.y >= y0_ && p.y <= y1_)) return false;
+    at = 0;
+    if (columns_ > 1 || rows_ > 1) {
+      const int32_t c = std::min(columns_ - 1, static_cast<int32_t>((p.x - x0_) * perCell_));
+      const int32_t r = std::min(rows_ - 1, static_cast<int32_t>((p.y - y0_) * perCell_));
+      at = static_cast<size_t>(r * columns_ + c);
+    }
+    return true;
+  }
 };
 
 // Where balls will be, frame by frame, under the pull and drag, bounced off
@@ -143,7 +153,7 @@ class Forecast {
   // The radius of the balls the walls bounce.
   float Radius() const { return radius_; }
   // The pull and drag of one match frame on a ball at `p`.
-  Vec2 Accelerate(Vec2 p, Vec2 v) const;
+  Vec2 Accelerate(Vec2 p, Vec2 v) const { return AccelerateBy(pull_ ? pull_(p, sides_) : Vec2(), v); }
   // The same for a ball where the pull is `pull`.
   Vec2 AccelerateBy(Vec2 pull, Vec2 v) const { return v + kForecastStep * (gravity_ * pull - drag_ * v); }
   int32_t Sides() const { return sides_; }
@@ -181,6 +191,7 @@ class Forecast {
   // One match frame of a forecast ball: pull and drag, move, bounce off
   // the walls near it.
   void Advance(Vec2& p, Vec2& v) const;
+
   void ShapeWalls();
   void Forget();
 };
