@@ -441,42 +441,36 @@ float Planner::AngleAfter(const BladeView& b, int pressAt, int frames) {
 
 Vec2 Planner::TipAt(size_t side, const BladeView& b, float a) const {
   TipMemo& m = tips_[side];
-  if (!SameBits(m.pivot, b.pivot)) {
-    m.set.fill(false);
-    m.pivot = b.pivot;
-  }
   uint32_t bits;
   std::memcpy(&bits, &a, sizeof bits);
+  const uint64_t key = (uint64_t{1} << 32) | bits;
   const size_t slot = (bits * 2654435761u) >> 26;
-  if (m.set[slot] && std::memcmp(&m.angle[slot], &a, sizeof a) == 0) return m.tip[slot];
+  if (m.key[slot] == key) return m.tip[slot];
   const Vec2 tip = b.pivot + kBladeLength * Vec2(std::cos(a), std::sin(a));
-  m.angle[slot] = a;
+  m.key[slot] = key;
   m.tip[slot] = tip;
-  m.set[slot] = true;
   return tip;
 }
 
 void Planner::PlayFrame(Played& s, const std::array<BladeView, 2>& blades, const std::array<bool, 2>& pressed) const {
   if (s.lost) return;
-  std::array<Segment, 2> seg;
   for (size_t side = 0; side < 2; ++side) {
     const BladeView& b = blades[side];
-    float a = s.angle[side];
+    const float before = s.angle[side];
     const float target = pressed[side] ? b.raisedAngle : b.restAngle;
-    const bool moving = a != target;
-    a = Swing(b, a, pressed[side]);
+    // A blade at rest or up stays there (a swing would stop it at once).
+    const bool moving = before != target;
+    const float a = moving ? Swing(b, before, pressed[side]) : target;
     s.angle[side] = a;
     // A blade at rest or up stays where it was: its tip needs no new sine.
     if (!(s.tipAngle[side] == a)) {
       s.tip[side] = TipAt(side, b, a);
       s.tipAngle[side] = a;
     }
-    const Vec2 tip = s.tip[side];
-    seg[side] = {b.pivot.x, b.pivot.y, tip.x, tip.y};
     // A ball a unit beyond the blade's reach is a unit clear of it.
     if (!moving || LengthSquared(s.p - b.pivot) > kClear * kClear) continue;
     // A swinging blade pushes a ball it overlaps out along its normal.
-    const Vec2 d = tip - b.pivot;
+    const Vec2 d = s.tip[side] - b.pivot;
     const float dd = LengthSquared(d);
     float along = Dot(s.p - b.pivot, d) / dd;
     const float clamped = along < 0.0f ? 0.0f : (along > 1.0f ? 1.0f : along);
@@ -494,9 +488,8 @@ void Planner::PlayFrame(Played& s, const std::array<BladeView, 2>& blades, const
             ? forecast_->AccelerateBy(steadyPull_, s.v)
             : forecast_->Accelerate(s.p, s.v);
   s.p = s.p + kStep * s.v;
-  bool bounced = false;
-  for (const Segment& w : seg) {
-    const Vec2 a = w.Start(), ab = w.End() - a;
+  for (size_t side = 0; side < 2; ++side) {
+    const Vec2 a = blades[side].pivot, ab = s.tip[side] - a;
     if (LengthSquared(s.p - a) > kClear * kClear) continue;
     float along = Dot(s.p - a, ab) / LengthSquared(ab);
     along = along < 0.0f ? 0.0f : (along > 1.0f ? 1.0f : along);
@@ -506,10 +499,11 @@ void Planner::PlayFrame(Played& s, const std::array<BladeView, 2>& blades, const
     const float vn = Dot(s.v, n);
     if (vn >= 0.0f) continue;
     s.v = kWallBounce * (s.v - 2.0f * n * (vn / nn));
-    bounced = true;
-    break;
+    // One contact a frame: a ball off a blade meets no wall too.
+    if (Dot(s.p - gateMid_, gateIn_) < -kPastGate) s.lost = true;
+    return;
   }
-  if (!bounced) gateWalls_.Bounce(s.p, s.v, forecast_->Radius());
+  gateWalls_.Bounce(s.p, s.v, forecast_->Radius());
   if (Dot(s.p - gateMid_, gateIn_) < -kPastGate) s.lost = true;
 }
 
@@ -556,6 +550,12 @@ std::array<bool, 2> Planner::Strike(const std::vector<BallView>& balls, const st
   if (n.x * -mid.x + n.y * -mid.y < 0.0f) n = -n;
   gateMid_ = mid;
   gateIn_ = n;
+  // The tips kept are those of these blades.
+  for (size_t side = 0; side < 2; ++side)
+    if (!SameBits(tips_[side].pivot, blades[side].pivot)) {
+      tips_[side].key.fill(0);
+      tips_[side].pivot = blades[side].pivot;
+    }
   forecast_->ReadWalls();
   int swing = 1;
   for (const BladeView& b : blades) {

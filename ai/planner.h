@@ -300,9 +300,8 @@ class Planner {
   // The tips of the blades at the angles they were last worked out for: a
   // blade swings through the same few angles frame after frame.
   struct TipMemo {
-    std::array<float, 64> angle;
+    std::array<uint64_t, 64> key{};  // an angle's bits and a bit above them; 0: none
     std::array<Vec2, 64> tip;
-    std::array<bool, 64> set{};
     Vec2 pivot;
   };
   mutable std::array<TipMemo, 2> tips_;
