@@ -72,7 +72,13 @@ bool SameBits(Vec2 a, Vec2 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 }  // namespace
 
 Forecast::Forecast(int32_t sides, float gravity, float drag, PullFn pull, const EntityRegistry* arena)
-    : sides_(sides), gravity_(gravity), drag_(drag), pull_(pull), arena_(arena) {}
+    : sides_(sides),
+      gravity_(gravity),
+      drag_(drag),
+      keep_(std::fabs(1.0f - kStep * drag)),
+      gain_(kStep * std::fabs(gravity)),
+      pull_(pull),
+      arena_(arena) {}
 
 bool Forecast::SameRules(int32_t sides, float gravity, float drag, PullFn pull) const {
   return sides == sides_ && std::memcmp(&gravity, &gravity_, sizeof gravity) == 0 &&
@@ -301,7 +307,7 @@ bool WallGrid::Bounce(Vec2 p, Vec2& v, float radius) const {
   return false;
 }
 
-const Vec2* Forecast::Path(size_t ball, Vec2 p, Vec2 v, int steps) {
+const Vec2* Forecast::WorkOutPath(size_t ball, Vec2 p, Vec2 v, int steps) {
   ReadWalls();
   Kept* k = &fresh_;
   if (ball == kNoBall) {
@@ -332,25 +338,13 @@ const Vec2* Forecast::Path(size_t ball, Vec2 p, Vec2 v, int steps) {
   return k->path.data();
 }
 
-float Forecast::Reach(Vec2 v, int steps) const {
-  // Each frame the speed is kept up to |1 - step x drag| of itself and gains
-  // at most step x gravity from the pull; a wall's bounce mirrors and slows.
-  const float keep = std::fabs(1.0f - kStep * drag_);
-  const float gain = kStep * std::fabs(gravity_);
-  const float speed = Length(v);
+float Forecast::ReachGrowing(float speed, int steps) const {
   float travel = 0.0f;
-  if (keep <= 1.0f) {
-    // Kept whole, the speed after k frames is at most speed + k x gain.
-    const float n = static_cast<float>(steps);
-    travel = kStep * (n * speed + gain * 0.5f * n * (n + 1.0f));
-  } else {
-    float s = speed;
-    for (int k = 0; k < steps; ++k) {
-      s = s * keep + gain;
-      travel += kStep * s;
-    }
+  float s = speed;
+  for (int k = 0; k < steps; ++k) {
+    s = s * keep_ + gain_;
+    travel += kStep * s;
   }
-  // Far more than the rounding of the sums above and of the forecast's own.
   return travel * 1.001f + 1.0f;
 }
 

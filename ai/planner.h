@@ -19,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -160,17 +161,38 @@ class Forecast {
 
   // The positions after 1 .. `steps` match frames of ball number `ball`,
   // which starts at (p, v); valid until the next call.
-  const Vec2* Path(size_t ball, Vec2 p, Vec2 v, int steps);
+  const Vec2* Path(size_t ball, Vec2 p, Vec2 v, int steps) {
+    // Most asks are for a path another player asked for this frame.
+    if (wallsRead_ && ball < kept_.size()) {
+      const Kept& k = kept_[ball];
+      if (k.used && static_cast<int>(k.path.size()) >= steps && std::memcmp(&k.start, &p, sizeof p) == 0 &&
+          std::memcmp(&k.startVelocity, &v, sizeof v) == 0)
+        return k.path.data();
+    }
+    return WorkOutPath(ball, p, v, steps);
+  }
 
   // How far, at most, a ball starting with velocity `v` gets in `steps`
   // match frames, rounding included: its speed grows by no more than the
   // pull and walls only slow it.
-  float Reach(Vec2 v, int steps) const;
+  float Reach(Vec2 v, int steps) const {
+    const float speed = Length(v);
+    if (!(keep_ <= 1.0f)) return ReachGrowing(speed, steps);
+    // Kept whole, the speed after k frames is at most speed + k x gain.
+    const float n = static_cast<float>(steps);
+    const float travel = kForecastStep * (n * speed + gain_ * 0.5f * n * (n + 1.0f));
+    // Far more than the rounding of the sums above and of the forecast's own.
+    return travel * 1.001f + 1.0f;
+  }
 
  private:
   int32_t sides_;
   float gravity_;
   float drag_;
+  // Each frame a ball's speed is kept up to |1 - step x drag| of itself
+  // and gains at most step x gravity from the pull; a wall's bounce
+  // mirrors and slows.
+  float keep_, gain_;
   PullFn pull_;
   const EntityRegistry* arena_;
   bool wallsRead_ = false;
@@ -188,6 +210,9 @@ class Forecast {
   Kept fresh_;              // for kNoBall
   // The walls a path being worked out can reach, in the walls' order.
   std::vector<WallShape> near_;
+  const Vec2* WorkOutPath(size_t ball, Vec2 p, Vec2 v, int steps);
+  // Reach() where the drag lets the speed grow.
+  float ReachGrowing(float speed, int steps) const;
   // One match frame of a forecast ball: pull and drag, move, bounce off
   // the walls near it.
   void Advance(Vec2& p, Vec2& v) const;
