@@ -15,6 +15,8 @@ namespace QUILO {
 namespace {
 
 constexpr float kStep = kForecastStep;
+// How much wider than a path needs the walls kept for a ball's paths are.
+constexpr float kNearRoom = 40.0f;
 
 }  // namespace
 
@@ -164,7 +166,7 @@ void Forecast::Advance(Vec2& p, Vec2& v) const {
   p = p + kStep * v;
   // A ball that reaches a wall while it moves towards it is mirrored about
   // the line from the contact point to its centre, and slowed.
-  for (const WallShape& w : near_) {
+  for (const WallShape& w : *near_) {
     if (p.x < w.minX || p.x > w.maxX || p.y < w.minY || p.y > w.maxY) continue;
     const Vec2 a = w.a;
     const Vec2 ab = w.ab;
@@ -327,10 +329,19 @@ const Vec2* Forecast::WorkOutPath(size_t ball, Vec2 p, Vec2 v, int steps) {
   // The ball stays within its reach of where it is: a wall whose box lies
   // beyond that is never met on the way.
   const float r = Reach(k->v, steps - have);
-  near_.clear();
-  for (const WallShape& w : shapes_)
-    if (!(w.maxX < k->p.x - r || w.minX > k->p.x + r || w.maxY < k->p.y - r || w.minY > k->p.y + r))
-      near_.push_back(w);
+  if (k->nearReading != reading_ || !(k->p.x - r >= k->nearLow.x && k->p.y - r >= k->nearLow.y &&
+                                      k->p.x + r <= k->nearHigh.x && k->p.y + r <= k->nearHigh.y)) {
+    // Room for the next few frames' paths, which start a little further on.
+    const float room = r + kNearRoom;
+    k->nearLow = Vec2(k->p.x - room, k->p.y - room);
+    k->nearHigh = Vec2(k->p.x + room, k->p.y + room);
+    k->near.clear();
+    for (const WallShape& w : shapes_)
+      if (!(w.maxX < k->nearLow.x || w.minX > k->nearHigh.x || w.maxY < k->nearLow.y || w.minY > k->nearHigh.y))
+        k->near.push_back(w);
+    k->nearReading = reading_;
+  }
+  near_ = &k->near;
   for (int n = have; n < steps; ++n) {
     Advance(k->p, k->v);
     k->path.push_back(k->p);

@@ -205,11 +205,17 @@ class Forecast {
     Vec2 p, v;                  // where its last step left the ball
     std::vector<Vec2> path;
     bool used = false;
+    // The walls whose box overlaps the box from nearLow to nearHigh, in the
+    // walls' order, as of the walls' reading nearReading: a ball's path is
+    // worked out again every frame, from a little further on.
+    std::vector<WallShape> near;
+    Vec2 nearLow, nearHigh;
+    uint32_t nearReading = 0;
   };
   std::vector<Kept> kept_;  // by ball number
   Kept fresh_;              // for kNoBall
   // The walls a path being worked out can reach, in the walls' order.
-  std::vector<WallShape> near_;
+  const std::vector<WallShape>* near_ = nullptr;
   const Vec2* WorkOutPath(size_t ball, Vec2 p, Vec2 v, int steps);
   // Reach() where the drag lets the speed grow.
   float ReachGrowing(float speed, int steps) const;
