@@ -596,10 +596,23 @@ std::array<bool, 2> Planner::Strike(const std::vector<BallView>& balls, const st
     gateWallsRadius_ = room;
   }
   due_.clear();
+  // Most balls are far from the gate: none gets nearer than the fastest's
+  // reach, so a ball further than that from both blades' reach is passed
+  // over with one sum (and a unit more for the rounding of the sums).
+  float fastest = 0.0f;
+  bool numbers = true;
+  for (const BallView& ball : balls)
+    if (ball.alive) {
+      const float speed2 = LengthSquared(ball.velocity);
+      numbers = numbers && std::isfinite(speed2);
+      fastest = std::max(fastest, speed2);
+    }
+  const float beyond = 0.5f * width + zone + forecast_->ReachAt(std::sqrt(fastest), window) + 1.0f;
+  const float beyond2 = numbers && std::isfinite(beyond) ? beyond * beyond : INFINITY;
   int firstSide = -1, firstFrame = kNever;
   for (size_t i = 0; i < balls.size(); ++i) {
     const BallView& ball = balls[i];
-    if (!ball.alive) continue;
+    if (!ball.alive || LengthSquared(ball.position - mid) > beyond2) continue;
     // When its path, left alone, first comes within each blade's reach.
     std::array<int, 2> enters{-1, -1};
     std::array<float, 2> d;

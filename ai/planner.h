@@ -175,8 +175,9 @@ class Forecast {
   // How far, at most, a ball starting with velocity `v` gets in `steps`
   // match frames, rounding included: its speed grows by no more than the
   // pull and walls only slow it.
-  float Reach(Vec2 v, int steps) const {
-    const float speed = Length(v);
+  float Reach(Vec2 v, int steps) const { return ReachAt(Length(v), steps); }
+  // The same for a ball of that speed; it only grows with the speed.
+  float ReachAt(float speed, int steps) const {
     if (!(keep_ <= 1.0f)) return ReachGrowing(speed, steps);
     // Kept whole, the speed after k frames is at most speed + k x gain.
     const float n = static_cast<float>(steps);
