@@ -200,9 +200,10 @@ void BotController::Setup(MatchWorld& world, float homeX, float homeY, uint8_t p
       misjudged_.clear();
       sinceChange_ = {1000, 1000};
       const FloatPair gd = GetGravityAndDrag();
-      const PullFn pull = [](Vec2 p, int32_t sides) { return PhysicsWorld::SideDirection(p, sides); };
+      const PullFn pull = &PhysicsWorld::SideDirection;
       // Its arena's walls come with the first update that reads the arena.
       planner.emplace(t, world.settings.arena, gd.first, gd.second, pull, nullptr);
+      planner->SetPullOver(&PhysicsWorld::SideDirectionOver);
       planner->ReadFlight(limits.readsFlight);
       shadow.assign(1, BotController());
       shadow[0].Setup(world, homeX, homeY, playerIndex, 0);
@@ -520,9 +521,14 @@ void BotController::UpdateRules(const std::vector<BallView>& balls) {
   float nearB = 100000000.0f;
   for (size_t i = 0; i < balls.size(); ++i) {
     // Out-of-play pinballs count too: wherever they lie, they are watched.
-    float dist;
-    Vec2 u;
-    DistanceAndDirection(home, balls[i].position, dist, u);
+    // DistanceAndDirection, with the direction left until it matters: a
+    // pinball no nearer than the nearest on both sides changes neither,
+    // whichever side it counts for.
+    Vec2 u = balls[i].position - home;
+    const float length = Length(u);
+    const float dist = length < 0.00001f ? 0.0f : length;
+    if (dist >= nearA && dist >= nearB) continue;
+    if (!(length < 0.00001f)) u = Vec2(u.x / dist, u.y / dist);
     // A pinball the snapshot does not know has not moved since.
     const Vec2 m = i < snapshot.size() ? balls[i].position - snapshot[i].position : Vec2();
 

@@ -14,7 +14,9 @@ namespace QUILO {
 
 namespace {
 
-constexpr float kStep = 0.016f;  // one match frame
+constexpr float kStep = kForecastStep;
+// How much wider than a path needs the walls kept for a ball's paths are.
+constexpr float kNearRoom = 40.0f;
 
 }  // namespace
 
@@ -72,7 +74,13 @@ bool SameBits(Vec2 a, Vec2 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 }  // namespace
 
 Forecast::Forecast(int32_t sides, float gravity, float drag, PullFn pull, const EntityRegistry* arena)
-    : sides_(sides), gravity_(gravity), drag_(drag), pull_(pull), arena_(arena) {}
+    : sides_(sides),
+      gravity_(gravity),
+      drag_(drag),
+      keep_(std::fabs(1.0f - kStep * drag)),
+      gain_(kStep * std::fabs(gravity)),
+      pull_(pull),
+      arena_(arena) {}
 
 bool Forecast::SameRules(int32_t sides, float gravity, float drag, PullFn pull) const {
   return sides == sides_ && std::memcmp(&gravity, &gravity_, sizeof gravity) == 0 &&
@@ -93,6 +101,7 @@ void Forecast::SetWalls(std::vector<Segment> walls, float radius) {
 
 void Forecast::ShapeWalls() {
   shapes_.clear();
+  ++reading_;
   // One unit beyond the radius, so that a ball outside the box is surely
   // further than the radius from the wall, whatever the rounding.
   const float reach = radius_ + 1.0f;
@@ -125,6 +134,30 @@ void Forecast::ReadWalls() {
   wallsRead_ = !walls_.empty() || !arena_;
 }
 
+namespace {
+
+
+// A ball that reaches a wall while it moves towards it is mirrored about
+// the line from the contact point to its centre, and slowed.
+inline bool BounceOff(const WallShape& w, Vec2 p, Vec2& v, float radius) {
+  if (p.x < w.minX || p.x > w.maxX || p.y < w.minY || p.y > w.maxY) return false;
+  float along = w.len2 > 0.0f ? Dot(p - w.a, w.ab) / w.len2 : 0.0f;
+  along = along < 0.0f ? 0.0f : (along > 1.0f ? 1.0f : along);
+  const Vec2 n = p - (w.a + along * w.ab);
+  const float nn = LengthSquared(n);
+  if (nn >= radius * radius || nn <= 0.0f) return false;
+  const float vn = Dot(v, n);
+  if (vn >= 0.0f) return false;
+  v = kWallBounce * (v - 2.0f * n * (vn / nn));
+  return true;
+}
+
+// Cells a little larger than a ball: a ball's cell holds the few walls
+// around it.
+constexpr float kCell = 32.0f;
+
+}  // namespace
+
 void Forecast::Advance(Vec2& p, Vec2& v) const {
   // The physics step's order: pull and drag change the velocity, then
   // the ball moves with it.
@@ -133,7 +166,7 @@ void Forecast::Advance(Vec2& p, Vec2& v) const {
   p = p + kStep * v;
   // A ball that reaches a wall while it moves towards it is mirrored about
   // the line from the contact point to its centre, and slowed.
-  for (const WallShape& w : near_) {
+  for (const WallShape& w : *near_) {
     if (p.x < w.minX || p.x > w.maxX || p.y < w.minY || p.y > w.maxY) continue;
     const Vec2 a = w.a;
     const Vec2 ab = w.ab;
@@ -151,36 +184,132 @@ void Forecast::Advance(Vec2& p, Vec2& v) const {
   }
 }
 
-void Forecast::KeepNear(Vec2 centre, float radius) {
-  close_.clear();
-  for (const WallShape& w : shapes_)
-    if (!(w.maxX < centre.x - radius || w.minX > centre.x + radius || w.maxY < centre.y - radius ||
-          w.minY > centre.y + radius))
-      close_.push_back(w);
+void Forecast::KeepNear(Vec2 centre, float radius, WallGrid& grid) const {
+  grid.Build(shapes_, centre, radius, radius_);
 }
 
-bool Forecast::Bounce(Vec2 p, Vec2& v) const {
-  for (const WallShape& w : close_) {
-    if (p.x < w.minX || p.x > w.maxX || p.y < w.minY || p.y > w.maxY) continue;
-    float along = w.len2 > 0.0f ? Dot(p - w.a, w.ab) / w.len2 : 0.0f;
-    along = along < 0.0f ? 0.0f : (along > 1.0f ? 1.0f : along);
-    const Vec2 n = p - (w.a + along * w.ab);
-    const float nn = LengthSquared(n);
-    if (nn >= radius_ * radius_ || nn <= 0.0f) continue;
-    const float vn = Dot(v, n);
-    if (vn >= 0.0f) continue;
-    v = kWallBounce * (v - 2.0f * n * (vn / nn));
-    return true;
+
+void WallGrid::Build(const std::vector<WallShape>& walls, Vec2 centre, float radius, float ballRadius) {
+  walls_.clear();
+  for (const WallShape& w : walls)
+    if (!(w.maxX < centre.x - radius || w.minX > centre.x + radius || w.maxY < centre.y - radius ||
+          w.minY > centre.y + radius))
+      walls_.push_back(w);
+  all_.clear();
+  for (size_t i = 0; i < walls_.size(); ++i) all_.push_back(static_cast<uint32_t>(i));
+  first_.assign(1, 0);
+  index_.clear();
+  columns_ = rows_ = 0;
+  x0_ = y0_ = 0.0f;
+  x1_ = y1_ = -1.0f;
+  if (walls_.empty()) return;
+  x0_ = y0_ = 1e30f;
+  x1_ = y1_ = -1e30f;
+  bool finite = true;
+  for (const WallShape& w : walls_) {
+    finite = finite && std::isfinite(w.minX) && std::isfinite(w.minY) && std::isfinite(w.maxX) && std::isfinite(w.maxY);
+    x0_ = std::min(x0_, w.minX);
+    y0_ = std::min(y0_, w.minY);
+    x1_ = std::max(x1_, w.maxX);
+    y1_ = std::max(y1_, w.maxY);
   }
+  perCell_ = 1.0f / kCell;
+  // Walls far apart are filed in fewer, larger cells.
+  while (finite && perCell_ > 0.0f && ((x1_ - x0_) * perCell_ > 256.0f || (y1_ - y0_) * perCell_ > 256.0f))
+    perCell_ *= 0.5f;
+  if (!finite || !(perCell_ > 0.0f)) {
+    // Nothing to file by (a wall's box without an end): every point tests
+    // every wall.
+    x0_ = y0_ = -INFINITY;
+    x1_ = y1_ = INFINITY;
+    columns_ = rows_ = 1;
+    first_ = {0, static_cast<uint32_t>(all_.size())};
+    index_ = all_;
+    return;
+  }
+  columns_ = static_cast<int32_t>((x1_ - x0_) * perCell_) + 1;
+  rows_ = static_cast<int32_t>((y1_ - y0_) * perCell_) + 1;
+  const size_t cells = static_cast<size_t>(columns_) * static_cast<size_t>(rows_);
+  // Each wall goes to the cells its box spans, as a point of the box finds
+  // its cell (the same sums, which only grow with the point).
+  std::vector<uint32_t> count(cells + 1, 0);
+  auto span = [this](const WallShape& w, int32_t& c0, int32_t& c1, int32_t& r0, int32_t& r1) {
+    c0 = static_cast<int32_t>((w.minX - x0_) * perCell_);
+    c1 = std::min(columns_ - 1, static_cast<int32_t>((w.maxX - x0_) * perCell_));
+    r0 = static_cast<int32_t>((w.minY - y0_) * perCell_);
+    r1 = std::min(rows_ - 1, static_cast<int32_t>((w.maxY - y0_) * perCell_));
+  };
+  // A long slanting wall's box spans many cells its line passes far from:
+  // a cell keeps only the walls whose line comes within a ball's radius of
+  // it, and a unit more each for the rounding of a point's cell and of the
+  // bounce's own sums (which are far smaller).
+  const double size = 1.0 / static_cast<double>(perCell_);
+  const double margin = static_cast<double>(ballRadius) + 2.0;
+  auto touches = [&](const WallShape& w, int32_t c, int32_t r) {
+    const double lx = static_cast<double>(x0_) + c * size - margin, hx = static_cast<double>(x0_) + (c + 1) * size + margin;
+    const double ly = static_cast<double>(y0_) + r * size - margin, hy = static_cast<double>(y0_) + (r + 1) * size + margin;
+    // The part of the wall's line within the cell grown by the margin
+    // (Liang and Barsky's clipping), if there is one.
+    const double ax = w.a.x, ay = w.a.y, dx = w.ab.x, dy = w.ab.y;
+    double t0 = 0.0, t1 = 1.0;
+    auto clip = [&t0, &t1](double towards, double room) {
+      if (towards == 0.0) return room >= 0.0;
+      const double t = room / towards;
+      if (towards < 0.0) {
+        if (t > t1) return false;
+        t0 = std::max(t0, t);
+      } else {
+        if (t < t0) return false;
+        t1 = std::min(t1, t);
+      }
+      return true;
+    };
+    return clip(-dx, ax - lx) && clip(dx, hx - ax) && clip(-dy, ay - ly) && clip(dy, hy - ay);
+  };
+  for (const WallShape& w : walls_) {
+    int32_t c0, c1, r0, r1;
+    span(w, c0, c1, r0, r1);
+    for (int32_t r = r0; r <= r1; ++r)
+      for (int32_t c = c0; c <= c1; ++c)
+        if (touches(w, c, r)) ++count[static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c)];
+  }
+  first_.assign(cells + 1, 0);
+  for (size_t i = 0; i < cells; ++i) first_[i + 1] = first_[i] + count[i];
+  index_.assign(first_[cells], 0);
+  std::vector<uint32_t> at(first_.begin(), first_.end() - 1);
+  for (size_t i = 0; i < walls_.size(); ++i) {
+    int32_t c0, c1, r0, r1;
+    span(walls_[i], c0, c1, r0, r1);
+    for (int32_t r = r0; r <= r1; ++r)
+      for (int32_t c = c0; c <= c1; ++c)
+        if (touches(walls_[i], c, r))
+          index_[at[static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c)]++] =
+            static_cast<uint32_t>(i);
+  }
+}
+
+
+
+bool WallGrid::Bounce(Vec2 p, Vec2& v, float radius) const {
+  const uint32_t* cell;
+  size_t count;
+  size_t at;
+  if (CellOf(p, at)) {
+    cell = index_.data() + first_[at];
+    count = first_[at + 1] - first_[at];
+  } else if (p.x == p.x && p.y == p.y) {
+    return false;  // outside every wall's box
+  } else {
+    // Not a number: every wall's test runs, as it would without the grid.
+    cell = all_.data();
+    count = all_.size();
+  }
+  for (size_t k = 0; k < count; ++k)
+    if (BounceOff(walls_[cell[k]], p, v, radius)) return true;
   return false;
 }
 
-Vec2 Forecast::Accelerate(Vec2 p, Vec2 v) const {
-  const Vec2 pull = pull_ ? pull_(p, sides_) : Vec2();
-  return v + kStep * (gravity_ * pull - drag_ * v);
-}
-
-const Vec2* Forecast::Path(size_t ball, Vec2 p, Vec2 v, int steps) {
+const Vec2* Forecast::WorkOutPath(size_t ball, Vec2 p, Vec2 v, int steps) {
   ReadWalls();
   Kept* k = &fresh_;
   if (ball == kNoBall) {
@@ -200,10 +329,19 @@ const Vec2* Forecast::Path(size_t ball, Vec2 p, Vec2 v, int steps) {
   // The ball stays within its reach of where it is: a wall whose box lies
   // beyond that is never met on the way.
   const float r = Reach(k->v, steps - have);
-  near_.clear();
-  for (const WallShape& w : shapes_)
-    if (!(w.maxX < k->p.x - r || w.minX > k->p.x + r || w.maxY < k->p.y - r || w.minY > k->p.y + r))
-      near_.push_back(w);
+  if (k->nearReading != reading_ || !(k->p.x - r >= k->nearLow.x && k->p.y - r >= k->nearLow.y &&
+                                      k->p.x + r <= k->nearHigh.x && k->p.y + r <= k->nearHigh.y)) {
+    // Room for the next few frames' paths, which start a little further on.
+    const float room = r + kNearRoom;
+    k->nearLow = Vec2(k->p.x - room, k->p.y - room);
+    k->nearHigh = Vec2(k->p.x + room, k->p.y + room);
+    k->near.clear();
+    for (const WallShape& w : shapes_)
+      if (!(w.maxX < k->nearLow.x || w.minX > k->nearHigh.x || w.maxY < k->nearLow.y || w.minY > k->nearHigh.y))
+        k->near.push_back(w);
+    k->nearReading = reading_;
+  }
+  near_ = &k->near;
   for (int n = have; n < steps; ++n) {
     Advance(k->p, k->v);
     k->path.push_back(k->p);
@@ -211,25 +349,13 @@ const Vec2* Forecast::Path(size_t ball, Vec2 p, Vec2 v, int steps) {
   return k->path.data();
 }
 
-float Forecast::Reach(Vec2 v, int steps) const {
-  // Each frame the speed is kept up to |1 - step x drag| of itself and gains
-  // at most step x gravity from the pull; a wall's bounce mirrors and slows.
-  const float keep = std::fabs(1.0f - kStep * drag_);
-  const float gain = kStep * std::fabs(gravity_);
-  const float speed = Length(v);
+float Forecast::ReachGrowing(float speed, int steps) const {
   float travel = 0.0f;
-  if (keep <= 1.0f) {
-    // Kept whole, the speed after k frames is at most speed + k x gain.
-    const float n = static_cast<float>(steps);
-    travel = kStep * (n * speed + gain * 0.5f * n * (n + 1.0f));
-  } else {
-    float s = speed;
-    for (int k = 0; k < steps; ++k) {
-      s = s * keep + gain;
-      travel += kStep * s;
-    }
+  float s = speed;
+  for (int k = 0; k < steps; ++k) {
+    s = s * keep_ + gain_;
+    travel += kStep * s;
   }
-  // Far more than the rounding of the sums above and of the forecast's own.
   return travel * 1.001f + 1.0f;
 }
 
@@ -322,27 +448,38 @@ float Planner::AngleAfter(const BladeView& b, int pressAt, int frames) {
   return a;
 }
 
+Vec2 Planner::TipAt(size_t side, const BladeView& b, float a) const {
+  TipMemo& m = tips_[side];
+  uint32_t bits;
+  std::memcpy(&bits, &a, sizeof bits);
+  const uint64_t key = (uint64_t{1} << 32) | bits;
+  const size_t slot = (bits * 2654435761u) >> 26;
+  if (m.key[slot] == key) return m.tip[slot];
+  const Vec2 tip = b.pivot + kBladeLength * Vec2(std::cos(a), std::sin(a));
+  m.key[slot] = key;
+  m.tip[slot] = tip;
+  return tip;
+}
+
 void Planner::PlayFrame(Played& s, const std::array<BladeView, 2>& blades, const std::array<bool, 2>& pressed) const {
   if (s.lost) return;
-  std::array<Segment, 2> seg;
   for (size_t side = 0; side < 2; ++side) {
     const BladeView& b = blades[side];
-    float a = s.angle[side];
+    const float before = s.angle[side];
     const float target = pressed[side] ? b.raisedAngle : b.restAngle;
-    const bool moving = a != target;
-    a = Swing(b, a, pressed[side]);
+    // A blade at rest or up stays there (a swing would stop it at once).
+    const bool moving = before != target;
+    const float a = moving ? Swing(b, before, pressed[side]) : target;
     s.angle[side] = a;
     // A blade at rest or up stays where it was: its tip needs no new sine.
     if (!(s.tipAngle[side] == a)) {
-      s.tip[side] = b.pivot + kBladeLength * Vec2(std::cos(a), std::sin(a));
+      s.tip[side] = TipAt(side, b, a);
       s.tipAngle[side] = a;
     }
-    const Vec2 tip = s.tip[side];
-    seg[side] = {b.pivot.x, b.pivot.y, tip.x, tip.y};
     // A ball a unit beyond the blade's reach is a unit clear of it.
     if (!moving || LengthSquared(s.p - b.pivot) > kClear * kClear) continue;
     // A swinging blade pushes a ball it overlaps out along its normal.
-    const Vec2 d = tip - b.pivot;
+    const Vec2 d = s.tip[side] - b.pivot;
     const float dd = LengthSquared(d);
     float along = Dot(s.p - b.pivot, d) / dd;
     const float clamped = along < 0.0f ? 0.0f : (along > 1.0f ? 1.0f : along);
@@ -356,11 +493,12 @@ void Planner::PlayFrame(Played& s, const std::array<BladeView, 2>& blades, const
     s.p = s.p + u * (kBallRadius - length);
     s.v = s.v + u * (kPush * b.speed * Length(f - b.pivot));
   }
-  s.v = forecast_->Accelerate(s.p, s.v);
+  s.v = s.p.x >= steadyLow_.x && s.p.x <= steadyHigh_.x && s.p.y >= steadyLow_.y && s.p.y <= steadyHigh_.y
+            ? forecast_->AccelerateBy(steadyPull_, s.v)
+            : forecast_->Accelerate(s.p, s.v);
   s.p = s.p + kStep * s.v;
-  bool bounced = false;
-  for (const Segment& w : seg) {
-    const Vec2 a = w.Start(), ab = w.End() - a;
+  for (size_t side = 0; side < 2; ++side) {
+    const Vec2 a = blades[side].pivot, ab = s.tip[side] - a;
     if (LengthSquared(s.p - a) > kClear * kClear) continue;
     float along = Dot(s.p - a, ab) / LengthSquared(ab);
     along = along < 0.0f ? 0.0f : (along > 1.0f ? 1.0f : along);
@@ -370,10 +508,11 @@ void Planner::PlayFrame(Played& s, const std::array<BladeView, 2>& blades, const
     const float vn = Dot(s.v, n);
     if (vn >= 0.0f) continue;
     s.v = kWallBounce * (s.v - 2.0f * n * (vn / nn));
-    bounced = true;
-    break;
+    // One contact a frame: a ball off a blade meets no wall too.
+    if (Dot(s.p - gateMid_, gateIn_) < -kPastGate) s.lost = true;
+    return;
   }
-  if (!bounced) forecast_->Bounce(s.p, s.v);
+  gateWalls_.Bounce(s.p, s.v, forecast_->Radius());
   if (Dot(s.p - gateMid_, gateIn_) < -kPastGate) s.lost = true;
 }
 
@@ -442,6 +581,12 @@ std::array<bool, 2> Planner::Strike(const std::vector<BallView>& balls, const st
   if (n.x * -mid.x + n.y * -mid.y < 0.0f) n = -n;
   gateMid_ = mid;
   gateIn_ = n;
+  // The tips kept are those of these blades.
+  for (size_t side = 0; side < 2; ++side)
+    if (!SameBits(tips_[side].pivot, blades[side].pivot)) {
+      tips_[side].key.fill(0);
+      tips_[side].pivot = blades[side].pivot;
+    }
   forecast_->ReadWalls();
   int swing = 1;
   for (const BladeView& b : blades) {
@@ -455,12 +600,45 @@ std::array<bool, 2> Planner::Strike(const std::vector<BallView>& balls, const st
   const float zone = kBladeLength + kBallRadius + t_[kZone];
   // A played-out ball stays near the blades: it starts within reach of
   // them soon, and the horizon ends soon after a strike sends it away.
-  forecast_->KeepNear(mid, zone + kStrikeRoom);
+  const float room = zone + kStrikeRoom;
+  if (gateForecast_ != forecast_.get() || gateReading_ != forecast_->Reading() || !SameBits(gateWallsCentre_, mid) ||
+      !(gateWallsRadius_ == room)) {
+    forecast_->KeepNear(mid, room, gateWalls_);
+    // The largest box about the gate, of a few sizes, with one pull in it.
+    steadyLow_ = {1.0f, 1.0f};
+    steadyHigh_ = {-1.0f, -1.0f};
+    if (pullOver_)
+      for (float half : {400.0f, 300.0f, 200.0f, 150.0f, 100.0f, 70.0f}) {
+        const Vec2 low(mid.x - half, mid.y - half), high(mid.x + half, mid.y + half);
+        if (pullOver_(low, high, forecast_->Sides(), steadyPull_)) {
+          steadyLow_ = low;
+          steadyHigh_ = high;
+          break;
+        }
+      }
+    gateForecast_ = forecast_.get();
+    gateReading_ = forecast_->Reading();
+    gateWallsCentre_ = mid;
+    gateWallsRadius_ = room;
+  }
   due_.clear();
+  // Most balls are far from the gate: none gets nearer than the fastest's
+  // reach, so a ball further than that from both blades' reach is passed
+  // over with one sum (and a unit more for the rounding of the sums).
+  float fastest = 0.0f;
+  bool numbers = true;
+  for (const BallView& ball : balls)
+    if (ball.alive) {
+      const float speed2 = LengthSquared(ball.velocity);
+      numbers = numbers && std::isfinite(speed2);
+      fastest = std::max(fastest, speed2);
+    }
+  const float beyond = 0.5f * width + zone + forecast_->ReachAt(std::sqrt(fastest), window) + 1.0f;
+  const float beyond2 = numbers && std::isfinite(beyond) ? beyond * beyond : INFINITY;
   int firstSide = -1, firstFrame = kNever;
   for (size_t i = 0; i < balls.size(); ++i) {
     const BallView& ball = balls[i];
-    if (!ball.alive) continue;
+    if (!ball.alive || LengthSquared(ball.position - mid) > beyond2) continue;
     // When its path, left alone, first comes within each blade's reach.
     std::array<int, 2> enters{-1, -1};
     std::array<float, 2> d;
@@ -542,6 +720,19 @@ std::array<bool, 2> Planner::Strike(const std::vector<BallView>& balls, const st
       // Until the frame before the ball comes within reach the blade cannot
       // touch it, whatever it does: a plan's ball is the line's till then.
       const int untouched = reached > 0 ? reached - 1 : 0;
+      // Nor can it in a frame that begins and ends with the ball beyond a
+      // blade's length and a radius from the pivot (the tests PlayFrame
+      // makes): a plan's ball stays the line's until the frame before the
+      // ball is next that close, and a plan that finds it never that close
+      // again before the line ends plays as the line.
+      const int none = left + 1;
+      nextClose_.resize(static_cast<size_t>(left) + 2);
+      nextClose_[static_cast<size_t>(none)] = none;
+      for (int f = left; f >= untouched; --f)
+        nextClose_[static_cast<size_t>(f)] =
+            LengthSquared(line_[static_cast<size_t>(f)].p - pivot) > kClear * kClear
+                ? nextClose_[static_cast<size_t>(f) + 1]
+                : f;
       // Presses that leave the blade at the same angle when the ball comes
       // (all those that have it up and still by then) play alike.
       int lastFrom = -1;
@@ -553,7 +744,12 @@ std::array<bool, 2> Planner::Strike(const std::vector<BallView>& balls, const st
           value[c] += lineValue;
           continue;
         }
-        const int from = std::max(j, untouched);
+        const int close = nextClose_[static_cast<size_t>(std::max(j, untouched))];
+        if (close == none) {
+          value[c] += lineValue;
+          continue;
+        }
+        const int from = std::max(std::max(j, untouched), close - 1);
         const float angle = AngleAfter(b, j, from);
         if (from == lastFrom && angle == lastAngle) {
           value[c] += lastValue;

@@ -15,9 +15,11 @@
 //
 // Its tuning numbers live in their own file, read with the weight file's
 // rules; a missing or damaged file makes the player fall back to kind 1.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -69,8 +71,55 @@ struct BladeView {
 // The arena's pull on a pinball at a point (the physics step's rule): a
 // direction, at most one unit long, that the gravity scales.
 using PullFn = Vec2 (*)(Vec2 point, int32_t sides);
+// Whether the pull is the same at every point of the box from `low` to
+// `high`, and which it is.
+using PullOverFn = bool (*)(Vec2 low, Vec2 high, int32_t sides, Vec2& pull);
 // The fixed walls an arena's registry holds.
 std::vector<Segment> ArenaWalls(const EntityRegistry& arena);
+
+// A fixed wall as a forecast tests it, worked out once when the walls are
+// read: a forecast moves every ball a few dozen steps a frame, each step
+// against the walls near it.
+struct WallShape {
+  Vec2 a, ab;
+  float len2;
+  float minX, minY, maxX, maxY;  // the wall's box, widened past the ball's reach
+};
+
+// Walls filed by the square cells of the arena their boxes overlap, so that
+// a ball is tested only against the walls of its own cell, in the walls'
+// order: the same first wall is met as when testing them all in turn.
+class WallGrid {
+ public:
+  // The walls of `walls` (in their order) whose box comes within `radius`
+  // of `centre`, for bouncing balls of `ballRadius`.
+  void Build(const std::vector<WallShape>& walls, Vec2 centre, float radius, float ballRadius);
+  // Bounces a ball at `p` moving with `v` off the first of the walls it
+  // touches while moving towards it (within `radius` of it, the radius
+  // it was built for), as a forecast step does.
+  bool Bounce(Vec2 p, Vec2& v, float radius) const;
+  const std::vector<WallShape>& Walls() const { return walls_; }
+
+ private:
+  std::vector<WallShape> walls_;
+  // The cells cover the walls' boxes; a point outside lies in no box.
+  float x0_ = 0.0f, y0_ = 0.0f, x1_ = -1.0f, y1_ = -1.0f, perCell_ = 1.0f;
+  int32_t columns_ = 0, rows_ = 0;
+  std::vector<uint32_t> first_;  // by cell, into index_; one more at the end
+  std::vector<uint32_t> index_;
+  std::vector<uint32_t> all_;  // every wall, for a point no cell can hold
+  // The cell of a point within the cells' cover.
+  bool CellOf(Vec2 p, size_t& at) const {
+    if (!(p.x >= x0_ && p.x <= x1_ && p.y >= y0_ && p.y <= y1_)) return false;
+    at = 0;
+    if (columns_ > 1 || rows_ > 1) {
+      const int32_t c = std::min(columns_ - 1, static_cast<int32_t>((p.x - x0_) * perCell_));
+      const int32_t r = std::min(rows_ - 1, static_cast<int32_t>((p.y - y0_) * perCell_));
+      at = static_cast<size_t>(r * columns_ + c);
+    }
+    return true;
+  }
+};
 
 // Where balls will be, frame by frame, under the pull and drag, bounced off
 // the fixed walls (bumpers and other balls left out). Every look-ahead
@@ -79,6 +128,9 @@ std::vector<Segment> ArenaWalls(const EntityRegistry& arena);
 // used again for as long as the ball starts from the very same position
 // and velocity (the path follows from those alone), lengthened when a
 // player looks further.
+// One match frame, as the forecast steps it.
+inline constexpr float kForecastStep = 0.016f;
+
 class Forecast {
  public:
   // A position that names no ball: worked out afresh, kept for nobody.
@@ -94,56 +146,84 @@ class Forecast {
 
   // Reads the arena's walls, once it has them.
   void ReadWalls();
-  // Keeps the walls whose box comes within `radius` of `centre` for
-  // Bounce().
-  void KeepNear(Vec2 centre, float radius);
-  // Bounces a ball at `p` moving with `v` off the first of the kept walls
-  // it touches while moving towards it, as a forecast step does.
-  bool Bounce(Vec2 p, Vec2& v) const;
+  // Files the walls whose box comes within `radius` of `centre` in `grid`.
+  void KeepNear(Vec2 centre, float radius, WallGrid& grid) const;
+  // Which reading of the walls the forecast holds: a grid filed from an
+  // earlier one is out of date.
+  uint32_t Reading() const { return reading_; }
+  // The radius of the balls the walls bounce.
+  float Radius() const { return radius_; }
   // The pull and drag of one match frame on a ball at `p`.
-  Vec2 Accelerate(Vec2 p, Vec2 v) const;
+  Vec2 Accelerate(Vec2 p, Vec2 v) const { return AccelerateBy(pull_ ? pull_(p, sides_) : Vec2(), v); }
+  // The same for a ball where the pull is `pull`.
+  Vec2 AccelerateBy(Vec2 pull, Vec2 v) const { return v + kForecastStep * (gravity_ * pull - drag_ * v); }
+  int32_t Sides() const { return sides_; }
 
   // The positions after 1 .. `steps` match frames of ball number `ball`,
   // which starts at (p, v); valid until the next call.
-  const Vec2* Path(size_t ball, Vec2 p, Vec2 v, int steps);
+  const Vec2* Path(size_t ball, Vec2 p, Vec2 v, int steps) {
+    // Most asks are for a path another player asked for this frame.
+    if (wallsRead_ && ball < kept_.size()) {
+      const Kept& k = kept_[ball];
+      if (k.used && static_cast<int>(k.path.size()) >= steps && std::memcmp(&k.start, &p, sizeof p) == 0 &&
+          std::memcmp(&k.startVelocity, &v, sizeof v) == 0)
+        return k.path.data();
+    }
+    return WorkOutPath(ball, p, v, steps);
+  }
 
   // How far, at most, a ball starting with velocity `v` gets in `steps`
   // match frames, rounding included: its speed grows by no more than the
   // pull and walls only slow it.
-  float Reach(Vec2 v, int steps) const;
+  float Reach(Vec2 v, int steps) const { return ReachAt(Length(v), steps); }
+  // The same for a ball of that speed; it only grows with the speed.
+  float ReachAt(float speed, int steps) const {
+    if (!(keep_ <= 1.0f)) return ReachGrowing(speed, steps);
+    // Kept whole, the speed after k frames is at most speed + k x gain.
+    const float n = static_cast<float>(steps);
+    const float travel = kForecastStep * (n * speed + gain_ * 0.5f * n * (n + 1.0f));
+    // Far more than the rounding of the sums above and of the forecast's own.
+    return travel * 1.001f + 1.0f;
+  }
 
  private:
   int32_t sides_;
   float gravity_;
   float drag_;
+  // Each frame a ball's speed is kept up to |1 - step x drag| of itself
+  // and gains at most step x gravity from the pull; a wall's bounce
+  // mirrors and slows.
+  float keep_, gain_;
   PullFn pull_;
   const EntityRegistry* arena_;
   bool wallsRead_ = false;
   std::vector<Segment> walls_;
   float radius_ = kBallRadius;
-  // Each wall as the forecast tests it, worked out once when the walls are
-  // read: a forecast moves every ball a few dozen steps a frame, each step
-  // against every wall.
-  struct WallShape {
-    Vec2 a, ab;
-    float len2;
-    float minX, minY, maxX, maxY;  // the wall's box, widened past the ball's reach
-  };
   std::vector<WallShape> shapes_;
+  uint32_t reading_ = 1;  // counts the readings of the walls
   struct Kept {
     Vec2 start, startVelocity;  // what the path follows from
     Vec2 p, v;                  // where its last step left the ball
     std::vector<Vec2> path;
     bool used = false;
+    // The walls whose box overlaps the box from nearLow to nearHigh, in the
+    // walls' order, as of the walls' reading nearReading: a ball's path is
+    // worked out again every frame, from a little further on.
+    std::vector<WallShape> near;
+    Vec2 nearLow, nearHigh;
+    uint32_t nearReading = 0;
   };
   std::vector<Kept> kept_;  // by ball number
   Kept fresh_;              // for kNoBall
   // The walls a path being worked out can reach, in the walls' order.
-  std::vector<WallShape> near_;
-  std::vector<WallShape> close_;  // KeepNear()'s
+  const std::vector<WallShape>* near_ = nullptr;
+  const Vec2* WorkOutPath(size_t ball, Vec2 p, Vec2 v, int steps);
+  // Reach() where the drag lets the speed grow.
+  float ReachGrowing(float speed, int steps) const;
   // One match frame of a forecast ball: pull and drag, move, bounce off
   // the walls near it.
   void Advance(Vec2& p, Vec2& v) const;
+
   void ShapeWalls();
   void Forget();
 };
@@ -157,6 +237,10 @@ class Planner {
   // arena is built (computer players are made before it); none for open
   // space.
   void SetArena(const EntityRegistry* arena);
+
+  // How to tell where the pull stays the same (it must be the pull's):
+  // played-out balls near the gate then skip asking it each frame.
+  void SetPullOver(PullOverFn over) { pullOver_ = over; }
 
   // Forecast with `other`'s forecast from now on, when it follows the same
   // rules (every look-ahead player of one match); false when it does not.
@@ -240,10 +324,31 @@ class Planner {
   std::vector<Due> due_;
   std::vector<Target> targets_;
   std::vector<Played> line_;  // one ball's frames with the chosen blade down
+  std::vector<int> nextClose_;  // by frame of line_: the next within a blade's reach of its pivot
   std::vector<int> candidates_;
   std::vector<float> value_;
   // The gate (the line between the pivots) and its normal into the arena.
   Vec2 gateMid_, gateIn_;
+  // The walls near the gate a played-out ball bounces off, and what they
+  // were filed for.
+  WallGrid gateWalls_;
+  PullOverFn pullOver_ = nullptr;
+  // A box about the gate where the pull is the same everywhere (empty when
+  // none was found).
+  Vec2 steadyLow_{1.0f, 1.0f}, steadyHigh_{-1.0f, -1.0f}, steadyPull_;
+  // The tips of the blades at the angles they were last worked out for: a
+  // blade swings through the same few angles frame after frame.
+  struct TipMemo {
+    std::array<uint64_t, 64> key{};  // an angle's bits and a bit above them; 0: none
+    std::array<Vec2, 64> tip;
+    Vec2 pivot;
+  };
+  mutable std::array<TipMemo, 2> tips_;
+  Vec2 TipAt(size_t side, const BladeView& b, float angle) const;
+  const Forecast* gateForecast_ = nullptr;
+  uint32_t gateReading_ = 0;
+  Vec2 gateWallsCentre_;
+  float gateWallsRadius_ = -1.0f;
 };
 
 // The tuning the game ships in its planner file; also the starting point of

@@ -39,6 +39,7 @@ class FramePacer {
   explicit FramePacer(double hz = 60.0) { SetRate(hz); }
   void SetRate(double hz);
   void Wait();
+  int64_t PeriodNs() const { return periodNs_; }
 
   // The schedule on its own: given the reading at the end of a pass, the
   // reading to sleep until, when the next pass starts (`now` or earlier: no

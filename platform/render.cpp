@@ -6,9 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/compositor.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -27,6 +30,24 @@ struct Device {
   // The swap of a driver without vsync returns at once: the pacer stands in
   // for the retrace the game's frame loop relies on.
   FramePacer pacer;
+  // Which way draws go: the GL renderer, the compositor or both (tests).
+  // Composed on the processor: the picture, where the draws go now (the
+  // picture or a layer) and the scale from the back buffer's coordinates
+  // to it. In a window the picture is shown through `stream` at `shown`.
+  bool gl = true;
+  bool composing = false;
+  std::vector<uint32_t> picturePixels;
+  Canvas picture;
+  Canvas into;
+  float intoScaleX = 1.0f, intoScaleY = 1.0f;
+  SDL_Texture* stream = nullptr;
+  SDL_Rect shown{0, 0, 0, 0};
+  bool bars = false;
+  int32_t outputW = 0, outputH = 0;
+  // Whether the window's swap waits for the retrace, as far as the last
+  // swaps tell (PresentPicture).
+  bool swapWaits = true;
+  int32_t quickSwaps = 0;
 };
 
 Device g_device;
@@ -45,6 +66,46 @@ void Fail(const char* what) {
 SDL_Color ToSdl(uint32_t argb) {
   return SDL_Color{static_cast<Uint8>(argb >> 16), static_cast<Uint8>(argb >> 8),
                    static_cast<Uint8>(argb), static_cast<Uint8>(argb >> 24)};
+}
+
+void DrawIntoPicture() {
+  g_device.into = g_device.picture;
+  g_device.intoScaleX = static_cast<float>(g_device.picture.width) / static_cast<float>(g_device.width);
+  g_device.intoScaleY = static_cast<float>(g_device.picture.height) / static_cast<float>(g_device.height);
+}
+
+void MakePicture(int32_t w, int32_t h) {
+  g_device.picturePixels = NewPixels(w, h);
+  g_device.picture = Canvas{w, h, g_device.picturePixels.data()};
+  ComposeClear(g_device.picture, 0xFF000000u);
+  DrawIntoPicture();
+}
+
+// The window's picture at the window's size: the back buffer scaled to fit
+// (its shape kept, black bars beside), shown one texel to a pixel through a
+// streaming texture of its size. Redone when the window's size changes.
+bool FitPictureToWindow() {
+  int ow = 0, oh = 0;
+  if (SDL_GetRendererOutputSize(g_device.renderer, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return false;
+  if (ow == g_device.outputW && oh == g_device.outputH && g_device.stream) return true;
+  const double scale = std::min(static_cast<double>(ow) / g_device.width, static_cast<double>(oh) / g_device.height);
+  const auto pw = std::clamp(static_cast<int32_t>(std::lround(g_device.width * scale)), 1, ow);
+  const auto ph = std::clamp(static_cast<int32_t>(std::lround(g_device.height * scale)), 1, oh);
+  SDL_Texture* stream =
+      SDL_CreateTexture(g_device.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pw, ph);
+  if (!stream) return false;
+  SDL_SetTextureBlendMode(stream, SDL_BLENDMODE_NONE);
+  SDL_SetTextureScaleMode(stream, SDL_ScaleModeNearest);
+  if (g_device.stream) SDL_DestroyTexture(g_device.stream);
+  g_device.stream = stream;
+  g_device.outputW = ow;
+  g_device.outputH = oh;
+  g_device.shown = SDL_Rect{(ow - pw) / 2, (oh - ph) / 2, pw, ph};
+  g_device.bars = pw != ow || ph != oh;
+  const bool intoPicture = g_device.into.pixels == g_device.picture.pixels;
+  MakePicture(pw, ph);
+  if (!intoPicture) g_device.into = Canvas{};  // a layer is being drawn: it no longer fits
+  return true;
 }
 
 }  // namespace
@@ -95,7 +156,16 @@ bool CreateRenderDevice(RenderDeviceKind kind, int32_t width, int32_t height, bo
     Fail("renderer");
     return false;
   }
-  if (kind == RenderDeviceKind::Window) {
+  const char* compose = std::getenv("QUILO_COMPOSE");
+  const std::string way = compose ? compose : "";
+  g_device.composing = kind == RenderDeviceKind::Window ? way != "gl" : way == "cpu";
+  g_device.gl = !g_device.composing;
+  if (kind == RenderDeviceKind::Window && g_device.composing) {
+    if (!FitPictureToWindow()) {
+      Fail("a picture for the window");
+      return false;
+    }
+  } else if (kind == RenderDeviceKind::Window) {
     // The window is drawn straight in, at its own size: the back buffer's
     // coordinates are scaled to it (its shape kept, black bars beside), so
     // every layer costs the window's pixels, and no scaled copy of a larger
@@ -115,6 +185,7 @@ bool CreateRenderDevice(RenderDeviceKind kind, int32_t width, int32_t height, bo
     }
     SDL_SetTextureBlendMode(g_device.target, SDL_BLENDMODE_NONE);
     SDL_SetRenderTarget(g_device.renderer, g_device.target);
+    if (g_device.composing) MakePicture(width, height);
   }
   // Untextured quads (missing textures) blend like textured ones.
   SDL_SetRenderDrawBlendMode(g_device.renderer, SDL_BLENDMODE_BLEND);
@@ -132,8 +203,46 @@ void ReleaseWindowRenderDevice() {
   SDL_DestroyRenderer(g_device.renderer);
   g_device.renderer = nullptr;
   g_device.target = nullptr;
+  g_device.stream = nullptr;
   g_device.window = nullptr;
 }
+
+bool SetDrawPath(DrawPath path) {
+  if (!g_device.renderer) return false;
+  const bool compose = path != DrawPath::Renderer, gl = path != DrawPath::Compositor;
+  if (compose && !g_device.picture.pixels) {
+    if (g_device.kind == RenderDeviceKind::Window) {
+      if (!FitPictureToWindow()) return false;
+    } else {
+      MakePicture(g_device.width, g_device.height);
+    }
+  }
+  if (compose) DrawIntoPicture();
+  if (g_device.kind == RenderDeviceKind::Window) {
+    // Drawn by the renderer, the window is scaled by the renderer itself.
+    SDL_RenderSetLogicalSize(g_device.renderer, gl ? g_device.width : 0, gl ? g_device.height : 0);
+    if (!gl) SDL_RenderSetScale(g_device.renderer, 1.0f, 1.0f);
+  }
+  if (gl) SDL_SetRenderTarget(g_device.renderer, g_device.target);
+  g_device.composing = compose;
+  g_device.gl = gl;
+  return true;
+}
+
+DrawPath GetDrawPath() {
+  return !g_device.composing ? DrawPath::Renderer : g_device.gl ? DrawPath::Both : DrawPath::Compositor;
+}
+
+bool ReadComposedPicture(Image& out) {
+  out = Image{};
+  if (!g_device.renderer || !g_device.composing) return false;
+  const Canvas& p = g_device.picture;
+  out.width = p.width;
+  out.height = p.height;
+  out.pixels.assign(p.pixels, p.pixels + static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
+  return true;
+}
+
 int32_t BackBufferWidth() { return g_device.width; }
 int32_t BackBufferHeight() { return g_device.height; }
 
@@ -192,6 +301,9 @@ Texture* CreateTexture(std::vector<Image> levels) {
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
     t->levels.push_back(tex);
+    t->texels = WithSpareTexels(img.pixels.data(), img.width, img.height);
+    t->texelsWidth = img.width;
+    t->texelsHeight = img.height;
     return t;
   }
   // Every level in one device texture: sprites drawn from different levels
@@ -233,6 +345,9 @@ Texture* CreateTexture(std::vector<Image> levels) {
   t->atlasWidth = aw;
   t->atlasHeight = ah;
   t->levels.assign(levels.size(), tex);
+  t->texels = WithSpareTexels(atlas.data(), aw, ah);
+  t->texelsWidth = aw;
+  t->texelsHeight = ah;
   t->levelCount = static_cast<int32_t>(t->levels.size());
   return t;
 }
@@ -248,6 +363,8 @@ Texture* CreateTextureShape(int32_t width, int32_t height, int32_t levelCount) {
 
 void ClearBackBuffer(uint32_t argb) {
   if (!g_device.renderer) return;
+  if (g_device.composing && g_device.into.pixels) ComposeClear(g_device.into, argb);
+  if (!g_device.gl) return;
   const SDL_Color c = ToSdl(argb);
   // Clearing writes the colour as it is, alpha included, like a device clear.
   SDL_SetRenderDrawBlendMode(g_device.renderer, SDL_BLENDMODE_NONE);
@@ -269,6 +386,11 @@ namespace {
 void PictureSize(int32_t& w, int32_t& h) {
   w = g_device.width;
   h = g_device.height;
+  if (g_device.composing && g_device.picture.pixels) {
+    w = g_device.picture.width;
+    h = g_device.picture.height;
+    return;
+  }
   if (g_device.kind != RenderDeviceKind::Window || !g_device.renderer || SDL_GetRenderTarget(g_device.renderer))
     return;
   float sx = 1.0f, sy = 1.0f;
@@ -290,6 +412,16 @@ Texture* CreateLayerTexture(bool opaque) {
   // to the window's size every frame.
   int32_t w = 0, h = 0;
   PictureSize(w, h);
+  if (!g_device.gl) {
+    Texture* t = new Texture;
+    t->width = t->texelsWidth = w;
+    t->height = t->texelsHeight = h;
+    t->levelCount = 1;
+    t->opaque = opaque;
+    t->opaqueRadius = opaque ? 0.5f * static_cast<float>(std::min(w, h)) : 0.0f;
+    t->texels = NewPixels(w, h);
+    return t;
+  }
   SDL_Texture* tex = SDL_CreateTexture(g_device.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
   if (!tex) return nullptr;
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
@@ -301,6 +433,11 @@ Texture* CreateLayerTexture(bool opaque) {
   t->opaque = opaque;
   t->opaqueRadius = opaque ? 0.5f * static_cast<float>(std::min(t->width, t->height)) : 0.0f;
   t->levels.push_back(tex);
+  if (g_device.composing) {
+    t->texelsWidth = w;
+    t->texelsHeight = h;
+    t->texels = NewPixels(w, h);
+  }
   return t;
 }
 
@@ -308,7 +445,9 @@ bool LayerTextureFits(const Texture* layer) {
   if (!layer) return false;
   int32_t w = 0, h = 0;
   PictureSize(w, h);
-  return layer->width == w && layer->height == h;
+  // A layer of the compositor holds texels, one of the renderer a device texture.
+  const bool composed = !layer->texels.empty(), drawn = !layer->levels.empty();
+  return layer->width == w && layer->height == h && composed == g_device.composing && drawn == g_device.gl;
 }
 
 void DestroyTexture(Texture* texture) {
@@ -323,6 +462,18 @@ void DestroyTexture(Texture* texture) {
 
 void DrawInto(Texture* layer) {
   if (!g_device.renderer) return;
+  if (g_device.composing) {
+    if (!layer) {
+      DrawIntoPicture();
+    } else if (!layer->texels.empty()) {
+      g_device.into = Canvas{layer->texelsWidth, layer->texelsHeight, layer->texels.data()};
+      g_device.intoScaleX = static_cast<float>(layer->texelsWidth) / static_cast<float>(g_device.width);
+      g_device.intoScaleY = static_cast<float>(layer->texelsHeight) / static_cast<float>(g_device.height);
+    } else {
+      g_device.into = Canvas{};  // not one of ours: its draws go nowhere
+    }
+  }
+  if (!g_device.gl) return;
   SDL_Texture* into = layer && !layer->levels.empty() ? static_cast<SDL_Texture*>(layer->levels[0]) : g_device.target;
   SDL_SetRenderTarget(g_device.renderer, into);
   // Drawn in the back buffer's coordinates whatever the layer's size.
@@ -348,8 +499,47 @@ int32_t ChooseMipLevel(const Texture& texture, const RenderVertex q[4]) {
 
 namespace {
 
+// What the compositor samples for a level of `texture` (null: untextured).
+TexelSource SourceOf(const Texture* texture, int32_t level) {
+  TexelSource s;
+  if (!texture || texture->texels.empty()) return s;
+  s.texels = texture->texels.data();
+  s.width = texture->texelsWidth;
+  s.height = texture->texelsHeight;
+  if (!texture->places.empty()) {
+    const auto& p = texture->places[static_cast<size_t>(std::clamp(level, 0, static_cast<int32_t>(texture->places.size()) - 1))];
+    s.offsetX = static_cast<float>(p[0]);
+    s.offsetY = static_cast<float>(p[1]);
+    s.scaleX = static_cast<float>(p[2]);
+    s.scaleY = static_cast<float>(p[3]);
+  } else {
+    s.scaleX = static_cast<float>(s.width);
+    s.scaleY = static_cast<float>(s.height);
+  }
+  return s;
+}
+
+bool OpaqueDraw(const Texture* texture, const RenderVertex* q, int32_t count) {
+  if (!texture || !texture->opaque || texture->texels.empty()) return false;
+  for (int32_t i = 0; i < count; ++i)
+    if ((q[i].colour >> 24) != 0xFF) return false;
+  return true;
+}
+
 void Submit(Texture* texture, SDL_Texture* tex, int32_t level, const RenderVertex* q, int32_t count,
             const int32_t* indices, int32_t indexCount) {
+  if (g_device.composing && g_device.into.pixels && count > 0) {
+    const TexelSource s = SourceOf(texture, level);
+    const bool opaque = OpaqueDraw(texture, q, count);
+    static const int32_t kQuad[6] = {0, 1, 2, 0, 2, 3};
+    const bool isQuad = count == 4 && indexCount == 6 && std::equal(indices, indices + 6, kQuad);
+    if (isQuad)
+      ComposeQuad(g_device.into, g_device.intoScaleX, g_device.intoScaleY, s, opaque, q);
+    else
+      ComposeTriangles(g_device.into, g_device.intoScaleX, g_device.intoScaleY, s, opaque, q, count, indices,
+                       indexCount);
+  }
+  if (!g_device.gl) return;
   // Kept between calls, so a frame allocates nothing once the largest batch
   // has been seen; a batch of any size is drawn, none dropped.
   static std::vector<SDL_Vertex> v;
@@ -551,6 +741,53 @@ void DrawQuadAroundHole(Texture* texture, const RenderVertex q[4], float hx, flo
   Submit(texture, tex, level, verts, n, idx, m);
 }
 
+namespace {
+
+// The composed picture, written into the streaming texture in place and
+// drawn unblended, one texel to a pixel: all the rasteriser does for a frame.
+void PresentPicture() {
+  void* pixels = nullptr;
+  int pitch = 0;
+  const Canvas& p = g_device.picture;
+  if (g_device.stream && SDL_LockTexture(g_device.stream, nullptr, &pixels, &pitch) == 0) {
+    for (int32_t y = 0; y < p.height; ++y)
+      std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * static_cast<size_t>(pitch),
+                  p.pixels + static_cast<size_t>(y) * static_cast<size_t>(p.width), static_cast<size_t>(p.width) * 4);
+    SDL_UnlockTexture(g_device.stream);
+  }
+  if (g_device.bars) {
+    SDL_SetRenderDrawColor(g_device.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g_device.renderer);
+  }
+  SDL_RenderCopy(g_device.renderer, g_device.stream, nullptr, &g_device.shown);
+  // The frame is finished before it is shown, so that the swap is only a
+  // copy. A swap that does not wait for the retrace is then paced before it
+  // is made, so that frames reach the screen a period apart, whatever their
+  // cost (paced after it, each frame's own cost moved its swap). A swap
+  // that waits is paced after it, as it was: a pacer ahead of the retrace
+  // could make it miss one.
+  SyncBackBuffer();
+  const bool paceFirst = !g_device.swapWaits;
+  if (paceFirst) g_device.pacer.Wait();
+  const int64_t before = PerformanceCounter();
+  SDL_RenderPresent(g_device.renderer);
+  const int64_t took = (PerformanceCounter() - before) * 1000000000 / PerformanceFrequency();
+  // Thirty quick swaps in a row show a swap that does not wait; one of half
+  // a period or more, a swap that does.
+  const int64_t period = g_device.pacer.PeriodNs();
+  if (took * 4 < period) {
+    if (++g_device.quickSwaps >= 30) g_device.swapWaits = false;
+  } else {
+    g_device.quickSwaps = 0;
+    if (took * 2 >= period) g_device.swapWaits = true;
+  }
+  if (!paceFirst) g_device.pacer.Wait();
+  // A window resized or made full screen: the next frame is composed at its new size.
+  FitPictureToWindow();
+}
+
+}  // namespace
+
 void PresentBackBuffer() {
   if (!g_device.renderer) return;
   if (g_device.kind != RenderDeviceKind::Window) {
@@ -559,6 +796,10 @@ void PresentBackBuffer() {
     // commands pile up in its queue unfinished (memory grew by most of a
     // megabyte a frame).
     SyncBackBuffer();
+    return;
+  }
+  if (g_device.composing) {
+    PresentPicture();
     return;
   }
   SDL_RenderPresent(g_device.renderer);
@@ -572,7 +813,7 @@ void PresentBackBuffer() {
 }
 
 void SyncBackBuffer() {
-  if (!g_device.renderer) return;
+  if (!g_device.renderer || (!g_device.gl && g_device.kind != RenderDeviceKind::Window)) return;
   // Reading one pixel cannot finish before the draws that cover it.
   uint32_t px = 0;
   SDL_Rect one{0, 0, 1, 1};
@@ -582,6 +823,7 @@ void SyncBackBuffer() {
 bool ReadBackBuffer(Image& out) {
   out = Image{};
   if (!g_device.renderer) return false;
+  if (!g_device.gl) return ReadComposedPicture(out);
   Image img;
   img.width = g_device.width;
   img.height = g_device.height;

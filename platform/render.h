@@ -3,9 +3,11 @@
 //
 // The game draws every sprite as two tinted, textured triangles into a back
 // buffer of fixed size (1024 x 768). Three kinds of device:
-//   Window    SDL2's OpenGL renderer with vsync; the back buffer is a target
-//             texture copied scaled into the 800 x 600 window (or the whole
-//             screen) at every present.
+//   Window    the picture composed on the processor at the window's size
+//             (platform/compositor.h) and shown through SDL2's OpenGL
+//             renderer as one opaque layer, texel for texel, with vsync;
+//             with QUILO_COMPOSE=gl in the environment, drawn by the
+//             renderer itself straight into the window, as it used to be.
 //   Offscreen the same renderer under SDL's "offscreen" video driver (Mesa
 //             through EGL, no display needed), for headless frames that are
 //             saved as PNG. Presenting does not wait for anything.
@@ -49,6 +51,11 @@ struct Texture {
   // The box, in texture coordinates, outside which every level-0 texel is
   // fully transparent: a quad that maps the whole texture is drawn cut to it.
   float contentU0 = 0.0f, contentV0 = 0.0f, contentU1 = 1.0f, contentV1 = 1.0f;
+  // The texels as the compositor reads them (all levels, laid out as in the
+  // device texture, with a spare tail), texelsWidth x texelsHeight; a layer
+  // made for the compositor has only these. Empty on the None device.
+  std::vector<uint32_t> texels;
+  int32_t texelsWidth = 0, texelsHeight = 0;
 };
 
 // Creates the one device of the process (a second call replaces nothing and
@@ -107,13 +114,23 @@ void DrawQuadAroundHole(Texture* texture, const RenderVertex quad[4], float hole
 // Triangles from one mip level of a texture, under the same blending rule.
 void DrawTriangles(Texture* texture, int32_t level, const RenderVertex* vertices, int32_t count,
                    const int32_t* indices, int32_t indexCount);
-// Window (drawn straight in, the back buffer's coordinates scaled to the
-// window's size): shows the frame and waits for the retrace (or the
-// frame's deadline, where the swap does not wait). Offscreen: waits until
+// Window: shows the frame and waits for the retrace (or, where the swap
+// does not wait, for the frame's deadline, before the swap when composed). Offscreen: waits until
 // the frame is drawn.
 void PresentBackBuffer();
 // Waits until every draw so far has reached the back buffer (benchmarks).
 void SyncBackBuffer();
+// Which way the draws that follow go: through the GL renderer (the
+// offscreen device's way), into the picture composed on the processor (the
+// window's way), or both at once, so that a test can compare the two
+// pictures of the same draws. Offscreen, the composed picture has the back
+// buffer's size. A layer made for one way does not fit another. False when
+// the device draws nothing.
+enum class DrawPath { Renderer, Compositor, Both };
+bool SetDrawPath(DrawPath path);
+DrawPath GetDrawPath();
+// The composed picture as it stands; false when nothing is composed.
+bool ReadComposedPicture(Image& out);
 // The back buffer as it stands (after the last draws). False on the None device.
 bool ReadBackBuffer(Image& out);
 

@@ -73,6 +73,7 @@ QUILO_SDL(const char*, SDL_GetCurrentVideoDriver, (void), ())
 QUILO_SDL(int, SDL_GetDesktopDisplayMode, (int display, SDL_DisplayMode* mode), (display, mode))
 QUILO_SDL(const char*, SDL_GetError, (void), ())
 QUILO_SDL(SDL_Texture*, SDL_GetRenderTarget, (SDL_Renderer* r), (r))
+QUILO_SDL(int, SDL_GetRendererOutputSize, (SDL_Renderer* r, int* w, int* h), (r, w, h))
 QUILO_SDL(const char*, SDL_GetScancodeName, (SDL_Scancode code), (code))
 QUILO_SDL(int, SDL_GetWindowDisplayIndex, (SDL_Window* w), (w))
 QUILO_SDL(Uint32, SDL_GetWindowFlags, (SDL_Window* w), (w))
@@ -87,6 +88,8 @@ QUILO_SDL(SDL_JoystickID, SDL_JoystickGetDeviceInstanceID, (int index), (index))
 QUILO_SDL(SDL_Joystick*, SDL_JoystickOpen, (int index), (index))
 QUILO_SDL(int, SDL_JoystickSetVirtualAxis, (SDL_Joystick* j, int axis, Sint16 value), (j, axis, value))
 QUILO_SDL(int, SDL_JoystickSetVirtualButton, (SDL_Joystick* j, int button, Uint8 value), (j, button, value))
+QUILO_SDL(int, SDL_LockTexture, (SDL_Texture* t, const SDL_Rect* rect, void** pixels, int* pitch),
+          (t, rect, pixels, pitch))
 QUILO_SDL(int, SDL_NumJoysticks, (void), ())
 QUILO_SDL(SDL_AudioDeviceID, SDL_OpenAudioDevice,
           (const char* device, int capture, const SDL_AudioSpec* desired, SDL_AudioSpec* obtained, int changes),
@@ -98,6 +101,8 @@ QUILO_SDL(void, SDL_PumpEvents, (void), ())
 QUILO_SDL(int, SDL_PushEvent, (SDL_Event* event), (event))
 QUILO_SDL(void, SDL_QuitSubSystem, (Uint32 flags), (flags))
 QUILO_SDL(int, SDL_RenderClear, (SDL_Renderer* r), (r))
+QUILO_SDL(int, SDL_RenderCopy, (SDL_Renderer* r, SDL_Texture* t, const SDL_Rect* src, const SDL_Rect* dst),
+          (r, t, src, dst))
 QUILO_SDL(int, SDL_RenderFillRect, (SDL_Renderer* r, const SDL_Rect* rect), (r, rect))
 QUILO_SDL(int, SDL_RenderGeometry,
           (SDL_Renderer* r, SDL_Texture* t, const SDL_Vertex* vertices, int count, const int* indices, int indexCount),
@@ -121,6 +126,7 @@ QUILO_SDL(void, SDL_SetWindowSize, (SDL_Window* win, int w, int h), (win, w, h))
 QUILO_SDL(int, SDL_ShowCursor, (int toggle), (toggle))
 QUILO_SDL(void, SDL_StartTextInput, (void), ())
 QUILO_SDL(void, SDL_StopTextInput, (void), ())
+QUILO_SDL(void, SDL_UnlockTexture, (SDL_Texture* t), (t))
 QUILO_SDL(int, SDL_UpdateTexture, (SDL_Texture* t, const SDL_Rect* rect, const void* pixels, int pitch),
           (t, rect, pixels, pitch))
 QUILO_SDL(char*, SDL_getenv, (const char* name), (name))

@@ -8,7 +8,8 @@
 # through the same window and render device. Each prints frames a second,
 # processor time per frame over all threads and the 99th-percentile frame
 # interval (present_rate.so); the last line is the ratio of the two frames'
-# processor time.
+# processor time. All of it twice: with the window composed on the
+# processor, as shipped, then drawn by the renderer (QUILO_COMPOSE=gl).
 #
 #   match_rate.sh GAME_DIR PRESENT_RATE_SO REFERENCE_BIN CORES
 set -u
@@ -52,22 +53,27 @@ for f in "$game_dir"/Bin/*; do
 done
 awk '/^Values:/ { v = NR } v > 0 && NR == v + 2 { print "25 15 150 150 20"; next } { print }' \
   "$game_dir/Bin/MatchTypes.cfg" > "$work/game/Bin/MatchTypes.cfg"
-"${wrap[@]}" xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
-  cd "$1" || exit 1
-  export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2
-  QUILO_RATE_ON_SIGNAL=1 QUILO_RATE_WINDOW_S=10 LD_PRELOAD="$2" taskset -c "$4" timeout 60 ./quilo 2> game.err &
-  pid=$!
-  # taskset execs the game and timeout forks it: the game is the child.
-  sleep 0.5
-  game=$(pgrep -P "$pid" -x quilo || echo "$pid")
-  /usr/bin/python3 "$3/match_rate.py" "$game" > driver.out 2>&1
-  wait "$pid"
-  game_line=$(grep frames_per_s game.err)
-  echo "game:      ${game_line:-no figure} ($(tr "\n" " " < driver.out))"
-  QUILO_RATE_WARMUP_S=2 QUILO_RATE_WINDOW_S=10 LD_PRELOAD="$2" taskset -c "$4" timeout 30 "$5" 2> ref.err
-  ref_line=$(grep frames_per_s ref.err)
-  echo "reference: ${ref_line:-no figure}"
-  g=$(echo "$game_line" | sed -n "s/.*cpu_ms_per_frame \([0-9.]*\).*/\1/p")
-  r=$(echo "$ref_line" | sed -n "s/.*cpu_ms_per_frame \([0-9.]*\).*/\1/p")
-  [ -n "$g" ] && [ -n "$r" ] && awk -v g="$g" -v r="$r" "BEGIN { printf \"game_frame_over_reference %.2f x processor time per frame\\n\", g / r }"
-' _ "$work/game" "$shim" "$here" "$cores" "$reference"
+# Both ways the window can be drawn: composed on the processor (as shipped)
+# and, for comparison, by the renderer itself (QUILO_COMPOSE=gl).
+for way in composed gl; do
+  "${wrap[@]}" xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
+    cd "$1" || exit 1
+    export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2
+    if [ "$6" = gl ]; then export QUILO_COMPOSE=gl; tag=" (gl)"; else unset QUILO_COMPOSE; tag=""; fi
+    QUILO_RATE_ON_SIGNAL=1 QUILO_RATE_WINDOW_S=10 LD_PRELOAD="$2" taskset -c "$4" timeout 60 ./quilo 2> game.err &
+    pid=$!
+    # taskset execs the game and timeout forks it: the game is the child.
+    sleep 0.5
+    game=$(pgrep -P "$pid" -x quilo || echo "$pid")
+    /usr/bin/python3 "$3/match_rate.py" "$game" > driver.out 2>&1
+    wait "$pid"
+    game_line=$(grep frames_per_s game.err)
+    echo "game$tag:      ${game_line:-no figure} ($(tr "\n" " " < driver.out))"
+    QUILO_RATE_WARMUP_S=2 QUILO_RATE_WINDOW_S=10 LD_PRELOAD="$2" taskset -c "$4" timeout 30 "$5" 2> ref.err
+    ref_line=$(grep frames_per_s ref.err)
+    echo "reference$tag: ${ref_line:-no figure}"
+    g=$(echo "$game_line" | sed -n "s/.*cpu_ms_per_frame \([0-9.]*\).*/\1/p")
+    r=$(echo "$ref_line" | sed -n "s/.*cpu_ms_per_frame \([0-9.]*\).*/\1/p")
+    [ -n "$g" ] && [ -n "$r" ] && awk -v g="$g" -v r="$r" -v t="$tag" "BEGIN { printf \"game_frame_over_reference%s %.2f x processor time per frame\\n\", t, g / r }"
+  ' _ "$work/game" "$shim" "$here" "$cores" "$reference" "$way"
+done

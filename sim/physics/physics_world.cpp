@@ -857,6 +857,24 @@ Vec2 PhysicsWorld::SideDirection(Vec2 point, int32_t sides) {
   }
 }
 
+bool PhysicsWorld::SideDirectionOver(Vec2 low, Vec2 high, int32_t sides, Vec2& direction) {
+  // Each test above is of a sum of the point's coordinates times fixed
+  // numbers; rounded as it is, such a sum only grows (or only falls) as one
+  // coordinate grows, so over a box it is largest and smallest at corners.
+  // And each direction is reached by one path of tests alone. So when the
+  // four corners get one direction, every point of the box takes their
+  // path of tests and gets it too.
+  if (!(low.x <= high.x && low.y <= high.y)) return false;
+  const Vec2 d = SideDirection(low, sides);
+  const Vec2 corners[3] = {{high.x, low.y}, {low.x, high.y}, high};
+  for (const Vec2& c : corners) {
+    const Vec2 e = SideDirection(c, sides);
+    if (std::memcmp(&d, &e, sizeof d) != 0) return false;
+  }
+  direction = d;
+  return true;
+}
+
 void PhysicsWorld::BounceOffStatic(MatchWorld& world, oPhysics* m, oPhysics* s, Vec2 q) {
   const Segment seg = s->GetSegmentAt(0.0f);
   const Vec2 c = m->GetCircle().Centre();

@@ -50,6 +50,10 @@ class PhysicsWorld {
   // Gravity's direction at a point: the outward normal of the nearest side
   // of the current arena (a regular polygon of `sides` sides).
   static Vec2 SideDirection(Vec2 point, int32_t sides);
+  // Whether SideDirection gives every point of the box from `low` to
+  // `high` the same direction (then set in `direction`): for a forecast
+  // that asks about many points near one place.
+  static bool SideDirectionOver(Vec2 low, Vec2 high, int32_t sides, Vec2& direction);
 
   // Responses to the one contact a mover resolves in a step.
   // The contact's rules run in `world`.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "ai/bot_controller.h"
@@ -292,6 +293,68 @@ TEST(PlannerTest, WithTheRuleSetsNumbersKindFourPlaysTheRuleSet) {
   }
   EXPECT_GT(rules.sent.size(), 10u);
   EXPECT_EQ(rules.sent, planned.sent);
+}
+
+// The walls near a gate are filed by cells; a ball must meet the very wall
+// it would meet testing every wall in turn, beside long slanting walls, a
+// wall of no length, on a cell's edge and at a point that is not a number.
+TEST(PlannerTest, AWallGridBouncesOffTheWallThatTestingEveryWallFinds) {
+  const float radius = kBallRadius;
+  const std::vector<Segment> segments = {{63.3f, -341.7f, 114.8f, -277.2f}, {114.8f, -277.2f, 196.8f, -286.4f},
+                                         {-400.0f, -100.0f, 300.0f, -390.0f}, {-20.0f, -300.0f, -20.0f, -300.0f},
+                                         {-150.0f, -420.0f, -150.0f, -200.0f}, {0.0f, -250.0f, 64.0f, -250.0f}};
+  std::vector<WallShape> shapes;
+  for (const Segment& s : segments) {
+    WallShape w;
+    w.a = s.Start();
+    w.ab = s.End() - w.a;
+    w.len2 = LengthSquared(w.ab);
+    w.minX = std::min(s.x1, s.x2) - (radius + 1.0f);
+    w.maxX = std::max(s.x1, s.x2) + (radius + 1.0f);
+    w.minY = std::min(s.y1, s.y2) - (radius + 1.0f);
+    w.maxY = std::max(s.y1, s.y2) + (radius + 1.0f);
+    shapes.push_back(w);
+  }
+  // Every wall in turn, as a forecast step without cells tests them.
+  auto everyWall = [&](Vec2 p, Vec2& v) {
+    for (const WallShape& w : shapes) {
+      if (p.x < w.minX || p.x > w.maxX || p.y < w.minY || p.y > w.maxY) continue;
+      float along = w.len2 > 0.0f ? Dot(p - w.a, w.ab) / w.len2 : 0.0f;
+      along = along < 0.0f ? 0.0f : (along > 1.0f ? 1.0f : along);
+      const Vec2 n = p - (w.a + along * w.ab);
+      const float nn = LengthSquared(n);
+      if (nn >= radius * radius || nn <= 0.0f) continue;
+      const float vn = Dot(v, n);
+      if (vn >= 0.0f) continue;
+      v = kWallBounce * (v - 2.0f * n * (vn / nn));
+      return true;
+    }
+    return false;
+  };
+  WallGrid grid;
+  grid.Build(shapes, {0.0f, -300.0f}, 1000.0f, radius);
+  ASSERT_EQ(grid.Walls().size(), shapes.size());
+  uint32_t seed = 12345;
+  auto next = [&seed](float low, float high) {
+    seed = seed * 1664525u + 1013904223u;
+    return low + (high - low) * static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  int bounced = 0;
+  for (int k = 0; k < 200000; ++k) {
+    Vec2 p(next(-450.0f, 350.0f), next(-450.0f, -150.0f));
+    if (k % 1000 == 0) p.x = std::round(p.x / 32.0f) * 32.0f;  // on cells' edges
+    const Vec2 v(next(-800.0f, 800.0f), next(-800.0f, 800.0f));
+    Vec2 want = v, got = v;
+    const bool hit = everyWall(p, want);
+    ASSERT_EQ(grid.Bounce(p, got, radius), hit) << p.x << ", " << p.y;
+    ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << p.x << ", " << p.y;
+    bounced += hit ? 1 : 0;
+  }
+  EXPECT_GT(bounced, 1000);
+  Vec2 want(100.0f, 100.0f), got = want;
+  const Vec2 nan(std::nanf(""), -300.0f);
+  EXPECT_EQ(grid.Bounce(nan, got, radius), everyWall(nan, want));
+  EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0);
 }
 
 }  // namespace

@@ -96,6 +96,37 @@ TEST_F(PhysicsTest, SideDirectionPointsAtTheNearestSide) {
                   {1, 1});
 }
 
+// A forecast takes one pull for a whole box when this says so: every point
+// of such a box must get that pull, and a box across a side's boundary
+// must be refused.
+TEST_F(PhysicsTest, SideDirectionOverABoxIsEveryPointsDirection) {
+  for (int32_t sides : {4, 6, 8}) {
+    int steady = 0, refused = 0;
+    for (float size : {7.0f, 40.0f, 150.0f})
+      for (float x = -450.0f; x < 450.0f; x += 37.0f)
+        for (float y = -450.0f; y < 450.0f; y += 41.0f) {
+          const Vec2 low(x, y), high(x + size, y + size);
+          Vec2 pull;
+          if (!PhysicsWorld::SideDirectionOver(low, high, sides, pull)) {
+            ++refused;
+            continue;
+          }
+          ++steady;
+          for (int i = 0; i <= 8; ++i)
+            for (int j = 0; j <= 8; ++j) {
+              const Vec2 at(x + size * static_cast<float>(i) / 8.0f, y + size * static_cast<float>(j) / 8.0f);
+              const Vec2 got = PhysicsWorld::SideDirection(at, sides);
+              ASSERT_TRUE(got == pull) << sides << " sides, box at " << x << ", " << y << " size " << size;
+            }
+        }
+    EXPECT_GT(steady, 100) << sides;
+    EXPECT_GT(refused, 10) << sides;
+    Vec2 pull;
+    EXPECT_FALSE(PhysicsWorld::SideDirectionOver({-1, -1}, {1, 1}, sides, pull)) << "about the centre";
+    EXPECT_FALSE(PhysicsWorld::SideDirectionOver({5, 5}, {1, 1}, sides, pull)) << "upside down";
+  }
+}
+
 TEST_F(PhysicsTest, RestitutionTable) {
   using M = Material;
   const M unworn = static_cast<M>(7), negative = static_cast<M>(-1);

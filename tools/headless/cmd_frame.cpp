@@ -11,7 +11,9 @@
 // a match type or any rule or count is given: then it is that match
 // type's (the first when only rules are given), with those values set.
 // The menu scene shows the turning background, the title, buttons in their
-// four states, the pointer and a firework.
+// four states, the pointer and a firework. With --composed-out every draw
+// also goes into the picture the window's compositor makes of it, which is
+// written there: the same frame both ways, to compare.
 #include <cstdio>
 #include <string>
 
@@ -23,6 +25,8 @@
 #include "config/match_settings.h"
 #include "config/match_types.h"
 #include "platform/clock.h"
+#include "platform/image.h"
+#include "platform/render.h"
 #include "sim/match/arena.h"
 #include "sim/match/world.h"
 #include "sim/physics/physics_world.h"
@@ -144,6 +148,8 @@ int Frame(const headless::Args& args) {
   const int frames = static_cast<int>(args.GetInt("--frames", 1));
   const uint32_t seed = static_cast<uint32_t>(args.GetInt("--seed", 1));
   if (!headless::StartFrameOutput()) return 1;
+  const std::string composedOut = args.Get("--composed-out", "");
+  if (!composedOut.empty() && !platform::SetDrawPath(platform::DrawPath::Both)) return 1;
 
   // The command line was checked against the declared options: the scene
   // is one of three and the arena has 4, 6 or 8 players.
@@ -197,7 +203,17 @@ int Frame(const headless::Args& args) {
     RenderFrame();
     if (f + 1 < frames) platform::AdvanceVirtualClock(16);
   }
-  const bool written = headless::WriteFramePng(out);
+  bool written = headless::WriteFramePng(out);
+  if (!composedOut.empty()) {
+    platform::Image composed;
+    // Alpha as the frame's PNG has it: what the window shows is opaque.
+    written = platform::ReadComposedPicture(composed) && written;
+    for (uint32_t& px : composed.pixels) px |= 0xFF000000u;
+    if (!platform::SavePng(composedOut, composed)) {
+      std::fprintf(stderr, "quilo-headless: cannot write the composed frame to %s\n", composedOut.c_str());
+      written = false;
+    }
+  }
   // The drawing keeps no hold on the world past this call.
   ShowArena(nullptr);
   ShowScoreTable(nullptr);
@@ -213,9 +229,11 @@ QUILO_HEADLESS_COMMAND("frame",
                        "--out F.png [--players N --seed S --view P --frames F [--match-type T] [--game-mode R "
                        "--ring-bumper R --ownership R --scoring R --drain-penalty R --drain-rule R --boid-rule R "
                        "--stage-rule R --point-limit P --time-limit S --pinballs N --bumpers N --boids N "
-                       "--train-walls N --bombs N] | --scene menu]: one frame as PNG",
+                       "--train-walls N --bombs N] | --scene menu] [--composed-out G.png]: one frame as PNG (and as "
+                       "the window's compositor makes it)",
                        Frame,
-                       headless::Options{headless::Text("--out"), headless::Text("--scene", {"arena", "menu", "sprites"}),
+                       headless::Options{headless::Text("--out"), headless::Text("--composed-out"),
+                                         headless::Text("--scene", {"arena", "menu", "sprites"}),
                                          headless::Players("--players"), headless::Int("--view", 0, 7),
                                          headless::Int("--frames", 1, 100000), headless::Seed("--seed"),
                                          headless::MatchType("--match-type"), headless::Seconds("--time-limit")} +
