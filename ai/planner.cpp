@@ -543,6 +543,8 @@ float Planner::Outcome(const Played& s, bool othersBall) const {
     }
     return value;
   }
+  // A ball not yet flying back into play has no flight to judge.
+  if (value <= 0.0f) return value;
   // Only the targets within the ball's reach in the window can be met.
   const float reach = forecast_->Reach(s.v, kAimFrames);
   std::array<const Target*, 32> near;
