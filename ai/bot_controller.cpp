@@ -264,9 +264,12 @@ void MarkOthersBalls(std::vector<Pinball>& pinballs, std::vector<BallView>& ball
 }
 
 // What a hit by `player`'s ball on a bumper brings that player, in
-// thousands of points: a hit's pay; for a charging bumper, the charge it
-// takes over or adds (what it pays over the next seconds); for a bumper
-// that pays on a second hit in a row, that second hit's pay.
+// thousands of points: a hit's pay; for a charging bumper, a charge of its
+// own added or one taken over (one that now pays this player and no longer
+// another: twice as much), whatever its charge, since with so many balls
+// flying a bumper changes hands within seconds and its charge now says
+// little of what it pays later; for a bumper that pays on a second hit in a
+// row, that second hit's pay.
 float HitWorth(const Bumper& b, int32_t player) {
   const float base = b.big ? 2.0f : 1.0f;
   const bool mine = b.owner == player;
@@ -274,13 +277,23 @@ float HitWorth(const Bumper& b, int32_t player) {
     case 1:
       return b.big ? 5.0f : 1.0f;
     case 2:
-      return base * (mine ? (b.charge < 10 ? 1.0f : 0.0f) : 1.0f + static_cast<float>(b.charge));
+      return base * (mine ? 1.0f : 2.0f);
     case 3:
     case 4:
       return mine && b.charge >= 1 ? 2.0f * base : 0.5f;
     default:
       return 1.0f;
   }
+}
+
+// What another player's ball hitting a bumper costs `player`: a charging
+// bumper of his own is taken from him with all its charge, any other only
+// gains the hitter a charge; other bumpers pay the hitter what they would
+// pay this player.
+float OthersHitWorth(const Bumper& b, int32_t player) {
+  if (b.mode != 2) return HitWorth(b, player);
+  const float base = b.big ? 2.0f : 1.0f;
+  return base * (b.owner == player ? 1.0f + static_cast<float>(b.charge) : 1.0f);
 }
 
 // A flipper the arena does not have reads as resting.
@@ -318,9 +331,9 @@ void BotController::Update(EntityRegistry& registry) {
     if (m.ownershipRule != 2) {
       for (const Bumper& b : registry.Bumpers())
         if (b.IsActive() && (m.scoringRule == 0 || b.big))
-          targets.push_back({b.position, b.radius, HitWorth(b, player)});
+          targets.push_back({b.position, b.radius, HitWorth(b, player), OthersHitWorth(b, player)});
       // A generator hit pays 2000.
-      for (Generator& g : registry.Generators()) targets.push_back({g.GetPosition(), Generator::kRadius, 2.0f});
+      for (Generator& g : registry.Generators()) targets.push_back({g.GetPosition(), Generator::kRadius, 2.0f, 2.0f});
     }
     UpdatePlanner(balls, blades);
     return;

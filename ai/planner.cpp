@@ -564,7 +564,7 @@ float Planner::Outcome(const Played& s, bool othersBall) const {
     for (size_t i = 0; i < count; ++i) {
       const Target& t = *near[i];
       const float r = t.radius + kBallRadius;
-      if (LengthSquared(p - t.centre) < r * r) return value + (othersBall ? -aim : aim) * t.worth;
+      if (LengthSquared(p - t.centre) < r * r) return value + (othersBall ? -aim * t.othersWorth : aim * t.worth);
     }
   }
   return value;

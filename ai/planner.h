@@ -265,6 +265,7 @@ class Planner {
     Vec2 centre;
     float radius;
     float worth = 1.0f;  // what a hit brings, in thousands of points
+    float othersWorth = 1.0f;  // what another player's ball hitting it costs this player
   };
   std::vector<Target>& Targets() { return targets_; }
   // Aim along the struck ball's flight, by the targets' worth and by whom
