@@ -296,6 +296,23 @@ float OthersHitWorth(const Bumper& b, int32_t player) {
   return base * (b.owner == player ? 1.0f + static_cast<float>(b.charge) : 1.0f);
 }
 
+// A ball sent at a bumper that pays every hit bounces on among the ones
+// about it, each paying again, until another player's blade takes it: such
+// a bumper is worth half the worth of its like neighbours as well, so that
+// a strike seeks a cluster rather than a lone piece.
+void AddNeighbours(std::vector<Planner::Target>& targets, const std::vector<bool>& everyHit) {
+  constexpr float kNear = 150.0f;
+  std::array<float, 64> extra{};
+  const size_t n = std::min(targets.size(), extra.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (!everyHit[i]) continue;
+    for (size_t j = 0; j < n; ++j)
+      if (j != i && everyHit[j] && LengthSquared(targets[i].centre - targets[j].centre) < kNear * kNear)
+        extra[i] += targets[j].worth;
+  }
+  for (size_t i = 0; i < n; ++i) targets[i].worth += 0.5f * extra[i];
+}
+
 // A flipper the arena does not have reads as resting.
 float LiftOf(const std::vector<Flipper>& flippers, size_t index) {
   if (index >= flippers.size()) return 0.0f;
@@ -329,9 +346,13 @@ void BotController::Update(EntityRegistry& registry) {
     const MatchSettings& m = registry.World().settings;
     MarkOthersBalls(registry.Pinballs(), balls, m.ownershipRule, player);
     if (m.ownershipRule != 2) {
+      everyHit_.clear();
       for (const Bumper& b : registry.Bumpers())
-        if (b.IsActive() && (m.scoringRule == 0 || b.big))
+        if (b.IsActive() && (m.scoringRule == 0 || b.big)) {
           targets.push_back({b.position, b.radius, HitWorth(b, player), OthersHitWorth(b, player)});
+          everyHit_.push_back(b.mode <= 1);
+        }
+      if (limits.readsFlight) AddNeighbours(targets, everyHit_);
       // A generator hit pays 2000.
       for (Generator& g : registry.Generators()) targets.push_back({g.GetPosition(), Generator::kRadius, 2.0f, 2.0f});
     }
