@@ -300,17 +300,23 @@ float OthersHitWorth(const Bumper& b, int32_t player) {
 // about it, each paying again, until another player's blade takes it: such
 // a bumper is worth half the worth of its like neighbours as well, so that
 // a strike seeks a cluster rather than a lone piece.
-void AddNeighbours(std::vector<Planner::Target>& targets, const std::vector<bool>& everyHit) {
+void AddNeighbours(std::vector<Planner::Target>& targets, const std::vector<uint8_t>& everyHit) {
   constexpr float kNear = 150.0f;
-  std::array<float, 64> extra{};
+  std::array<float, 64> extra;
   const size_t n = std::min(targets.size(), extra.size());
+  std::fill_n(extra.begin(), n, 0.0f);
+  // Each pair once: a bumper's sum still gathers its neighbours in their
+  // order, so the sums do not depend on the pairing.
   for (size_t i = 0; i < n; ++i) {
     if (!everyHit[i]) continue;
-    for (size_t j = 0; j < n; ++j)
-      if (j != i && everyHit[j] && LengthSquared(targets[i].centre - targets[j].centre) < kNear * kNear)
+    for (size_t j = i + 1; j < n; ++j)
+      if (everyHit[j] && LengthSquared(targets[i].centre - targets[j].centre) < kNear * kNear) {
         extra[i] += targets[j].worth;
+        extra[j] += targets[i].worth;
+      }
   }
-  for (size_t i = 0; i < n; ++i) targets[i].worth += 0.5f * extra[i];
+  for (size_t i = 0; i < n; ++i)
+    if (everyHit[i]) targets[i].worth += 0.5f * extra[i];
 }
 
 // A flipper the arena does not have reads as resting.

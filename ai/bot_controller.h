@@ -142,7 +142,7 @@ class BotController {
   void HoldAtLeast(size_t side, bool pressed, uint8_t& released, uint8_t press, uint8_t release);
   std::deque<std::vector<BallView>> seenBefore_;
   std::vector<BallView> balls_;  // the arena's balls this frame
-  std::vector<bool> everyHit_;  // which of this frame's targets pay every hit
+  std::vector<uint8_t> everyHit_;  // which of this frame's targets pay every hit
   std::vector<BallView> spare_;  // a dropped frame's storage, for the next
   std::vector<BallView> seen_;   // what Perceive() shows this frame
   std::vector<BallView> ahead_;  // where the rule set looks this frame
