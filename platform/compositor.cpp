@@ -307,6 +307,102 @@ QUILO_AVX2 void RunAlongRowAvx2(uint32_t* dst, int32_t n, const Draw& d, int64_t
   }
 }
 
+// The columns of an axis-aligned quad whose texel x does not change down
+// it: their texels and weights across are the same on every row, so they
+// are worked out once for the quad (as RunAlongRowAvx2 works them out per
+// row, the same values) and each row only filters down and finishes.
+struct Columns {
+  static constexpr int32_t kMost = 512;  // pixels; wider quads go row by row
+  int32_t n = 0;
+  alignas(32) int32_t ix[kMost];
+  __m256i w[kMost / 2];  // per four pixels: the weights of pixels 0-1, then 2-3
+};
+
+QUILO_AVX2 void SetColumns(Columns& cols, int32_t n, const Draw& d, int64_t x, int64_t sx) {
+  const __m256i low = _mm256_set_epi16(0, 0, 0, 0, -1, -1, -1, -1, 0, 0, 0, 0, -1, -1, -1, -1);
+  const __m256i k257 = _mm256_and_si256(_mm256_set1_epi16(257), low);
+  const Picks pick;
+  const __m256i maxX = _mm256_set1_epi32(static_cast<int32_t>(d.maxX));
+  const auto s32 = static_cast<int32_t>(sx);
+  __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(x)),
+                                _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(s32)));
+  const __m256i step = _mm256_set1_epi32(s32 * 8);
+  cols.n = n;
+  for (int32_t i = 0; i < n; i += 8, xs = _mm256_add_epi32(xs, step)) {
+    const __m256i c = _mm256_min_epi32(_mm256_max_epi32(xs, _mm256_setzero_si256()), maxX);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(cols.ix + i), _mm256_srli_epi32(c, 16));
+    const __m256i fb = Weights(c);
+    for (int k = 0; k < 4; ++k)
+      cols.w[i / 2 + k] = _mm256_add_epi16(_mm256_xor_si256(_mm256_shuffle_epi8(fb, pick[k]), low), k257);
+  }
+}
+
+// One row of the quad whose columns are set, at texel y (16.16). Eight
+// pixels whose texels are all transparent are left as they are: their
+// filtered alpha is 0, and blending that leaves every channel unchanged.
+template <bool kOpaque, bool kWhite>
+QUILO_AVX2 void RunColumns(uint32_t* dst, const Columns& cols, const Draw& d, int64_t y) {
+  const int64_t yc = y < 0 ? 0 : (y > d.maxY ? d.maxY : y);
+  const uint32_t* r0 = d.texels + static_cast<size_t>(yc >> 16) * static_cast<size_t>(d.stride);
+  const uint32_t* r1 = r0 + d.stride;
+  const __m256i wy = _mm256_set1_epi16(static_cast<short>((yc >> 8) & 0xFF));
+  const __m256i wy0 = _mm256_sub_epi16(_mm256_set1_epi16(256), wy);
+  const __m256i colour = _mm256_broadcastsi128_si256(d.colour);
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const int32_t n = cols.n;
+  alignas(32) uint32_t tail[8] = {};
+  for (int32_t i = 0; i < n; i += 8) {
+    const int32_t* ix = cols.ix + i;
+    if (!kOpaque) {
+      __m128i any = _mm_setzero_si128();
+      for (int k = 0; k < 8; ++k)
+        any = _mm_or_si128(any, _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + ix[k])),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + ix[k]))));
+      if (_mm_testz_si128(any, alpha)) continue;
+    }
+    const int32_t left = n - i;
+    uint32_t* out = left >= 8 ? dst + i : tail;
+    if (left < 8) std::memcpy(tail, dst + i, static_cast<size_t>(left) * 4);
+    for (int k = 0; k < 8; k += 4) {
+      const __m256i h01 = PairAcross(r0, r1, ix[k], ix[k + 1], wy0, wy, cols.w[i / 2 + k / 2]);
+      const __m256i h23 = PairAcross(r0, r1, ix[k + 2], ix[k + 3], wy0, wy, cols.w[i / 2 + k / 2 + 1]);
+      Finish4<kOpaque, kWhite>(out + k, _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(h01, h23), 0xD8), colour);
+    }
+    if (left < 8) std::memcpy(dst + i, tail, static_cast<size_t>(left) * 4);
+  }
+}
+
+// A row that lands texel for texel on whole texels: the filter gives each
+// texel as it is (weights 256 and 0), so the texels are tinted and blended
+// straight from their row.
+template <bool kOpaque, bool kWhite>
+QUILO_AVX2 void RunTexelForTexel(uint32_t* dst, int32_t n, const Draw& d, const uint32_t* src) {
+  const __m256i colour = _mm256_broadcastsi128_si256(d.colour);
+  alignas(32) uint32_t tail[8] = {};
+  for (int32_t i = 0; i < n; i += 8) {
+    const int32_t left = n - i;
+    const uint32_t* in = src + i;
+    uint32_t* out = dst + i;
+    if (left < 8) {
+      std::memcpy(tail, dst + i, static_cast<size_t>(left) * 4);
+      out = tail;
+    }
+    for (int k = 0; k < 8 && k < left; k += 4) {
+      __m128i t;
+      if (left - k >= 4) {
+        t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+      } else {
+        alignas(16) uint32_t some[4] = {};
+        std::memcpy(some, in + k, static_cast<size_t>(left - k) * 4);
+        t = _mm_load_si128(reinterpret_cast<const __m128i*>(some));
+      }
+      if (!kOpaque && _mm_testz_si128(t, _mm_set1_epi32(static_cast<int>(0xFF000000u)))) continue;
+      Finish4<kOpaque, kWhite>(out + k, _mm256_cvtepu8_epi16(t), colour);
+    }
+    if (left < 8) std::memcpy(dst + i, tail, static_cast<size_t>(left) * 4);
+  }
+}
+
 // A run that crosses texel rows (a turned sprite): each pixel's rows and
 // weights down are its own.
 template <bool kOpaque, bool kWhite>
@@ -443,6 +539,48 @@ void Run(Canvas& into, const Draw& d, int32_t py, int32_t px0, int32_t px1) {
     if (d.white) RunOneColour<false, true>(dst, n, d, x, y, sx, sy);
     else RunOneColour<false, false>(dst, n, d, x, y, sx, sy);
   }
+}
+
+// The rows py0 .. py1 - 1 of an axis-aligned quad, pixels px0 .. px1 - 1,
+// when its texels along a row are the same on every row (as Run would
+// draw them, byte for byte); false, drawing nothing, when they are not.
+template <bool kOpaque, bool kWhite>
+QUILO_AVX2 void RowsOfColumns(Canvas& into, const Draw& d, int32_t px0, int32_t px1, int32_t py0, int32_t py1,
+                              int64_t x, int64_t sx) {
+  const int32_t n = px1 - px0;
+  const double cx = px0 + 0.5;
+  const bool texelForTexel = sx == 65536 && (x & 0xFF00) == 0 && x >= 0 && ((x + (n - 1) * sx) >> 8) <= (d.maxX >> 8);
+  thread_local Columns cols;
+  bool set = false;
+  for (int32_t py = py0; py < py1; ++py) {
+    uint32_t* dst = into.pixels + static_cast<size_t>(py) * static_cast<size_t>(into.width) + px0;
+    const int64_t y = Texel(d.ty.At(cx, py + 0.5));
+    if (texelForTexel && (y & 0xFF00) == 0 && y >= 0 && (y >> 8) <= (d.maxY >> 8)) {
+      const uint32_t* src =
+          d.texels + static_cast<size_t>(y >> 16) * static_cast<size_t>(d.stride) + static_cast<size_t>(x >> 16);
+      RunTexelForTexel<kOpaque, kWhite>(dst, n, d, src);
+      continue;
+    }
+    if (!set) SetColumns(cols, n, d, x, sx);
+    set = true;
+    RunColumns<kOpaque, kWhite>(dst, cols, d, y);
+  }
+}
+
+bool AlignedRows(Canvas& into, const Draw& d, int32_t px0, int32_t px1, int32_t py0, int32_t py1) {
+  const int32_t n = px1 - px0;
+  if (!d.texels || d.gouraud || d.tx.dy != 0.0 || n > Columns::kMost || !HasAvx2()) return false;
+  if (d.opaque && d.white) return false;  // a copy of texels where it can be: Run's
+  const int64_t x = Texel(d.tx.At(px0 + 0.5, py0 + 0.5));
+  const int64_t sx = Fixed(d.tx.dx), sy = Fixed(d.ty.dx);
+  // The conditions under which Run takes RunAlongRowAvx2, the same on every row.
+  const int64_t xEnd = x + (n - 1) * sx;
+  const int64_t far = int64_t{1} << 30, fast = int64_t{1} << 26;
+  if (sy != 0 || std::max(std::abs(x), std::abs(xEnd)) >= far || std::abs(sx) >= fast) return false;
+  if (d.opaque) RowsOfColumns<true, false>(into, d, px0, px1, py0, py1, x, sx);
+  else if (d.white) RowsOfColumns<false, true>(into, d, px0, px1, py0, py1, x, sx);
+  else RowsOfColumns<false, false>(into, d, px0, px1, py0, py1, x, sx);
+  return true;
 }
 
 struct Corner {
@@ -668,8 +806,10 @@ void ComposeQuad(Canvas& into, float scaleX, float scaleY, const TexelSource& so
     d.ty = PlaneThrough(fx, fy, k[0].ty, k[1].ty, k[2].ty);
   }
   SetColours(d, k, fx, fy);
-  for (int64_t py = py0; py < py1; ++py)
-    Run(into, d, static_cast<int32_t>(py), static_cast<int32_t>(px0), static_cast<int32_t>(px1));
+  if (!AlignedRows(into, d, static_cast<int32_t>(px0), static_cast<int32_t>(px1), static_cast<int32_t>(py0),
+                   static_cast<int32_t>(py1)))
+    for (int64_t py = py0; py < py1; ++py)
+      Run(into, d, static_cast<int32_t>(py), static_cast<int32_t>(px0), static_cast<int32_t>(px1));
 }
 
 }  // namespace platform
