@@ -313,8 +313,12 @@ QUILO_AVX2 void RunAlongRowAvx2(uint32_t* dst, int32_t n, const Draw& d, int64_t
 // row, the same values) and each row only filters down and finishes.
 struct Columns {
   static constexpr int32_t kMost = 512;  // pixels; wider quads go row by row
+  static constexpr int32_t kTexels = 1024;  // texels a row filtered down once may span
   int32_t n = 0;
+  int32_t first = 0, last = 0;  // the texels the columns read
+  bool along = false;           // few enough to be filtered down once a row
   alignas(32) int32_t ix[kMost];
+  int32_t at[kMost];  // ix less first, in 16-bit lanes (four a texel)
   __m256i w[kMost / 2];  // per four pixels: the weights of pixels 0-1, then 2-3
 };
 
@@ -328,12 +332,77 @@ QUILO_AVX2 void SetColumns(Columns& cols, int32_t n, const Draw& d, int64_t x, i
                                 _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(s32)));
   const __m256i step = _mm256_set1_epi32(s32 * 8);
   cols.n = n;
+  __m256i lo = _mm256_set1_epi32(INT32_MAX), hi = _mm256_set1_epi32(INT32_MIN);
   for (int32_t i = 0; i < n; i += 8, xs = _mm256_add_epi32(xs, step)) {
     const __m256i c = _mm256_min_epi32(_mm256_max_epi32(xs, _mm256_setzero_si256()), maxX);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(cols.ix + i), _mm256_srli_epi32(c, 16));
+    const __m256i ix = _mm256_srli_epi32(c, 16);
+    lo = _mm256_min_epi32(lo, ix);
+    hi = _mm256_max_epi32(hi, ix);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(cols.ix + i), ix);
     const __m256i fb = Weights(c);
     for (int k = 0; k < 4; ++k)
       cols.w[i / 2 + k] = _mm256_add_epi16(_mm256_xor_si256(_mm256_shuffle_epi8(fb, pick[k]), low), k257);
+  }
+  alignas(32) int32_t l[8], h[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(l), lo);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(h), hi);
+  cols.first = *std::min_element(l, l + 8);
+  cols.last = *std::max_element(h, h + 8) + 1;  // the right neighbour too
+  // The last eight's lanes past the row too: they are filtered, not kept.
+  for (int32_t i = 0; i < (n + 7) / 8 * 8; ++i) cols.at[i] = (cols.ix[i] - cols.first) * 4;
+  cols.along = cols.last - cols.first + 1 <= Columns::kTexels;
+}
+
+// One row as RunColumns draws it, filtered down once per texel rather than
+// once per pixel: the texels the row reads, weighed down into 16-bit lanes,
+// and then each pixel weighs its two across (the same values, so the same
+// bytes; a magnified sprite reads each texel for several pixels).
+template <bool kOpaque, bool kWhite>
+QUILO_AVX2 void RunColumnsDown(uint32_t* dst, const Columns& cols, const Draw& d, int64_t y) {
+  const int64_t yc = y < 0 ? 0 : (y > d.maxY ? d.maxY : y);
+  const uint32_t* r0 = d.texels + static_cast<size_t>(yc >> 16) * static_cast<size_t>(d.stride) + cols.first;
+  const uint32_t* r1 = r0 + d.stride;
+  const __m256i wy = _mm256_set1_epi16(static_cast<short>((yc >> 8) & 0xFF));
+  const __m256i wy0 = _mm256_sub_epi16(_mm256_set1_epi16(256), wy);
+  const __m256i half = _mm256_set1_epi16(128);
+  alignas(32) uint16_t down[(Columns::kTexels + 4) * 4];
+  const int32_t texels = cols.last - cols.first + 1;
+  for (int32_t t = 0; t < texels; t += 4) {
+    const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + t)));
+    const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + t)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(down + t * 4),
+                       _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, wy0),
+                                                                           _mm256_mullo_epi16(b, wy)),
+                                                          half),
+                                         8));
+  }
+  const __m256i colour = _mm256_broadcastsi128_si256(d.colour);
+  const __m128i alpha = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  const int32_t n = cols.n;
+  alignas(32) uint32_t tail[8] = {};
+  for (int32_t i = 0; i < n; i += 8) {
+    const int32_t* at = cols.at + i;
+    __m128i v[8];
+    for (int k = 0; k < 8; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + at[k]));
+    if (!kOpaque) {
+      const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3])),
+                                       _mm_or_si128(_mm_or_si128(v[4], v[5]), _mm_or_si128(v[6], v[7])));
+      if (_mm_testz_si128(any, alpha)) continue;  // filtered alpha 0 all through
+    }
+    const int32_t left = n - i;
+    uint32_t* out = left >= 8 ? dst + i : tail;
+    if (left < 8) std::memcpy(tail, dst + i, static_cast<size_t>(left) * 4);
+    for (int k = 0; k < 8; k += 4) {
+      __m256i h[2];
+      for (int p = 0; p < 2; ++p) {
+        __m256i t = _mm256_mullo_epi16(_mm256_inserti128_si256(_mm256_castsi128_si256(v[k + 2 * p]), v[k + 2 * p + 1], 1),
+                                       cols.w[i / 2 + k / 2 + p]);
+        t = _mm256_add_epi16(t, _mm256_srli_si256(t, 8));
+        h[p] = _mm256_srli_epi16(_mm256_add_epi16(t, half), 8);
+      }
+      Finish4<kOpaque, kWhite>(out + k, _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(h[0], h[1]), 0xD8), colour);
+    }
+    if (left < 8) std::memcpy(dst + i, tail, static_cast<size_t>(left) * 4);
   }
 }
 
@@ -563,7 +632,8 @@ QUILO_AVX2 void RowsOfColumns(Canvas& into, const Draw& d, int32_t px0, int32_t 
     }
     if (!set) SetColumns(cols, n, d, x, sx);
     set = true;
-    RunColumns<kOpaque, kWhite>(dst, cols, d, y);
+    if (cols.along) RunColumnsDown<kOpaque, kWhite>(dst, cols, d, y);
+    else RunColumns<kOpaque, kWhite>(dst, cols, d, y);
   }
 }
 
