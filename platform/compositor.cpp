@@ -99,9 +99,10 @@ inline int64_t Fixed(double v) {
 inline int64_t Texel(double v) { return Fixed(v) + 128; }
 
 inline __m128i Div255(__m128i x) {
-  // Rounds x / 255 for x <= 255 * 255, as an 8-bit product does.
-  x = _mm_add_epi16(x, _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+  // Rounds x / 255 for x <= 255 * 255, as an 8-bit product does:
+  // (y + (y >> 8)) >> 8 with y = x + 128, which is (y * 257) >> 16 (with
+  // y = 256 a + b, both are a + ((a + b) >> 8), since b < 256).
+  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 // A texel pair (lanes 0-3 a texel, 4-7 its right neighbour, filtered down
@@ -209,8 +210,7 @@ void RunAlongRow(uint32_t* dst, int32_t n, const Draw& d, int64_t x, int64_t y, 
 #define QUILO_AVX2 __attribute__((target("avx2")))
 
 QUILO_AVX2 inline __m256i Div255x(__m256i x) {
-  x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-  return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 // Pixels a and b (texels ia, ib of rows r0 and r1), one to a 128-bit lane.
@@ -231,14 +231,31 @@ QUILO_AVX2 inline __m256i PairAcross(const uint32_t* r0, const uint32_t* r1, int
   return _mm256_srli_epi16(_mm256_add_epi16(h, half), 8);
 }
 
+// The first `left` (< 8) of eight pixels, a run's last, to and from a copy
+// that the steps finish as eight: masked, so no pixel past the run is
+// touched and no call made.
+QUILO_AVX2 inline __m256i TailMask(int32_t left) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+QUILO_AVX2 inline void TailIn(uint32_t* tail, const uint32_t* dst, int32_t left) {
+  _mm256_store_si256(reinterpret_cast<__m256i*>(tail),
+                     _mm256_maskload_epi32(reinterpret_cast<const int*>(dst), TailMask(left)));
+}
+QUILO_AVX2 inline void TailOut(uint32_t* dst, const uint32_t* tail, int32_t left) {
+  _mm256_maskstore_epi32(reinterpret_cast<int*>(dst), TailMask(left),
+                         _mm256_load_si256(reinterpret_cast<const __m256i*>(tail)));
+}
+
 template <bool kOpaque, bool kWhite>
 QUILO_AVX2 inline void Finish4(uint32_t* dst, __m256i t, __m256i colour) {
   if (!kWhite) t = Div255x(_mm256_mullo_epi16(t, colour));
   if (!kOpaque) {
     const __m256i dv = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)));
-    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(t, 0xFF), 0xFF);
-    const __m256i rgb = _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
-    const __m256i fs = _mm256_or_si256(_mm256_and_si256(a, rgb), _mm256_andnot_si256(rgb, _mm256_set1_epi16(255)));
+    // Each pixel's alpha (its lane 3, the low byte of bytes 6-7) in all four lanes.
+    const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                                            6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    const __m256i a = _mm256_shuffle_epi8(t, spread);
+    const __m256i fs = _mm256_blend_epi16(a, _mm256_set1_epi16(255), 0x88);  // alpha weighs 255
     const __m256i fd = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
     t = _mm256_add_epi16(Div255x(_mm256_mullo_epi16(t, fs)), Div255x(_mm256_mullo_epi16(dv, fd)));
   }
@@ -292,7 +309,7 @@ QUILO_AVX2 void RunAlongRowAvx2(uint32_t* dst, int32_t n, const Draw& d, int64_t
   for (int32_t i = 0; i < n; i += 8, xs = _mm256_add_epi32(xs, step)) {
     const int32_t left = n - i;
     uint32_t* out = left >= 8 ? dst + i : tail;
-    if (left < 8) std::memcpy(tail, dst + i, static_cast<size_t>(left) * 4);
+    if (left < 8) TailIn(tail, dst + i, left);
     const __m256i c = _mm256_min_epi32(_mm256_max_epi32(xs, _mm256_setzero_si256()), maxX);
     _mm256_store_si256(reinterpret_cast<__m256i*>(ix), _mm256_srli_epi32(c, 16));
     const __m256i fb = Weights(c);
@@ -303,7 +320,7 @@ QUILO_AVX2 void RunAlongRowAvx2(uint32_t* dst, int32_t n, const Draw& d, int64_t
       const __m256i h23 = PairAcross(r0, r1, ix[k + 2], ix[k + 3], wy0, wy, w23);
       Finish4<kOpaque, kWhite>(out + k, _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(h01, h23), 0xD8), colour);
     }
-    if (left < 8) std::memcpy(dst + i, tail, static_cast<size_t>(left) * 4);
+    if (left < 8) TailOut(dst + i, tail, left);
   }
 }
 
@@ -391,7 +408,7 @@ QUILO_AVX2 void RunColumnsDown(uint32_t* dst, const Columns& cols, const Draw& d
     }
     const int32_t left = n - i;
     uint32_t* out = left >= 8 ? dst + i : tail;
-    if (left < 8) std::memcpy(tail, dst + i, static_cast<size_t>(left) * 4);
+    if (left < 8) TailIn(tail, dst + i, left);
     for (int k = 0; k < 8; k += 4) {
       __m256i h[2];
       for (int p = 0; p < 2; ++p) {
@@ -402,7 +419,7 @@ QUILO_AVX2 void RunColumnsDown(uint32_t* dst, const Columns& cols, const Draw& d
       }
       Finish4<kOpaque, kWhite>(out + k, _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(h[0], h[1]), 0xD8), colour);
     }
-    if (left < 8) std::memcpy(dst + i, tail, static_cast<size_t>(left) * 4);
+    if (left < 8) TailOut(dst + i, tail, left);
   }
 }
 
@@ -431,13 +448,13 @@ QUILO_AVX2 void RunColumns(uint32_t* dst, const Columns& cols, const Draw& d, in
     }
     const int32_t left = n - i;
     uint32_t* out = left >= 8 ? dst + i : tail;
-    if (left < 8) std::memcpy(tail, dst + i, static_cast<size_t>(left) * 4);
+    if (left < 8) TailIn(tail, dst + i, left);
     for (int k = 0; k < 8; k += 4) {
       const __m256i h01 = PairAcross(r0, r1, ix[k], ix[k + 1], wy0, wy, cols.w[i / 2 + k / 2]);
       const __m256i h23 = PairAcross(r0, r1, ix[k + 2], ix[k + 3], wy0, wy, cols.w[i / 2 + k / 2 + 1]);
       Finish4<kOpaque, kWhite>(out + k, _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(h01, h23), 0xD8), colour);
     }
-    if (left < 8) std::memcpy(dst + i, tail, static_cast<size_t>(left) * 4);
+    if (left < 8) TailOut(dst + i, tail, left);
   }
 }
 
@@ -453,22 +470,19 @@ QUILO_AVX2 void RunTexelForTexel(uint32_t* dst, int32_t n, const Draw& d, const 
     const uint32_t* in = src + i;
     uint32_t* out = dst + i;
     if (left < 8) {
-      std::memcpy(tail, dst + i, static_cast<size_t>(left) * 4);
+      TailIn(tail, dst + i, left);
       out = tail;
     }
     for (int k = 0; k < 8 && k < left; k += 4) {
       __m128i t;
-      if (left - k >= 4) {
+      if (left - k >= 4)
         t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
-      } else {
-        alignas(16) uint32_t some[4] = {};
-        std::memcpy(some, in + k, static_cast<size_t>(left - k) * 4);
-        t = _mm_load_si128(reinterpret_cast<const __m128i*>(some));
-      }
+      else  // not past the texels' row: it may be the last
+        t = _mm_maskload_epi32(reinterpret_cast<const int*>(in + k), _mm256_castsi256_si128(TailMask(left - k)));
       if (!kOpaque && _mm_testz_si128(t, _mm_set1_epi32(static_cast<int>(0xFF000000u)))) continue;
       Finish4<kOpaque, kWhite>(out + k, _mm256_cvtepu8_epi16(t), colour);
     }
-    if (left < 8) std::memcpy(dst + i, tail, static_cast<size_t>(left) * 4);
+    if (left < 8) TailOut(dst + i, tail, left);
   }
 }
 
@@ -496,7 +510,7 @@ QUILO_AVX2 void RunAnyWayAvx2(uint32_t* dst, int32_t n, const Draw& d, int64_t x
   for (int32_t i = 0; i < n; i += 8, xs = _mm256_add_epi32(xs, stepX), ys = _mm256_add_epi32(ys, stepY)) {
     const int32_t left = n - i;
     uint32_t* out = left >= 8 ? dst + i : tail;
-    if (left < 8) std::memcpy(tail, dst + i, static_cast<size_t>(left) * 4);
+    if (left < 8) TailIn(tail, dst + i, left);
     const __m256i cx = _mm256_min_epi32(_mm256_max_epi32(xs, _mm256_setzero_si256()), maxX);
     const __m256i cy = _mm256_min_epi32(_mm256_max_epi32(ys, _mm256_setzero_si256()), maxY);
     _mm256_store_si256(reinterpret_cast<__m256i*>(at),
@@ -525,7 +539,7 @@ QUILO_AVX2 void RunAnyWayAvx2(uint32_t* dst, int32_t n, const Draw& d, int64_t x
       }
       Finish4<kOpaque, kWhite>(out + k, _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(h[0], h[1]), 0xD8), colour);
     }
-    if (left < 8) std::memcpy(dst + i, tail, static_cast<size_t>(left) * 4);
+    if (left < 8) TailOut(dst + i, tail, left);
   }
 }
 
