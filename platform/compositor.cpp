@@ -401,15 +401,18 @@ QUILO_AVX2 void RunColumnsDown(uint32_t* dst, const Columns& cols, const Draw& d
     const int32_t* at = cols.at + i;
     __m128i v[8];
     for (int k = 0; k < 8; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + at[k]));
+    // Four pixels whose filtered alpha is 0 all through are left as they are.
+    bool clear[2] = {false, false};
     if (!kOpaque) {
-      const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3])),
-                                       _mm_or_si128(_mm_or_si128(v[4], v[5]), _mm_or_si128(v[6], v[7])));
-      if (_mm_testz_si128(any, alpha)) continue;  // filtered alpha 0 all through
+      clear[0] = _mm_testz_si128(_mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3])), alpha);
+      clear[1] = _mm_testz_si128(_mm_or_si128(_mm_or_si128(v[4], v[5]), _mm_or_si128(v[6], v[7])), alpha);
+      if (clear[0] && clear[1]) continue;
     }
     const int32_t left = n - i;
     uint32_t* out = left >= 8 ? dst + i : tail;
     if (left < 8) TailIn(tail, dst + i, left);
     for (int k = 0; k < 8; k += 4) {
+      if (clear[k / 4]) continue;
       __m256i h[2];
       for (int p = 0; p < 2; ++p) {
         __m256i t = _mm256_mullo_epi16(_mm256_inserti128_si256(_mm256_castsi128_si256(v[k + 2 * p]), v[k + 2 * p + 1], 1),
