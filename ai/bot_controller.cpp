@@ -146,11 +146,11 @@ LevelLimits LimitsOfLevel(uint8_t level) {
   // more than any misjudgement or ball left unwatched.
   static constexpr LevelLimits kLimits[kComputerLevels] = {
       // reaction frames, forecast share, aim and speed misjudged, for frames,
-      // balls attended, least press and release frames
-      {20, 0.5f, 0.15f, 0.2f, 20, 1, 12, 12},  // Easy: a newcomer's eyes and fingers
-      {3, 0.8f, 0.08f, 0.1f, 16, 2, 8, 8},     // Normal
-      {1, 0.9f, 0.03f, 0.04f, 12, 3, 4, 4},    // Hard
-      {0, 1.0f, 0.0f, 0.0f, 1, 0, 4, 4},       // Expert: the whole forecast, every ball, at once
+      // balls attended, least press and release frames, the flight read
+      {20, 0.5f, 0.15f, 0.2f, 20, 1, 12, 12, false},  // Easy: a newcomer's eyes and fingers
+      {3, 0.8f, 0.08f, 0.1f, 16, 2, 8, 8, false},     // Normal
+      {1, 0.9f, 0.03f, 0.04f, 12, 3, 4, 4, false},    // Hard
+      {0, 1.0f, 0.0f, 0.0f, 1, 0, 4, 4, true},        // Expert: the whole forecast, every ball, at once
   };
   return kLimits[level < kComputerLevels ? level : kDefaultComputerLevel];
 }
@@ -204,6 +204,7 @@ void BotController::Setup(MatchWorld& world, float homeX, float homeY, uint8_t p
       // Its arena's walls come with the first update that reads the arena.
       planner.emplace(t, world.settings.arena, gd.first, gd.second, pull, nullptr);
       planner->SetPullOver(&PhysicsWorld::SideDirectionOver);
+      planner->ReadFlight(limits.readsFlight);
       shadow.assign(1, BotController());
       shadow[0].Setup(world, homeX, homeY, playerIndex, 0);
       shadow[0].silent = 1;
@@ -252,6 +253,36 @@ void ReadBalls(std::vector<Pinball>& pinballs, std::vector<BallView>& balls) {
   for (Pinball& p : pinballs) balls.push_back({p.GetPosition(), p.GetVelocity(), p.IsAlive()});
 }
 
+// Where a blade claims only a ball nobody owns, a struck ball of another
+// player's still scores for him.
+void MarkOthersBalls(std::vector<Pinball>& pinballs, std::vector<BallView>& balls, int32_t ownershipRule,
+                     int32_t player) {
+  for (size_t i = 0; i < balls.size() && i < pinballs.size(); ++i) {
+    const int32_t owner = pinballs[i].GetOwner();
+    balls[i].othersBall = ownershipRule == 1 && owner != kNoPlayer && owner != player;
+  }
+}
+
+// What a hit by `player`'s ball on a bumper brings that player, in
+// thousands of points: a hit's pay; for a charging bumper, the charge it
+// takes over or adds (what it pays over the next seconds); for a bumper
+// that pays on a second hit in a row, that second hit's pay.
+float HitWorth(const Bumper& b, int32_t player) {
+  const float base = b.big ? 2.0f : 1.0f;
+  const bool mine = b.owner == player;
+  switch (b.mode) {
+    case 1:
+      return b.big ? 5.0f : 1.0f;
+    case 2:
+      return base * (mine ? (b.charge < 10 ? 1.0f : 0.0f) : 1.0f + static_cast<float>(b.charge));
+    case 3:
+    case 4:
+      return mine && b.charge >= 1 ? 2.0f * base : 0.5f;
+    default:
+      return 1.0f;
+  }
+}
+
 // A flipper the arena does not have reads as resting.
 float LiftOf(const std::vector<Flipper>& flippers, size_t index) {
   if (index >= flippers.size()) return 0.0f;
@@ -283,10 +314,13 @@ void BotController::Update(EntityRegistry& registry) {
     std::vector<Planner::Target>& targets = planner->Targets();
     targets.clear();
     const MatchSettings& m = registry.World().settings;
+    MarkOthersBalls(registry.Pinballs(), balls, m.ownershipRule, player);
     if (m.ownershipRule != 2) {
       for (const Bumper& b : registry.Bumpers())
-        if (b.IsActive() && (m.scoringRule == 0 || b.big)) targets.push_back({b.position, b.radius});
-      for (Generator& g : registry.Generators()) targets.push_back({g.GetPosition(), Generator::kRadius});
+        if (b.IsActive() && (m.scoringRule == 0 || b.big))
+          targets.push_back({b.position, b.radius, HitWorth(b, player)});
+      // A generator hit pays 2000.
+      for (Generator& g : registry.Generators()) targets.push_back({g.GetPosition(), Generator::kRadius, 2.0f});
     }
     UpdatePlanner(balls, blades);
     return;

@@ -39,6 +39,9 @@ struct BallView {
   Vec2 position;
   Vec2 velocity;
   bool alive = false;
+  // Whatever this player's blades do to it, what it hits scores for
+  // another player (where only a ball without an owner is claimed).
+  bool othersBall = false;
 };
 
 // The six network sensors (B, A, closeness, P, Q, speed factor) for the
@@ -68,6 +71,9 @@ struct LevelLimits {
   size_t attended = 0;         // balls watched, the nearest first (0: every ball)
   int32_t minPress = 1;        // frames a blade stays up once pressed
   int32_t minRelease = 1;      // frames a blade stays down once released
+  // A strike is aimed along the struck ball's curved flight, by what a hit
+  // is worth and by whom it pays; else at what the ball flies straight at.
+  bool readsFlight = false;
 };
 LevelLimits LimitsOfLevel(uint8_t level);
 

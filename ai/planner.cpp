@@ -415,6 +415,10 @@ constexpr float kPastGate = 30.0f;
 constexpr float kLost = -1000.0f;
 // A blade's reach and a unit more, from its pivot.
 constexpr float kClear = kBladeLength + kBallRadius + 1.0f;
+// How many match frames of a struck ball's flight its aim is judged on
+// (about half a second: beyond that the bumpers it meets first, which the
+// forecast leaves out, have sent it elsewhere).
+constexpr int kAimFrames = 30;
 // How far beyond the blades' reach the walls a played-out ball may meet
 // lie: as far as a struck ball flies in a horizon of a few frames.
 constexpr float kStrikeRoom = 300.0f;
@@ -519,12 +523,14 @@ bool Planner::Gone(const Played& s, const std::array<BladeView, 2>& blades, floa
          LengthSquared(s.p - blades[1].pivot) >= zone * zone;
 }
 
-float Planner::Outcome(const Played& s) const {
+float Planner::Outcome(const Played& s, bool othersBall) const {
   if (s.lost) return kLost;
   const float aim = t_[kAim];
   float value = Dot(s.v, gateIn_);
-  const float speed = Length(s.v);
-  if (aim != 0.0f && speed > 0.0f) {
+  if (aim == 0.0f || targets_.empty()) return value;
+  if (!readsFlight_) {
+    const float speed = Length(s.v);
+    if (speed <= 0.0f) return value;
     // A ball flying straight at a target.
     const Vec2 dir = (1.0f / speed) * s.v;
     for (const Target& t : targets_) {
@@ -533,10 +539,32 @@ float Planner::Outcome(const Played& s) const {
       if (along <= 0.0f) continue;
       const float off = to.x * dir.y - to.y * dir.x;
       const float r = t.radius + kBallRadius;
-      if (off * off < r * r) {
-        value += aim;
-        break;
-      }
+      if (off * off < r * r) return value + aim;
+    }
+    return value;
+  }
+  // A ball not yet flying back into play has no flight to judge.
+  if (value <= 0.0f) return value;
+  // Only the targets within the ball's reach in the window can be met.
+  const float reach = forecast_->Reach(s.v, kAimFrames);
+  std::array<const Target*, 32> near;
+  size_t count = 0;
+  for (const Target& t : targets_) {
+    const float r = reach + t.radius + kBallRadius;
+    if (LengthSquared(t.centre - s.p) < r * r && count < near.size()) near[count++] = &t;
+  }
+  if (count == 0) return value;
+  // The struck ball's flight under the pull and drag: a ball sent across
+  // the pull curves, so a straight line misses what it meets. (A flight
+  // into a wall meets nothing beyond it: the pieces lie inside.)
+  Vec2 p = s.p, v = s.v;
+  for (int k = 0; k < kAimFrames; ++k) {
+    v = forecast_->Accelerate(p, v);
+    p = p + kStep * v;
+    for (size_t i = 0; i < count; ++i) {
+      const Target& t = *near[i];
+      const float r = t.radius + kBallRadius;
+      if (LengthSquared(p - t.centre) < r * r) return value + (othersBall ? -aim : aim) * t.worth;
     }
   }
   return value;
@@ -628,7 +656,7 @@ std::array<bool, 2> Planner::Strike(const std::vector<BallView>& balls, const st
           if (enters[side] < 0 && LengthSquared(path[k] - blades[side].pivot) < zone * zone) enters[side] = k + 1;
       if (enters[0] < 0 && enters[1] < 0) continue;
     }
-    due_.push_back({ball.position, ball.velocity, enters});
+    due_.push_back({ball.position, ball.velocity, ball.othersBall, enters});
     for (size_t side = 0; side < 2; ++side)
       if (enters[side] >= 0 && enters[side] < firstFrame) {
         firstFrame = enters[side];
@@ -690,7 +718,7 @@ std::array<bool, 2> Planner::Strike(const std::vector<BallView>& balls, const st
       }
       // Never within this blade's reach: every plan of it plays alike.
       if (reached < 0) continue;
-      const float lineValue = Outcome(line_[static_cast<size_t>(left)]);
+      const float lineValue = Outcome(line_[static_cast<size_t>(left)], ball.othersBall);
       // Until the frame before the ball comes within reach the blade cannot
       // touch it, whatever it does: a plan's ball is the line's till then.
       const int untouched = reached > 0 ? reached - 1 : 0;
@@ -740,7 +768,7 @@ std::array<bool, 2> Planner::Strike(const std::vector<BallView>& balls, const st
         }
         lastFrom = from;
         lastAngle = angle;
-        lastValue = Outcome(p);
+        lastValue = Outcome(p, ball.othersBall);
         value[c] += lastValue;
       }
     }

@@ -41,7 +41,7 @@ inline constexpr float kWallBounce = 0.8f;
 enum PlannerNumber : size_t {
   kHorizon,     // seconds a due ball is played out against the blades (0: no strikes)
   kZone,        // how far beyond a blade's reach a ball counts as due at it
-  kAim,         // what a strike adds for a ball sent at a piece that scores, as speed back into play
+  kAim,         // what a strike adds for a ball sent at a piece that scores 1000, as speed back into play
   kWatchSlack,  // how much less speed back into play a plan the watch agrees with may give and still be taken
   kLookahead,   // seconds ahead the watch of the near and far balls looks
   kNear,        // a ball this close (where it will be) is flapped at
@@ -264,8 +264,12 @@ class Planner {
   struct Target {
     Vec2 centre;
     float radius;
+    float worth = 1.0f;  // what a hit brings, in thousands of points
   };
   std::vector<Target>& Targets() { return targets_; }
+  // Aim along the struck ball's flight, by the targets' worth and by whom
+  // a hit pays; off, at what a struck ball flies straight at, alike.
+  void ReadFlight(bool on) { readsFlight_ = on; }
 
   // Whether each blade (0 left, 1 right) should be held pressed this frame;
   // `watch` is what the rule set's watch of the balls ahead would hold.
@@ -274,6 +278,7 @@ class Planner {
 
  private:
   PlannerTuning t_;
+  bool readsFlight_ = true;
   int32_t sides_;
   float gravity_;
   float drag_;
@@ -284,6 +289,7 @@ class Planner {
   // by frame with a blade pressed from each frame it could be, and never.
   struct Due {
     Vec2 p, v;
+    bool othersBall;  // what it hits scores for another player
     std::array<int, 2> enters;  // frames before it first comes within each blade's reach (-1: not soon)
   };
   struct Played {
@@ -302,9 +308,10 @@ class Planner {
   // says, a swinging blade pushes, pull and drag, the move, a bounce off a
   // blade or a wall (the physics step's order).
   void PlayFrame(Played& s, const std::array<BladeView, 2>& blades, const std::array<bool, 2>& pressed) const;
-  // What a played-out ball is worth: its speed back into play, a bonus when
-  // it flies at a target, far less than anything when it is lost.
-  float Outcome(const Played& s) const;
+  // What a played-out ball is worth: its speed back into play, a bonus by
+  // the worth of the first target its flight meets (a loss when the hit
+  // scores for another player), far less than anything when it is lost.
+  float Outcome(const Played& s, bool othersBall) const;
   // Whether a played-out ball has left both blades behind for good.
   bool Gone(const Played& s, const std::array<BladeView, 2>& blades, float zone) const;
   // A blade's angle after `frames` frames of a plan that presses it from

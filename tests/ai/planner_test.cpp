@@ -145,6 +145,78 @@ TEST(PlannerTest, AStrikeSendsBackABallThatWouldDrain) {
   }
 }
 
+// Where a struck ball flies, under the real physics step, with the
+// strike's targets as given: its positions for a second after its first
+// frame back above the blades.
+std::vector<Vec2> StruckFlight(const std::vector<Planner::Target>& targets, bool othersBall, int& presses) {
+  MatchWorld world;
+  world.settings.arena = 4;
+  EntityRegistry& reg = world.registry;
+  reg.Clear();
+  reg.AddFlipper(Flipper(0, -64.87f, -350.0f, 0.0f, 0.6f, 12.0f, 0));
+  reg.AddFlipper(Flipper(0, 64.87f, -350.0f, 0.0f, 0.6f, 12.0f, 1));
+  reg.AddWall(Wall(-64.87f, -350.0f, -187.38f, -187.38f));
+  reg.AddWall(Wall(64.87f, -350.0f, 187.38f, -187.38f));
+  EXPECT_TRUE(reg.AddPinball(Pinball(-80.0f, -150.0f, true)));
+  reg.Pinballs()[0].SetVelocity({100.0f, -250.0f});
+  world.physics.Initialise(100.0f, 0.1f);
+  PlannerTuning t = DefaultPlannerTuning();
+  t[kHorizon] = 0.3f;
+  t[kAim] = 250.0f;
+  Planner planner(t, 4, 100.0f, 0.1f, Pull, &reg);
+  planner.Targets() = targets;
+  std::vector<Vec2> flight;
+  bool down = false;
+  presses = 0;
+  for (int frame = 0; frame < 200 && flight.size() < 62; ++frame) {
+    world.physics.Step(0.016f);
+    Pinball& ball = reg.Pinballs()[0];
+    if (ball.GetVelocity().y < 0.0f) down = true;
+    if (down && ball.GetVelocity().y > 0.0f && ball.GetPosition().y > -300.0f) flight.push_back(ball.GetPosition());
+    std::array<BladeView, 2> blades;
+    for (size_t side = 0; side < 2; ++side) {
+      const Flipper& f = reg.Flippers()[side];
+      blades[side] = {f.pivot, f.restAngle, f.raisedAngle, f.currentAngle, std::fabs(f.angularSpeed), true};
+      blades[side].held = f.pressed != 0;
+    }
+    BallView seen{ball.GetPosition(), ball.GetVelocity(), true};
+    seen.othersBall = othersBall;
+    const std::array<bool, 2> press = planner.Decide({seen}, blades, {false, false});
+    for (size_t side = 0; side < 2; ++side) {
+      Flipper& f = reg.Flippers()[side];
+      if (press[side] && !f.pressed) {
+        f.Press(world);
+        ++presses;
+      }
+      if (!press[side]) f.Release();
+    }
+  }
+  reg.Clear();
+  return flight;
+}
+
+bool Meets(const std::vector<Vec2>& flight, const Planner::Target& t) {
+  for (const Vec2& p : flight)
+    if (Length(p - t.centre) < t.radius + kBallRadius) return true;
+  return false;
+}
+
+// A strike aims: a piece that scores, put where the struck ball flies
+// anyway, is still met when the hit would pay this player, and is missed
+// (by another press, the ball still sent back) when it would pay another.
+TEST(PlannerTest, AStrikeAimsAtWhatPaysThisPlayerAndAwayFromWhatPaysAnother) {
+  int presses = 0;
+  const std::vector<Vec2> plain = StruckFlight({}, false, presses);
+  ASSERT_GT(plain.size(), 20u);
+  ASSERT_GT(presses, 0);
+  // A small bumper on the flight, a quarter second after it left the blades.
+  const Planner::Target piece{plain[15], 24.0f, 1.0f};
+  EXPECT_TRUE(Meets(StruckFlight({piece}, false, presses), piece));
+  const std::vector<Vec2> away = StruckFlight({piece}, true, presses);
+  EXPECT_GT(away.size(), 20u);  // sent back into play all the same
+  EXPECT_FALSE(Meets(away, piece));
+}
+
 // Seats that share one forecast answer and strike as each would alone,
 // whatever was asked of the forecast before them (another seat's look, a
 // shorter one, a ball that moved under the same number), and the reach

@@ -7,7 +7,8 @@
 # particles and the menu draw from streams of their own and must not.
 #
 # The first cases pin the rule set, so that a new tuning of the shipped
-# computer player leaves them alone; the others play the shipped kind.
+# computer player leaves them alone; the others play the shipped kind (at
+# its default level, and the last at Expert against the rule set).
 #
 # After a change that is meant to alter play, record again with
 #   match_replay.sh path/to/quilo-headless --record
