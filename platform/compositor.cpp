@@ -18,7 +18,12 @@
 // one or two with SSE2 (the same arithmetic, the same bytes). An
 // axis-aligned quad with one mapping and one colour, which is nearly every
 // sprite, skips the edge functions: its runs are its rows; a turned one is
-// one convex outline rather than two triangles.
+// one convex outline rather than two triangles. Such a quad's columns read
+// the same texels with the same weights on every row, so those are worked
+// out once for the quad, and each row filters its texels down once each
+// (not once per pixel that reads them) before weighing them across; eight
+// or four pixels over clear texels are skipped, since blending a clear
+// texel leaves a pixel as it is.
 
 namespace platform {
 namespace {
