@@ -8,6 +8,7 @@
 
 #include "ai/bot_controller.h"
 #include "sim/entities/walls.h"
+#include "sim/physics/physics_world.h"
 #include "sim/registry/registry.h"
 
 namespace QUILO {
@@ -80,6 +81,7 @@ Forecast::Forecast(int32_t sides, float gravity, float drag, PullFn pull, const 
       keep_(std::fabs(1.0f - kStep * drag)),
       gain_(kStep * std::fabs(gravity)),
       pull_(pull),
+      sidePull_(pull == &PhysicsWorld::SideDirection),
       arena_(arena) {}
 
 bool Forecast::SameRules(int32_t sides, float gravity, float drag, PullFn pull) const {
@@ -161,7 +163,7 @@ constexpr float kCell = 32.0f;
 void Forecast::Advance(Vec2& p, Vec2& v) const {
   // The physics step's order: pull and drag change the velocity, then
   // the ball moves with it.
-  const Vec2 pull = pull_ ? pull_(p, sides_) : Vec2();
+  const Vec2 pull = PullAt(p);
   v = v + kStep * (gravity_ * pull - drag_ * v);
   p = p + kStep * v;
   // A ball that reaches a wall while it moves towards it is mirrored about
@@ -561,13 +563,45 @@ float Planner::Outcome(const Played& s, bool othersBall) const {
   for (int k = 0; k < kAimFrames; ++k) {
     v = forecast_->Accelerate(p, v);
     p = p + kStep * v;
+    // Every other frame: is a target still within the ball's reach in the
+    // frames left (it gets no further than that from here)?
+    const bool ask = (k & 1) == 1;
+    const float left = ask ? forecast_->Reach(v, kAimFrames - 1 - k) : 0.0f;
+    bool reachable = !ask;
     for (size_t i = 0; i < count; ++i) {
       const Target& t = *near[i];
       const float r = t.radius + kBallRadius;
-      if (LengthSquared(p - t.centre) < r * r) return value + (othersBall ? -aim : aim) * t.worth;
+      const float d2 = LengthSquared(p - t.centre);
+      if (d2 < r * r) return value + (othersBall ? -aim : aim) * t.worth;
+      if (!reachable) {
+        const float far = r + left;
+        reachable = d2 < far * far;
+      }
     }
+    if (!reachable) return value;
   }
   return value;
+}
+
+float Planner::Value(size_t ball, const Played& s, bool othersBall) const {
+  // The same ball often ends the same way under several plans (the other
+  // blade's plans, presses that find it alike): what an end is worth is
+  // worked out once a strike.
+  Remembered key;
+  key.p = s.p;
+  key.v = s.v;
+  key.ball = static_cast<uint32_t>(ball) * 4u + (s.lost ? 2u : 0u) + (othersBall ? 1u : 0u);
+  key.strike = strikes_;
+  uint32_t x, y;
+  std::memcpy(&x, &s.p.x, sizeof x);
+  std::memcpy(&y, &s.v.y, sizeof y);
+  const uint32_t h = (x ^ (y * 0x9E3779B1u) ^ key.ball) * 0x85EBCA6Bu;
+  Remembered& slot = remembered_[h >> (32 - kRememberedBits)];
+  if (slot.strike == key.strike && slot.ball == key.ball && SameBits(slot.p, key.p) && SameBits(slot.v, key.v))
+    return slot.value;
+  key.value = Outcome(s, othersBall);
+  slot = key;
+  return key.value;
 }
 
 std::array<bool, 2> Planner::Strike(const std::vector<BallView>& balls, const std::array<BladeView, 2>& blades,
@@ -624,6 +658,12 @@ std::array<bool, 2> Planner::Strike(const std::vector<BallView>& balls, const st
     gateWallsRadius_ = room;
   }
   due_.clear();
+  // What Value() kept is for the strike before (and, once the count comes
+  // round, for nothing).
+  if (++strikes_ == 0) {
+    remembered_.fill(Remembered{});
+    strikes_ = 1;
+  }
   // Most balls are far from the gate: none gets nearer than the fastest's
   // reach, so a ball further than that from both blades' reach is passed
   // over with one sum (and a unit more for the rounding of the sums).
@@ -718,7 +758,8 @@ std::array<bool, 2> Planner::Strike(const std::vector<BallView>& balls, const st
       }
       // Never within this blade's reach: every plan of it plays alike.
       if (reached < 0) continue;
-      const float lineValue = Outcome(line_[static_cast<size_t>(left)], ball.othersBall);
+      const size_t number = static_cast<size_t>(&ball - due_.data());
+      const float lineValue = Value(number, line_[static_cast<size_t>(left)], ball.othersBall);
       // Until the frame before the ball comes within reach the blade cannot
       // touch it, whatever it does: a plan's ball is the line's till then.
       const int untouched = reached > 0 ? reached - 1 : 0;
@@ -768,7 +809,7 @@ std::array<bool, 2> Planner::Strike(const std::vector<BallView>& balls, const st
         }
         lastFrom = from;
         lastAngle = angle;
-        lastValue = Outcome(p, ball.othersBall);
+        lastValue = Value(number, p, ball.othersBall);
         value[c] += lastValue;
       }
     }

@@ -25,6 +25,7 @@
 
 #include "ai/neural_net.h"
 #include "core/types.h"
+#include "sim/physics/side_direction.h"
 
 namespace QUILO {
 
@@ -154,7 +155,12 @@ class Forecast {
   // The radius of the balls the walls bounce.
   float Radius() const { return radius_; }
   // The pull and drag of one match frame on a ball at `p`.
-  Vec2 Accelerate(Vec2 p, Vec2 v) const { return AccelerateBy(pull_ ? pull_(p, sides_) : Vec2(), v); }
+  Vec2 Accelerate(Vec2 p, Vec2 v) const { return AccelerateBy(PullAt(p), v); }
+  Vec2 PullAt(Vec2 p) const {
+    // The arena's own pull is worked out here, without a call.
+    if (sidePull_) return SideDirectionAt(p, sides_);
+    return pull_ ? pull_(p, sides_) : Vec2();
+  }
   // The same for a ball where the pull is `pull`.
   Vec2 AccelerateBy(Vec2 pull, Vec2 v) const { return v + kForecastStep * (gravity_ * pull - drag_ * v); }
   int32_t Sides() const { return sides_; }
@@ -195,6 +201,7 @@ class Forecast {
   // mirrors and slows.
   float keep_, gain_;
   PullFn pull_;
+  bool sidePull_;  // the pull is the arena's side direction
   const EntityRegistry* arena_;
   bool wallsRead_ = false;
   std::vector<Segment> walls_;
@@ -312,6 +319,16 @@ class Planner {
   // the worth of the first target its flight meets (a loss when the hit
   // scores for another player), far less than anything when it is lost.
   float Outcome(const Played& s, bool othersBall) const;
+  // Outcome() of the due ball numbered `ball`, kept for the strike.
+  float Value(size_t ball, const Played& s, bool othersBall) const;
+  struct Remembered {
+    Vec2 p, v;
+    uint32_t ball = 0, strike = 0;  // strike 0: nothing kept
+    float value = 0.0f;
+  };
+  static constexpr int kRememberedBits = 8;
+  mutable std::array<Remembered, size_t{1} << kRememberedBits> remembered_{};
+  uint32_t strikes_ = 0;
   // Whether a played-out ball has left both blades behind for good.
   bool Gone(const Played& s, const std::array<BladeView, 2>& blades, float zone) const;
   // A blade's angle after `frames` frames of a plan that presses it from

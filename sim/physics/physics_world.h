@@ -10,6 +10,7 @@
 #include "core/types.h"
 #include "sim/entities/interfaces.h"
 #include "sim/physics/pair_grid.h"
+#include "sim/physics/side_direction.h"
 
 namespace QUILO {
 
@@ -48,7 +49,8 @@ class PhysicsWorld {
   // Coefficient of restitution of a moving material against a static one.
   static float RestitutionFor(Material moving, Material still);
   // Gravity's direction at a point: the outward normal of the nearest side
-  // of the current arena (a regular polygon of `sides` sides).
+  // of the current arena (a regular polygon of `sides` sides);
+  // SideDirectionAt, for a caller that keeps a pointer to it.
   static Vec2 SideDirection(Vec2 point, int32_t sides);
   // Whether SideDirection gives every point of the box from `low` to
   // `high` the same direction (then set in `direction`): for a forecast
