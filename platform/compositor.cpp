@@ -18,7 +18,12 @@
 // one or two with SSE2 (the same arithmetic, the same bytes). An
 // axis-aligned quad with one mapping and one colour, which is nearly every
 // sprite, skips the edge functions: its runs are its rows; a turned one is
-// one convex outline rather than two triangles.
+// one convex outline rather than two triangles. Such a quad's columns read
+// the same texels with the same weights on every row, so those are worked
+// out once for the quad, and each row filters its texels down once each
+// (not once per pixel that reads them) before weighing them across; eight
+// or four pixels over clear texels are skipped, since blending a clear
+// texel leaves a pixel as it is.
 
 namespace platform {
 namespace {
@@ -99,9 +104,10 @@ inline int64_t Fixed(double v) {
 inline int64_t Texel(double v) { return Fixed(v) + 128; }
 
 inline __m128i Div255(__m128i x) {
-  // Rounds x / 255 for x <= 255 * 255, as an 8-bit product does.
-  x = _mm_add_epi16(x, _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+  // Rounds x / 255 for x <= 255 * 255, as an 8-bit product does:
+  // (y + (y >> 8)) >> 8 with y = x + 128, which is (y * 257) >> 16 (with
+  // y = 256 a + b, both are a + ((a + b) >> 8), since b < 256).
+  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 // A texel pair (lanes 0-3 a texel, 4-7 its right neighbour, filtered down
@@ -209,8 +215,7 @@ void RunAlongRow(uint32_t* dst, int32_t n, const Draw& d, int64_t x, int64_t y, 
 #define QUILO_AVX2 __attribute__((target("avx2")))
 
 QUILO_AVX2 inline __m256i Div255x(__m256i x) {
-  x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-  return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 // Pixels a and b (texels ia, ib of rows r0 and r1), one to a 128-bit lane.
@@ -231,14 +236,31 @@ QUILO_AVX2 inline __m256i PairAcross(const uint32_t* r0, const uint32_t* r1, int
   return _mm256_srli_epi16(_mm256_add_epi16(h, half), 8);
 }
 
+// The first `left` (< 8) of eight pixels, a run's last, to and from a copy
+// that the steps finish as eight: masked, so no pixel past the run is
+// touched and no call made.
+QUILO_AVX2 inline __m256i TailMask(int32_t left) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+QUILO_AVX2 inline void TailIn(uint32_t* tail, const uint32_t* dst, int32_t left) {
+  _mm256_store_si256(reinterpret_cast<__m256i*>(tail),
+                     _mm256_maskload_epi32(reinterpret_cast<const int*>(dst), TailMask(left)));
+}
+QUILO_AVX2 inline void TailOut(uint32_t* dst, const uint32_t* tail, int32_t left) {
+  _mm256_maskstore_epi32(reinterpret_cast<int*>(dst), TailMask(left),
+                         _mm256_load_si256(reinterpret_cast<const __m256i*>(tail)));
+}
+
 template <bool kOpaque, bool kWhite>
 QUILO_AVX2 inline void Finish4(uint32_t* dst, __m256i t, __m256i colour) {
   if (!kWhite) t = Div255x(_mm256_mullo_epi16(t, colour));
   if (!kOpaque) {
     const __m256i dv = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)));
-    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(t, 0xFF), 0xFF);
-    const __m256i rgb = _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
-    const __m256i fs = _mm256_or_si256(_mm256_and_si256(a, rgb), _mm256_andnot_si256(rgb, _mm256_set1_epi16(255)));
+    // Each pixel's alpha (its lane 3, the low byte of bytes 6-7) in all four lanes.
+    const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                                            6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    const __m256i a = _mm256_shuffle_epi8(t, spread);
+    const __m256i fs = _mm256_blend_epi16(a, _mm256_set1_epi16(255), 0x88);  // alpha weighs 255
     const __m256i fd = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
     t = _mm256_add_epi16(Div255x(_mm256_mullo_epi16(t, fs)), Div255x(_mm256_mullo_epi16(dv, fd)));
   }
@@ -292,7 +314,7 @@ QUILO_AVX2 void RunAlongRowAvx2(uint32_t* dst, int32_t n, const Draw& d, int64_t
   for (int32_t i = 0; i < n; i += 8, xs = _mm256_add_epi32(xs, step)) {
     const int32_t left = n - i;
     uint32_t* out = left >= 8 ? dst + i : tail;
-    if (left < 8) std::memcpy(tail, dst + i, static_cast<size_t>(left) * 4);
+    if (left < 8) TailIn(tail, dst + i, left);
     const __m256i c = _mm256_min_epi32(_mm256_max_epi32(xs, _mm256_setzero_si256()), maxX);
     _mm256_store_si256(reinterpret_cast<__m256i*>(ix), _mm256_srli_epi32(c, 16));
     const __m256i fb = Weights(c);
@@ -303,7 +325,172 @@ QUILO_AVX2 void RunAlongRowAvx2(uint32_t* dst, int32_t n, const Draw& d, int64_t
       const __m256i h23 = PairAcross(r0, r1, ix[k + 2], ix[k + 3], wy0, wy, w23);
       Finish4<kOpaque, kWhite>(out + k, _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(h01, h23), 0xD8), colour);
     }
-    if (left < 8) std::memcpy(dst + i, tail, static_cast<size_t>(left) * 4);
+    if (left < 8) TailOut(dst + i, tail, left);
+  }
+}
+
+// The columns of an axis-aligned quad whose texel x does not change down
+// it: their texels and weights across are the same on every row, so they
+// are worked out once for the quad (as RunAlongRowAvx2 works them out per
+// row, the same values) and each row only filters down and finishes.
+struct Columns {
+  static constexpr int32_t kMost = 512;  // pixels; wider quads go row by row
+  static constexpr int32_t kTexels = 1024;  // texels a row filtered down once may span
+  int32_t n = 0;
+  int32_t first = 0, last = 0;  // the texels the columns read
+  bool along = false;           // few enough to be filtered down once a row
+  alignas(32) int32_t ix[kMost];
+  int32_t at[kMost];  // ix less first, in 16-bit lanes (four a texel)
+  __m256i w[kMost / 2];  // per four pixels: the weights of pixels 0-1, then 2-3
+};
+
+QUILO_AVX2 void SetColumns(Columns& cols, int32_t n, const Draw& d, int64_t x, int64_t sx) {
+  const __m256i low = _mm256_set_epi16(0, 0, 0, 0, -1, -1, -1, -1, 0, 0, 0, 0, -1, -1, -1, -1);
+  const __m256i k257 = _mm256_and_si256(_mm256_set1_epi16(257), low);
+  const Picks pick;
+  const __m256i maxX = _mm256_set1_epi32(static_cast<int32_t>(d.maxX));
+  const auto s32 = static_cast<int32_t>(sx);
+  __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(x)),
+                                _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(s32)));
+  const __m256i step = _mm256_set1_epi32(s32 * 8);
+  cols.n = n;
+  __m256i lo = _mm256_set1_epi32(INT32_MAX), hi = _mm256_set1_epi32(INT32_MIN);
+  for (int32_t i = 0; i < n; i += 8, xs = _mm256_add_epi32(xs, step)) {
+    const __m256i c = _mm256_min_epi32(_mm256_max_epi32(xs, _mm256_setzero_si256()), maxX);
+    const __m256i ix = _mm256_srli_epi32(c, 16);
+    lo = _mm256_min_epi32(lo, ix);
+    hi = _mm256_max_epi32(hi, ix);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(cols.ix + i), ix);
+    const __m256i fb = Weights(c);
+    for (int k = 0; k < 4; ++k)
+      cols.w[i / 2 + k] = _mm256_add_epi16(_mm256_xor_si256(_mm256_shuffle_epi8(fb, pick[k]), low), k257);
+  }
+  alignas(32) int32_t l[8], h[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(l), lo);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(h), hi);
+  cols.first = *std::min_element(l, l + 8);
+  cols.last = *std::max_element(h, h + 8) + 1;  // the right neighbour too
+  // The last eight's lanes past the row too: they are filtered, not kept.
+  for (int32_t i = 0; i < (n + 7) / 8 * 8; ++i) cols.at[i] = (cols.ix[i] - cols.first) * 4;
+  cols.along = cols.last - cols.first + 1 <= Columns::kTexels;
+}
+
+// One row as RunColumns draws it, filtered down once per texel rather than
+// once per pixel: the texels the row reads, weighed down into 16-bit lanes,
+// and then each pixel weighs its two across (the same values, so the same
+// bytes; a magnified sprite reads each texel for several pixels).
+template <bool kOpaque, bool kWhite>
+QUILO_AVX2 void RunColumnsDown(uint32_t* dst, const Columns& cols, const Draw& d, int64_t y) {
+  const int64_t yc = y < 0 ? 0 : (y > d.maxY ? d.maxY : y);
+  const uint32_t* r0 = d.texels + static_cast<size_t>(yc >> 16) * static_cast<size_t>(d.stride) + cols.first;
+  const uint32_t* r1 = r0 + d.stride;
+  const __m256i wy = _mm256_set1_epi16(static_cast<short>((yc >> 8) & 0xFF));
+  const __m256i wy0 = _mm256_sub_epi16(_mm256_set1_epi16(256), wy);
+  const __m256i half = _mm256_set1_epi16(128);
+  alignas(32) uint16_t down[(Columns::kTexels + 4) * 4];
+  const int32_t texels = cols.last - cols.first + 1;
+  for (int32_t t = 0; t < texels; t += 4) {
+    const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + t)));
+    const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + t)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(down + t * 4),
+                       _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, wy0),
+                                                                           _mm256_mullo_epi16(b, wy)),
+                                                          half),
+                                         8));
+  }
+  const __m256i colour = _mm256_broadcastsi128_si256(d.colour);
+  const __m128i alpha = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  const int32_t n = cols.n;
+  alignas(32) uint32_t tail[8] = {};
+  for (int32_t i = 0; i < n; i += 8) {
+    const int32_t* at = cols.at + i;
+    __m128i v[8];
+    for (int k = 0; k < 8; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + at[k]));
+    // Four pixels whose filtered alpha is 0 all through are left as they are.
+    bool clear[2] = {false, false};
+    if (!kOpaque) {
+      clear[0] = _mm_testz_si128(_mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3])), alpha);
+      clear[1] = _mm_testz_si128(_mm_or_si128(_mm_or_si128(v[4], v[5]), _mm_or_si128(v[6], v[7])), alpha);
+      if (clear[0] && clear[1]) continue;
+    }
+    const int32_t left = n - i;
+    uint32_t* out = left >= 8 ? dst + i : tail;
+    if (left < 8) TailIn(tail, dst + i, left);
+    for (int k = 0; k < 8; k += 4) {
+      if (clear[k / 4]) continue;
+      __m256i h[2];
+      for (int p = 0; p < 2; ++p) {
+        __m256i t = _mm256_mullo_epi16(_mm256_inserti128_si256(_mm256_castsi128_si256(v[k + 2 * p]), v[k + 2 * p + 1], 1),
+                                       cols.w[i / 2 + k / 2 + p]);
+        t = _mm256_add_epi16(t, _mm256_srli_si256(t, 8));
+        h[p] = _mm256_srli_epi16(_mm256_add_epi16(t, half), 8);
+      }
+      Finish4<kOpaque, kWhite>(out + k, _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(h[0], h[1]), 0xD8), colour);
+    }
+    if (left < 8) TailOut(dst + i, tail, left);
+  }
+}
+
+// One row of the quad whose columns are set, at texel y (16.16). Eight
+// pixels whose texels are all transparent are left as they are: their
+// filtered alpha is 0, and blending that leaves every channel unchanged.
+template <bool kOpaque, bool kWhite>
+QUILO_AVX2 void RunColumns(uint32_t* dst, const Columns& cols, const Draw& d, int64_t y) {
+  const int64_t yc = y < 0 ? 0 : (y > d.maxY ? d.maxY : y);
+  const uint32_t* r0 = d.texels + static_cast<size_t>(yc >> 16) * static_cast<size_t>(d.stride);
+  const uint32_t* r1 = r0 + d.stride;
+  const __m256i wy = _mm256_set1_epi16(static_cast<short>((yc >> 8) & 0xFF));
+  const __m256i wy0 = _mm256_sub_epi16(_mm256_set1_epi16(256), wy);
+  const __m256i colour = _mm256_broadcastsi128_si256(d.colour);
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const int32_t n = cols.n;
+  alignas(32) uint32_t tail[8] = {};
+  for (int32_t i = 0; i < n; i += 8) {
+    const int32_t* ix = cols.ix + i;
+    if (!kOpaque) {
+      __m128i any = _mm_setzero_si128();
+      for (int k = 0; k < 8; ++k)
+        any = _mm_or_si128(any, _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + ix[k])),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + ix[k]))));
+      if (_mm_testz_si128(any, alpha)) continue;
+    }
+    const int32_t left = n - i;
+    uint32_t* out = left >= 8 ? dst + i : tail;
+    if (left < 8) TailIn(tail, dst + i, left);
+    for (int k = 0; k < 8; k += 4) {
+      const __m256i h01 = PairAcross(r0, r1, ix[k], ix[k + 1], wy0, wy, cols.w[i / 2 + k / 2]);
+      const __m256i h23 = PairAcross(r0, r1, ix[k + 2], ix[k + 3], wy0, wy, cols.w[i / 2 + k / 2 + 1]);
+      Finish4<kOpaque, kWhite>(out + k, _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(h01, h23), 0xD8), colour);
+    }
+    if (left < 8) TailOut(dst + i, tail, left);
+  }
+}
+
+// A row that lands texel for texel on whole texels: the filter gives each
+// texel as it is (weights 256 and 0), so the texels are tinted and blended
+// straight from their row.
+template <bool kOpaque, bool kWhite>
+QUILO_AVX2 void RunTexelForTexel(uint32_t* dst, int32_t n, const Draw& d, const uint32_t* src) {
+  const __m256i colour = _mm256_broadcastsi128_si256(d.colour);
+  alignas(32) uint32_t tail[8] = {};
+  for (int32_t i = 0; i < n; i += 8) {
+    const int32_t left = n - i;
+    const uint32_t* in = src + i;
+    uint32_t* out = dst + i;
+    if (left < 8) {
+      TailIn(tail, dst + i, left);
+      out = tail;
+    }
+    for (int k = 0; k < 8 && k < left; k += 4) {
+      __m128i t;
+      if (left - k >= 4)
+        t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+      else  // not past the texels' row: it may be the last
+        t = _mm_maskload_epi32(reinterpret_cast<const int*>(in + k), _mm256_castsi256_si128(TailMask(left - k)));
+      if (!kOpaque && _mm_testz_si128(t, _mm_set1_epi32(static_cast<int>(0xFF000000u)))) continue;
+      Finish4<kOpaque, kWhite>(out + k, _mm256_cvtepu8_epi16(t), colour);
+    }
+    if (left < 8) TailOut(dst + i, tail, left);
   }
 }
 
@@ -331,7 +518,7 @@ QUILO_AVX2 void RunAnyWayAvx2(uint32_t* dst, int32_t n, const Draw& d, int64_t x
   for (int32_t i = 0; i < n; i += 8, xs = _mm256_add_epi32(xs, stepX), ys = _mm256_add_epi32(ys, stepY)) {
     const int32_t left = n - i;
     uint32_t* out = left >= 8 ? dst + i : tail;
-    if (left < 8) std::memcpy(tail, dst + i, static_cast<size_t>(left) * 4);
+    if (left < 8) TailIn(tail, dst + i, left);
     const __m256i cx = _mm256_min_epi32(_mm256_max_epi32(xs, _mm256_setzero_si256()), maxX);
     const __m256i cy = _mm256_min_epi32(_mm256_max_epi32(ys, _mm256_setzero_si256()), maxY);
     _mm256_store_si256(reinterpret_cast<__m256i*>(at),
@@ -360,7 +547,7 @@ QUILO_AVX2 void RunAnyWayAvx2(uint32_t* dst, int32_t n, const Draw& d, int64_t x
       }
       Finish4<kOpaque, kWhite>(out + k, _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(h[0], h[1]), 0xD8), colour);
     }
-    if (left < 8) std::memcpy(dst + i, tail, static_cast<size_t>(left) * 4);
+    if (left < 8) TailOut(dst + i, tail, left);
   }
 }
 
@@ -443,6 +630,49 @@ void Run(Canvas& into, const Draw& d, int32_t py, int32_t px0, int32_t px1) {
     if (d.white) RunOneColour<false, true>(dst, n, d, x, y, sx, sy);
     else RunOneColour<false, false>(dst, n, d, x, y, sx, sy);
   }
+}
+
+// The rows py0 .. py1 - 1 of an axis-aligned quad, pixels px0 .. px1 - 1,
+// when its texels along a row are the same on every row (as Run would
+// draw them, byte for byte); false, drawing nothing, when they are not.
+template <bool kOpaque, bool kWhite>
+QUILO_AVX2 void RowsOfColumns(Canvas& into, const Draw& d, int32_t px0, int32_t px1, int32_t py0, int32_t py1,
+                              int64_t x, int64_t sx) {
+  const int32_t n = px1 - px0;
+  const double cx = px0 + 0.5;
+  const bool texelForTexel = sx == 65536 && (x & 0xFF00) == 0 && x >= 0 && ((x + (n - 1) * sx) >> 8) <= (d.maxX >> 8);
+  thread_local Columns cols;
+  bool set = false;
+  for (int32_t py = py0; py < py1; ++py) {
+    uint32_t* dst = into.pixels + static_cast<size_t>(py) * static_cast<size_t>(into.width) + px0;
+    const int64_t y = Texel(d.ty.At(cx, py + 0.5));
+    if (texelForTexel && (y & 0xFF00) == 0 && y >= 0 && (y >> 8) <= (d.maxY >> 8)) {
+      const uint32_t* src =
+          d.texels + static_cast<size_t>(y >> 16) * static_cast<size_t>(d.stride) + static_cast<size_t>(x >> 16);
+      RunTexelForTexel<kOpaque, kWhite>(dst, n, d, src);
+      continue;
+    }
+    if (!set) SetColumns(cols, n, d, x, sx);
+    set = true;
+    if (cols.along) RunColumnsDown<kOpaque, kWhite>(dst, cols, d, y);
+    else RunColumns<kOpaque, kWhite>(dst, cols, d, y);
+  }
+}
+
+bool AlignedRows(Canvas& into, const Draw& d, int32_t px0, int32_t px1, int32_t py0, int32_t py1) {
+  const int32_t n = px1 - px0;
+  if (!d.texels || d.gouraud || d.tx.dy != 0.0 || n > Columns::kMost || !HasAvx2()) return false;
+  if (d.opaque && d.white) return false;  // a copy of texels where it can be: Run's
+  const int64_t x = Texel(d.tx.At(px0 + 0.5, py0 + 0.5));
+  const int64_t sx = Fixed(d.tx.dx), sy = Fixed(d.ty.dx);
+  // The conditions under which Run takes RunAlongRowAvx2, the same on every row.
+  const int64_t xEnd = x + (n - 1) * sx;
+  const int64_t far = int64_t{1} << 30, fast = int64_t{1} << 26;
+  if (sy != 0 || std::max(std::abs(x), std::abs(xEnd)) >= far || std::abs(sx) >= fast) return false;
+  if (d.opaque) RowsOfColumns<true, false>(into, d, px0, px1, py0, py1, x, sx);
+  else if (d.white) RowsOfColumns<false, true>(into, d, px0, px1, py0, py1, x, sx);
+  else RowsOfColumns<false, false>(into, d, px0, px1, py0, py1, x, sx);
+  return true;
 }
 
 struct Corner {
@@ -668,8 +898,10 @@ void ComposeQuad(Canvas& into, float scaleX, float scaleY, const TexelSource& so
     d.ty = PlaneThrough(fx, fy, k[0].ty, k[1].ty, k[2].ty);
   }
   SetColours(d, k, fx, fy);
-  for (int64_t py = py0; py < py1; ++py)
-    Run(into, d, static_cast<int32_t>(py), static_cast<int32_t>(px0), static_cast<int32_t>(px1));
+  if (!AlignedRows(into, d, static_cast<int32_t>(px0), static_cast<int32_t>(px1), static_cast<int32_t>(py0),
+                   static_cast<int32_t>(py1)))
+    for (int64_t py = py0; py < py1; ++py)
+      Run(into, d, static_cast<int32_t>(py), static_cast<int32_t>(px0), static_cast<int32_t>(px1));
 }
 
 }  // namespace platform

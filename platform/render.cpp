@@ -743,18 +743,13 @@ void DrawQuadAroundHole(Texture* texture, const RenderVertex q[4], float hx, flo
 
 namespace {
 
-// The composed picture, written into the streaming texture in place and
-// drawn unblended, one texel to a pixel: all the rasteriser does for a frame.
+// The composed picture, handed to the streaming texture and drawn
+// unblended, one texel to a pixel: all the rasteriser does for a frame.
+// Handed straight from the picture: locking the texture would copy the
+// picture once more into SDL's own buffer before the driver takes it.
 void PresentPicture() {
-  void* pixels = nullptr;
-  int pitch = 0;
   const Canvas& p = g_device.picture;
-  if (g_device.stream && SDL_LockTexture(g_device.stream, nullptr, &pixels, &pitch) == 0) {
-    for (int32_t y = 0; y < p.height; ++y)
-      std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * static_cast<size_t>(pitch),
-                  p.pixels + static_cast<size_t>(y) * static_cast<size_t>(p.width), static_cast<size_t>(p.width) * 4);
-    SDL_UnlockTexture(g_device.stream);
-  }
+  if (g_device.stream) SDL_UpdateTexture(g_device.stream, nullptr, p.pixels, p.width * 4);
   if (g_device.bars) {
     SDL_SetRenderDrawColor(g_device.renderer, 0, 0, 0, 255);
     SDL_RenderClear(g_device.renderer);

@@ -65,10 +65,12 @@ void SetUpOnce(platform::RenderDeviceKind kind) {
   SetPlacing(3);
 }
 
-void Frame(benchmark::State& state) {
+// Counting the sprites (`countSprites`) watches every draw, which keeps the
+// ground from being made once into its layer, as an unwatched frame does.
+void Frame(benchmark::State& state, bool countSprites) {
   GraphicsManager& gm = GetGraphicsManager();
   int64_t sprites = 0;
-  gm.spriteObserver = [&sprites](const SpriteCall&) { ++sprites; };
+  if (countSprites) gm.spriteObserver = [&sprites](const SpriteCall&) { ++sprites; };
   int64_t frames = 0;
   // Processor time of every thread (the rasteriser's included): on a busy
   // machine the wall time says little, this says what a frame costs.
@@ -95,7 +97,7 @@ void Frame(benchmark::State& state) {
   const double cpuMs = processCpuMs() - cpuStart;
   gm.spriteObserver = nullptr;
   state.counters["all_threads_cpu_ms_per_frame"] = frames ? cpuMs / static_cast<double>(frames) : 0.0;
-  state.counters["sprites_per_frame"] = frames ? static_cast<double>(sprites) / static_cast<double>(frames) : 0.0;
+  if (countSprites) state.counters["sprites_per_frame"] = frames ? static_cast<double>(sprites) / static_cast<double>(frames) : 0.0;
   state.counters["entities_drawn"] = static_cast<double>(BenchWorld().registry.DrawingList().size());
 }
 
@@ -105,7 +107,20 @@ void BM_FrameOffscreenGL(benchmark::State& state) {
     state.SkipWithError("no offscreen OpenGL device");
     return;
   }
-  Frame(state);
+  Frame(state, true);
+}
+
+// The same frame composed on the processor, as the window draws it, and
+// not drawn by the rasteriser: the compositor's own cost (with the scene's).
+void BM_FrameComposed(benchmark::State& state) {
+  SetUpOnce(platform::RenderDeviceKind::Offscreen);
+  if (platform::GetRenderDeviceKind() != platform::RenderDeviceKind::Offscreen ||
+      !platform::SetDrawPath(platform::DrawPath::Compositor)) {
+    state.SkipWithError("no offscreen OpenGL device");
+    return;
+  }
+  Frame(state, false);
+  platform::SetDrawPath(platform::DrawPath::Renderer);
 }
 
 }  // namespace
@@ -113,4 +128,5 @@ void BM_FrameOffscreenGL(benchmark::State& state) {
 // Each frame waits for the rasteriser (SyncBackBuffer), so the figure is
 // the whole cost of a frame, not only of handing it over.
 BENCHMARK(BM_FrameOffscreenGL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameComposed)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

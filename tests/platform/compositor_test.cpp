@@ -162,9 +162,15 @@ TEST(Compositor, WideAndNarrowStepsGiveTheSameBytes) {
     t = seed;
   }
   const std::vector<uint32_t> texels = WithSpareTexels(noise.data(), 64, 48);
+  // Blocks of clear texels, as round the edge of a spark, which a run may
+  // step over.
+  for (size_t i = 0; i < noise.size(); ++i)
+    if ((i % 64 / 5 + i / 64 / 3) % 3 == 0) noise[i] &= 0x00FFFFFFu;
+  const std::vector<uint32_t> clear = WithSpareTexels(noise.data(), 64, 48);
   // As a level placed in a larger texture, and as a whole texture.
-  const TexelSource sources[2] = {{texels.data(), 64, 48, 1.0f, 1.0f, 30.0f, 20.0f},
-                                  {texels.data(), 64, 48, 0.0f, 0.0f, 64.0f, 48.0f}};
+  const TexelSource sources[3] = {{texels.data(), 64, 48, 1.0f, 1.0f, 30.0f, 20.0f},
+                                  {texels.data(), 64, 48, 0.0f, 0.0f, 64.0f, 48.0f},
+                                  {clear.data(), 64, 48, 0.0f, 0.0f, 64.0f, 48.0f}};
   auto draw = [&](bool wide) {
     UseWideSteps(wide);
     std::vector<uint32_t> pixels = NewPixels(120, 90);
@@ -181,7 +187,18 @@ TEST(Compositor, WideAndNarrowStepsGiveTheSameBytes) {
                                  {x + w, y + turn * w, colour, 1.0f, 0.0f},
                                  {x + w - turn * h, y + turn * w + h, colour, 1.0f, 1.0f},
                                  {x - turn * h, y + h, colour, 0.0f, 1.0f}};
-      ComposeQuad(c, 0.9f, 0.9f, sources[i % 2], false, q);
+      ComposeQuad(c, 0.9f, 0.9f, sources[i % 3], false, q);
+    }
+    // Texel for texel at whole pixels (texts), cut by the picture's edges.
+    for (int i = 0; i < 12; ++i) {
+      r = r * 1103515245u + 12345u;
+      const float x = static_cast<float>(r % 120) - 30.0f, y = static_cast<float>((r >> 8) % 90) - 20.0f;
+      const float w = 2.0f + static_cast<float>((r >> 16) % 40), h = 1.0f + static_cast<float>((r >> 22) % 30);
+      const uint32_t colour = i % 2 == 0 ? 0xFFFFFFFFu : (r & 0x00FFFFFFu) | 0xC0000000u;
+      const float u0 = 3.0f / 64.0f, v0 = 5.0f / 48.0f, u1 = u0 + w / 64.0f, v1 = v0 + h / 48.0f;
+      const RenderVertex q[4] = {
+          {x, y, colour, u0, v0}, {x + w, y, colour, u1, v0}, {x + w, y + h, colour, u1, v1}, {x, y + h, colour, u0, v1}};
+      ComposeQuad(c, 1.0f, 1.0f, sources[1 + i % 2], false, q);
     }
     UseWideSteps(true);
     return pixels;
