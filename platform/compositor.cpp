@@ -700,6 +700,17 @@ void SetColours(Draw& d, const Corner* k, const double x[3], const double y[3]) 
   }
 }
 
+// The texel and colour planes of a draw, through three of its corners.
+void MapThrough(Draw& d, const Corner& a, const Corner& b, const Corner& c) {
+  const double fx[3] = {a.x, b.x, c.x}, fy[3] = {a.y, b.y, c.y};
+  if (d.texels) {
+    d.tx = PlaneThrough(fx, fy, a.tx, b.tx, c.tx);
+    d.ty = PlaneThrough(fx, fy, a.ty, b.ty, c.ty);
+  }
+  const Corner ks[3] = {a, b, c};
+  SetColours(d, ks, fx, fy);
+}
+
 // floor((n0 + step * i) / d) for i = 0, 1, 2 ... without a division per
 // step: the quotient and the remainder carried along (d > 0).
 struct FloorWalk {
@@ -790,13 +801,7 @@ void Triangle(Canvas& into, Draw& d, const Corner* k0, const Corner* k1, const C
   int64_t X[3] = {Snap(k0->x), Snap(k1->x), Snap(k2->x)};
   int64_t Y[3] = {Snap(k0->y), Snap(k1->y), Snap(k2->y)};
   if ((X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]) == 0) return;
-  const double fx[3] = {k0->x, k1->x, k2->x}, fy[3] = {k0->y, k1->y, k2->y};
-  if (d.texels) {
-    d.tx = PlaneThrough(fx, fy, k0->tx, k1->tx, k2->tx);
-    d.ty = PlaneThrough(fx, fy, k0->ty, k1->ty, k2->ty);
-  }
-  const Corner ks[3] = {*k0, *k1, *k2};
-  SetColours(d, ks, fx, fy);
+  MapThrough(d, *k0, *k1, *k2);
   ConvexPolygon(into, d, X, Y, 3);
 }
 
@@ -873,12 +878,7 @@ void ComposeQuad(Canvas& into, float scaleX, float scaleY, const TexelSource& so
     }
     Draw d;
     SetUpDraw(d, source, opaque);
-    const double fx[3] = {k[0].x, k[1].x, k[2].x}, fy[3] = {k[0].y, k[1].y, k[2].y};
-    if (d.texels) {
-      d.tx = PlaneThrough(fx, fy, k[0].tx, k[1].tx, k[2].tx);
-      d.ty = PlaneThrough(fx, fy, k[0].ty, k[1].ty, k[2].ty);
-    }
-    SetColours(d, k, fx, fy);
+    MapThrough(d, k[0], k[1], k[2]);
     ConvexPolygon(into, d, X, Y, 4);
     return;
   }
@@ -892,12 +892,7 @@ void ComposeQuad(Canvas& into, float scaleX, float scaleY, const TexelSource& so
   if (px0 >= px1 || py0 >= py1) return;
   Draw d;
   SetUpDraw(d, source, opaque);
-  const double fx[3] = {k[0].x, k[1].x, k[2].x}, fy[3] = {k[0].y, k[1].y, k[2].y};
-  if (d.texels) {
-    d.tx = PlaneThrough(fx, fy, k[0].tx, k[1].tx, k[2].tx);
-    d.ty = PlaneThrough(fx, fy, k[0].ty, k[1].ty, k[2].ty);
-  }
-  SetColours(d, k, fx, fy);
+  MapThrough(d, k[0], k[1], k[2]);
   if (!AlignedRows(into, d, static_cast<int32_t>(px0), static_cast<int32_t>(px1), static_cast<int32_t>(py0),
                    static_cast<int32_t>(py1)))
     for (int64_t py = py0; py < py1; ++py)
